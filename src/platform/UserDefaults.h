@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace lumarel {
+
+// Small typed preferences (histories, remembered folders, window state), keys exactly as the
+// program names them. Kept in one JSON file, written atomically on every change.
+class UserDefaults
+{
+public:
+    // The file: QStandardPaths::GenericConfigLocation + "/Lumarel/defaults.json".
+    static UserDefaults& standard();
+    // Replaces the shared instance for a test; nullptr restores the file above.
+    static void setStandardForTesting(UserDefaults* defaults);
+    // A store over another file (tests); an empty path keeps everything in memory.
+    explicit UserDefaults(QString filePath);
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    bool contains(const QString& key) const;
+    void remove(const QString& key);
+
+    std::optional<bool> boolValue(const QString& key) const;
+    std::optional<double> doubleValue(const QString& key) const;
+    std::optional<QString> stringValue(const QString& key) const;
+    std::optional<QByteArray> dataValue(const QString& key) const; // stored as base64
+    std::optional<QDateTime> dateValue(const QString& key) const; // stored as ISO-8601 with Z
+    std::optional<QStringList> stringListValue(const QString& key) const;
+    // Any JSON value (histories store arrays of records).
+    std::optional<QJsonValue> jsonValue(const QString& key) const;
+
+    void setBool(const QString& key, bool value);
+    void setDouble(const QString& key, double value); // non-finite values are refused (no change)
+    void setString(const QString& key, const QString& value);
+    void setData(const QString& key, const QByteArray& value);
+    void setDate(const QString& key, const QDateTime& value); // an invalid date is refused (no change)
+    void setStringList(const QString& key, const QStringList& value);
+    void setJsonValue(const QString& key, const QJsonValue& value);
+
+    // Re-reads the file (another process may have written it).
+    void reload();
+    QString filePath() const { return m_filePath; }
+
+private:
+    void load();
+    bool save() const;
+    void set(const QString& key, const QJsonValue& value);
+
+    QString m_filePath;
+    QJsonObject m_values;
+    // The file on disk could not be read: it is moved aside before the first write replaces it.
+    mutable bool m_unreadableFileOnDisk = false;
+    mutable QMutex m_mutex;
+};
+
+} // namespace lumarel

@@ -1,0 +1,41 @@
+#include "platform/AddPanelFolderMemory.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace lumarel {
+
+namespace {
+// The remembered folder as a local path: the value may be a plain path or a "file://" URL text.
+// Anything that does not name an absolute local path falls back to `fallback`.
+QString rememberedFolder(const QString& key, QStandardPaths::StandardLocation fallback)
+{
+    const std::optional<QString> stored = UserDefaults::standard().stringValue(key);
+    if (stored && !stored->isEmpty()) {
+        QString path = *stored;
+        if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+            const QUrl url(path);
+            path = url.isValid() && url.host().isEmpty() ? url.toLocalFile() : QString();
+        }
+        if (QDir::isAbsolutePath(path))
+            return QDir::cleanPath(path);
+    }
+    return QStandardPaths::writableLocation(fallback);
+}
+} // namespace
+
+QString AddPanelFolderMemory::lastFolderURL()
+{
+    return rememberedFolder(QStringLiteral("Lumarel.LastAddFolderURL"), QStandardPaths::HomeLocation);
+}
+
+QString AddPanelFolderMemory::lastFileFolderURL()
+{
+    return rememberedFolder(
+        QStringLiteral("Lumarel.LastAddFileFolderURL"), QStandardPaths::DocumentsLocation);
+}
+
+} // namespace lumarel

@@ -1,0 +1,221 @@
+#include "platform/UserDefaults.h"
+#include "support/LogCapture.h"
+#include "support/ScopedUserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace lumarel;
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+class UserDefaultsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString file() const { return m_dir.filePath(QStringLiteral("config/Lumarel/defaults.json")); }
+
+    QTemporaryDir m_dir;
+};
+} // namespace
+
+TEST_F(UserDefaultsTest, TypedValuesSurviveAReloadFromDisk)
+{
+    const QByteArray binary("\x00\xff\x10 data\n", 8);
+    const QDateTime date(QDate(2026, 3, 14), QTime(9, 26, 53, 589), QTimeZone(3600));
+    const QJsonArray records {QJsonObject {{"command", "tell app"}, {"ok", true}}, QJsonObject {}};
+    {
+        UserDefaults defaults(file());
+        defaults.setBool(QStringLiteral("flag"), false);
+        defaults.setDouble(QStringLiteral("number"), -2.5);
+        defaults.setString(QStringLiteral("text"), QStringLiteral("Grüße \"quoted\""));
+        defaults.setString(QStringLiteral("empty"), QString());
+        defaults.setData(QStringLiteral("data"), binary);
+        defaults.setDate(QStringLiteral("date"), date);
+        defaults.setStringList(QStringLiteral("list"), {QStringLiteral("a"), QString(), QStringLiteral("ü")});
+        defaults.setStringList(QStringLiteral("noList"), {});
+        defaults.setJsonValue(QStringLiteral("history"), records);
+    }
+    EXPECT_EQ(QFileInfo(file()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+
+    UserDefaults reread(file());
+    EXPECT_EQ(reread.boolValue(QStringLiteral("flag")), false);
+    EXPECT_EQ(reread.doubleValue(QStringLiteral("number")), -2.5);
+    EXPECT_EQ(reread.stringValue(QStringLiteral("text")), QStringLiteral("Grüße \"quoted\""));
+    EXPECT_EQ(reread.stringValue(QStringLiteral("empty")), QString());
+    EXPECT_EQ(reread.dataValue(QStringLiteral("data")), binary);
+    ASSERT_TRUE(reread.dateValue(QStringLiteral("date")));
+    EXPECT_EQ(*reread.dateValue(QStringLiteral("date")), date);
+    EXPECT_EQ(reread.dateValue(QStringLiteral("date"))->timeSpec(), Qt::UTC);
+    EXPECT_EQ(reread.stringListValue(QStringLiteral("list")),
+        QStringList({QStringLiteral("a"), QString(), QStringLiteral("ü")}));
+    EXPECT_EQ(reread.stringListValue(QStringLiteral("noList")), QStringList());
+    EXPECT_EQ(reread.jsonValue(QStringLiteral("history")), QJsonValue(records));
+    EXPECT_FALSE(reread.contains(QStringLiteral("never set")));
+    EXPECT_FALSE(reread.stringValue(QStringLiteral("never set")));
+
+    // Dates are written as UTC ISO-8601 text with Z.
+    const QJsonObject onDisk = QJsonDocument::fromJson(readAll(file())).object();
+    EXPECT_EQ(onDisk.value(QStringLiteral("date")).toString(), QStringLiteral("2026-03-14T08:26:53.589Z"));
+}
+
+TEST_F(UserDefaultsTest, ValuesOfAnotherTypeReadAsAbsent)
+{
+    UserDefaults defaults(file());
+    QDir().mkpath(QFileInfo(file()).absolutePath());
+    writeAll(file(),
+        R"({"bool": true, "number": 3, "text": "x", "notBase64": "***", "notDate": "yesterday",
+            "mixedList": ["a", 1], "object": {"a": 1}, "null": null})");
+    defaults.reload();
+
+    EXPECT_FALSE(defaults.stringValue(QStringLiteral("bool")));
+    EXPECT_FALSE(defaults.doubleValue(QStringLiteral("bool")));
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("number")));
+    EXPECT_FALSE(defaults.stringValue(QStringLiteral("number")));
+    EXPECT_FALSE(defaults.boolValue(QStringLiteral("text")));
+    EXPECT_FALSE(defaults.stringListValue(QStringLiteral("text")));
+    EXPECT_FALSE(defaults.dataValue(QStringLiteral("notBase64")));
+    EXPECT_FALSE(defaults.dateValue(QStringLiteral("notDate")));
+    EXPECT_FALSE(defaults.stringListValue(QStringLiteral("mixedList")));
+    EXPECT_FALSE(defaults.stringValue(QStringLiteral("object")));
+    EXPECT_FALSE(defaults.stringValue(QStringLiteral("null")));
+    EXPECT_EQ(defaults.doubleValue(QStringLiteral("number")), 3.0);
+    EXPECT_EQ(defaults.jsonValue(QStringLiteral("object")), QJsonValue(QJsonObject {{"a", 1}}));
+}
+
+TEST_F(UserDefaultsTest, RefusedValuesLeaveTheOldOneInPlace)
+{
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity()};
+    UserDefaults defaults(file());
+    defaults.setDouble(QStringLiteral("number"), 1.5);
+    defaults.setDate(QStringLiteral("date"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    const QByteArray before = readAll(file());
+
+    for (double value : bad) {
+        defaults.setDouble(QStringLiteral("number"), value);
+        defaults.setJsonValue(QStringLiteral("number"), value);
+        defaults.setJsonValue(QStringLiteral("number"), QJsonArray {1, QJsonObject {{"deep", value}}});
+        EXPECT_EQ(defaults.doubleValue(QStringLiteral("number")), 1.5) << value;
+    }
+    defaults.setDate(QStringLiteral("date"), QDateTime());
+    EXPECT_EQ(
+        defaults.dateValue(QStringLiteral("date")), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    EXPECT_EQ(readAll(file()), before);
+}
+
+TEST_F(UserDefaultsTest, RemoveAndReloadSeeTheFile)
+{
+    UserDefaults first(file());
+    UserDefaults second(file());
+    first.setString(QStringLiteral("a"), QStringLiteral("1"));
+    first.setString(QStringLiteral("b"), QStringLiteral("2"));
+    EXPECT_FALSE(second.contains(QStringLiteral("a")));
+    second.reload();
+    EXPECT_EQ(second.stringValue(QStringLiteral("a")), QStringLiteral("1"));
+
+    second.remove(QStringLiteral("a"));
+    second.remove(QStringLiteral("not there"));
+    second.setJsonValue(QStringLiteral("b"), QJsonValue(QJsonValue::Undefined));
+    EXPECT_FALSE(second.contains(QStringLiteral("b")));
+    first.reload();
+    EXPECT_FALSE(first.contains(QStringLiteral("a")));
+    EXPECT_FALSE(first.contains(QStringLiteral("b")));
+}
+
+TEST_F(UserDefaultsTest, CorruptedFileReadsEmptyAndIsKeptAside)
+{
+    const QByteArray corrupt[]
+        = {"{\"truncated\": ", "[1, 2, 3]", "", QByteArray("\x00\xff\xfe{", 4), "\"text\""};
+    for (const QByteArray& bytes : corrupt) {
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(QFileInfo(file()).absolutePath());
+        writeAll(file(), bytes);
+
+        LogCapture log;
+        UserDefaults defaults(file());
+        EXPECT_FALSE(defaults.contains(QStringLiteral("truncated")));
+        EXPECT_TRUE(log.contains(file()));
+        // Reading alone changes nothing on disk.
+        EXPECT_EQ(readAll(file()), bytes);
+
+        defaults.setString(QStringLiteral("key"), QStringLiteral("value"));
+        EXPECT_EQ(readAll(file() + QStringLiteral(".corrupt")), bytes);
+        UserDefaults reread(file());
+        EXPECT_EQ(reread.stringValue(QStringLiteral("key")), QStringLiteral("value"));
+        // Only the first write moves the file aside.
+        defaults.setString(QStringLiteral("key"), QStringLiteral("again"));
+        EXPECT_EQ(readAll(file() + QStringLiteral(".corrupt")), bytes);
+        EXPECT_FALSE(QFileInfo::exists(file() + QStringLiteral(".corrupt-2")));
+    }
+}
+
+TEST_F(UserDefaultsTest, AnEarlierCorruptCopyIsNotReplaced)
+{
+    QDir().mkpath(QFileInfo(file()).absolutePath());
+    writeAll(file() + QStringLiteral(".corrupt"), "first");
+    writeAll(file(), "second");
+    UserDefaults defaults(file());
+    defaults.setBool(QStringLiteral("k"), true);
+    EXPECT_EQ(readAll(file() + QStringLiteral(".corrupt")), "first");
+    EXPECT_EQ(readAll(file() + QStringLiteral(".corrupt-2")), "second");
+}
+
+TEST_F(UserDefaultsTest, UnwritableLocationKeepsValuesInMemory)
+{
+    // The folder of the file cannot be made because a plain file stands in its way.
+    writeAll(m_dir.filePath(QStringLiteral("blocker")), "x");
+    const QString path = m_dir.filePath(QStringLiteral("blocker/defaults.json"));
+    LogCapture log;
+    UserDefaults defaults(path);
+    defaults.setString(QStringLiteral("k"), QStringLiteral("v"));
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("k")), QStringLiteral("v"));
+    EXPECT_TRUE(log.contains(path));
+}
+
+TEST_F(UserDefaultsTest, InMemoryStoreWritesNothing)
+{
+    UserDefaults defaults {QString()};
+    defaults.setString(QStringLiteral("k"), QStringLiteral("v"));
+    defaults.reload();
+    EXPECT_FALSE(defaults.contains(QStringLiteral("k")));
+    EXPECT_TRUE(QDir(m_dir.path()).isEmpty());
+}
+
+TEST_F(UserDefaultsTest, StandardInstanceCanBeSwappedForATest)
+{
+    UserDefaults& real = UserDefaults::standard();
+    EXPECT_TRUE(real.filePath().endsWith(QStringLiteral("/Lumarel/defaults.json")));
+    {
+        ScopedUserDefaults scoped(file());
+        EXPECT_EQ(&UserDefaults::standard(), &scoped.defaults());
+        UserDefaults::standard().setString(
+            QStringLiteral("LumarelLastBackupPruneDay"), QStringLiteral("2026-03-14"));
+        EXPECT_EQ(UserDefaults(file()).stringValue(QStringLiteral("LumarelLastBackupPruneDay")),
+            QStringLiteral("2026-03-14"));
+    }
+    EXPECT_EQ(&UserDefaults::standard(), &real);
+}
