@@ -1,0 +1,685 @@
+#include "model/SettingsCoding.h"
+
+#include "model/internal/DockItemFields.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+#include <cmath>
+#include <type_traits>
+
+namespace lumarel {
+
+namespace {
+
+using L = QLatin1StringView;
+
+// Where a value sits in the document; formatted only when something fails.
+struct Path
+{
+    const Path* parent = nullptr;
+    QLatin1StringView key;
+    qsizetype index = -1;
+    int depth = 0; // containers entered from the root
+
+    Path child(QLatin1StringView k) const { return Path {this, k, -1, depth + 1}; }
+    Path element(qsizetype i) const { return Path {this, {}, i, depth + 1}; }
+
+    QString format() const
+    {
+        QString prefix = parent ? parent->format() : QString();
+        if (index >= 0)
+            return prefix + QLatin1Char('[') + QString::number(index) + QLatin1Char(']');
+        if (key.isEmpty())
+            return prefix;
+        return prefix.isEmpty() ? QString(key) : prefix + QLatin1Char('.') + key;
+    }
+};
+
+bool fail(QString* error, const Path& path, const QString& what)
+{
+    if (error) {
+        const QString where = path.format();
+        *error = where.isEmpty() ? what : where + QStringLiteral(": ") + what;
+    }
+    return false;
+}
+
+template <typename T> struct IsQList : std::false_type
+{ };
+template <typename T> struct IsQList<QList<T>> : std::true_type
+{ };
+
+template <typename E>
+concept StoredEnum = std::is_enum_v<E> && requires
+{
+    EnumInfo<E>::cases;
+};
+
+// ---- reading values ----------------------------------------------------------------------------
+
+bool readItem(const QJsonObject& object, const Path& path, DockItem& out, QString* error);
+bool readConfig(const QJsonObject& object, const Path& path, LumarelConfig& out, QString* error);
+bool readOverride(
+    const QJsonObject& object, const Path& path, AccessibilityOverrideSettings& out, QString* error);
+bool readDefaults(const QJsonObject& object, const Path& path, MiniDockSettingsDefaults& out, QString* error);
+
+bool readValue(const QJsonValue& value, const Path& path, QString& out, QString* error)
+{
+    if (!value.isString())
+        return fail(error, path, QStringLiteral("expected a string"));
+    out = value.toString();
+    return true;
+}
+
+bool readValue(const QJsonValue& value, const Path& path, bool& out, QString* error)
+{
+    if (!value.isBool())
+        return fail(error, path, QStringLiteral("expected true or false"));
+    out = value.toBool();
+    return true;
+}
+
+bool readValue(const QJsonValue& value, const Path& path, double& out, QString* error)
+{
+    if (!value.isDouble())
+        return fail(error, path, QStringLiteral("expected a number"));
+    out = value.toDouble();
+    return true;
+}
+
+bool readValue(const QJsonValue& value, const Path& path, qint64& out, QString* error)
+{
+    if (!value.isDouble())
+        return fail(error, path, QStringLiteral("expected an integer"));
+    // toInteger gives the default for anything that is not a whole number within 64 bits.
+    const qint64 a = value.toInteger(0);
+    const qint64 b = value.toInteger(1);
+    if (a != b)
+        return fail(error, path, QStringLiteral("expected an integer"));
+    out = a;
+    return true;
+}
+
+bool readValue(const QJsonValue& value, const Path& path, QUuid& out, QString* error)
+{
+    if (!value.isString())
+        return fail(error, path, QStringLiteral("expected a UUID string"));
+    const std::optional<QUuid> uuid = uuidFromText(value.toString());
+    if (!uuid)
+        return fail(error, path, QStringLiteral("\"%1\" is not a UUID").arg(value.toString()));
+    out = *uuid;
+    return true;
+}
+
+// An item kind never fails on an unknown name.
+bool readValue(const QJsonValue& value, const Path& path, DockItemKind& out, QString* error)
+{
+    if (!value.isString())
+        return fail(error, path, QStringLiteral("expected a string"));
+    out = fromRawValue<DockItemKind>(value.toString()).value_or(DockItemKind::unsupported);
+    return true;
+}
+
+template <StoredEnum E> bool readValue(const QJsonValue& value, const Path& path, E& out, QString* error)
+{
+    if (!value.isString())
+        return fail(error, path, QStringLiteral("expected a string"));
+    const std::optional<E> parsed = fromRawValue<E>(value.toString());
+    if (!parsed) {
+        const auto& typeName = EnumInfo<E>::typeName;
+        return fail(error, path,
+            QStringLiteral("\"%1\" is not a %2 value")
+                .arg(value.toString(), QLatin1StringView(typeName.data(), qsizetype(typeName.size()))));
+    }
+    out = *parsed;
+    return true;
+}
+
+bool readValue(const QJsonValue& value, const Path& path, DockItem& out, QString* error)
+{
+    if (!value.isObject())
+        return fail(error, path, QStringLiteral("expected an object"));
+    return readItem(value.toObject(), path, out, error);
+}
+
+bool readValue(const QJsonValue& value, const Path& path, LumarelConfig& out, QString* error)
+{
+    if (!value.isObject())
+        return fail(error, path, QStringLiteral("expected an object"));
+    return readConfig(value.toObject(), path, out, error);
+}
+
+bool readValue(const QJsonValue& value, const Path& path, AccessibilityOverrideSettings& out, QString* error)
+{
+    if (!value.isObject())
+        return fail(error, path, QStringLiteral("expected an object"));
+    return readOverride(value.toObject(), path, out, error);
+}
+
+bool readValue(const QJsonValue& value, const Path& path, MiniDockSettingsDefaults& out, QString* error)
+{
+    if (!value.isObject())
+        return fail(error, path, QStringLiteral("expected an object"));
+    return readDefaults(value.toObject(), path, out, error);
+}
+
+template <typename T> bool readValue(const QJsonValue& value, const Path& path, QList<T>& out, QString* error)
+{
+    if (!value.isArray())
+        return fail(error, path, QStringLiteral("expected an array"));
+    const QJsonArray array = value.toArray();
+    QList<T> list;
+    list.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        T element {};
+        if (!readValue(array.at(i), path.element(i), element, error))
+            return false;
+        list.append(std::move(element));
+    }
+    out = std::move(list);
+    return true;
+}
+
+bool isAbsent(const QJsonValue& value)
+{
+    return value.isUndefined() || value.isNull();
+}
+
+// Missing key or null fails.
+template <typename T>
+bool readRequired(const QJsonObject& object, const Path& path, QLatin1StringView key, T& out, QString* error)
+{
+    const QJsonValue value = object.value(key);
+    const Path at = path.child(key);
+    if (isAbsent(value))
+        return fail(error, at, QStringLiteral("the value is missing"));
+    return readValue(value, at, out, error);
+}
+
+// Missing key or null leaves the field absent.
+template <typename T>
+bool readOptional(
+    const QJsonObject& object, const Path& path, QLatin1StringView key, std::optional<T>& out, QString* error)
+{
+    const QJsonValue value = object.value(key);
+    if (isAbsent(value)) {
+        out.reset();
+        return true;
+    }
+    T parsed {};
+    if (!readValue(value, path.child(key), parsed, error))
+        return false;
+    out = std::move(parsed);
+    return true;
+}
+
+// Missing key or null keeps the value `out` already holds (the record's default).
+template <typename T>
+bool readOrKeep(const QJsonObject& object, const Path& path, QLatin1StringView key, T& out, QString* error)
+{
+    const QJsonValue value = object.value(key);
+    if (isAbsent(value))
+        return true;
+    return readValue(value, path.child(key), out, error);
+}
+
+bool readItem(const QJsonObject& object, const Path& path, DockItem& out, QString* error)
+{
+    DockItem item;
+    if (!readRequired(object, path, L("id"), item.id, error)
+        || !readRequired(object, path, L("title"), item.title, error)
+        || !readRequired(object, path, L("kind"), item.kind, error)
+        || !readRequired(object, path, L("target"), item.target, error))
+        return false;
+    bool ok = true;
+    internal::forEachOptionalField(item, [&](QLatin1StringView key, auto& field) {
+        if (ok)
+            ok = readOptional(object, path, key, field, error);
+    });
+    if (!ok)
+        return false;
+    out = std::move(item);
+    return true;
+}
+
+bool readConfig(const QJsonObject& object, const Path& path, LumarelConfig& out, QString* error)
+{
+    LumarelConfig config;
+    std::optional<QUuid> id;
+    if (!readOptional(object, path, L("id"), id, error))
+        return false;
+    config.id = id ? *id : QUuid::createUuid();
+    const bool ok = readRequired(object, path, L("name"), config.name, error)
+        && readRequired(object, path, L("edge"), config.edge, error)
+        && readOrKeep(object, path, L("isEnabled"), config.isEnabled, error)
+        && readOrKeep(object, path, L("isPalette"), config.isPalette, error)
+        && readOrKeep(object, path, L("isShiftItemsDock"), config.isShiftItemsDock, error)
+        && readOrKeep(object, path, L("showDockWhileEditing"), config.showDockWhileEditing, error)
+        && readOrKeep(object, path, L("autoSizeIcons"), config.autoSizeIcons, error)
+        && readOrKeep(object, path, L("triggerThickness"), config.triggerThickness, error)
+        && readOrKeep(object, path, L("triggerDelay"), config.triggerDelay, error)
+        && readOrKeep(object, path, L("autoHideDelay"), config.autoHideDelay, error)
+        && readOrKeep(object, path, L("iconSize"), config.iconSize, error)
+        && readOrKeep(object, path, L("showLabels"), config.showLabels, error)
+        && readOrKeep(object, path, L("labelMode"), config.labelMode, error)
+        && readOrKeep(object, path, L("accessibilityMode"), config.accessibilityMode, error)
+        && readOrKeep(object, path, L("speakLabelsOnHover"), config.speakLabelsOnHover, error)
+        && readOptional(object, path, L("pairedApplicationBundleIdentifier"),
+            config.pairedApplicationBundleIdentifier, error)
+        && readOptional(object, path, L("pairedApplicationPath"), config.pairedApplicationPath, error)
+        && readOptional(object, path, L("pairedApplicationName"), config.pairedApplicationName, error)
+        && readOrKeep(object, path, L("appPairingActivationMode"), config.appPairingActivationMode, error)
+        && readOrKeep(object, path, L("items"), config.items, error);
+    if (!ok)
+        return false;
+    out = std::move(config);
+    return true;
+}
+
+bool readOverride(
+    const QJsonObject& object, const Path& path, AccessibilityOverrideSettings& out, QString* error)
+{
+    AccessibilityOverrideSettings settings;
+    if (!readRequired(object, path, L("isEnabled"), settings.isEnabled, error)
+        || !readRequired(
+            object, path, L("usesAccessibilityIconSize"), settings.usesAccessibilityIconSize, error)
+        || !readRequired(object, path, L("usesAccessibilityLabels"), settings.usesAccessibilityLabels, error)
+        || !readRequired(object, path, L("speaksOnHover"), settings.speaksOnHover, error))
+        return false;
+    out = settings;
+    return true;
+}
+
+bool readDefaults(const QJsonObject& object, const Path& path, MiniDockSettingsDefaults& out, QString* error)
+{
+    MiniDockSettingsDefaults defaults;
+    const bool ok
+        = readOptional(object, path, L("showDockWhileEditing"), defaults.showDockWhileEditing, error)
+        && readOptional(object, path, L("autoSizeIcons"), defaults.autoSizeIcons, error)
+        && readRequired(object, path, L("triggerThickness"), defaults.triggerThickness, error)
+        && readRequired(object, path, L("triggerDelay"), defaults.triggerDelay, error)
+        && readRequired(object, path, L("autoHideDelay"), defaults.autoHideDelay, error)
+        && readRequired(object, path, L("iconSize"), defaults.iconSize, error)
+        && readRequired(object, path, L("showLabels"), defaults.showLabels, error)
+        && readRequired(object, path, L("labelMode"), defaults.labelMode, error)
+        && readRequired(object, path, L("accessibilityMode"), defaults.accessibilityMode, error)
+        && readRequired(object, path, L("speakLabelsOnHover"), defaults.speakLabelsOnHover, error);
+    if (!ok)
+        return false;
+    out = defaults;
+    return true;
+}
+
+bool readSettings(const QJsonObject& object, const Path& path, AppSettings& out, QString* error)
+{
+    AppSettings settings;
+    const bool ok
+        = readRequired(object, path, L("reservedSystemDockEdge"), settings.reservedSystemDockEdge, error)
+        && readRequired(object, path, L("docks"), settings.docks, error)
+        && readOptional(object, path, L("userDefaultMiniDockID"), settings.userDefaultMiniDockID, error)
+        && readOptional(object, path, L("accessibilityOverride"), settings.accessibilityOverride, error)
+        && readOptional(
+            object, path, L("newMiniDockSettingsDefaults"), settings.newMiniDockSettingsDefaults, error)
+        && readOptional(object, path, L("didInstallAccessibilityStarterDock"),
+            settings.didInstallAccessibilityStarterDock, error)
+        && readOptional(object, path, L("didInstallDefaultShiftItemsDock"),
+            settings.didInstallDefaultShiftItemsDock, error);
+    if (!ok)
+        return false;
+    out = std::move(settings);
+    return true;
+}
+
+// ---- writing values ----------------------------------------------------------------------------
+
+bool writeItem(const DockItem& item, const Path& path, QJsonObject& out, QString* error);
+bool writeConfig(const LumarelConfig& config, const Path& path, QJsonObject& out, QString* error);
+bool writeDefaults(
+    const MiniDockSettingsDefaults& defaults, const Path& path, QJsonObject& out, QString* error);
+
+bool writeValue(const QString& value, const Path&, QJsonValue& out, QString*)
+{
+    out = value;
+    return true;
+}
+
+bool writeValue(bool value, const Path&, QJsonValue& out, QString*)
+{
+    out = value;
+    return true;
+}
+
+bool writeValue(double value, const Path& path, QJsonValue& out, QString* error)
+{
+    if (!std::isfinite(value))
+        return fail(error, path, QStringLiteral("%1 is not a finite number").arg(value));
+    out = value;
+    return true;
+}
+
+bool writeValue(qint64 value, const Path&, QJsonValue& out, QString*)
+{
+    out = value;
+    return true;
+}
+
+bool writeValue(const QUuid& value, const Path&, QJsonValue& out, QString*)
+{
+    out = uuidText(value);
+    return true;
+}
+
+template <StoredEnum E> bool writeValue(E value, const Path&, QJsonValue& out, QString*)
+{
+    out = rawValue(value);
+    return true;
+}
+
+bool writeValue(const DockItem& value, const Path& path, QJsonValue& out, QString* error)
+{
+    QJsonObject object;
+    if (!writeItem(value, path, object, error))
+        return false;
+    out = object;
+    return true;
+}
+
+bool writeValue(const LumarelConfig& value, const Path& path, QJsonValue& out, QString* error)
+{
+    QJsonObject object;
+    if (!writeConfig(value, path, object, error))
+        return false;
+    out = object;
+    return true;
+}
+
+bool writeValue(const AccessibilityOverrideSettings& value, const Path&, QJsonValue& out, QString*)
+{
+    out = toJson(value);
+    return true;
+}
+
+bool writeValue(const MiniDockSettingsDefaults& value, const Path& path, QJsonValue& out, QString* error)
+{
+    QJsonObject object;
+    if (!writeDefaults(value, path, object, error))
+        return false;
+    out = object;
+    return true;
+}
+
+template <typename T> bool writeValue(const QList<T>& list, const Path& path, QJsonValue& out, QString* error)
+{
+    QJsonArray array;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        QJsonValue element;
+        if (!writeValue(list.at(i), path.element(i), element, error))
+            return false;
+        array.append(element);
+    }
+    out = array;
+    return true;
+}
+
+template <typename T>
+bool writeKey(QJsonObject& object, const Path& path, QLatin1StringView key, const T& value, QString* error)
+{
+    QJsonValue json;
+    if (!writeValue(value, path.child(key), json, error))
+        return false;
+    object.insert(key, json);
+    return true;
+}
+
+template <typename T>
+bool writeIfPresent(QJsonObject& object, const Path& path, QLatin1StringView key,
+    const std::optional<T>& value, QString* error)
+{
+    if (!value)
+        return true;
+    return writeKey(object, path, key, *value, error);
+}
+
+// The JSON reader stops at 1024 levels of nesting. Items nested deeper than this could be written
+// but never read back, so writing refuses them; the margin leaves room for the documents that embed
+// a record (settings, exports).
+constexpr int maximumWriteDepth = 1000;
+
+bool writeItem(const DockItem& item, const Path& path, QJsonObject& out, QString* error)
+{
+    if (path.depth > maximumWriteDepth)
+        return fail(error, path, QStringLiteral("items are nested too deeply to be read back"));
+    QJsonObject object;
+    if (!writeKey(object, path, L("id"), item.id, error)
+        || !writeKey(object, path, L("title"), item.title, error)
+        || !writeKey(object, path, L("kind"), item.kind, error)
+        || !writeKey(object, path, L("target"), item.target, error))
+        return false;
+    bool ok = true;
+    internal::forEachOptionalField(item, [&](QLatin1StringView key, const auto& field) {
+        if (ok)
+            ok = writeIfPresent(object, path, key, field, error);
+    });
+    if (!ok)
+        return false;
+    out = object;
+    return true;
+}
+
+bool writeConfig(const LumarelConfig& config, const Path& path, QJsonObject& out, QString* error)
+{
+    QJsonObject object;
+    const bool ok = writeKey(object, path, L("id"), config.id, error)
+        && writeKey(object, path, L("name"), config.name, error)
+        && writeKey(object, path, L("edge"), config.edge, error)
+        && writeKey(object, path, L("isEnabled"), config.isEnabled, error)
+        && writeKey(object, path, L("isPalette"), config.isPalette, error)
+        && writeKey(object, path, L("isShiftItemsDock"), config.isShiftItemsDock, error)
+        && writeKey(object, path, L("showDockWhileEditing"), config.showDockWhileEditing, error)
+        && writeKey(object, path, L("autoSizeIcons"), config.autoSizeIcons, error)
+        && writeKey(object, path, L("triggerThickness"), config.triggerThickness, error)
+        && writeKey(object, path, L("triggerDelay"), config.triggerDelay, error)
+        && writeKey(object, path, L("autoHideDelay"), config.autoHideDelay, error)
+        && writeKey(object, path, L("iconSize"), config.iconSize, error)
+        && writeKey(object, path, L("showLabels"), config.showLabels, error)
+        && writeKey(object, path, L("labelMode"), config.labelMode, error)
+        && writeKey(object, path, L("accessibilityMode"), config.accessibilityMode, error)
+        && writeKey(object, path, L("speakLabelsOnHover"), config.speakLabelsOnHover, error)
+        && writeIfPresent(object, path, L("pairedApplicationBundleIdentifier"),
+            config.pairedApplicationBundleIdentifier, error)
+        && writeIfPresent(object, path, L("pairedApplicationPath"), config.pairedApplicationPath, error)
+        && writeIfPresent(object, path, L("pairedApplicationName"), config.pairedApplicationName, error)
+        && writeKey(object, path, L("appPairingActivationMode"), config.appPairingActivationMode, error)
+        && writeKey(object, path, L("items"), config.items, error);
+    if (!ok)
+        return false;
+    out = object;
+    return true;
+}
+
+bool writeDefaults(
+    const MiniDockSettingsDefaults& defaults, const Path& path, QJsonObject& out, QString* error)
+{
+    QJsonObject object;
+    const bool ok
+        = writeIfPresent(object, path, L("showDockWhileEditing"), defaults.showDockWhileEditing, error)
+        && writeIfPresent(object, path, L("autoSizeIcons"), defaults.autoSizeIcons, error)
+        && writeKey(object, path, L("triggerThickness"), defaults.triggerThickness, error)
+        && writeKey(object, path, L("triggerDelay"), defaults.triggerDelay, error)
+        && writeKey(object, path, L("autoHideDelay"), defaults.autoHideDelay, error)
+        && writeKey(object, path, L("iconSize"), defaults.iconSize, error)
+        && writeKey(object, path, L("showLabels"), defaults.showLabels, error)
+        && writeKey(object, path, L("labelMode"), defaults.labelMode, error)
+        && writeKey(object, path, L("accessibilityMode"), defaults.accessibilityMode, error)
+        && writeKey(object, path, L("speakLabelsOnHover"), defaults.speakLabelsOnHover, error);
+    if (!ok)
+        return false;
+    out = object;
+    return true;
+}
+
+bool writeSettings(const AppSettings& settings, const Path& path, QJsonObject& out, QString* error)
+{
+    QJsonObject object;
+    const bool ok
+        = writeKey(object, path, L("reservedSystemDockEdge"), settings.reservedSystemDockEdge, error)
+        && writeKey(object, path, L("docks"), settings.docks, error)
+        && writeIfPresent(object, path, L("userDefaultMiniDockID"), settings.userDefaultMiniDockID, error)
+        && writeIfPresent(object, path, L("accessibilityOverride"), settings.accessibilityOverride, error)
+        && writeIfPresent(
+            object, path, L("newMiniDockSettingsDefaults"), settings.newMiniDockSettingsDefaults, error)
+        && writeIfPresent(object, path, L("didInstallAccessibilityStarterDock"),
+            settings.didInstallAccessibilityStarterDock, error)
+        && writeIfPresent(object, path, L("didInstallDefaultShiftItemsDock"),
+            settings.didInstallDefaultShiftItemsDock, error);
+    if (!ok)
+        return false;
+    out = object;
+    return true;
+}
+
+template <typename T, typename Reader>
+std::optional<T> readRecord(const QJsonObject& object, QString* error, Reader reader)
+{
+    T record;
+    if (!reader(object, Path {}, record, error))
+        return std::nullopt;
+    return record;
+}
+
+template <typename T, typename Writer>
+std::optional<QJsonObject> writeRecord(const T& record, QString* error, Writer writer)
+{
+    QJsonObject object;
+    if (!writer(record, Path {}, object, error))
+        return std::nullopt;
+    return object;
+}
+
+} // namespace
+
+std::optional<QJsonObject> toJson(const DockItem& item, QString* error)
+{
+    return writeRecord(item, error, writeItem);
+}
+
+std::optional<DockItem> dockItemFromJson(const QJsonObject& object, QString* error)
+{
+    return readRecord<DockItem>(object, error, readItem);
+}
+
+std::optional<QJsonObject> toJson(const LumarelConfig& config, QString* error)
+{
+    return writeRecord(config, error, writeConfig);
+}
+
+std::optional<LumarelConfig> lumarelConfigFromJson(const QJsonObject& object, QString* error)
+{
+    return readRecord<LumarelConfig>(object, error, readConfig);
+}
+
+std::optional<QJsonObject> toJson(const AppSettings& settings, QString* error)
+{
+    return writeRecord(settings, error, writeSettings);
+}
+
+std::optional<AppSettings> appSettingsFromJson(const QJsonObject& object, QString* error)
+{
+    return readRecord<AppSettings>(object, error, readSettings);
+}
+
+QJsonObject toJson(const AccessibilityOverrideSettings& settings)
+{
+    QJsonObject object;
+    object.insert(L("isEnabled"), settings.isEnabled);
+    object.insert(L("usesAccessibilityIconSize"), settings.usesAccessibilityIconSize);
+    object.insert(L("usesAccessibilityLabels"), settings.usesAccessibilityLabels);
+    object.insert(L("speaksOnHover"), settings.speaksOnHover);
+    return object;
+}
+
+std::optional<AccessibilityOverrideSettings> accessibilityOverrideSettingsFromJson(
+    const QJsonObject& object, QString* error)
+{
+    return readRecord<AccessibilityOverrideSettings>(object, error, readOverride);
+}
+
+std::optional<QJsonObject> toJson(const MiniDockSettingsDefaults& defaults, QString* error)
+{
+    return writeRecord(defaults, error, writeDefaults);
+}
+
+std::optional<MiniDockSettingsDefaults> miniDockSettingsDefaultsFromJson(
+    const QJsonObject& object, QString* error)
+{
+    return readRecord<MiniDockSettingsDefaults>(object, error, readDefaults);
+}
+
+std::optional<QJsonObject> parseJsonObject(const QByteArray& json, QString* error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        if (error)
+            *error = QStringLiteral("The data is not valid JSON: %1 at offset %2")
+                         .arg(parseError.errorString())
+                         .arg(parseError.offset);
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        if (error)
+            *error = QStringLiteral("The data is not a JSON object.");
+        return std::nullopt;
+    }
+    return document.object();
+}
+
+QByteArray serializeJson(const QJsonObject& object, JsonStyle style)
+{
+    // QJsonObject keeps its keys sorted, so both styles come out with sorted keys.
+    return QJsonDocument(object).toJson(
+        style == JsonStyle::Compact ? QJsonDocument::Compact : QJsonDocument::Indented);
+}
+
+std::optional<AppSettings> decodeAppSettings(const QByteArray& json, QString* error)
+{
+    const std::optional<QJsonObject> object = parseJsonObject(json, error);
+    if (!object)
+        return std::nullopt;
+    return appSettingsFromJson(*object, error);
+}
+
+std::optional<QByteArray> encodeAppSettings(const AppSettings& settings, JsonStyle style, QString* error)
+{
+    const std::optional<QJsonObject> object = toJson(settings, error);
+    if (!object)
+        return std::nullopt;
+    return serializeJson(*object, style);
+}
+
+QString uuidText(const QUuid& uuid)
+{
+    return uuid.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QUuid> uuidFromText(const QString& text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (dash ? c != u'-' : !hex)
+            return std::nullopt;
+    }
+    const QUuid uuid = QUuid::fromString(text);
+    if (uuid.isNull() && text != QLatin1StringView("00000000-0000-0000-0000-000000000000"))
+        return std::nullopt;
+    return uuid;
+}
+
+} // namespace lumarel

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace lumarel {
+
+// Why a transfer file could not be read.
+struct TransferDocumentError
+{
+    enum Code
+    {
+        fileReadUnknown = 256,
+        fileReadNoPermission = 257,
+        fileReadCorruptFile = 259,
+        fileReadNoSuchFile = 260,
+    };
+
+    QString domain;
+    int code = fileReadUnknown;
+    QString message;
+};
+
+// The bytes of one transfer file (a whole settings record or a Mini-Dock package) on their way
+// between the settings window and the file panels. The document never looks into them.
+struct SettingsTransferDocument
+{
+    QByteArray data;
+    QString suggestedFilename;
+
+    bool operator==(const SettingsTransferDocument&) const = default;
+
+    // "com.orlendt.lumarel", files ending ".lumarel".
+    static QString settingsDocumentType();
+    // Our own type, then JSON; the same list for reading and writing.
+    static QStringList readableContentTypes();
+    static QStringList writableContentTypes();
+    // "lumarel", "json": the extensions of those types, for the file panels.
+    static QStringList fileExtensions();
+    // Whether a file name carries one of those extensions (any case).
+    static bool isAcceptedFileName(const QString& fileName);
+    // "Lumarel Settings"
+    static QString defaultSuggestedFilename();
+
+    // The file's bytes as they are, named "Lumarel Settings". Only a regular file (or a link to one)
+    // can be read: a folder, a package or a device is refused as a corrupt file.
+    static std::optional<SettingsTransferDocument> readFromFile(
+        const QString& path, TransferDocumentError* error = nullptr);
+    // Writes `data` unchanged, atomically.
+    bool writeToFile(const QString& path, QString* error = nullptr) const;
+};
+
+} // namespace lumarel

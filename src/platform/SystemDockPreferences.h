@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QVariant>
+
+namespace lumarel {
+
+// Where the desktop's own dock sits, as that dock stores it. The desktop implementation reads the
+// edge of the dock window that reserves screen space; without a dock there is no value.
+class SystemDockPreferences
+{
+public:
+    virtual ~SystemDockPreferences() = default;
+
+    // Brings the stored value up to date before it is read.
+    virtual void synchronize() { }
+    // The dock's orientation: normally text ("left", "right", "bottom", in any case); an invalid
+    // QVariant when there is none. Callers decide what a value means.
+    virtual QVariant orientation() const = 0;
+
+    // The instance the program uses: one that reports no dock until another is installed.
+    static SystemDockPreferences& shared();
+    static void setShared(SystemDockPreferences* preferences) { installed() = preferences; }
+
+private:
+    static SystemDockPreferences*& installed()
+    {
+        static SystemDockPreferences* preferences = nullptr;
+        return preferences;
+    }
+};
+
+// Preferences of a desktop without a dock.
+class NoSystemDockPreferences final : public SystemDockPreferences
+{
+public:
+    QVariant orientation() const override { return {}; }
+};
+
+inline SystemDockPreferences& SystemDockPreferences::shared()
+{
+    static NoSystemDockPreferences none;
+    SystemDockPreferences* current = installed();
+    return current ? *current : static_cast<SystemDockPreferences&>(none);
+}
+
+} // namespace lumarel

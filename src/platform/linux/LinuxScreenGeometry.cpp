@@ -1,0 +1,123 @@
+#include "platform/ScreenGeometry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace lumarel {
+
+namespace {
+
+// QGuiApplication's screens, primary first.
+class DesktopScreenGeometry final : public ScreenGeometry
+{
+public:
+    QList<QRect> qtGeometries() const override
+    {
+        QList<QRect> out;
+        for (QScreen* screen : orderedScreens())
+            out.append(screen->geometry());
+        return out;
+    }
+
+    QList<QRect> qtAvailableGeometries() const override
+    {
+        QList<QRect> out;
+        for (QScreen* screen : orderedScreens())
+            out.append(screen->availableGeometry());
+        return out;
+    }
+
+private:
+    static QList<QScreen*> orderedScreens()
+    {
+        if (!qGuiApp)
+            return {};
+        QList<QScreen*> screens = QGuiApplication::screens();
+        QScreen* primary = QGuiApplication::primaryScreen();
+        if (primary && screens.removeOne(primary))
+            screens.prepend(primary);
+        return screens;
+    }
+};
+
+ScreenGeometry*& installed()
+{
+    static ScreenGeometry* geometry = nullptr;
+    return geometry;
+}
+
+} // namespace
+
+QRectF ScreenGeometry::primaryQtRect() const
+{
+    const QList<QRect> geometries = qtGeometries();
+    return geometries.isEmpty() ? QRectF() : QRectF(geometries.first());
+}
+
+QPointF ScreenGeometry::toYUp(const QPointF& qtPoint) const
+{
+    const QRectF primary = primaryQtRect();
+    return QPointF(qtPoint.x() - primary.left(), primary.top() + primary.height() - qtPoint.y());
+}
+
+QPointF ScreenGeometry::toQt(const QPointF& yUpPoint) const
+{
+    const QRectF primary = primaryQtRect();
+    return QPointF(yUpPoint.x() + primary.left(), primary.top() + primary.height() - yUpPoint.y());
+}
+
+QRectF ScreenGeometry::toYUp(const QRectF& qtRect) const
+{
+    // The rect's bottom-left corner in Qt is its origin in y-up points.
+    const QPointF origin = toYUp(QPointF(qtRect.left(), qtRect.top() + qtRect.height()));
+    return QRectF(origin, qtRect.size());
+}
+
+QRectF ScreenGeometry::toQt(const QRectF& yUpRect) const
+{
+    const QPointF topLeft = toQt(QPointF(yUpRect.left(), yUpRect.top() + yUpRect.height()));
+    return QRectF(topLeft, yUpRect.size());
+}
+
+QList<ScreenGeometry::Screen> ScreenGeometry::screens() const
+{
+    const QList<QRect> geometries = qtGeometries();
+    const QList<QRect> available = qtAvailableGeometries();
+    QList<Screen> out;
+    for (qsizetype i = 0; i < geometries.size(); ++i) {
+        Screen screen;
+        screen.index = int(i);
+        screen.frame = toYUp(QRectF(geometries.at(i)));
+        screen.visibleFrame = toYUp(QRectF(i < available.size() ? available.at(i) : geometries.at(i)));
+        out.append(screen);
+    }
+    return out;
+}
+
+std::optional<ScreenGeometry::Screen> ScreenGeometry::screenContainingPoint(const QPointF& p) const
+{
+    const QList<Screen> all = screens();
+    for (const Screen& screen : all) {
+        // QRectF::contains counts the right and top borders as inside; here they are outside.
+        const QRectF& f = screen.frame;
+        if (p.x() >= f.left() && p.x() < f.left() + f.width() && p.y() >= f.top()
+            && p.y() < f.top() + f.height())
+            return screen;
+    }
+    if (all.isEmpty())
+        return std::nullopt;
+    return all.first();
+}
+
+ScreenGeometry& ScreenGeometry::shared()
+{
+    static DesktopScreenGeometry desktop;
+    return installed() ? *installed() : desktop;
+}
+
+void ScreenGeometry::setShared(ScreenGeometry* geometry)
+{
+    installed() = geometry;
+}
+
+} // namespace lumarel

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/SystemDockPreferences.h"
+
+namespace lumarel {
+
+// A dock orientation set by the test; installs itself as the shared preferences while alive.
+class FakeSystemDockPreferences final : public SystemDockPreferences
+{
+public:
+    explicit FakeSystemDockPreferences(QVariant value = {})
+        : m_value(std::move(value))
+    {
+        SystemDockPreferences::setShared(this);
+    }
+    ~FakeSystemDockPreferences() override { SystemDockPreferences::setShared(nullptr); }
+
+    void synchronize() override { ++m_synchronizeCount; }
+    QVariant orientation() const override { return m_value; }
+
+    void setOrientation(QVariant value) { m_value = std::move(value); }
+    int synchronizeCount() const { return m_synchronizeCount; }
+
+private:
+    QVariant m_value;
+    int m_synchronizeCount = 0;
+};
+
+} // namespace lumarel
