@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qcoro-qt6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxext-dev
-  xvfb xdotool dbus
+  xvfb xdotool dbus tint2 desktop-file-utils shared-mime-info
 )
 missing=()
 for p in "${packages[@]}"; do

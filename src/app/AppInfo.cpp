@@ -2,6 +2,9 @@
 
 namespace lumarel {
 
-QString productVersion() { return QStringLiteral(LUMAREL_VERSION); }
+QString productVersion()
+{
+    return QStringLiteral(LUMAREL_VERSION);
+}
 
 } // namespace lumarel

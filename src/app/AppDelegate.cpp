@@ -1,0 +1,469 @@
+#include "app/AppDelegate.h"
+
+#include "app/AppPairing.h"
+#include "app/LaunchAtLoginService.h"
+#include "app/StatusDockMenuItem.h"
+#include "dockview/ApplicationStateService.h"
+#include "model/ActiveDocks.h"
+#include "platform/AlertPresenter.h"
+#include "platform/InstanceBus.h"
+#include "platform/NotificationCenter.h"
+#include "platform/StatusItem.h"
+#include "platform/SystemDockPreferences.h"
+#include "platform/SystemLog.h"
+#include "store/SettingsStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace lumarel {
+
+namespace {
+
+AppDelegate*& currentDelegate()
+{
+    static AppDelegate* delegate = nullptr;
+    return delegate;
+}
+
+const QString importFailedTitle = QStringLiteral("Import Failed");
+
+} // namespace
+
+AppDelegate::AppDelegate(Environment environment, QObject* parent)
+    : QObject(parent)
+    , m_environment(std::move(environment))
+{
+    m_systemDockDetectionTimer.setInterval(systemDockDetectionIntervalMs);
+    connect(&m_systemDockDetectionTimer, &QTimer::timeout, this, [this] {
+        // Each tick defers the detection to its own turn of the event loop.
+        QTimer::singleShot(0, this, &AppDelegate::detectSystemDockEdge);
+    });
+}
+
+AppDelegate::~AppDelegate()
+{
+    if (currentDelegate() == this)
+        currentDelegate() = nullptr;
+}
+
+AppDelegate* AppDelegate::current()
+{
+    return currentDelegate();
+}
+
+void AppDelegate::setSettingsStore(SettingsStore* store)
+{
+    m_settingsStore = store;
+}
+
+SettingsStore* AppDelegate::settingsStore() const
+{
+    return m_settingsStore;
+}
+
+AlertPresenter& AppDelegate::alerts() const
+{
+    return m_environment.alerts ? *m_environment.alerts : AlertPresenter::shared();
+}
+
+void AppDelegate::activate()
+{
+    if (m_environment.activateApplication)
+        m_environment.activateApplication();
+}
+
+// ---- Launch and quit
+
+void AppDelegate::didFinishLaunching()
+{
+    terminateOtherInstances();
+
+    SettingsStore* store = m_settingsStore;
+    if (!store)
+        store = SettingsStore::shared();
+    if (!store) {
+        m_ownedStore = std::make_unique<SettingsStore>();
+        store = m_ownedStore.get();
+        SettingsStore::setShared(store);
+    }
+    m_settingsStore = store;
+    configure(*store);
+
+    startSystemDockDetection();
+    if (m_environment.launchAtLogin)
+        m_environment.launchAtLogin->syncInitialState();
+    currentDelegate() = this;
+    if (m_environment.setAccessoryActivationPolicy)
+        m_environment.setAccessoryActivationPolicy();
+
+    if (!m_updaterController && m_environment.makeUpdater) {
+        m_updaterController = m_environment.makeUpdater(this);
+        if (m_updaterController)
+            m_updaterController->startUpdater();
+    }
+
+    if (m_environment.makeStatusItem) {
+        QPointer<AppDelegate> self(this);
+        StatusItemController::Callbacks callbacks;
+        callbacks.onShowDock = [self] {
+            if (self)
+                self->showMiniDocksFromMenu();
+        };
+        callbacks.onHideDock = [self] {
+            if (self)
+                self->hideMiniDocksFromMenu();
+        };
+        callbacks.onOpenSettings = [self] {
+            if (self)
+                self->openSettingsFromMenu();
+        };
+        callbacks.onQuit = [self] {
+            if (self)
+                self->quitFromMenu();
+        };
+        callbacks.onToggleDock = [self](const QUuid& id) {
+            if (self)
+                self->toggleMiniDockFromMenu(id);
+        };
+        callbacks.onShowAbout = [] {
+            if (AppDelegate* delegate = AppDelegate::current())
+                delegate->showAboutLumarel();
+        };
+        callbacks.onCheckForUpdates = [] {
+            if (AppDelegate* delegate = AppDelegate::current())
+                delegate->checkForUpdates();
+        };
+        m_statusItemController
+            = std::make_unique<StatusItemController>(m_environment.makeStatusItem(), std::move(callbacks));
+        m_statusItemController->setUpdateAvailable(m_isUpdateAvailable);
+    }
+
+    for (const QMetaObject::Connection& connection : std::as_const(m_urlHandlers))
+        disconnect(connection);
+    m_urlHandlers.clear();
+    if (m_environment.instanceBus) {
+        m_urlHandlers.append(connect(
+            m_environment.instanceBus, &InstanceBus::urlReceived, this, &AppDelegate::handleGetURLEvent));
+        m_urlHandlers.append(connect(
+            m_environment.instanceBus, &InstanceBus::fileReceived, this, &AppDelegate::importSettingsFile));
+        m_urlHandlers.append(connect(
+            m_environment.instanceBus, &InstanceBus::quitRequested, this, &AppDelegate::quitFromMenu));
+    }
+
+    disconnect(m_settingsObserver);
+    m_settingsObserver = NotificationCenter::shared().observe(
+        openSettingsNotification, this, [this](const QVariantMap&) { openSettingsFromNotification(); });
+
+    refreshStatusMenuDocks();
+}
+
+void AppDelegate::terminateOtherInstances()
+{
+    // The copy started last survives: older copies run their own quit handling.
+    if (m_environment.instanceBus && m_environment.instanceBus->isOtherInstanceRunning())
+        m_environment.instanceBus->terminateOtherInstance(0);
+}
+
+void AppDelegate::configure(SettingsStore& store)
+{
+    m_settingsStore = &store;
+    if (m_environment.attachWebsiteMonitor)
+        m_environment.attachWebsiteMonitor(store);
+    if (!m_dockManager && m_environment.makeDockManager)
+        m_dockManager = m_environment.makeDockManager(store);
+    if (!m_settingsWindowController && m_environment.makeSettingsWindow)
+        m_settingsWindowController = m_environment.makeSettingsWindow(store);
+
+    for (const QMetaObject::Connection& connection : std::as_const(m_cancellables))
+        disconnect(connection);
+    m_cancellables.clear();
+
+    // Both subscriptions deliver on a later turn of the event loop, the current values once as well.
+    auto settingsDelivery = [this] {
+        refreshStatusMenuDocks();
+        evaluateAppPairing();
+    };
+    m_cancellables.append(connect(&store, &SettingsStore::settingsChanged, this,
+        [this, settingsDelivery](const AppSettings&) { QTimer::singleShot(0, this, settingsDelivery); }));
+    QTimer::singleShot(0, this, settingsDelivery);
+
+    if (ApplicationStateService* state = m_environment.applicationState) {
+        auto stateDelivery = [this] { QTimer::singleShot(0, this, [this] { evaluateAppPairing(); }); };
+        m_cancellables.append(
+            connect(state, &ApplicationStateService::runningBundleIdentifiersChanged, this, stateDelivery));
+        m_cancellables.append(
+            connect(state, &ApplicationStateService::runningApplicationPathsChanged, this, stateDelivery));
+        m_cancellables.append(
+            connect(state, &ApplicationStateService::frontmostBundleIdentifierChanged, this, stateDelivery));
+        m_cancellables.append(
+            connect(state, &ApplicationStateService::frontmostApplicationPathChanged, this, stateDelivery));
+        stateDelivery();
+    }
+
+    refreshStatusMenuDocks();
+    evaluateAppPairing();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    m_systemDockDetectionTimer.stop();
+    if (m_settingsStore) {
+        // A change still waiting for the save delay would otherwise be lost with the process.
+        m_settingsStore->flush();
+        m_settingsStore->createAutomaticBackup(QStringLiteral("Application quit"));
+    }
+    // Only now may a newer copy load the settings.
+    if (m_environment.instanceBus)
+        m_environment.instanceBus->unregisterInstance();
+}
+
+// ---- Status menu
+
+void AppDelegate::refreshStatusMenuDocks()
+{
+    if (!m_settingsStore)
+        return;
+    const QList<StatusDockMenuItem> items = StatusDockMenuItem::makeList(m_settingsStore->settings());
+    if (!m_statusItemController)
+        return;
+    m_statusItemController->setDockItems(items);
+    m_statusItemController->rebuildMenu();
+}
+
+void AppDelegate::showMiniDocksFromMenu()
+{
+    if (m_dockManager)
+        m_dockManager->showAllPanelsPinnedOpen();
+}
+
+void AppDelegate::hideMiniDocksFromMenu()
+{
+    if (m_dockManager)
+        m_dockManager->hideAllDocks();
+}
+
+void AppDelegate::openSettingsFromMenu()
+{
+    activate();
+    if (m_settingsWindowController)
+        m_settingsWindowController->showWindow();
+}
+
+void AppDelegate::quitFromMenu()
+{
+    if (m_environment.terminateApplication)
+        m_environment.terminateApplication();
+}
+
+void AppDelegate::toggleMiniDockFromMenu(const QUuid& dockID)
+{
+    if (m_settingsStore)
+        m_settingsStore->toggleMiniDockEnabled(dockID);
+}
+
+void AppDelegate::openSettingsFromNotification()
+{
+    // After the posting call has returned.
+    QTimer::singleShot(0, this, [this] {
+        activate();
+        if (m_settingsWindowController)
+            m_settingsWindowController->showWindow();
+    });
+}
+
+void AppDelegate::showImportFailed(const QString& informativeText)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.messageText = importFailedTitle;
+    alert.informativeText = informativeText;
+    alert.buttons = {QStringLiteral("OK")};
+    alerts().runModal(alert);
+}
+
+void AppDelegate::importSettingsFile(const QString& path)
+{
+    if (!m_settingsStore) {
+        showImportFailed(
+            QStringLiteral("Lumarel could not import the file because SettingsStore is unavailable."));
+        return;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showImportFailed(QStringLiteral("The file “%1” couldn’t be opened: %2.")
+                             .arg(QFileInfo(path).fileName(), file.errorString()));
+        return;
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        showImportFailed(QStringLiteral("The file “%1” couldn’t be read: %2.")
+                             .arg(QFileInfo(path).fileName(), file.errorString()));
+        return;
+    }
+    file.close();
+
+    const StoreResult<std::optional<int>> kind = m_settingsStore->validateImportData(data);
+    if (!kind) {
+        showImportFailed(kind.error().message);
+        return;
+    }
+    if (!kind.value()) {
+        // A whole settings record replaces every Mini-Dock: ask first, and keep the current settings in a
+        // backup that pruning never removes.
+        Alert confirm;
+        confirm.style = Alert::Style::warning;
+        confirm.messageText = QStringLiteral("Replace All Settings?");
+        confirm.informativeText = QStringLiteral(
+            "“%1” holds a complete set of Lumarel settings. Opening it replaces all your Mini-Docks and "
+            "settings. A protected backup of your current settings is kept so that you can restore them.")
+                                      .arg(QFileInfo(path).fileName());
+        confirm.buttons = {QStringLiteral("Replace Settings"), QStringLiteral("Cancel")};
+        if (alerts().runModal(confirm) != 0)
+            return;
+        const StoreResult<SettingsBackupInfo> backup
+            = m_settingsStore->createProtectedBackup(QStringLiteral("Before opening a settings file"));
+        if (!backup) {
+            showImportFailed(
+                QStringLiteral("The current settings couldn't be backed up, so nothing was imported. %1")
+                    .arg(backup.error().message));
+            return;
+        }
+    }
+    const StoreResult<std::optional<int>> imported = m_settingsStore->importSettingsData(data);
+    if (!imported) {
+        showImportFailed(imported.error().message);
+        return;
+    }
+    activate();
+    if (m_settingsWindowController)
+        m_settingsWindowController->showWindow();
+}
+
+void AppDelegate::handleGetURLEvent(const QString& url)
+{
+    if (m_environment.handleURL) {
+        m_environment.handleURL(url);
+        return;
+    }
+    SystemLog::log(QStringLiteral("Lumarel received URL without a handler: ") + url);
+}
+
+// ---- System Dock edge and app pairing
+
+void AppDelegate::startSystemDockDetection()
+{
+    detectSystemDockEdge();
+    m_systemDockDetectionTimer.start();
+}
+
+void AppDelegate::detectSystemDockEdge()
+{
+    if (!m_settingsStore)
+        return;
+    SystemDockPreferences& preferences = m_environment.systemDockPreferences
+        ? *m_environment.systemDockPreferences
+        : SystemDockPreferences::shared();
+    const std::optional<ScreenEdge> edge = systemDockScreenEdge(preferences);
+    if (!edge || *edge == m_settingsStore->settings().reservedSystemDockEdge)
+        return;
+    AppSettings updated = m_settingsStore->settings();
+    updated.reservedSystemDockEdge = *edge;
+    // The assignment normalises the Mini-Docks' edges unless the store is moving one itself.
+    m_settingsStore->setSettings(std::move(updated));
+    m_settingsStore->scheduleSave();
+    m_settingsStore->saveNow();
+}
+
+QSet<QUuid> AppDelegate::evaluateAppPairing()
+{
+    if (!m_settingsStore) {
+        if (m_dockManager)
+            m_dockManager->setTemporarilyActiveDockIDs({});
+        return {};
+    }
+    RunningApplicationState state;
+    if (const ApplicationStateService* service = m_environment.applicationState) {
+        state.runningBundleIdentifiers = service->runningBundleIdentifiers();
+        state.runningApplicationPaths = service->runningApplicationPaths();
+        state.frontmostBundleIdentifier = service->frontmostBundleIdentifier();
+        state.frontmostApplicationPath = service->frontmostApplicationPath();
+    }
+    const QSet<QUuid> active = AppPairing::activeDockIDs(m_settingsStore->settings(), state);
+    if (m_dockManager)
+        m_dockManager->setTemporarilyActiveDockIDs(active);
+    return active;
+}
+
+// ---- About and updates
+
+void AppDelegate::showAboutLumarel()
+{
+    showAboutPanel();
+}
+
+void AppDelegate::showAboutPanel()
+{
+    const AboutPanelOptions options = AboutPanel::currentOptions();
+    QTimer::singleShot(0, this, [this, options] { openAboutPanel(options); });
+}
+
+void AppDelegate::openAboutPanel(const AboutPanelOptions& options)
+{
+    activate();
+    if (m_environment.openAboutPanel)
+        m_environment.openAboutPanel(options);
+    else
+        AboutPanel::open(options);
+}
+
+void AppDelegate::checkForUpdates()
+{
+    resetUpdateMenuTitle();
+    if (m_updaterController)
+        m_updaterController->checkForUpdates();
+}
+
+void AppDelegate::markUpdateAvailable(bool handleShowingUpdate, const UpdateInfo& update, bool userInitiated)
+{
+    Q_UNUSED(update);
+    if (handleShowingUpdate || userInitiated)
+        return;
+    m_isUpdateAvailable = true;
+    if (m_statusItemController)
+        m_statusItemController->setUpdateAvailable(true);
+}
+
+void AppDelegate::resetUpdateMenuTitle()
+{
+    m_isUpdateAvailable = false;
+    if (m_statusItemController)
+        m_statusItemController->setUpdateAvailable(false);
+}
+
+bool AppDelegate::standardUserDriverShouldHandleShowingScheduledUpdate(
+    const UpdateInfo& update, bool immediateFocus)
+{
+    Q_UNUSED(update);
+    Q_UNUSED(immediateFocus);
+    return false;
+}
+
+void AppDelegate::standardUserDriverWillHandleShowingUpdate(
+    bool handleShowingUpdate, const UpdateInfo& update, bool userInitiated)
+{
+    markUpdateAvailable(handleShowingUpdate, update, userInitiated);
+}
+
+void AppDelegate::standardUserDriverDidReceiveUserAttention(const UpdateInfo& update)
+{
+    Q_UNUSED(update);
+    resetUpdateMenuTitle();
+}
+
+void AppDelegate::standardUserDriverWillFinishUpdateSession()
+{
+    resetUpdateMenuTitle();
+}
+
+} // namespace lumarel

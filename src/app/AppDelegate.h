@@ -1,0 +1,154 @@
+#pragma once
+
+#include "app/AboutPanel.h"
+#include "app/DockManagerHandle.h"
+#include "app/SettingsWindowPresenter.h"
+#include "app/StatusItemController.h"
+#include "platform/Updater.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+
+namespace lumarel {
+
+class AlertPresenter;
+class ApplicationStateService;
+class InstanceBus;
+class LaunchAtLoginService;
+class SettingsStore;
+class StatusItem;
+class SystemDockPreferences;
+
+// The application delegate: runs the launch sequence, keeps the reserved system-Dock edge and app
+// pairing current, answers the status menu, imports settings files handed to the program, drives the
+// About panel and the updater, and writes the quit backup. Main thread only.
+class AppDelegate : public QObject, public UpdaterUserDriverDelegate
+{
+    Q_OBJECT
+public:
+    static inline const QString openSettingsNotification = QStringLiteral("OpenLumarelSettings");
+    static constexpr int systemDockDetectionIntervalMs = 2000;
+
+    // What the delegate uses of the desktop and of the other subsystems; tests supply fakes. Null
+    // pointers and empty functions mean "not available" (the steps that need them are skipped), except
+    // where noted.
+    struct Environment
+    {
+        InstanceBus* instanceBus = nullptr;
+        LaunchAtLoginService* launchAtLogin = nullptr;
+        ApplicationStateService* applicationState = nullptr;
+        // Null: SystemDockPreferences::shared().
+        SystemDockPreferences* systemDockPreferences = nullptr;
+        // Null: AlertPresenter::shared().
+        AlertPresenter* alerts = nullptr;
+        std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
+        std::function<std::unique_ptr<Updater>(UpdaterUserDriverDelegate* delegate)> makeUpdater;
+        std::function<std::unique_ptr<DockManagerHandle>(SettingsStore& store)> makeDockManager;
+        std::function<std::unique_ptr<SettingsWindowPresenter>(SettingsStore& store)> makeSettingsWindow;
+        std::function<void(SettingsStore& store)> attachWebsiteMonitor;
+        // Brings the program to the front.
+        std::function<void()> activateApplication;
+        // Keeps the program out of the task bar: it lives in the status area only.
+        std::function<void()> setAccessoryActivationPolicy;
+        // Asks the program to quit; the quit path then runs `applicationWillTerminate`.
+        std::function<void()> terminateApplication;
+        // Null: AboutPanel::open.
+        std::function<void(const AboutPanelOptions& options)> openAboutPanel;
+        // The URL commands; without one, a URL is written to the log and ignored.
+        std::function<void(const QString& url)> handleURL;
+    };
+
+    explicit AppDelegate(Environment environment, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The running delegate, from launch step 6 on.
+    static AppDelegate* current();
+
+    // The store the program created; held weakly.
+    void setSettingsStore(SettingsStore* store);
+    SettingsStore* settingsStore() const;
+
+    // ---- Launch and quit
+
+    void didFinishLaunching();
+    void terminateOtherInstances();
+    void configure(SettingsStore& store);
+    // Saves a change still waiting for its delay, then writes the "Application quit" backup.
+    void applicationWillTerminate();
+
+    // ---- Status menu
+
+    void refreshStatusMenuDocks();
+    void showMiniDocksFromMenu();
+    void hideMiniDocksFromMenu();
+    void openSettingsFromMenu();
+    void quitFromMenu();
+    void toggleMiniDockFromMenu(const QUuid& dockID);
+    void openSettingsFromNotification();
+
+    // A settings or Mini-Dock export that the user opened with the program. A whole settings record
+    // replaces everything only after the user agrees and a protected backup has been written.
+    void importSettingsFile(const QString& path);
+    // A `lumarel:` URL sent to the program.
+    void handleGetURLEvent(const QString& url);
+
+    // ---- System Dock edge and app pairing
+
+    void startSystemDockDetection();
+    void detectSystemDockEdge();
+    QSet<QUuid> evaluateAppPairing();
+
+    // ---- About and updates
+
+    void showAboutLumarel();
+    void showAboutPanel();
+    void openAboutPanel(const AboutPanelOptions& options);
+    void checkForUpdates();
+    void markUpdateAvailable(bool handleShowingUpdate, const UpdateInfo& update, bool userInitiated);
+    void resetUpdateMenuTitle();
+    bool isUpdateAvailable() const { return m_isUpdateAvailable; }
+
+    bool supportsGentleScheduledUpdateReminders() const override { return true; }
+    bool standardUserDriverShouldHandleShowingScheduledUpdate(
+        const UpdateInfo& update, bool immediateFocus) override;
+    void standardUserDriverWillHandleShowingUpdate(
+        bool handleShowingUpdate, const UpdateInfo& update, bool userInitiated) override;
+    void standardUserDriverDidReceiveUserAttention(const UpdateInfo& update) override;
+    void standardUserDriverWillFinishUpdateSession() override;
+
+    // ---- Parts, for the other subsystems and tests
+
+    StatusItemController* statusItemController() const { return m_statusItemController.get(); }
+    DockManagerHandle* dockManager() const { return m_dockManager.get(); }
+    SettingsWindowPresenter* settingsWindowController() const { return m_settingsWindowController.get(); }
+    Updater* updaterController() const { return m_updaterController.get(); }
+    bool isSystemDockDetectionRunning() const { return m_systemDockDetectionTimer.isActive(); }
+
+private:
+    AlertPresenter& alerts() const;
+    void showImportFailed(const QString& informativeText);
+    void activate();
+
+    Environment m_environment;
+    std::unique_ptr<Updater> m_updaterController;
+    bool m_isUpdateAvailable = false;
+    std::unique_ptr<StatusItemController> m_statusItemController;
+    std::unique_ptr<DockManagerHandle> m_dockManager;
+    std::unique_ptr<SettingsWindowPresenter> m_settingsWindowController;
+    QPointer<SettingsStore> m_settingsStore;
+    // A store the delegate had to create itself.
+    std::unique_ptr<SettingsStore> m_ownedStore;
+    QList<QMetaObject::Connection> m_cancellables;
+    QMetaObject::Connection m_settingsObserver;
+    QList<QMetaObject::Connection> m_urlHandlers;
+    QTimer m_systemDockDetectionTimer;
+};
+
+} // namespace lumarel

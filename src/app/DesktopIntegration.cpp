@@ -1,0 +1,104 @@
+#include "app/DesktopIntegration.h"
+
+#include "platform/DesktopEntryFile.h"
+#include "platform/SystemLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace lumarel {
+
+namespace {
+
+QByteArray resource(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+DesktopIntegration::DesktopIntegration(QString executablePath, QString dataHome, ToolRunner runTool)
+    : m_executablePath(std::move(executablePath))
+    , m_dataHome(dataHome.isEmpty() ? defaultDataHome() : std::move(dataHome))
+    , m_runTool(std::move(runTool))
+{
+    if (!m_runTool)
+        m_runTool = [](const QString& program, const QStringList& arguments) {
+            const QString found = QStandardPaths::findExecutable(program);
+            if (!found.isEmpty())
+                QProcess::startDetached(found, arguments);
+        };
+}
+
+QString DesktopIntegration::defaultDataHome()
+{
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!dataHome.isEmpty() && !QDir::isRelativePath(dataHome))
+        return dataHome;
+    return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+QString DesktopIntegration::desktopEntryPath() const
+{
+    return m_dataHome + QStringLiteral("/applications/com.orlendt.lumarel.desktop");
+}
+
+QString DesktopIntegration::mimePackagePath() const
+{
+    return m_dataHome + QStringLiteral("/mime/packages/com.orlendt.lumarel.xml");
+}
+
+QString DesktopIntegration::iconPath() const
+{
+    return m_dataHome + QStringLiteral("/icons/hicolor/scalable/apps/com.orlendt.lumarel.svg");
+}
+
+QString DesktopIntegration::desktopEntryText() const
+{
+    QString text = QString::fromUtf8(resource(QStringLiteral(":/com.orlendt.lumarel.desktop")));
+    return text.replace(QStringLiteral("@EXEC@"), DesktopEntryFile::quoteExecArgument(m_executablePath));
+}
+
+bool DesktopIntegration::writeIfChanged(const QString& path, const QByteArray& content)
+{
+    if (content.isEmpty())
+        return false;
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
+        return false;
+    existing.close();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        SystemLog::log(QStringLiteral("Lumarel could not create the folder of %1").arg(path));
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        SystemLog::log(QStringLiteral("Lumarel could not write %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+QStringList DesktopIntegration::install()
+{
+    QStringList written;
+    if (writeIfChanged(desktopEntryPath(), desktopEntryText().toUtf8())) {
+        written.append(desktopEntryPath());
+        m_runTool(QStringLiteral("update-desktop-database"),
+            {QStringLiteral("-q"), QFileInfo(desktopEntryPath()).absolutePath()});
+    }
+    if (writeIfChanged(mimePackagePath(), resource(QStringLiteral(":/com.orlendt.lumarel.xml")))) {
+        written.append(mimePackagePath());
+        m_runTool(QStringLiteral("update-mime-database"), {m_dataHome + QStringLiteral("/mime")});
+    }
+    if (writeIfChanged(iconPath(), resource(QStringLiteral(":/icons/lumarel.svg"))))
+        written.append(iconPath());
+    return written;
+}
+
+} // namespace lumarel

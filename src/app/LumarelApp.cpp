@@ -1,0 +1,166 @@
+#include "app/LumarelApp.h"
+
+#include "app/DesktopIntegration.h"
+#include "app/LaunchAtLoginService.h"
+#include "app/PlaceholderSettingsWindow.h"
+#include "dockview/ApplicationStateService.h"
+#include "platform/InstanceBus.h"
+#include "platform/StatusItem.h"
+#include "platform/SystemLog.h"
+#include "platform/TerminationSignals.h"
+#include "platform/Updater.h"
+#include "platform/linux/X11SystemDockPreferences.h"
+#include "store/SettingsStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QUrl>
+
+namespace lumarel {
+
+LumarelApp::LumarelApp(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{ }
+
+LumarelApp::~LumarelApp()
+{
+    // The delegate holds the store weakly; it goes first.
+    m_delegate.reset();
+    if (SettingsStore::shared() == m_store.get())
+        SettingsStore::setShared(nullptr);
+    m_store.reset();
+    if (m_systemDockPreferences && &SystemDockPreferences::shared() == m_systemDockPreferences.get())
+        SystemDockPreferences::setShared(nullptr);
+}
+
+void LumarelApp::setUpApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Lumarel"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("orlendt.com"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUMAREL_VERSION));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Lumarel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.orlendt.lumarel"));
+}
+
+LumarelApp::LaunchRequest LumarelApp::classifyArguments(
+    const QStringList& arguments, const QString& workingDirectory)
+{
+    for (const QString& argument : arguments) {
+        if (argument.isEmpty())
+            continue;
+        if (argument.startsWith(QLatin1Char('-'))) {
+            SystemLog::log(QStringLiteral("Lumarel ignored the option ") + argument);
+            continue;
+        }
+        const QUrl url(argument);
+        if (url.scheme().compare(QLatin1String("lumarel"), Qt::CaseInsensitive) == 0)
+            return {LaunchRequest::Kind::url, argument};
+        if (url.isLocalFile())
+            return {LaunchRequest::Kind::file, QDir::cleanPath(url.toLocalFile())};
+        const QString path = QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(argument));
+        if (!QFileInfo::exists(path) && url.scheme().size() > 1) {
+            SystemLog::log(QStringLiteral("Lumarel ignored the URL ") + argument);
+            continue;
+        }
+        return {LaunchRequest::Kind::file, path};
+    }
+    return {};
+}
+
+AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        m_systemDockPreferences = std::make_unique<X11SystemDockPreferences>();
+        SystemDockPreferences::setShared(m_systemDockPreferences.get());
+    }
+
+    AppDelegate::Environment environment;
+    environment.instanceBus = bus;
+    environment.launchAtLogin = &LaunchAtLoginService::shared();
+    environment.applicationState = &ApplicationStateService::shared();
+    environment.makeStatusItem = [] { return StatusItem::createSystemStatusItem(); };
+    environment.makeUpdater
+        = [](UpdaterUserDriverDelegate* delegate) { return Updater::createStandard(delegate); };
+    environment.makeSettingsWindow = [](SettingsStore& store) -> std::unique_ptr<SettingsWindowPresenter> {
+        return std::make_unique<PlaceholderSettingsWindow>(store);
+    };
+    // A tray program: closing its last window does not end it, and it has no task-bar entry.
+    environment.setAccessoryActivationPolicy = [] { QApplication::setQuitOnLastWindowClosed(false); };
+    environment.terminateApplication = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
+    return environment;
+}
+
+std::optional<int> LumarelApp::start(const QStringList& arguments)
+{
+    const LaunchRequest request = classifyArguments(arguments.mid(1), QDir::currentPath());
+
+    m_bus = m_services.makeInstanceBus ? m_services.makeInstanceBus() : InstanceBus::createSessionBus();
+    if (request.kind != LaunchRequest::Kind::plain && m_bus->isOtherInstanceRunning()) {
+        const bool delivered = request.kind == LaunchRequest::Kind::url ? m_bus->forwardURL(request.value)
+                                                                        : m_bus->forwardFile(request.value);
+        if (!delivered)
+            SystemLog::log(
+                QStringLiteral("Lumarel could not hand %1 to the running copy").arg(request.value));
+        return delivered ? 0 : 1;
+    }
+    if (m_bus->isOtherInstanceRunning()) {
+        // Its quit writes its pending save and its quit backup; the settings are read after that.
+        if (!m_bus->terminateOtherInstance(otherInstanceQuitTimeoutMs))
+            SystemLog::log(QStringLiteral("Lumarel: the running copy did not quit in time; starting anyway"));
+    }
+    m_bus->registerInstance();
+
+    if (m_services.installDesktopIntegration)
+        m_services.installDesktopIntegration();
+    else
+        DesktopIntegration(QCoreApplication::applicationFilePath()).install();
+
+    m_store
+        = m_services.makeSettingsStore ? m_services.makeSettingsStore() : std::make_unique<SettingsStore>();
+    SettingsStore::setShared(m_store.get());
+
+    AppDelegate::Environment environment = m_services.makeEnvironment
+        ? m_services.makeEnvironment(m_bus.get())
+        : desktopEnvironment(m_bus.get());
+    m_delegate = std::make_unique<AppDelegate>(std::move(environment));
+    m_delegate->setSettingsStore(m_store.get());
+    connect(qApp, &QCoreApplication::aboutToQuit, m_delegate.get(), &AppDelegate::applicationWillTerminate);
+
+    QTimer::singleShot(0, this, [this, request] { finishLaunching(request); });
+    return std::nullopt;
+}
+
+void LumarelApp::finishLaunching(const LaunchRequest& request)
+{
+    m_delegate->didFinishLaunching();
+    switch (request.kind) {
+    case LaunchRequest::Kind::plain:
+        break;
+    case LaunchRequest::Kind::url:
+        m_delegate->handleGetURLEvent(request.value);
+        break;
+    case LaunchRequest::Kind::file:
+        m_delegate->importSettingsFile(request.value);
+        break;
+    }
+}
+
+int LumarelApp::run()
+{
+    // SIGTERM and friends take the same path as the Quit command.
+    m_terminationSignals = std::make_unique<TerminationSignals>();
+    connect(m_terminationSignals.get(), &TerminationSignals::terminationRequested, qApp,
+        [] { QCoreApplication::quit(); });
+    if (const std::optional<int> exitCode = start(QCoreApplication::arguments()))
+        return *exitCode;
+    SystemLog::log(QStringLiteral("Lumarel %1 started").arg(QCoreApplication::applicationVersion()));
+    const int status = QCoreApplication::exec();
+    SystemLog::log(QStringLiteral("Lumarel quit"));
+    return status;
+}
+
+} // namespace lumarel

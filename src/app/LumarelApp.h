@@ -1,0 +1,84 @@
+#pragma once
+
+#include "app/AppDelegate.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumarel {
+
+class InstanceBus;
+class SettingsStore;
+class SystemDockPreferences;
+class TerminationSignals;
+
+// The application object: settles which copy runs, creates the one settings store and the delegate,
+// and connects the quit path. A start with a `lumarel:` URL or a file forwards it to the running copy
+// and ends; a plain start makes the running copy quit and loads the settings only after it has gone,
+// so that its last save is not overwritten.
+class LumarelApp : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int otherInstanceQuitTimeoutMs = 10000;
+
+    struct LaunchRequest
+    {
+        enum class Kind
+        {
+            plain,
+            url,
+            file,
+        };
+        Kind kind = Kind::plain;
+        // The URL as given, or the file's absolute path.
+        QString value;
+
+        bool operator==(const LaunchRequest&) const = default;
+    };
+
+    // Null members mean the desktop's own.
+    struct Services
+    {
+        std::function<std::unique_ptr<InstanceBus>()> makeInstanceBus;
+        std::function<std::unique_ptr<SettingsStore>()> makeSettingsStore;
+        std::function<AppDelegate::Environment(InstanceBus* bus)> makeEnvironment;
+        std::function<void()> installDesktopIntegration;
+    };
+
+    explicit LumarelApp(Services services = {}, QObject* parent = nullptr);
+    ~LumarelApp() override;
+
+    // Names, version and quit behaviour of the Qt application.
+    static void setUpApplication();
+    // What the program was started with (arguments after the program name).
+    static LaunchRequest classifyArguments(const QStringList& arguments, const QString& workingDirectory);
+
+    // Settles the instance question and, for the copy that runs, creates the store and the delegate and
+    // queues the launch sequence. Returns the exit code when this process is to end at once.
+    std::optional<int> start(const QStringList& arguments);
+    // start() and then the event loop.
+    int run();
+
+    AppDelegate* delegate() const { return m_delegate.get(); }
+    SettingsStore* settingsStore() const { return m_store.get(); }
+    InstanceBus* instanceBus() const { return m_bus.get(); }
+
+private:
+    AppDelegate::Environment desktopEnvironment(InstanceBus* bus);
+    void finishLaunching(const LaunchRequest& request);
+
+    Services m_services;
+    std::unique_ptr<InstanceBus> m_bus;
+    std::unique_ptr<SystemDockPreferences> m_systemDockPreferences;
+    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<AppDelegate> m_delegate;
+    std::unique_ptr<TerminationSignals> m_terminationSignals;
+};
+
+} // namespace lumarel

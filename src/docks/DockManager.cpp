@@ -1,0 +1,818 @@
+#include "docks/DockManager.h"
+
+#include "docks/AppleScriptFileReloadService.h"
+#include "docks/DockExternalDropState.h"
+#include "docks/DroppedFileItems.h"
+#include "docks/DroppedProviders.h"
+#include "docks/DroppedText.h"
+#include "docks/EdgeMonitor.h"
+#include "docks/LauncherService.h"
+#include "model/ActiveDocks.h"
+#include "platform/SystemLog.h"
+#include "store/SettingsStore.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+
+namespace lumarel {
+
+namespace {
+
+QString uuidText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+// Removes every item with the id from the list and from every folder below it.
+bool removeFromTree(const QUuid& itemID, QList<DockItem>& items)
+{
+    bool removed = items.removeIf([&](const DockItem& item) { return item.id == itemID; }) > 0;
+    for (DockItem& item : items)
+        if (item.childItems && removeFromTree(itemID, *item.childItems))
+            removed = true;
+    return removed;
+}
+
+DockItem* findTopLevel(QList<DockItem>& items, const QUuid& itemID)
+{
+    for (DockItem& item : items)
+        if (item.id == itemID)
+            return &item;
+    return nullptr;
+}
+
+bool isFolderLike(const DockItem& item)
+{
+    return item.kind == DockItemKind::folder || DockManager::isRealFolder(item);
+}
+
+// A URL read from what a file provider's item load gave.
+std::optional<QUrl> urlFromLoadedItem(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QUrl)
+        return value.toUrl();
+    QString text;
+    if (value.typeId() == QMetaType::QByteArray)
+        text = QString::fromUtf8(value.toByteArray()).trimmed();
+    else if (value.typeId() == QMetaType::QString)
+        text = value.toString().trimmed();
+    else
+        return std::nullopt;
+    if (text.isEmpty())
+        return std::nullopt;
+    const QUrl url(text);
+    if (url.isValid() && !url.scheme().isEmpty())
+        return url;
+    return QUrl::fromLocalFile(text);
+}
+
+} // namespace
+
+DockManager::DockManager(SettingsStore& settingsStore, DockManagerServices services, QObject* parent)
+    : QObject(parent)
+    , m_settingsStore(settingsStore)
+    , m_services(std::move(services))
+    , m_launcherService(LauncherService::make())
+{
+    if (!m_services.makeItem)
+        m_services.makeItem = [](QUrl url) { return lumarel::makeItem(std::move(url)); };
+    if (!m_services.loadDroppedProviders)
+        m_services.loadDroppedProviders = [](const QList<ItemProviderPtr>& providers, auto completion) {
+            lumarel::loadDroppedProviders(providers, std::move(completion));
+        };
+    if (!m_services.loadDroppedProviderText)
+        m_services.loadDroppedProviderText = [](const ItemProviderPtr& provider, auto completion) {
+            lumarel::loadDroppedProviderText(provider, std::move(completion));
+        };
+    if (!m_services.makeDockItemFromDroppedText)
+        m_services.makeDockItemFromDroppedText
+            = [](const QString& text) { return lumarel::makeDockItemFromDroppedText(text); };
+    if (!m_services.keyWindow)
+        m_services.keyWindow = [] { return QGuiApplication::focusWindow(); };
+    if (!m_services.makeKeyWindow)
+        m_services.makeKeyWindow = [](QWindow* window) {
+            if (window && QGuiApplication::focusWindow() != window)
+                window->requestActivate();
+        };
+
+    m_triggerBoundaryPreview = std::make_unique<TriggerBoundaryPreviewController>(
+        m_services.makeOutlineWindow ? m_services.makeOutlineWindow() : nullptr, m_services.panel.pointer,
+        m_services.panel.screens);
+
+    // Each assigned record arrives on a later turn of the event loop, the current one first.
+    const QPointer<DockManager> self(this);
+    auto deliver = [self](const AppSettings& settings) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, settings] {
+                if (self)
+                    self->scheduleApply(settings);
+            },
+            Qt::QueuedConnection);
+    };
+    connect(&m_settingsStore, &SettingsStore::settingsChanged, this, deliver);
+    deliver(m_settingsStore.settings());
+
+    m_lastAppliedSettings = m_settingsStore.settings();
+    apply(m_settingsStore.settings());
+}
+
+DockManager::~DockManager()
+{
+    if (m_pendingApplyWorkItem)
+        m_pendingApplyWorkItem->cancel();
+    for (const MainQueue::WorkItemRef& item : std::as_const(m_previewWorkItems))
+        item->cancel();
+    for (EdgeMonitor* monitor : std::as_const(m_edgeMonitors)) {
+        monitor->stop();
+        monitor->deleteLater();
+    }
+    for (DockPanelController* controller : std::as_const(m_panelControllers))
+        controller->deleteLater();
+}
+
+MainQueue& DockManager::queue() const
+{
+    return m_services.panel.queue ? *m_services.panel.queue : MainQueue::shared();
+}
+
+bool DockManager::hasPendingApply() const
+{
+    return m_pendingApplyWorkItem && !m_pendingApplyWorkItem->isCancelled()
+        && !m_pendingApplyWorkItem->hasRun();
+}
+
+void DockManager::hideAllDocks()
+{
+    for (DockPanelController* controller : std::as_const(m_panelControllers)) {
+        controller->setPinnedOpen(false);
+        controller->hide();
+    }
+}
+
+bool DockManager::hideDock(const QUuid& dockID)
+{
+    DockPanelController* controller = m_panelControllers.value(dockID);
+    if (!controller)
+        return false;
+    controller->setPinnedOpen(false);
+    controller->hide();
+    return true;
+}
+
+bool DockManager::toggleDock(const QUuid& dockID)
+{
+    DockPanelController* controller = m_panelControllers.value(dockID);
+    if (!controller)
+        return false;
+    if (controller->panel().isVisible()) {
+        controller->setPinnedOpen(false);
+        controller->hide();
+    } else {
+        controller->setPinnedOpen(true);
+        controller->show();
+    }
+    return true;
+}
+
+void DockManager::scheduleApply(const AppSettings& settings)
+{
+    if (m_pendingApplyWorkItem)
+        m_pendingApplyWorkItem->cancel();
+    const QPointer<DockManager> self(this);
+    m_pendingApplyWorkItem = queue().asyncAfter(applyDelay, [self, settings] {
+        if (self)
+            self->apply(settings);
+    });
+}
+
+void DockManager::setTemporarilyActiveDockIDs(const QSet<QUuid>& ids)
+{
+    if (ids == m_temporarilyActiveDockIDs)
+        return;
+    m_temporarilyActiveDockIDs = ids;
+    scheduleApply(m_settingsStore.settings());
+}
+
+void DockManager::revealDockTemporarily(const QUuid& dockID, double duration)
+{
+    if (indexOfDock(m_settingsStore.settings(), dockID) < 0)
+        return;
+    setTemporarilyActiveDockIDs(m_temporarilyActiveDockIDs + QSet<QUuid> {dockID});
+    if (const MainQueue::WorkItemRef previous = m_previewWorkItems.value(dockID))
+        previous->cancel();
+
+    const QPointer<DockManager> self(this);
+    // The pinned show is not cancellable: a second reveal runs both.
+    queue().asyncAfter(revealShowDelay, [self, dockID] {
+        if (!self)
+            return;
+        if (DockPanelController* controller = self->m_panelControllers.value(dockID)) {
+            controller->setPinnedOpen(true);
+            controller->show();
+        } else if (self->m_previewWorkItems.contains(dockID)) {
+            // Usually the apply that gives a disabled Mini-Dock its panel runs only after this show.
+            self->m_pendingRevealShows.insert(dockID);
+        }
+    });
+    m_previewWorkItems.insert(dockID, queue().asyncAfter(duration, [self, dockID] {
+        if (!self)
+            return;
+        self->m_previewWorkItems.remove(dockID);
+        self->m_pendingRevealShows.remove(dockID);
+        if (DockPanelController* controller = self->m_panelControllers.value(dockID)) {
+            controller->setPinnedOpen(false);
+            controller->hide();
+        }
+        QSet<QUuid> remaining = self->m_temporarilyActiveDockIDs;
+        remaining.remove(dockID);
+        self->setTemporarilyActiveDockIDs(remaining);
+    }));
+}
+
+void DockManager::setEditingDock(const std::optional<QUuid>& dockID, bool showDockWhileEditing)
+{
+    if (dockID == m_editingDockID && showDockWhileEditing == m_showsEditingDock)
+        return;
+    m_editingDockID = dockID;
+    m_showsEditingDock = dockID.has_value() && showDockWhileEditing;
+    scheduleApply(m_settingsStore.settings());
+}
+
+QList<LumarelConfig> DockManager::resolveActiveDocks(const AppSettings& settings) const
+{
+    const QList<ScreenEdge> allowed = availableDockEdges(settings);
+
+    QList<const LumarelConfig*> docks;
+    QSet<QUuid> seen;
+    for (const LumarelConfig& dock : settings.docks)
+        if (!seen.contains(dock.id)) {
+            seen.insert(dock.id);
+            docks.append(&dock);
+        }
+
+    struct Candidate
+    {
+        const LumarelConfig* dock;
+        bool isPreview;
+    };
+    QList<Candidate> candidates;
+    if (m_showsEditingDock && m_editingDockID)
+        for (const LumarelConfig* dock : docks)
+            if (dock->id == *m_editingDockID)
+                candidates.append({dock, true});
+    for (const LumarelConfig* dock : docks)
+        if (m_temporarilyActiveDockIDs.contains(dock->id) && dock->id != m_editingDockID)
+            candidates.append({dock, false});
+    for (const LumarelConfig* dock : docks)
+        if (dock->isEnabled && !m_temporarilyActiveDockIDs.contains(dock->id))
+            candidates.append({dock, false});
+
+    QList<ScreenEdge> taken;
+    QSet<QUuid> accepted;
+    QList<LumarelConfig> active;
+    for (const Candidate& candidate : candidates) {
+        const LumarelConfig& dock = *candidate.dock;
+        if (dock.isShiftItemsDock || taken.contains(dock.edge) || accepted.contains(dock.id))
+            continue;
+        if (!candidate.isPreview && !allowed.contains(dock.edge))
+            continue;
+        taken.append(dock.edge);
+        accepted.insert(dock.id);
+        active.append(dock);
+    }
+    return active;
+}
+
+void DockManager::apply(const AppSettings& settings)
+{
+    const QPointer<QWindow> keyWindow = m_editingDockID ? m_services.keyWindow() : nullptr;
+
+    QHash<QUuid, PanelState> oldPanels;
+    for (auto it = m_panelControllers.cbegin(); it != m_panelControllers.cend(); ++it)
+        oldPanels.insert(it.key(), {it.value()->panel().isVisible(), it.value()->isPinnedOpen()});
+    QHash<QUuid, bool> oldEnabled;
+    if (m_lastAppliedSettings)
+        for (const LumarelConfig& dock : m_lastAppliedSettings->docks)
+            if (!oldEnabled.contains(dock.id))
+                oldEnabled.insert(dock.id, dock.isEnabled);
+
+    tearDownAllDocks();
+
+    QSet<QUuid> seen;
+    for (const LumarelConfig& dock : settings.docks) {
+        if (seen.contains(dock.id))
+            SystemLog::log(QStringLiteral("Lumarel ignored a Mini-Dock with a repeated id: %1 (%2)")
+                               .arg(uuidText(dock.id), dock.name));
+        seen.insert(dock.id);
+    }
+
+    const std::optional<QUuid> preview = m_showsEditingDock ? m_editingDockID : std::nullopt;
+    QList<LumarelConfig> active = resolveActiveDocks(settings);
+    QList<LumarelConfig> allDocks = settings.docks;
+    if (settings.accessibilityOverride && settings.accessibilityOverride->isEnabled) {
+        const AccessibilityOverrideSettings& o = *settings.accessibilityOverride;
+        for (QList<LumarelConfig>* list : {&active, &allDocks})
+            for (LumarelConfig& dock : *list) {
+                dock.accessibilityIconSizeOverride = o.usesAccessibilityIconSize;
+                dock.accessibilityLabelsOverride = o.usesAccessibilityLabels;
+                dock.speakLabelsOnHoverOverride = o.speaksOnHover;
+            }
+    }
+    QSet<QUuid> activeIDs;
+    for (const LumarelConfig& dock : std::as_const(active))
+        activeIDs.insert(dock.id);
+
+    for (const LumarelConfig& config : std::as_const(active)) {
+        const bool isPreview = preview && config.id == *preview;
+        auto* controller
+            = new DockPanelController(config, allDocks, activeIDs, m_launcherService, m_services.panel);
+        wireCallbacks(*controller, config.id);
+        m_panelControllers.insert(config.id, controller);
+        m_activeOrder.append(config.id);
+
+        if (isPreview) {
+            controller->setEditingPreview(true);
+            controller->panel().setIgnoresMouseEvents(true);
+            controller->removePassthroughMonitors();
+            controller->removeMouseMonitors();
+            controller->setPinnedOpen(true);
+            controller->show();
+            continue;
+        }
+
+        LumarelConfig monitorConfig = config;
+        monitorConfig.isEnabled = true; // a temporarily active Mini-Dock is usually disabled
+        const QPointer<DockPanelController> weak(controller);
+        auto* monitor = new EdgeMonitor(
+            monitorConfig,
+            [weak] {
+                if (weak)
+                    weak->scheduleShow();
+            },
+            [weak] {
+                if (weak)
+                    weak->scheduleHide();
+            },
+            m_services.panel.pointer, m_services.panel.screens);
+        monitor->start();
+        m_edgeMonitors.insert(config.id, monitor);
+
+        const auto old = oldPanels.constFind(config.id);
+        if (old != oldPanels.cend() && old->visible) {
+            if (old->pinned && config.id != m_lastAppliedEditingPreviewDockID)
+                controller->setPinnedOpen(true);
+            controller->show();
+            if (config.id == m_lastAppliedEditingPreviewDockID)
+                controller->scheduleHide();
+        } else if (oldEnabled.value(config.id, false)) {
+            // Stays hidden until its strip is touched.
+        } else if (config.isEnabled) {
+            // Just added or enabled: shows itself once.
+            controller->show();
+            controller->scheduleHide();
+        }
+    }
+
+    if (m_editingDockID && indexOfDock(settings, *m_editingDockID) >= 0)
+        m_triggerBoundaryPreview->show(settings.docks.at(indexOfDock(settings, *m_editingDockID)));
+    else
+        m_triggerBoundaryPreview->orderOut();
+
+    if (keyWindow)
+        m_services.makeKeyWindow(keyWindow);
+
+    m_lastAppliedSettings = settings;
+    m_lastAppliedEditingPreviewDockID = preview;
+    showPendingReveals();
+}
+
+void DockManager::showPendingReveals()
+{
+    const QSet<QUuid> pending = m_pendingRevealShows;
+    for (const QUuid& id : pending)
+        if (DockPanelController* controller = m_panelControllers.value(id)) {
+            m_pendingRevealShows.remove(id);
+            controller->setPinnedOpen(true);
+            controller->show();
+        }
+}
+
+void DockManager::tearDownAllDocks()
+{
+    if (m_pendingApplyWorkItem)
+        m_pendingApplyWorkItem->cancel();
+    for (DockPanelController* controller : std::as_const(m_panelControllers)) {
+        controller->setPinnedOpen(false);
+        controller->hide();
+    }
+    for (EdgeMonitor* monitor : std::as_const(m_edgeMonitors))
+        monitor->stop();
+    // Their own handlers may still be running: released on a later turn of the event loop.
+    for (EdgeMonitor* monitor : std::as_const(m_edgeMonitors))
+        monitor->deleteLater();
+    m_edgeMonitors.clear();
+    for (DockPanelController* controller : std::as_const(m_panelControllers))
+        controller->releaseWhenHidden();
+    m_panelControllers.clear();
+    m_activeOrder.clear();
+}
+
+void DockManager::wireCallbacks(DockPanelController& controller, const QUuid& dockID)
+{
+    const QPointer<DockManager> self(this);
+    controller.onRemoveItem = [self, dockID](const DockItem& item) {
+        if (self)
+            self->removeItem(item.id, dockID);
+    };
+    controller.onToggleAutomationFolder = [self, dockID](const DockItem& item) {
+        if (self)
+            self->toggleAutomationFolder(item, dockID);
+    };
+    controller.onToggleBBEditProjectFolder = [self, dockID](const DockItem& item) {
+        if (self)
+            self->toggleBBEditProjectFolder(item, dockID);
+    };
+    controller.onSetCustomIcon = [self, dockID](const DockItem& item, const std::optional<QString>& icon) {
+        if (self)
+            self->setCustomIcon(icon, item, dockID);
+    };
+    controller.onRefreshFavicon = [self, dockID](const DockItem& item) {
+        if (self && self->m_services.refreshFavicon)
+            self->m_services.refreshFavicon(item, dockID);
+    };
+    controller.onEditClipping = [self, dockID](const DockItem& item, const QString& text) {
+        if (self)
+            self->setClippingText(text, item, dockID);
+    };
+    controller.onReloadAppleScript = [self, dockID](const DockItem& item) {
+        if (!self)
+            return;
+        AppleScriptFileReloadService& service = self->m_services.reloadService
+            ? *self->m_services.reloadService
+            : AppleScriptFileReloadService::shared();
+        const std::optional<DockItem> reloaded = service.reloadItem(item);
+        if (self && reloaded && self->m_services.updateItem)
+            self->m_services.updateItem(*reloaded, dockID);
+    };
+    controller.onToggleDockActivation = [self](const QUuid& id) {
+        if (self)
+            self->m_settingsStore.setMiniDockEnabled(id, true);
+    };
+    controller.onDropProviders = [self, dockID](const QList<ItemProviderPtr>& providers,
+                                     const std::optional<QUuid>& before, bool internal) {
+        return self ? self->handleDroppedProviders(providers, dockID, before, internal) : false;
+    };
+    controller.onExternalFileDrop
+        = [self, dockID](const QList<QUrl>& urls, const std::optional<QUuid>& before) {
+              if (self)
+                  self->insertDroppedFiles(urls, dockID, before);
+          };
+    controller.onDropIntoFolder = [self, dockID](const QUuid& folder) {
+        return self ? self->dropDraggedItemsIntoFolder(folder, dockID) : false;
+    };
+    controller.onExternalFileDropIntoFolder = [self, dockID](const QList<QUrl>& urls, const QUuid& folder) {
+        if (self)
+            self->addDroppedFilesIntoFolder(urls, folder, dockID);
+    };
+}
+
+int DockManager::indexOfDock(const AppSettings& settings, const QUuid& dockID) const
+{
+    for (int i = 0; i < settings.docks.size(); ++i)
+        if (settings.docks.at(i).id == dockID)
+            return i;
+    return -1;
+}
+
+void DockManager::storeEdit(const AppSettings& edited)
+{
+    if (m_pendingApplyWorkItem)
+        m_pendingApplyWorkItem->cancel();
+    if (!m_settingsStore.setSettings(edited))
+        return; // refused (a number that cannot be written): nothing stored, nothing shown
+    apply(edited);
+}
+
+void DockManager::removeItem(const QUuid& itemID, const QUuid& dockID)
+{
+    AppSettings settings = m_settingsStore.settings();
+    const int index = indexOfDock(settings, dockID);
+    if (index < 0)
+        return;
+    if (!removeFromTree(itemID, settings.docks[index].items))
+        return;
+    storeEdit(settings);
+}
+
+bool DockManager::isRealFolder(const DockItem& item)
+{
+    const QFileInfo info(item.target);
+    if (item.target.isEmpty() || !info.isDir())
+        return false;
+    return info.suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) != 0;
+}
+
+void DockManager::toggleAutomationFolder(const DockItem& item, const QUuid& dockID)
+{
+    if (!isFolderLike(item))
+        return;
+    AppSettings settings = m_settingsStore.settings();
+    const int index = indexOfDock(settings, dockID);
+    if (index < 0)
+        return;
+    DockItem* stored = findTopLevel(settings.docks[index].items, item.id);
+    if (!stored)
+        return;
+    stored->folderDisplayMode = item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu
+        ? DockItemFolderDisplayMode::flyout
+        : DockItemFolderDisplayMode::automationMenu;
+    if (stored->folderDisplayMode == DockItemFolderDisplayMode::automationMenu) {
+        stored->openWith.reset();
+        stored->openWithApplicationPath.reset();
+        stored->openWithApplicationBookmarkDataBase64.reset();
+    }
+    storeEdit(settings);
+}
+
+void DockManager::toggleBBEditProjectFolder(const DockItem& item, const QUuid& dockID)
+{
+    if (!isFolderLike(item))
+        return;
+    AppSettings settings = m_settingsStore.settings();
+    const int index = indexOfDock(settings, dockID);
+    if (index < 0)
+        return;
+    DockItem* stored = findTopLevel(settings.docks[index].items, item.id);
+    if (!stored)
+        return;
+    if (item.openWith == DockItemOpenWith::bbedit) {
+        stored->openWith.reset();
+    } else {
+        stored->openWith = DockItemOpenWith::bbedit;
+        stored->folderDisplayMode = DockItemFolderDisplayMode::flyout;
+    }
+    stored->openWithApplicationPath.reset();
+    stored->openWithApplicationBookmarkDataBase64.reset();
+    storeEdit(settings);
+}
+
+void DockManager::setCustomIcon(
+    const std::optional<QString>& pngBase64, const DockItem& item, const QUuid& dockID)
+{
+    AppSettings settings = m_settingsStore.settings();
+    const int index = indexOfDock(settings, dockID);
+    if (index < 0)
+        return;
+    DockItem changed = item;
+    changed.customIconDataBase64 = pngBase64;
+    if (replaceItemInTree(changed, settings.docks[index].items))
+        storeEdit(settings);
+}
+
+void DockManager::setClippingText(const QString& text, const DockItem& item, const QUuid& dockID)
+{
+    if (item.kind != DockItemKind::clipping)
+        return;
+    AppSettings settings = m_settingsStore.settings();
+    const int index = indexOfDock(settings, dockID);
+    if (index < 0)
+        return;
+    DockItem changed = item;
+    changed.target = text;
+    if (replaceItemInTree(changed, settings.docks[index].items))
+        storeEdit(settings);
+}
+
+bool DockManager::replaceItemInTree(const DockItem& item, QList<DockItem>& items)
+{
+    for (DockItem& existing : items)
+        if (existing.id == item.id) {
+            existing = item;
+            return true;
+        }
+    for (DockItem& existing : items) {
+        QList<DockItem> children = existing.childItems.value_or(QList<DockItem> {});
+        if (replaceItemInTree(item, children)) {
+            existing.childItems = children;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DockManager::insertItemsIntoFolder(
+    const DockItem& item, const QUuid& folderItemID, QList<DockItem>& items)
+{
+    for (DockItem& existing : items) {
+        if (existing.id == folderItemID) {
+            if (existing.kind != DockItemKind::folder)
+                return false;
+            QList<DockItem> children = existing.childItems.value_or(QList<DockItem> {});
+            children.append(item);
+            existing.childItems = children;
+            return true;
+        }
+        QList<DockItem> children = existing.childItems.value_or(QList<DockItem> {});
+        if (insertItemsIntoFolder(item, folderItemID, children)) {
+            existing.childItems = children;
+            return true;
+        }
+    }
+    return false;
+}
+
+void DockManager::insertItems(
+    const DockItem& item, const QUuid& dockID, const std::optional<QUuid>& beforeItemID)
+{
+    AppSettings settings = m_settingsStore.settings();
+    const int index = indexOfDock(settings, dockID);
+    if (index < 0)
+        return;
+    QList<DockItem>& items = settings.docks[index].items;
+    qsizetype position = items.size();
+    if (beforeItemID)
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items.at(i).id == *beforeItemID) {
+                position = i;
+                break;
+            }
+    items.insert(position, item);
+    storeEdit(settings);
+}
+
+QCoro::Task<> DockManager::insertDroppedFiles(
+    QList<QUrl> urls, QUuid dockID, std::optional<QUuid> beforeItemID)
+{
+    const QPointer<DockManager> self(this);
+    const auto makeItem = m_services.makeItem;
+    for (const QUrl& url : uniqueStandardizedFileURLs(urls)) {
+        const DockItem item = co_await makeItem(url);
+        if (!self)
+            co_return;
+        self->insertItems(item, dockID, beforeItemID);
+    }
+}
+
+QCoro::Task<> DockManager::addDroppedFilesIntoFolder(QList<QUrl> urls, QUuid folderItemID, QUuid dockID)
+{
+    if (indexOfDock(m_settingsStore.settings(), dockID) < 0)
+        co_return;
+    const QPointer<DockManager> self(this);
+    const auto makeItem = m_services.makeItem;
+    QList<DockItem> made;
+    for (const QUrl& url : uniqueStandardizedFileURLs(urls)) {
+        made.append(co_await makeItem(url));
+        if (!self)
+            co_return;
+    }
+    // Inserted into the record as it is once every item is made.
+    AppSettings settings = self->m_settingsStore.settings();
+    const int index = self->indexOfDock(settings, dockID);
+    if (index < 0)
+        co_return;
+    bool inserted = false;
+    for (const DockItem& item : std::as_const(made))
+        if (insertItemsIntoFolder(item, folderItemID, settings.docks[index].items))
+            inserted = true;
+    if (inserted)
+        self->storeEdit(settings);
+}
+
+bool DockManager::dropDraggedItemsIntoFolder(const QUuid& folderItemID, const QUuid& dockID)
+{
+    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
+    if (!record.draggedItemID || !record.sourceDockID)
+        return false;
+    if (*record.draggedItemID == folderItemID)
+        return false;
+    bool anySucceeded = false;
+    if (m_services.moveItem)
+        anySucceeded = moveDraggedItems(dockID, std::nullopt, folderItemID, m_services.moveItem).anySucceeded;
+    clearInternalItemDrag();
+    return anySucceeded;
+}
+
+bool DockManager::handleDroppedProviders(const QList<ItemProviderPtr>& providers, const QUuid& dockID,
+    const std::optional<QUuid>& beforeItemID, bool isInternalDrag)
+{
+    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
+    if (isInternalDrag && record.sourceDockID) {
+        const QUuid sourceDockID = *record.sourceDockID;
+        InternalItemDropResult result;
+        if (m_services.moveItem)
+            result = moveDraggedItems(dockID, beforeItemID, std::nullopt, m_services.moveItem);
+        else
+            result.itemIDs = draggedItemIDsForDrop(dockID);
+        clearInternalItemDrag();
+        if (result.anySucceeded)
+            return true;
+        SystemLog::log(
+            QStringLiteral("Lumarel internal drop failed: item=%1 source=%2 destination=%3 before=%4")
+                .arg(result.itemIDs.isEmpty() ? QStringLiteral("unknown") : uuidText(result.itemIDs.first()),
+                    uuidText(sourceDockID), uuidText(dockID),
+                    beforeItemID ? uuidText(*beforeItemID) : QStringLiteral("end")));
+        return false;
+    }
+    clearInternalItemDrag();
+    if (providers.isEmpty())
+        return false;
+
+    const QPointer<DockManager> self(this);
+    auto loadAsURLs = [&] {
+        m_services.loadDroppedProviders(
+            providers, [self, dockID, beforeItemID](const std::optional<QString>& text) {
+                if (self)
+                    self->textDropCompleted(text, dockID, beforeItemID, true);
+                else
+                    SystemLog::print(
+                        QStringLiteral("Lumarel URL drop could not decode a URL or text representation."));
+            });
+    };
+
+    const bool hasWebURL = std::any_of(providers.begin(), providers.end(), [](const ItemProviderPtr& p) {
+        return p->hasRegisteredType(DropTypes::url) || p->hasRegisteredType(DropTypes::webURLsWithTitles);
+    });
+    if (hasWebURL) {
+        loadAsURLs();
+        return true;
+    }
+
+    QList<ItemProviderPtr> fileProviders;
+    for (const ItemProviderPtr& provider : providers)
+        if (provider->hasItemConformingTo(DropTypes::fileURL))
+            fileProviders.append(provider);
+    if (!fileProviders.isEmpty()) {
+        for (const ItemProviderPtr& provider : std::as_const(fileProviders)) {
+            auto insertURL = [self, dockID, beforeItemID](const QUrl& url) {
+                if (self)
+                    self->insertDroppedFiles({url}, dockID, beforeItemID);
+            };
+            provider->loadInPlaceFileRepresentation(DropTypes::fileURL,
+                [provider, insertURL](const std::optional<QUrl>& url, const std::optional<QString>& error) {
+                    if (url) {
+                        insertURL(*url);
+                        return;
+                    }
+                    if (error)
+                        SystemLog::print(QStringLiteral("Lumarel file drop in-place load failed: ") + *error);
+                    provider->loadItem(DropTypes::fileURL, [insertURL](const LoadedItem& loaded) {
+                        if (loaded.error)
+                            SystemLog::print(
+                                QStringLiteral("Lumarel file drop load failed: ") + *loaded.error);
+                        if (const std::optional<QUrl> resolved = urlFromLoadedItem(loaded.value))
+                            insertURL(*resolved);
+                        else
+                            SystemLog::print(QStringLiteral("Lumarel file drop could not resolve URL."));
+                    });
+                });
+        }
+        return true;
+    }
+
+    const bool hasURL = std::any_of(providers.begin(), providers.end(),
+        [](const ItemProviderPtr& p) { return p->hasItemConformingTo(DropTypes::url); });
+    if (hasURL) {
+        loadAsURLs();
+        return true;
+    }
+
+    bool anyText = false;
+    for (const ItemProviderPtr& provider : providers) {
+        if (!provider->hasItemConformingTo(DropTypes::text)
+            && !provider->hasItemConformingTo(DropTypes::plainText))
+            continue;
+        anyText = true;
+        m_services.loadDroppedProviderText(
+            provider, [self, dockID, beforeItemID](const std::optional<QString>& text) {
+                if (self)
+                    self->textDropCompleted(text, dockID, beforeItemID, false);
+            });
+    }
+    return anyText;
+}
+
+void DockManager::textDropCompleted(const std::optional<QString>& text, const QUuid& dockID,
+    const std::optional<QUuid>& beforeItemID, bool logFailure)
+{
+    if (!text) {
+        if (logFailure)
+            SystemLog::print(
+                QStringLiteral("Lumarel URL drop could not decode a URL or text representation."));
+        return;
+    }
+    // The completion may arrive inside the drop handler; the prompt runs on a later turn.
+    const QPointer<DockManager> self(this);
+    const QString dropped = *text;
+    QMetaObject::invokeMethod(
+        this,
+        [self, dropped, dockID, beforeItemID] {
+            if (!self)
+                return;
+            if (const std::optional<DockItem> item = self->m_services.makeDockItemFromDroppedText(dropped))
+                self->insertItems(*item, dockID, beforeItemID);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace lumarel

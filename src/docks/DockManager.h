@@ -1,0 +1,164 @@
+#pragma once
+
+#include "docks/DockPanelController.h"
+#include "docks/InternalItemDragRecord.h"
+#include "docks/ItemProvider.h"
+#include "docks/MainQueue.h"
+#include "docks/TriggerBoundaryPreviewController.h"
+#include "model/AppSettings.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <QUuid>
+#include <QWindow>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumarel {
+
+class AppleScriptFileReloadService;
+class EdgeMonitor;
+class LauncherService;
+class SettingsStore;
+
+// What the dock manager uses besides the store; tests supply fakes. Null members mean the desktop's and
+// the program's own.
+struct DockManagerServices
+{
+    DockPanelServices panel;
+    std::function<std::unique_ptr<TriggerBoundaryPreviewController::Window>()> makeOutlineWindow;
+    AppleScriptFileReloadService* reloadService = nullptr;
+    std::function<QWindow*()> keyWindow;
+    std::function<void(QWindow* window)> makeKeyWindow;
+
+    // Store operations on items, wired by the application once the store offers them; nothing happens
+    // while they are absent.
+    std::function<void(const DockItem& item, const QUuid& dockID)> refreshFavicon;
+    std::function<void(const DockItem& item, const QUuid& dockID)> updateItem;
+    MoveItemFunction moveItem;
+
+    // The items made from dropped files and texts.
+    std::function<QCoro::Task<DockItem>(QUrl fileURL)> makeItem;
+    std::function<void(const QList<ItemProviderPtr>&, std::function<void(const std::optional<QString>&)>)>
+        loadDroppedProviders;
+    std::function<void(const ItemProviderPtr&, std::function<void(const std::optional<QString>&)>)>
+        loadDroppedProviderText;
+    std::function<std::optional<DockItem>(const QString& text)> makeDockItemFromDroppedText;
+};
+
+// Turns the live settings into Mini-Docks on screen: one panel controller and, except for the editing
+// preview, one edge monitor per active Mini-Dock. Every apply tears them all down and builds them again
+// from the record, carrying over which panels were visible and which were pinned open. Settings changes
+// are coalesced into one apply 0.2 s after the last one; item edits made in panels apply at once.
+class DockManager : public QObject
+{
+public:
+    static constexpr double applyDelay = 0.2;
+    static constexpr double revealShowDelay = 0.15;
+
+    explicit DockManager(
+        SettingsStore& settingsStore, DockManagerServices services = {}, QObject* parent = nullptr);
+    ~DockManager() override;
+
+    SettingsStore& settingsStore() const { return m_settingsStore; }
+    const std::shared_ptr<LauncherService>& launcherService() const { return m_launcherService; }
+    DockPanelController* panelController(const QUuid& dockID) const
+    {
+        return m_panelControllers.value(dockID);
+    }
+    EdgeMonitor* edgeMonitor(const QUuid& dockID) const { return m_edgeMonitors.value(dockID); }
+    // In the order of the last apply's active Mini-Docks.
+    QList<QUuid> panelControllerIDs() const { return m_activeOrder; }
+    QList<QUuid> edgeMonitorIDs() const { return m_edgeMonitors.keys(); }
+    const std::optional<AppSettings>& lastAppliedSettings() const { return m_lastAppliedSettings; }
+    bool hasPendingApply() const;
+    const QSet<QUuid>& temporarilyActiveDockIDs() const { return m_temporarilyActiveDockIDs; }
+    const std::optional<QUuid>& editingDockID() const { return m_editingDockID; }
+    bool showsEditingDock() const { return m_showsEditingDock; }
+    TriggerBoundaryPreviewController& triggerBoundaryPreviewController() const
+    {
+        return *m_triggerBoundaryPreview;
+    }
+
+    // Unpins and hides every panel.
+    void hideAllDocks();
+    // False when the Mini-Dock has no panel.
+    bool hideDock(const QUuid& dockID);
+    // Hides a visible panel, else shows it pinned open; false when the Mini-Dock has no panel.
+    bool toggleDock(const QUuid& dockID);
+    void scheduleApply(const AppSettings& settings);
+    // Makes the Mini-Dock active for `duration` seconds and shows its panel pinned meanwhile.
+    void revealDockTemporarily(const QUuid& dockID, double duration);
+    void setTemporarilyActiveDockIDs(const QSet<QUuid>& ids);
+    void setEditingDock(const std::optional<QUuid>& dockID, bool showDockWhileEditing);
+    void apply(const AppSettings& settings);
+    // The Mini-Docks that get a panel, at most one per edge: the editing preview, then the temporarily
+    // active ones, then the enabled ones. A repeated Mini-Dock id counts only the first time.
+    QList<LumarelConfig> resolveActiveDocks(const AppSettings& settings) const;
+    void tearDownAllDocks();
+
+    // ---- Item edits from panels: each stores the changed record and applies it at once.
+
+    // Removes the item wherever it lies in the Mini-Dock, folders included.
+    void removeItem(const QUuid& itemID, const QUuid& dockID);
+    void toggleAutomationFolder(const DockItem& item, const QUuid& dockID);
+    void toggleBBEditProjectFolder(const DockItem& item, const QUuid& dockID);
+    void setCustomIcon(const std::optional<QString>& pngBase64, const DockItem& item, const QUuid& dockID);
+    void setClippingText(const QString& text, const DockItem& item, const QUuid& dockID);
+    // Before the top-level item `beforeItemID`, else at the end.
+    void insertItems(const DockItem& item, const QUuid& dockID, const std::optional<QUuid>& beforeItemID);
+    bool dropDraggedItemsIntoFolder(const QUuid& folderItemID, const QUuid& dockID);
+    QCoro::Task<> addDroppedFilesIntoFolder(QList<QUrl> urls, QUuid folderItemID, QUuid dockID);
+    // Files dropped at a slot: one item per distinct file, in the dropped order, each stored on its own.
+    QCoro::Task<> insertDroppedFiles(QList<QUrl> urls, QUuid dockID, std::optional<QUuid> beforeItemID);
+    bool handleDroppedProviders(const QList<ItemProviderPtr>& providers, const QUuid& dockID,
+        const std::optional<QUuid>& beforeItemID, bool isInternalDrag);
+
+    static bool replaceItemInTree(const DockItem& item, QList<DockItem>& items);
+    static bool insertItemsIntoFolder(
+        const DockItem& item, const QUuid& folderItemID, QList<DockItem>& items);
+    // A directory that is not a package (an application folder).
+    static bool isRealFolder(const DockItem& item);
+
+private:
+    struct PanelState
+    {
+        bool visible = false;
+        bool pinned = false;
+    };
+
+    MainQueue& queue() const;
+    void wireCallbacks(DockPanelController& controller, const QUuid& dockID);
+    // Cancels the pending apply, assigns the record to the store and applies it at once.
+    void storeEdit(const AppSettings& edited);
+    int indexOfDock(const AppSettings& settings, const QUuid& dockID) const;
+    void showPendingReveals();
+    void textDropCompleted(const std::optional<QString>& text, const QUuid& dockID,
+        const std::optional<QUuid>& beforeItemID, bool logFailure);
+
+    SettingsStore& m_settingsStore;
+    DockManagerServices m_services;
+    std::shared_ptr<LauncherService> m_launcherService;
+    QHash<QUuid, DockPanelController*> m_panelControllers;
+    QHash<QUuid, EdgeMonitor*> m_edgeMonitors;
+    QList<QUuid> m_activeOrder;
+    std::optional<AppSettings> m_lastAppliedSettings;
+    MainQueue::WorkItemRef m_pendingApplyWorkItem;
+    QSet<QUuid> m_temporarilyActiveDockIDs;
+    QHash<QUuid, MainQueue::WorkItemRef> m_previewWorkItems;
+    // Revealed Mini-Docks whose panel did not exist yet when their pinned show ran.
+    QSet<QUuid> m_pendingRevealShows;
+    std::optional<QUuid> m_editingDockID;
+    bool m_showsEditingDock = false;
+    std::optional<QUuid> m_lastAppliedEditingPreviewDockID;
+    std::unique_ptr<TriggerBoundaryPreviewController> m_triggerBoundaryPreview;
+};
+
+} // namespace lumarel

@@ -1,0 +1,178 @@
+#include "docks/FloatingDockPanel.h"
+
+#include "docks/DockContentHostingView.h"
+#include "platform/FloatingPanel.h"
+#include "platform/ScreenGeometry.h"
+
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+
+#include <cmath>
+
+namespace lumarel {
+
+namespace {
+
+QRect roundedRect(const QRectF& r)
+{
+    return QRect(int(std::lround(r.x())), int(std::lround(r.y())), int(std::lround(r.width())),
+        int(std::lround(r.height())));
+}
+
+} // namespace
+
+FloatingDockPanel::FloatingDockPanel(ScreenGeometry* screens)
+    : m_screens(screens)
+    , m_window(FloatingPanel::create())
+{
+    m_window->setInputRegion(QRegion());
+}
+
+FloatingDockPanel::~FloatingDockPanel()
+{
+    if (m_animation) {
+        m_animation->stop();
+        delete m_animation.data();
+    }
+    m_window->hide();
+    // Its own handlers may still be on the stack.
+    m_window->deleteLater();
+}
+
+ScreenGeometry& FloatingDockPanel::screens() const
+{
+    return m_screens ? *m_screens : ScreenGeometry::shared();
+}
+
+bool FloatingDockPanel::isVisible() const
+{
+    return m_window->isVisible();
+}
+
+QRectF FloatingDockPanel::frame() const
+{
+    return screens().toYUp(QRectF(m_window->geometry()));
+}
+
+void FloatingDockPanel::setFrame(const QRectF& frame)
+{
+    m_window->setGeometry(roundedRect(screens().toQt(frame)));
+}
+
+void FloatingDockPanel::setFrameOrigin(const QPointF& origin)
+{
+    setFrame(QRectF(origin, frame().size()));
+}
+
+double FloatingDockPanel::alphaValue() const
+{
+    return m_window->windowOpacity();
+}
+
+void FloatingDockPanel::setAlphaValue(double alpha)
+{
+    if (m_window->canFade())
+        m_window->setWindowOpacity(alpha);
+}
+
+void FloatingDockPanel::setIgnoresMouseEvents(bool ignores)
+{
+    m_ignoresMouseEvents = ignores;
+    applyInputRegion();
+}
+
+void FloatingDockPanel::applyInputRegion()
+{
+    m_window->setInputRegion(m_ignoresMouseEvents ? QRegion() : QRegion(m_interactiveRectInWidget));
+}
+
+void FloatingDockPanel::orderFrontRegardless()
+{
+    m_window->orderFront();
+    applyInputRegion();
+}
+
+void FloatingDockPanel::orderOut()
+{
+    m_window->orderOut();
+}
+
+void FloatingDockPanel::setContent(
+    const DockContentView& view, const QSizeF& contentSize, const QRectF& interactiveRect)
+{
+    const QRectF oldFrame = frame();
+    if (m_content)
+        m_content->deleteLater(); // may be the sender of the callback that got us here
+    m_content = DockContentHostingView::make(view, m_window);
+    m_window->setWindowTitle(view.config.name);
+
+    // The frame keeps its bottom-left corner.
+    setFrame(QRectF(oldFrame.topLeft(), contentSize));
+    const QSize size = m_window->size();
+    m_content->setGeometry(0, 0, size.width(), size.height());
+    m_content->show();
+
+    // From the panel's bottom-left corner (y-up) to widget coordinates.
+    m_interactiveRectInWidget = roundedRect(
+        QRectF(interactiveRect.x(), contentSize.height() - interactiveRect.y() - interactiveRect.height(),
+            interactiveRect.width(), interactiveRect.height()));
+    // Without a compositor the transparent room would be drawn opaque over other windows.
+    if (!m_window->canFade())
+        m_window->setMask(QRegion(m_interactiveRectInWidget));
+    applyInputRegion();
+}
+
+void FloatingDockPanel::animate(double duration, Timing timing, std::optional<double> alpha,
+    std::optional<QPointF> origin, std::function<void()> completion)
+{
+    // A new animation replaces a running one, whose completion still runs.
+    if (m_animation) {
+        m_animation->stop();
+        m_animation->deleteLater();
+        finishAnimation();
+    }
+    m_completion = std::move(completion);
+    if (!m_window->canFade()) {
+        if (origin)
+            setFrameOrigin(*origin);
+        if (alpha)
+            setAlphaValue(*alpha);
+        finishAnimation();
+        return;
+    }
+
+    auto* group = new QParallelAnimationGroup(m_window);
+    const int ms = int(std::lround(duration * 1000));
+    const QEasingCurve curve(timing == Timing::easeOut ? QEasingCurve::OutCubic : QEasingCurve::InOutQuad);
+    if (alpha) {
+        auto* fade = new QPropertyAnimation(m_window, "windowOpacity", group);
+        fade->setDuration(ms);
+        fade->setEndValue(*alpha);
+        fade->setEasingCurve(curve);
+        group->addAnimation(fade);
+    }
+    if (origin) {
+        auto* slide = new QPropertyAnimation(m_window, "pos", group);
+        slide->setDuration(ms);
+        slide->setEndValue(roundedRect(screens().toQt(QRectF(*origin, frame().size()))).topLeft());
+        slide->setEasingCurve(curve);
+        group->addAnimation(slide);
+    }
+    m_animation = group;
+    QObject::connect(group, &QAbstractAnimation::finished, m_window, [this, group] {
+        if (m_animation == group) {
+            m_animation = nullptr;
+            group->deleteLater();
+            finishAnimation();
+        }
+    });
+    group->start();
+}
+
+void FloatingDockPanel::finishAnimation()
+{
+    if (std::function<void()> completion = std::exchange(m_completion, nullptr))
+        completion();
+}
+
+} // namespace lumarel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace lumarel {
+
+// A modal alert: a short message, an informative text and buttons in the order given (the first is
+// the default). Everything the user is told in an alert goes through here so that tests can answer.
+struct Alert
+{
+    enum class Style
+    {
+        informational,
+        warning,
+        critical,
+    };
+
+    Style style = Style::warning;
+    QString messageText;
+    QString informativeText;
+    QStringList buttons = {QStringLiteral("OK")};
+};
+
+class AlertPresenter
+{
+public:
+    virtual ~AlertPresenter() = default;
+
+    // Shows the alert and waits for the answer: the index of the chosen button, or -1 when the alert
+    // was dismissed without one (treat it like the last button, usually "Cancel").
+    virtual int runModal(const Alert& alert) = 0;
+
+    // Message boxes of the desktop unless a test installed another presenter.
+    static AlertPresenter& shared();
+    static void setShared(AlertPresenter* presenter);
+};
+
+} // namespace lumarel

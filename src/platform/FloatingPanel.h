@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QRegion>
+#include <QWidget>
+
+namespace lumarel {
+
+// A borderless window that floats above normal windows on every desktop, never takes the keyboard
+// focus and shows without activating the program. Clicks reach it only inside its input region; the
+// rest of the window lets them through to the windows beneath.
+class FloatingPanel : public QWidget
+{
+public:
+    // A new hidden panel whose input region is empty.
+    static FloatingPanel* create();
+
+    // In widget coordinates. An empty region makes the whole window transparent to the mouse. The region
+    // holds while the window is hidden and shown again.
+    virtual void setInputRegion(const QRegion& region) = 0;
+    virtual QRegion inputRegion() const = 0;
+
+    // Whether a compositing manager runs, so that the window can be translucent and fade; without one,
+    // showing and hiding are instant and transparent parts are not drawn.
+    virtual bool canFade() const = 0;
+
+    // Shows the window above others without activating the program, on all desktops.
+    virtual void orderFront() = 0;
+    virtual void orderOut() = 0;
+
+protected:
+    FloatingPanel();
+};
+
+} // namespace lumarel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QPointF>
+#include <QtGlobal>
+
+#include <functional>
+
+namespace lumarel {
+
+// Kinds of input events that pointer monitors watch. The values are bit numbers: a mask of kinds is
+// the sum of (1 << kind).
+enum class PointerEventType
+{
+    leftMouseDown = 1,
+    rightMouseDown = 3,
+    mouseMoved = 5,
+    leftMouseDragged = 6,
+    rightMouseDragged = 7,
+    flagsChanged = 12,
+    otherMouseDown = 25,
+    otherMouseDragged = 27,
+};
+
+using PointerEventMask = quint64;
+
+constexpr PointerEventMask pointerEventMask(PointerEventType type)
+{
+    return PointerEventMask(1) << int(type);
+}
+
+struct PointerEvent
+{
+    PointerEventType type = PointerEventType::mouseMoved;
+    Qt::KeyboardModifiers modifierFlags;
+};
+
+// The global pointer position and modifier keys, and monitors of pointer events. Positions are in
+// the program's y-up points (see ScreenGeometry). Option is Alt, Command is Ctrl.
+class PointerState
+{
+public:
+    using Handler = std::function<void(const PointerEvent& event)>;
+    using MonitorToken = quint64; // 0 = no monitor
+
+    virtual ~PointerState() = default;
+
+    virtual QPointF mouseLocation() const = 0;
+    virtual Qt::KeyboardModifiers modifierFlags() const = 0;
+    bool isShiftHeld() const { return modifierFlags().testFlag(Qt::ShiftModifier); }
+
+    // Events anywhere on the desktop (global) or in this program's own windows (local), for the kinds
+    // in `mask`. Handlers run on the main thread. Returns 0 when no monitor could be installed.
+    virtual MonitorToken addGlobalMonitor(PointerEventMask mask, Handler handler) = 0;
+    virtual MonitorToken addLocalMonitor(PointerEventMask mask, Handler handler) = 0;
+    // The handler is not called again, also when removed from inside a handler.
+    virtual void removeMonitor(MonitorToken token) = 0;
+
+    // The desktop's pointer unless a test installed another.
+    static PointerState& shared();
+    static void setShared(PointerState* state);
+};
+
+} // namespace lumarel

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace lumarel {
+
+// Where the helper programs that the application runs are found. Each tool is looked up, in this
+// order: a path set by a test, the environment variable LUMAREL_TOOL_<NAME> (the tool name upper-cased,
+// '-' and '.' written as '_', e.g. LUMAREL_TOOL_OSADECOMPILE for "lumarel-osadecompile"), and a file
+// of that name next to the running executable.
+class ToolPaths
+{
+public:
+    static inline const QString osascript = QStringLiteral("lumarel-osascript");
+    static inline const QString osacompile = QStringLiteral("lumarel-osacompile");
+    static inline const QString osadecompile = QStringLiteral("lumarel-osadecompile");
+
+    // The absolute path to run for `toolName`; the file need not exist (starting it then fails).
+    static QString pathFor(const QString& toolName);
+
+    // "LUMAREL_TOOL_OSADECOMPILE" for "lumarel-osadecompile".
+    static QString environmentVariableFor(const QString& toolName);
+
+    // Overrides the lookup of one tool; an empty path removes the override.
+    static void setPathForTesting(const QString& toolName, const QString& path);
+};
+
+} // namespace lumarel

@@ -1,0 +1,77 @@
+#include "platform/AlertPresenter.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace lumarel {
+
+namespace {
+
+class MessageBoxAlertPresenter final : public AlertPresenter
+{
+public:
+    int runModal(const Alert& alert) override
+    {
+        // Without a widget application there is nobody to answer: report a dismissal.
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return -1;
+
+        QMessageBox box;
+        switch (alert.style) {
+        case Alert::Style::informational:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case Alert::Style::warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case Alert::Style::critical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        }
+        box.setWindowTitle(QApplication::applicationDisplayName());
+        box.setText(alert.messageText);
+        box.setInformativeText(alert.informativeText);
+        box.setTextFormat(Qt::PlainText);
+
+        QList<QAbstractButton*> buttons;
+        const QStringList titles
+            = alert.buttons.isEmpty() ? QStringList {QStringLiteral("OK")} : alert.buttons;
+        for (int i = 0; i < titles.size(); ++i) {
+            const bool isCancel = titles.at(i) == QLatin1String("Cancel");
+            const auto role = i == 0 ? QMessageBox::AcceptRole
+                                     : (isCancel ? QMessageBox::RejectRole : QMessageBox::ActionRole);
+            QPushButton* button = box.addButton(titles.at(i), role);
+            if (i == 0)
+                box.setDefaultButton(button);
+            if (isCancel)
+                box.setEscapeButton(button);
+            buttons.append(button);
+        }
+        box.exec();
+        return static_cast<int>(buttons.indexOf(box.clickedButton()));
+    }
+};
+
+AlertPresenter*& installedPresenter()
+{
+    static AlertPresenter* presenter = nullptr;
+    return presenter;
+}
+
+} // namespace
+
+AlertPresenter& AlertPresenter::shared()
+{
+    static MessageBoxAlertPresenter messageBoxes;
+    AlertPresenter* installed = installedPresenter();
+    return installed ? *installed : static_cast<AlertPresenter&>(messageBoxes);
+}
+
+void AlertPresenter::setShared(AlertPresenter* presenter)
+{
+    installedPresenter() = presenter;
+}
+
+} // namespace lumarel

@@ -1,0 +1,192 @@
+#include "platform/FloatingPanel.h"
+
+#include <QGuiApplication>
+#include <QtMath>
+#include <qguiapplication_platform.h>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace lumarel {
+
+namespace {
+
+xcb_connection_t* x11Connection()
+{
+    if (!qGuiApp)
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+    if (!reply)
+        return XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply->atom;
+    free(reply);
+    return atom;
+}
+
+xcb_window_t rootWindow(xcb_connection_t* connection)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    return it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+class LinuxFloatingPanel final : public FloatingPanel
+{
+public:
+    LinuxFloatingPanel()
+    {
+        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+            | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_X11DoNotAcceptFocus);
+        setFocusPolicy(Qt::NoFocus);
+        m_canFade = detectCompositor();
+        if (m_canFade) {
+            setAttribute(Qt::WA_TranslucentBackground);
+            setAttribute(Qt::WA_NoSystemBackground);
+        }
+        winId(); // the native window exists from now on, so its properties and shape can be set
+        applyAllDesktopsProperties();
+        applyInputRegion();
+    }
+
+    void setInputRegion(const QRegion& region) override
+    {
+        m_inputRegion = region;
+        applyInputRegion();
+    }
+
+    QRegion inputRegion() const override { return m_inputRegion; }
+    bool canFade() const override { return m_canFade; }
+
+    void orderFront() override
+    {
+        if (!isVisible())
+            show();
+        raise();
+        applyInputRegion();
+        requestAllDesktops();
+    }
+
+    void orderOut() override { hide(); }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // A new native window starts without our shape and properties.
+        if (event->type() == QEvent::WinIdChange) {
+            applyAllDesktopsProperties();
+            applyInputRegion();
+        }
+        return FloatingPanel::event(event);
+    }
+
+private:
+    // The compositing manager owns the selection _NET_WM_CM_S<screen>.
+    static bool detectCompositor()
+    {
+        xcb_connection_t* connection = x11Connection();
+        if (!connection)
+            return false;
+        const xcb_atom_t selection = internAtom(connection, "_NET_WM_CM_S0");
+        if (selection == XCB_ATOM_NONE)
+            return false;
+        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, selection), nullptr);
+        if (!reply)
+            return false;
+        const bool owned = reply->owner != XCB_WINDOW_NONE;
+        free(reply);
+        return owned;
+    }
+
+    void applyInputRegion()
+    {
+        xcb_connection_t* connection = x11Connection();
+        if (!connection || !testAttribute(Qt::WA_WState_Created))
+            return;
+        const qreal ratio = devicePixelRatioF();
+        std::vector<xcb_rectangle_t> rects;
+        for (const QRect& r : m_inputRegion) {
+            const QRect native(QPoint(qFloor(r.x() * ratio), qFloor(r.y() * ratio)),
+                QPoint(qCeil((r.x() + r.width()) * ratio) - 1, qCeil((r.y() + r.height()) * ratio) - 1));
+            rects.push_back({int16_t(native.x()), int16_t(native.y()), uint16_t(native.width()),
+                uint16_t(native.height())});
+        }
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+            xcb_window_t(winId()), 0, 0, uint32_t(rects.size()), rects.data());
+        xcb_flush(connection);
+    }
+
+    // Properties read when the window is mapped: on every desktop, sticky, above.
+    void applyAllDesktopsProperties()
+    {
+        xcb_connection_t* connection = x11Connection();
+        if (!connection || !testAttribute(Qt::WA_WState_Created))
+            return;
+        const xcb_window_t window = xcb_window_t(winId());
+        const uint32_t allDesktops = 0xFFFFFFFF;
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
+            internAtom(connection, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+        const xcb_atom_t states[]
+            = {internAtom(connection, "_NET_WM_STATE_STICKY"), internAtom(connection, "_NET_WM_STATE_ABOVE")};
+        xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, internAtom(connection, "_NET_WM_STATE"),
+            XCB_ATOM_ATOM, 32, 2, states);
+        xcb_flush(connection);
+    }
+
+    // The same requests for a mapped window go to the window manager as client messages.
+    void requestAllDesktops()
+    {
+        xcb_connection_t* connection = x11Connection();
+        if (!connection || !testAttribute(Qt::WA_WState_Created))
+            return;
+        const xcb_window_t root = rootWindow(connection);
+        if (root == XCB_WINDOW_NONE)
+            return;
+        const xcb_window_t window = xcb_window_t(winId());
+        auto send = [&](xcb_atom_t type, uint32_t d0, uint32_t d1) {
+            xcb_client_message_event_t message {};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = window;
+            message.type = type;
+            message.data.data32[0] = d0;
+            message.data.data32[1] = d1;
+            message.data.data32[3] = 1; // from an application
+            xcb_send_event(connection, 0, root,
+                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                reinterpret_cast<const char*>(&message));
+        };
+        send(internAtom(connection, "_NET_WM_DESKTOP"), 0xFFFFFFFF, 1 /* from an application */);
+        send(internAtom(connection, "_NET_WM_STATE"), 1 /* add */,
+            internAtom(connection, "_NET_WM_STATE_STICKY"));
+        xcb_flush(connection);
+    }
+
+    QRegion m_inputRegion;
+    bool m_canFade = false;
+};
+
+} // namespace
+
+FloatingPanel::FloatingPanel()
+    : QWidget(nullptr)
+{ }
+
+FloatingPanel* FloatingPanel::create()
+{
+    return new LinuxFloatingPanel;
+}
+
+} // namespace lumarel

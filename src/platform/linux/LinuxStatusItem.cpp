@@ -1,0 +1,158 @@
+#include "platform/StatusItem.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+namespace lumarel {
+
+namespace {
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// QSystemTrayIcon with a QMenu that we pop up ourselves: a menu handed to the tray host would be
+// drawn by the host, which could not follow the Option key while open.
+class TrayStatusItem final : public StatusItem
+{
+public:
+    TrayStatusItem()
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return;
+        m_tray = new QSystemTrayIcon(this);
+        connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
+                popUpMenu();
+        });
+    }
+
+    ~TrayStatusItem() override { delete m_menu; }
+
+    bool hasButton() const override { return m_tray && QSystemTrayIcon::isSystemTrayAvailable(); }
+
+    void setButton(
+        const QString& iconName, const QString& accessibilityDescription, const QString& toolTip) override
+    {
+        if (!m_tray)
+            return;
+        QIcon icon = QIcon::fromTheme(iconName, QIcon(QStringLiteral(":/icons/%1.svg").arg(iconName)));
+        m_tray->setIcon(icon);
+        m_tray->setToolTip(toolTip.isEmpty() ? accessibilityDescription : toolTip);
+        m_tray->show();
+    }
+
+    void setMenu(const QList<StatusMenuEntry>& entries) override
+    {
+        m_entries = entries;
+        if (!m_tray)
+            return;
+        if (m_menu) {
+            m_menu->hide();
+            m_menu->deleteLater();
+        }
+        m_menu = new QMenu;
+        m_menu->setAccessibleName(QStringLiteral("Lumarel"));
+        m_actions.clear();
+        for (int i = 0; i < entries.size(); ++i) {
+            QAction* action
+                = entries.at(i).isSeparator ? m_menu->addSeparator() : m_menu->addAction(QString());
+            m_actions.append(action);
+            apply(i);
+            connect(action, &QAction::triggered, this, [this, i] { Q_EMIT entryTriggered(i); });
+        }
+        m_menu->installEventFilter(this);
+        connect(m_menu, &QMenu::aboutToShow, this, [this] { Q_EMIT menuWillOpen(); });
+        connect(m_menu, &QMenu::aboutToHide, this, [this] { Q_EMIT menuDidClose(); });
+    }
+
+    void updateEntry(int index, const StatusMenuEntry& entry) override
+    {
+        if (index < 0 || index >= m_entries.size())
+            return;
+        m_entries[index] = entry;
+        apply(index);
+    }
+
+    bool isOptionKeyDown() const override
+    {
+        return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_menu || (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!isModifierKey(key->key()))
+            return false;
+        const bool isAlt = key->key() == Qt::Key_Alt;
+        const bool held
+            = isAlt ? event->type() == QEvent::KeyPress : key->modifiers().testFlag(Qt::AltModifier);
+        Q_EMIT optionKeyChanged(held);
+        // Alt alone would otherwise close the menu under some styles.
+        return isAlt;
+    }
+
+private:
+    void apply(int index)
+    {
+        if (index >= m_actions.size())
+            return;
+        QAction* action = m_actions.at(index);
+        const StatusMenuEntry& entry = m_entries.at(index);
+        if (entry.isSeparator)
+            return;
+        // '&' would become a mnemonic.
+        QString title = entry.title;
+        action->setText(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        action->setCheckable(entry.isOn);
+        action->setChecked(entry.isOn);
+        action->setShortcut(entry.keyEquivalent.isEmpty()
+                ? QKeySequence()
+                : QKeySequence(QStringLiteral("Ctrl+") + entry.keyEquivalent.toUpper()));
+    }
+
+    void popUpMenu()
+    {
+        if (!m_menu || m_menu->isVisible())
+            return;
+        m_menu->popup(QCursor::pos());
+    }
+
+    QSystemTrayIcon* m_tray = nullptr;
+    QPointer<QMenu> m_menu;
+    QList<QAction*> m_actions;
+    QList<StatusMenuEntry> m_entries;
+};
+
+} // namespace
+
+std::unique_ptr<StatusItem> StatusItem::createSystemStatusItem()
+{
+    return std::make_unique<TrayStatusItem>();
+}
+
+} // namespace lumarel

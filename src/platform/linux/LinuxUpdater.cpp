@@ -1,0 +1,188 @@
+#include "platform/Updater.h"
+
+#include "platform/SystemLog.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVersionNumber>
+
+namespace lumarel {
+
+namespace {
+
+constexpr int firstScheduledCheckMs = 60 * 1000;
+constexpr int scheduledCheckIntervalMs = 24 * 60 * 60 * 1000;
+constexpr int requestTimeoutMs = 30 * 1000;
+
+class FeedUpdater final : public QObject, public Updater
+{
+public:
+    explicit FeedUpdater(UpdaterUserDriverDelegate* delegate)
+        : m_delegate(delegate)
+    {
+        m_schedule.setSingleShot(true);
+        connect(&m_schedule, &QTimer::timeout, this, [this] {
+            check(false);
+            m_schedule.start(scheduledCheckIntervalMs);
+        });
+    }
+
+    void startUpdater() override
+    {
+        if (!m_schedule.isActive())
+            m_schedule.start(firstScheduledCheckMs);
+    }
+
+    void checkForUpdates() override { check(true); }
+
+private:
+    static QUrl feedURL()
+    {
+        const QUrl url(qEnvironmentVariable("LUMAREL_UPDATE_FEED_URL"));
+        if (url.scheme() == QLatin1String("https") || url.isLocalFile())
+            return url;
+        return {};
+    }
+
+    void check(bool userInitiated)
+    {
+        if (m_reply)
+            return;
+        const QUrl url = feedURL();
+        if (url.isEmpty()) {
+            if (userInitiated)
+                finish(QStringLiteral("Updates are not checked here"),
+                    QStringLiteral(
+                        "No update feed is set up for %1. Updates come with your system's packages.")
+                        .arg(QApplication::applicationDisplayName()));
+            return;
+        }
+        QNetworkRequest request(url);
+        request.setTransferTimeout(requestTimeoutMs);
+        m_reply = m_network.get(request);
+        connect(m_reply, &QNetworkReply::finished, this, [this, userInitiated] {
+            QNetworkReply* reply = m_reply;
+            m_reply = nullptr;
+            reply->deleteLater();
+            handleReply(reply, userInitiated);
+        });
+    }
+
+    void handleReply(QNetworkReply* reply, bool userInitiated)
+    {
+        if (reply->error() != QNetworkReply::NoError) {
+            SystemLog::log(QStringLiteral("Lumarel update check failed: %1").arg(reply->errorString()));
+            if (userInitiated)
+                finish(QStringLiteral("Update Error"), reply->errorString());
+            return;
+        }
+        QString error;
+        const auto update = Updater::parseFeed(reply->readAll(), QApplication::applicationVersion(), &error);
+        if (!error.isEmpty()) {
+            SystemLog::log(QStringLiteral("Lumarel update check failed: %1").arg(error));
+            if (userInitiated)
+                finish(QStringLiteral("Update Error"), error);
+            return;
+        }
+        if (!update) {
+            if (userInitiated)
+                finish(QStringLiteral("You're up to date!"),
+                    QStringLiteral("%1 %2 is currently the newest version available.")
+                        .arg(QApplication::applicationDisplayName(), QApplication::applicationVersion()));
+            return;
+        }
+        bool show = true;
+        if (!userInitiated && m_delegate)
+            show = m_delegate->standardUserDriverShouldHandleShowingScheduledUpdate(*update, false);
+        if (m_delegate)
+            m_delegate->standardUserDriverWillHandleShowingUpdate(show, *update, userInitiated);
+        if (show)
+            showUpdate(*update);
+    }
+
+    void showUpdate(const UpdateInfo& update)
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return;
+        auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(),
+            QStringLiteral("A new version of %1 is available!").arg(QApplication::applicationDisplayName()));
+        box->setInformativeText(QStringLiteral("%1 %2 is now available; you have %3.")
+                                    .arg(QApplication::applicationDisplayName(), update.version,
+                                        QApplication::applicationVersion()));
+        QPushButton* open = box->addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);
+        box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        connect(box, &QMessageBox::finished, this, [this, box, open, update] {
+            if (m_delegate)
+                m_delegate->standardUserDriverDidReceiveUserAttention(update);
+            if (box->clickedButton() == open && update.pageURL.scheme() == QLatin1String("https"))
+                QDesktopServices::openUrl(update.pageURL);
+            if (m_delegate)
+                m_delegate->standardUserDriverWillFinishUpdateSession();
+        });
+        box->show();
+        box->raise();
+        box->activateWindow();
+    }
+
+    void finish(const QString& message, const QString& informative)
+    {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            auto* box = new QMessageBox(
+                QMessageBox::Information, QApplication::applicationDisplayName(), message, QMessageBox::Ok);
+            box->setInformativeText(informative);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->show();
+        }
+        if (m_delegate)
+            m_delegate->standardUserDriverWillFinishUpdateSession();
+    }
+
+    UpdaterUserDriverDelegate* m_delegate;
+    QNetworkAccessManager m_network;
+    QPointer<QNetworkReply> m_reply;
+    QTimer m_schedule;
+};
+
+} // namespace
+
+std::unique_ptr<Updater> Updater::createStandard(UpdaterUserDriverDelegate* delegate)
+{
+    return std::make_unique<FeedUpdater>(delegate);
+}
+
+std::optional<UpdateInfo> Updater::parseFeed(
+    const QByteArray& feed, const QString& currentVersion, QString* error)
+{
+    auto fail = [error](const QString& text) -> std::optional<UpdateInfo> {
+        if (error)
+            *error = text;
+        return std::nullopt;
+    };
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(feed, &parseError);
+    if (!document.isObject())
+        return fail(QStringLiteral("The update feed is not a JSON object."));
+    const QJsonObject object = document.object();
+    const QString versionText = object.value(QStringLiteral("version")).toString().trimmed();
+    qsizetype suffix = 0;
+    const QVersionNumber version = QVersionNumber::fromString(versionText, &suffix);
+    if (version.isNull() || suffix != versionText.size())
+        return fail(QStringLiteral("The update feed names no valid version."));
+    const QUrl page(object.value(QStringLiteral("url")).toString());
+    if (page.scheme() != QLatin1String("https") || page.host().isEmpty())
+        return fail(QStringLiteral("The update feed's page is not an https address."));
+    if (QVersionNumber::compare(version, QVersionNumber::fromString(currentVersion)) <= 0)
+        return std::nullopt;
+    return UpdateInfo {versionText, page};
+}
+
+} // namespace lumarel

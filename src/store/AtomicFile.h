@@ -1,0 +1,23 @@
+#pragma once
+
+#include "store/StoreResult.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace lumarel {
+
+// Whole-file replacement that a reader (or a crash) never sees half done.
+class AtomicFile
+{
+public:
+    // Writes `data` to a temporary file beside `path`, syncs it and renames it over `path`. With
+    // `syncFolder`, the folder is synced after the rename too, so that the new name itself survives a power
+    // loss. The folder must exist.
+    static StoreResult<void> write(const QString& path, const QByteArray& data, bool syncFolder);
+
+    // fsync of a folder, making renames inside it durable.
+    static bool syncFolder(const QString& folderPath);
+};
+
+} // namespace lumarel

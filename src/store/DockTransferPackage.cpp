@@ -1,0 +1,65 @@
+#include "store/DockTransferPackage.h"
+
+#include "model/SettingsCoding.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace lumarel {
+
+namespace {
+StoreError formatError(const QString& detail)
+{
+    StoreError error = StoreError::corruptFile();
+    error.message = QStringLiteral("The data couldn't be read because it isn't in the correct format.");
+    error.failureReason = detail;
+    return error;
+}
+} // namespace
+
+StoreResult<QByteArray> DockTransferPackage::encode() const
+{
+    QJsonArray array;
+    for (const LumarelConfig& dock : docks) {
+        QString error;
+        const std::optional<QJsonObject> object = toJson(dock, &error);
+        if (!object)
+            return StoreError::fileError(StoreError::FileWriteUnknown,
+                QStringLiteral("The Mini-Dock export couldn't be written: ") + error);
+        array.append(*object);
+    }
+    QJsonObject root;
+    root.insert(QStringLiteral("docks"), array);
+    root.insert(QStringLiteral("kind"), kind);
+    return serializeJson(root, JsonStyle::PrettySorted);
+}
+
+StoreResult<DockTransferPackage> DockTransferPackage::decode(const QByteArray& data)
+{
+    QString error;
+    const std::optional<QJsonObject> root = parseJsonObject(data, &error);
+    if (!root)
+        return formatError(error);
+    const QJsonValue kind = root->value(QStringLiteral("kind"));
+    if (!kind.isString())
+        return formatError(kind.isUndefined() || kind.isNull() ? QStringLiteral("kind: the key is missing")
+                                                               : QStringLiteral("kind: not a string"));
+    const QJsonValue docks = root->value(QStringLiteral("docks"));
+    if (!docks.isArray())
+        return formatError(docks.isUndefined() || docks.isNull() ? QStringLiteral("docks: the key is missing")
+                                                                 : QStringLiteral("docks: not an array"));
+    DockTransferPackage package;
+    package.kind = kind.toString();
+    const QJsonArray array = docks.toArray();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (!array.at(i).isObject())
+            return formatError(QStringLiteral("docks[%1]: not an object").arg(i));
+        std::optional<LumarelConfig> dock = lumarelConfigFromJson(array.at(i).toObject(), &error);
+        if (!dock)
+            return formatError(QStringLiteral("docks[%1].%2").arg(i).arg(error));
+        package.docks.append(std::move(*dock));
+    }
+    return package;
+}
+
+} // namespace lumarel

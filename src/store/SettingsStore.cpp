@@ -1,0 +1,301 @@
+#include "store/SettingsStore.h"
+
+#include "model/BuiltInContent.h"
+#include "model/FactoryDefaults.h"
+#include "model/SettingsCoding.h"
+#include "platform/Clock.h"
+#include "platform/DataPaths.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SystemLog.h"
+#include "platform/UserDefaults.h"
+#include "store/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+namespace lumarel {
+
+namespace {
+QPointer<SettingsStore>& sharedStore()
+{
+    static QPointer<SettingsStore> store;
+    return store;
+}
+} // namespace
+
+SettingsStore::SettingsStore(QObject* parent)
+    : SettingsStore(Options {}, parent)
+{ }
+
+SettingsStore::SettingsStore(Options options, QObject* parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    if (m_options.dataFolder.isEmpty())
+        m_options.dataFolder = DataPaths::dataFolder();
+    if (m_options.applicationPath.isEmpty())
+        m_options.applicationPath = BuiltInContent::systemEnvironment().ownApplicationPath();
+    m_fileURL = QDir(m_options.dataFolder).filePath(QStringLiteral("settings.json"));
+
+    m_saveTimer = new QTimer(this);
+    m_saveTimer->setSingleShot(true);
+    m_saveTimer->setInterval(saveDelayMs);
+    connect(m_saveTimer, &QTimer::timeout, this, [this] { writeSettingsFile(); });
+
+    m_backupTimer = new QTimer(this);
+    m_backupTimer->setSingleShot(true);
+    m_backupTimer->setInterval(backupDelayMs);
+    connect(m_backupTimer, &QTimer::timeout, this, [this] { createAutomaticBackup(m_pendingBackupReason); });
+
+    load();
+}
+
+SettingsStore::~SettingsStore()
+{
+    if (sharedStore() == this)
+        sharedStore() = nullptr;
+}
+
+SettingsStore* SettingsStore::shared()
+{
+    return sharedStore();
+}
+
+void SettingsStore::setShared(SettingsStore* store)
+{
+    sharedStore() = store;
+}
+
+QDateTime SettingsStore::now() const
+{
+    return (m_options.clock ? *m_options.clock : Clock::shared()).now();
+}
+
+UserDefaults& SettingsStore::userDefaults() const
+{
+    return m_options.userDefaults ? *m_options.userDefaults : UserDefaults::standard();
+}
+
+std::optional<AppSettings> SettingsStore::decodeSettingsData(const QByteArray& data, QString* error)
+{
+    QString decodeError;
+    std::optional<AppSettings> settings = decodeAppSettings(data, &decodeError);
+    if (!settings) {
+        if (error)
+            *error = QStringLiteral("The data couldn't be read because it isn't in the correct format: ")
+                + decodeError;
+        return std::nullopt;
+    }
+    // A record that cannot be written back (a number beyond the range of a double) would make every later
+    // save fail; it counts as unreadable.
+    if (!encodeAppSettings(*settings, JsonStyle::Compact, &decodeError)) {
+        if (error)
+            *error = QStringLiteral("The data couldn't be read because it isn't in the correct format: ")
+                + decodeError;
+        return std::nullopt;
+    }
+    return settings;
+}
+
+void SettingsStore::load()
+{
+    std::optional<AppSettings> loaded;
+    QString error;
+    QFile file(m_fileURL);
+    if (!QFileInfo::exists(m_fileURL)) {
+        error
+            = QStringLiteral("The file \"settings.json\" couldn't be opened because there is no such file.");
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("The file \"settings.json\" couldn't be opened: ") + file.errorString();
+    } else {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            error = QStringLiteral("The file \"settings.json\" couldn't be read: ") + file.errorString();
+        else
+            loaded = decodeSettingsData(bytes, &error);
+    }
+
+    if (!loaded) {
+        SystemLog::log(QStringLiteral("Lumarel settings load failed: ") + error);
+        m_unreadableFileUnpreserved = !preserveUnreadableSettingsFile(m_fileURL);
+        loaded = recoverFromLatestBackup();
+        if (loaded)
+            SystemLog::log(QStringLiteral("Lumarel recovered settings from latest valid backup."));
+        else
+            loaded = defaultAppSettings();
+    }
+    m_settings = std::move(*loaded);
+    runPostLoadSteps();
+}
+
+bool SettingsStore::preserveUnreadableSettingsFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return true;
+    const QString stem = QStringLiteral("settings.failed-decode-")
+        + now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
+    // A copy made in the same second gets a number rather than failing, so every unreadable file is kept.
+    QString copyPath = info.absoluteDir().filePath(stem + QStringLiteral(".json"));
+    for (int n = 2; QFileInfo::exists(copyPath) || QFileInfo(copyPath).isSymLink(); ++n)
+        copyPath = info.absoluteDir().filePath(
+            stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".json"));
+
+    QFile source(path);
+    if (!source.copy(copyPath)) {
+        SystemLog::log(
+            QStringLiteral("Lumarel failed to preserve unreadable settings file: ") + source.errorString());
+        return false;
+    }
+    AtomicFile::syncFolder(info.absolutePath());
+    return true;
+}
+
+bool SettingsStore::setSettings(AppSettings settings)
+{
+    QString error;
+    if (!encodeAppSettings(settings, JsonStyle::Compact, &error)) {
+        SystemLog::log(QStringLiteral("Lumarel refused settings that cannot be saved: ") + error);
+        return false;
+    }
+    Q_EMIT settingsWillChange();
+    m_settings = std::move(settings);
+    Q_EMIT settingsChanged(m_settings);
+    if (!m_isPerformingDirectEdgeChange)
+        normalizeSettings();
+    scheduleSave();
+    return true;
+}
+
+QMetaObject::Connection SettingsStore::subscribe(
+    const QObject* context, std::function<void(const AppSettings&)> handler)
+{
+    handler(m_settings);
+    return connect(this, &SettingsStore::settingsChanged, context, std::move(handler));
+}
+
+void SettingsStore::scheduleSave()
+{
+    m_saveTimer->start();
+}
+
+bool SettingsStore::hasPendingSave() const
+{
+    return m_saveTimer->isActive();
+}
+
+bool SettingsStore::saveNow()
+{
+    m_saveTimer->stop();
+    const bool written = writeSettingsFile();
+    // The live settings changed either way: views refresh, and the backup keeps the change on disk even when
+    // the settings file could not take it.
+    NotificationCenter::shared().post(settingsDidChangeNotification);
+    scheduleAutomaticBackup(QStringLiteral("Settings changed"));
+    return written;
+}
+
+bool SettingsStore::flush()
+{
+    if (!m_saveTimer->isActive())
+        return true;
+    m_saveTimer->stop();
+    return writeSettingsFile();
+}
+
+bool SettingsStore::writeSettingsFile()
+{
+    QString error;
+    const std::optional<QByteArray> bytes = encodeAppSettings(m_settings, JsonStyle::Compact, &error);
+    if (!bytes) {
+        SystemLog::log(QStringLiteral("Lumarel save error: ") + error);
+        return false;
+    }
+    const QString folder = QFileInfo(m_fileURL).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        SystemLog::log(QStringLiteral("Lumarel save error: The folder \"%1\" couldn't be created.")
+                           .arg(QFileInfo(folder).fileName()));
+        return false;
+    }
+    if (m_unreadableFileUnpreserved) {
+        if (!preserveUnreadableSettingsFile(m_fileURL)) {
+            SystemLog::log(
+                QStringLiteral("Lumarel save error: The unreadable settings file couldn't be copied "
+                               "aside, so it was not replaced."));
+            return false;
+        }
+        m_unreadableFileUnpreserved = false;
+    }
+    const StoreResult<void> written = AtomicFile::write(m_fileURL, *bytes, true);
+    if (!written) {
+        SystemLog::log(QStringLiteral("Lumarel save error: ") + written.error().message);
+        return false;
+    }
+    return true;
+}
+
+// ---- Edges
+
+void SettingsStore::normalizeSettings()
+{
+    if (m_isNormalizing)
+        return;
+    m_isNormalizing = true;
+
+    const QList<ScreenEdge> allowed = allowedEdges(m_settings.reservedSystemDockEdge);
+    QList<ScreenEdge> taken;
+    QList<LumarelConfig> docks = m_settings.docks;
+    bool changed = false;
+    for (LumarelConfig& dock : docks) {
+        const ScreenEdge before = dock.edge;
+        if (!dock.isEnabled) {
+            if (!allowed.contains(dock.edge))
+                dock.edge = allowed.first();
+        } else if (allowed.contains(dock.edge) && !taken.contains(dock.edge)) {
+            taken.append(dock.edge);
+        } else {
+            for (ScreenEdge edge : allowed) {
+                if (!taken.contains(edge)) {
+                    dock.edge = edge;
+                    taken.append(edge);
+                    break;
+                }
+            }
+        }
+        changed = changed || dock.edge != before;
+    }
+    if (changed) {
+        AppSettings updated = m_settings;
+        updated.docks = std::move(docks);
+        setSettings(std::move(updated));
+    }
+    m_isNormalizing = false;
+}
+
+LumarelConfig SettingsStore::sanitizeMiniDock(LumarelConfig config) const
+{
+    if (config.edge == m_settings.reservedSystemDockEdge)
+        config.edge
+            = m_settings.reservedSystemDockEdge == ScreenEdge::left ? ScreenEdge::right : ScreenEdge::left;
+    return config;
+}
+
+QList<ScreenEdge> SettingsStore::allowedEdges(ScreenEdge reserved)
+{
+    QList<ScreenEdge> edges {ScreenEdge::left, ScreenEdge::right, ScreenEdge::bottom};
+    edges.removeAll(reserved);
+    return edges;
+}
+
+int SettingsStore::indexOfMiniDock(const QUuid& id) const
+{
+    for (int i = 0; i < m_settings.docks.size(); ++i)
+        if (m_settings.docks[i].id == id)
+            return i;
+    return -1;
+}
+
+} // namespace lumarel

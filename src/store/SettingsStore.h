@@ -1,0 +1,267 @@
+#pragma once
+
+#include "model/AppSettings.h"
+#include "model/LumarelConfig.h"
+#include "store/SettingsBackupInfo.h"
+#include "store/StoreResult.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class QTimer;
+
+namespace lumarel {
+
+class Clock;
+class UserDefaults;
+
+// The one owner of the live settings. It loads settings.json at creation (recovering from the newest
+// readable backup, else the factory settings), publishes every assignment, writes the file 0.35 s after the
+// last change or at once for the operations that save now, and keeps the automatic and protected backups.
+// Main thread only; the delays are timers of the Qt event loop.
+class SettingsStore : public QObject
+{
+    Q_OBJECT
+public:
+    // Everything the store reads from outside, so that tests can supply their own.
+    struct Options
+    {
+        QString dataFolder; // empty: DataPaths::dataFolder()
+        UserDefaults* userDefaults = nullptr; // null: UserDefaults::standard()
+        Clock* clock = nullptr; // null: Clock::shared() at each use
+        QString
+            applicationPath; // the running program as the built-in items name it; empty: the installed one
+    };
+
+    static inline const QString settingsDidChangeNotification
+        = QStringLiteral("LumarelSettingsDidChangeFromAppleScript");
+    static constexpr int saveDelayMs = 350;
+    static constexpr int backupDelayMs = 2000;
+
+    explicit SettingsStore(QObject* parent = nullptr);
+    explicit SettingsStore(Options options, QObject* parent = nullptr);
+    ~SettingsStore() override;
+
+    // The process-wide instance that the application registers at start.
+    static SettingsStore* shared();
+    static void setShared(SettingsStore* store);
+
+    // ---- Load, publish and save
+
+    const AppSettings& settings() const { return m_settings; }
+    // The assignment rule: publishes (also an unchanged value), normalises the edges unless a direct edge
+    // change is in progress, and schedules the save. A record holding a number that cannot be written
+    // (not finite) is refused and false returned, since no later save could succeed.
+    bool setSettings(AppSettings settings);
+    // Calls `handler` with the current settings at once and then with every assigned value.
+    QMetaObject::Connection subscribe(
+        const QObject* context, std::function<void(const AppSettings&)> handler);
+
+    // Writes the file 0.35 s from now, replacing a write still pending.
+    void scheduleSave();
+    // Writes the file at once, posts "LumarelSettingsDidChangeFromAppleScript" and schedules the
+    // "Settings changed" backup. Returns whether the file was written.
+    bool saveNow();
+    // Writes a save that is still waiting for its delay; true when nothing was pending or the write worked.
+    // The application calls it when it quits.
+    bool flush();
+    bool hasPendingSave() const;
+    QString settingsFileURL() const { return m_fileURL; }
+    bool writeSettingsFile();
+    // Copies an unreadable settings file aside as "settings.failed-decode-<time>.json".
+    bool preserveUnreadableSettingsFile(const QString& path);
+
+    // Decodes a settings record as the store accepts it: readable and writable again.
+    static std::optional<AppSettings> decodeSettingsData(const QByteArray& data, QString* error = nullptr);
+
+    // ---- Edges
+
+    void normalizeSettings();
+    // The Mini-Dock moved off the reserved edge; nothing else changes.
+    LumarelConfig sanitizeMiniDock(LumarelConfig config) const;
+
+    // ---- Mini-Dock operations (those that change one setting save at once)
+
+    void setMiniDockEnabled(const QUuid& id, bool enabled);
+    void toggleMiniDockEnabled(const QUuid& id);
+    void setMiniDockPalette(const QUuid& id, bool isPalette);
+    void setAccessibilityMode(const QUuid& id, bool enabled);
+    void setSpeakLabelsOnHover(const QUuid& id, bool enabled);
+    void setLabelMode(const QUuid& id, DockLabelMode mode);
+    // The four number setters ignore values that are not finite.
+    void setIconSize(const QUuid& id, double points);
+    void setTriggerThickness(const QUuid& id, double points);
+    void setTriggerDelay(const QUuid& id, double seconds);
+    void setAutoHideDelay(const QUuid& id, double seconds);
+    void setShiftItemsDock(const QUuid& id, bool flag);
+    void setMiniDockEdge(const QUuid& id, ScreenEdge edge);
+    // Stores the editor's working copy on the next turn of the event loop, keeping the stored edge. An empty
+    // or taken name, or a number that is not finite, drops the edit.
+    void updateMiniDock(const LumarelConfig& edited);
+    // Fails with "LumarelAppPairing" code 2 when two other Mini-Docks are paired with the application.
+    StoreResult<void> pairApplication(
+        const QUuid& id, const QUrl& applicationURL, AppPairingActivationMode mode);
+    void setAppPairingActivationMode(const QUuid& id, AppPairingActivationMode mode);
+    void removeAppPairing(const QUuid& id);
+    bool changeMiniDockID(const QUuid& oldID, const QUuid& newID);
+    LumarelConfig makeNewMiniDock(const std::optional<QString>& name, bool useMyDefaults);
+    std::optional<LumarelConfig> duplicateMiniDock(const QUuid& id);
+    void moveMiniDock(const QUuid& id, int target);
+    void deleteMiniDock(const QUuid& id);
+    QString makeUniqueMiniDockName(const QString& baseName,
+        const std::optional<QUuid>& excludedID = std::nullopt,
+        const QList<LumarelConfig>& extraMiniDocks = {}) const;
+    bool isMiniDockNameTaken(const QString& name, const std::optional<QUuid>& excludedID = std::nullopt,
+        const QList<LumarelConfig>& extraMiniDocks = {}) const;
+
+    // ---- Start-up installations and migrations
+
+    void runPostLoadSteps();
+    void installAccessibilityStarterDockIfNeeded();
+    void migrateBuiltInContent();
+    bool installDefaultShiftItemsDockIfNeeded();
+
+    // ---- Backups
+
+    // The current settings, indented with sorted keys: the bytes of a backup and of a settings export.
+    StoreResult<QByteArray> exportSettingsData() const;
+    QString backupsDirectoryURL() const;
+    QString makeBackupFileName() const;
+    // Writes a backup with its sidecar unless the settings equal the last backup this store wrote; prunes
+    // first when a prune is due. Never fails; failures are silent.
+    void createAutomaticBackup(const QString& reason);
+    // createAutomaticBackup 2.0 s from now, replacing one still pending.
+    void scheduleAutomaticBackup(const QString& reason);
+    bool hasPendingBackup() const;
+    // Always written (no duplicate test, no prune) and never pruned.
+    StoreResult<SettingsBackupInfo> createProtectedBackup(const QString& reason);
+    StoreResult<void> deleteBackupFile(const QString& path);
+
+    // Newest first; prunes first when a prune is due.
+    StoreResult<QList<SettingsBackupInfo>> listBackups();
+    // The import's result: nothing for a settings record, else the number of Mini-Docks added.
+    StoreResult<std::optional<int>> restoreBackup(const QString& id);
+    StoreResult<void> deleteBackup(const QString& id);
+    // The newest backup that reads as settings, or nothing.
+    std::optional<AppSettings> recoverFromLatestBackup() const;
+
+    // ---- Export and import
+
+    StoreResult<QByteArray> exportMiniDocksData(const QSet<QUuid>& ids) const;
+    // Nothing for a whole settings record, else the number of Mini-Docks in the export; changes nothing.
+    StoreResult<std::optional<int>> validateImportData(const QByteArray& data) const;
+    // Replaces the settings with a whole settings record (after a backup of the current ones), or adds the
+    // Mini-Docks of an export; saves at once.
+    StoreResult<std::optional<int>> importSettingsData(const QByteArray& data);
+    StoreResult<int> importMiniDockPackage(const QByteArray& data);
+    static StoreError invalidImportFileError(const StoreError& settingsError, const StoreError& packageError);
+
+Q_SIGNALS:
+    // Before every assignment (views that redraw from the whole store listen to it).
+    void settingsWillChange();
+    void settingsChanged(const AppSettings& settings);
+
+private:
+    void load();
+    // left, right, bottom without the reserved edge.
+    static QList<ScreenEdge> allowedEdges(ScreenEdge reserved);
+    QDateTime now() const;
+    UserDefaults& userDefaults() const;
+    int indexOfMiniDock(const QUuid& id) const;
+    // Finds the Mini-Dock, changes it, assigns and saves at once; nothing when the id is unknown.
+    void changeMiniDockNow(const QUuid& id, const std::function<void(LumarelConfig&)>& change);
+    void applyMiniDockUpdate(const LumarelConfig& record);
+    // The automatic backup; `force` skips the duplicate test. Returns whether a backup was written
+    // completely.
+    StoreResult<bool> writeAutomaticBackup(const QString& reason, bool force);
+    StoreResult<std::optional<int>> importSettingsRecord(AppSettings imported, bool backUpFirst);
+    StoreResult<std::optional<int>> importData(const QByteArray& data, bool backUpFirst);
+
+    Options m_options;
+    AppSettings m_settings;
+    QString m_fileURL;
+    std::optional<QByteArray> m_lastBackupData;
+    bool m_isNormalizing = false;
+    bool m_isPerformingDirectEdgeChange = false;
+    // An unreadable settings file that could not be copied aside yet: the file is never replaced before it
+    // is.
+    bool m_unreadableFileUnpreserved = false;
+    QTimer* m_saveTimer = nullptr;
+    QTimer* m_backupTimer = nullptr;
+    QString m_pendingBackupReason;
+
+    // ---- Item operations (SettingsStoreItems.cpp)
+public:
+    // Fetches the favicon of a web target: base64 text of PNG data, or nothing.
+    using FaviconFetch = std::function<QCoro::Task<std::optional<QString>>(const QString& target)>;
+    // Replaces the fetch of favicons (by default a `FaviconFetcher` of the store's own).
+    void setFaviconFetch(FaviconFetch fetch);
+
+    // The first item with `id` in the tree, depth first.
+    static std::optional<DockItem> findItem(const QUuid& id, const QList<DockItem>& items);
+    // The first Mini-Dock, in list order, whose item tree holds the item.
+    std::optional<QUuid> miniDockContainingItem(const QUuid& itemID) const;
+    // At `index` clamped to the top-level list. An item whose ids are already in use goes in with fresh ones.
+    void insertItem(const DockItem& item, const QUuid& miniDockID, int index);
+    // At the end of the top-level list (ids as insertItem), then fetches the favicon of a web item.
+    void appendItem(const QUuid& miniDockID, const DockItem& item);
+    // One item per URL, appended in order, one assignment each; favicons fetched for web items.
+    void addItemsFromURLs(const QList<QUrl>& urls, const QUuid& miniDockID);
+    static DockItem makeItemFromURL(const QUrl& url);
+    // Replaces the item with the same id anywhere in the Mini-Dock; saves at once when found.
+    void updateItem(const QUuid& miniDockID, const DockItem& item);
+    // Removes every item with the id from the Mini-Dock's whole tree; saves at once.
+    void removeItem(const QUuid& miniDockID, const QUuid& itemID);
+    void setItems(const QUuid& miniDockID, const QList<DockItem>& items);
+    // `newIndex` counts positions in the list without the item.
+    void moveItemWithinMiniDock(const QUuid& itemID, const QUuid& miniDockID, int newIndex);
+    // Within one Mini-Dock, or with `move`, the item moves with its ids; otherwise a copy with fresh ids goes
+    // to the target. Into `targetFolderID` at the folder's end, else before `beforeItemID` among the target's
+    // top-level items, else at the end. Saves at once on success; changes nothing on failure.
+    bool moveItem(const QUuid& itemID, const QUuid& sourceMiniDockID, const QUuid& targetMiniDockID,
+        const std::optional<QUuid>& beforeItemID, const std::optional<QUuid>& targetFolderID, bool move);
+    // Fetches the favicon of a top-level web item again. A fetch that finds nothing keeps the stored icon.
+    void refreshFavicon(const QUuid& itemID, const QUuid& miniDockID);
+    // Every top-level web item of every Mini-Dock, one after another, each stored and saved at once.
+    QCoro::Task<> refreshAllFavicons();
+    void setUserDefaultMiniDock(const std::optional<QUuid>& miniDockID);
+    bool isUserDefaultMiniDock(const QUuid& miniDockID) const;
+    // The template for new Mini-Docks, from `config` as given (it may hold edits not yet stored).
+    void useMiniDockSettingsAsDefaults(const LumarelConfig& config);
+    void applyFactoryDefaultItems(const QUuid& miniDockID);
+    // Copies, with fresh ids, of the user's default Mini-Dock's items.
+    void applyMyDefaultItems(const QUuid& miniDockID);
+    void resetAllSettings();
+
+    static bool itemTreeContains(const QUuid& id, const QList<DockItem>& items);
+    // Level first: the first match among `items`, else inside their folders. Returns the removed item.
+    static std::optional<DockItem> removeItemFromTree(const QUuid& id, QList<DockItem>& items);
+    static bool insertItemIntoFolder(const DockItem& item, const QUuid& folderID, QList<DockItem>& items);
+    static bool replaceItemInTree(const DockItem& item, QList<DockItem>& items);
+    // The favicon fetch of a newly added web item: a result is stored, nothing changes nothing.
+    void startFaviconFetch(const DockItem& item, const QUuid& miniDockID);
+    // Stores a fetched favicon in the top-level item with these ids in the current record and saves at once;
+    // false when either is gone or `favicon` is nothing (a stored icon is kept).
+    bool applyFavicon(const QUuid& miniDockID, const QUuid& itemID, const std::optional<QString>& favicon);
+
+private:
+    QCoro::Task<> runFaviconTask(QUuid miniDockID, QUuid itemID, QString target);
+    FaviconFetch faviconFetch();
+    // Whether `item` or an item of its subtree has an id used anywhere in the settings.
+    bool usesTakenIDs(const DockItem& item) const;
+
+    FaviconFetch m_faviconFetch;
+    // ---- End of item operations
+};
+
+} // namespace lumarel

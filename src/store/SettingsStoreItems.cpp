@@ -1,0 +1,492 @@
+#include "store/SettingsStore.h"
+
+#include "model/BuiltInContent.h"
+#include "model/FactoryDefaults.h"
+#include "platform/Bookmarks.h"
+#include "store/FaviconFetcher.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+#include <memory>
+
+namespace lumarel {
+
+namespace {
+
+// Pre-order: an item, then its children, then the next item.
+const DockItem* findPreOrder(const QUuid& id, const QList<DockItem>& items)
+{
+    for (const DockItem& item : items) {
+        if (item.id == id)
+            return &item;
+        if (item.childItems)
+            if (const DockItem* found = findPreOrder(id, *item.childItems))
+                return found;
+    }
+    return nullptr;
+}
+
+// Removes every item with `id` from the whole tree; returns how many went.
+int removeEverywhere(const QUuid& id, QList<DockItem>& items)
+{
+    int removed = static_cast<int>(items.removeIf([&id](const DockItem& item) { return item.id == id; }));
+    for (DockItem& item : items)
+        if (item.childItems)
+            removed += removeEverywhere(id, *item.childItems);
+    return removed;
+}
+
+void collectIDs(const DockItem& item, QSet<QUuid>& ids)
+{
+    ids.insert(item.id);
+    if (item.childItems)
+        for (const DockItem& child : *item.childItems)
+            collectIDs(child, ids);
+}
+
+int topLevelIndex(const QUuid& id, const QList<DockItem>& items)
+{
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].id == id)
+            return i;
+    return -1;
+}
+
+int clampIndex(int index, qsizetype count)
+{
+    return std::clamp(index, 0, static_cast<int>(count));
+}
+
+QString pathWithoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+void SettingsStore::setFaviconFetch(FaviconFetch fetch)
+{
+    m_faviconFetch = std::move(fetch);
+}
+
+SettingsStore::FaviconFetch SettingsStore::faviconFetch()
+{
+    if (!m_faviconFetch) {
+        // Shared by every fetch this store starts; a fetch keeps what it uses, so it may end after the store.
+        auto fetcher = std::make_shared<FaviconFetcher>();
+        m_faviconFetch = [fetcher](const QString& target) { return fetcher->fetchFavicon(target); };
+    }
+    return m_faviconFetch;
+}
+
+// ---- Tree helpers
+
+std::optional<DockItem> SettingsStore::findItem(const QUuid& id, const QList<DockItem>& items)
+{
+    if (const DockItem* found = findPreOrder(id, items))
+        return *found;
+    return std::nullopt;
+}
+
+bool SettingsStore::itemTreeContains(const QUuid& id, const QList<DockItem>& items)
+{
+    return findPreOrder(id, items) != nullptr;
+}
+
+std::optional<DockItem> SettingsStore::removeItemFromTree(const QUuid& id, QList<DockItem>& items)
+{
+    if (const int index = topLevelIndex(id, items); index >= 0)
+        return items.takeAt(index);
+    for (DockItem& item : items) {
+        if (!item.childItems)
+            continue;
+        // An emptied folder keeps an empty list.
+        if (std::optional<DockItem> removed = removeItemFromTree(id, *item.childItems))
+            return removed;
+    }
+    return std::nullopt;
+}
+
+bool SettingsStore::replaceItemInTree(const DockItem& replacement, QList<DockItem>& items)
+{
+    if (const int index = topLevelIndex(replacement.id, items); index >= 0) {
+        items[index] = replacement;
+        return true;
+    }
+    for (DockItem& item : items)
+        if (item.childItems && replaceItemInTree(replacement, *item.childItems))
+            return true;
+    return false;
+}
+
+bool SettingsStore::insertItemIntoFolder(const DockItem& item, const QUuid& folderID, QList<DockItem>& items)
+{
+    for (DockItem& candidate : items) {
+        if (candidate.id == folderID) {
+            if (candidate.kind != DockItemKind::folder)
+                return false;
+            if (!candidate.childItems)
+                candidate.childItems = QList<DockItem> {};
+            candidate.childItems->append(item);
+            return true;
+        }
+        // The first item with the id decides, also when it lies deeper and is no folder.
+        if (candidate.childItems && itemTreeContains(folderID, *candidate.childItems))
+            return insertItemIntoFolder(item, folderID, *candidate.childItems);
+    }
+    return false;
+}
+
+// ---- Lookups
+
+std::optional<QUuid> SettingsStore::miniDockContainingItem(const QUuid& itemID) const
+{
+    for (const LumarelConfig& dock : m_settings.docks)
+        if (itemTreeContains(itemID, dock.items))
+            return dock.id;
+    return std::nullopt;
+}
+
+bool SettingsStore::usesTakenIDs(const DockItem& item) const
+{
+    QSet<QUuid> ids;
+    collectIDs(item, ids);
+    for (const QUuid& id : std::as_const(ids))
+        if (miniDockContainingItem(id))
+            return true;
+    return false;
+}
+
+// ---- Adding items
+
+void SettingsStore::insertItem(const DockItem& item, const QUuid& miniDockID, int index)
+{
+    const int dockIndex = indexOfMiniDock(miniDockID);
+    if (dockIndex < 0)
+        return;
+    // Two items with one id would make every later lookup by id ambiguous.
+    const DockItem inserted = usesTakenIDs(item) ? DockItem::copyWithNewIDs(item) : item;
+    AppSettings updated = m_settings;
+    QList<DockItem>& items = updated.docks[dockIndex].items;
+    items.insert(clampIndex(index, items.size()), inserted);
+    setSettings(std::move(updated));
+}
+
+void SettingsStore::appendItem(const QUuid& miniDockID, const DockItem& item)
+{
+    const int dockIndex = indexOfMiniDock(miniDockID);
+    if (dockIndex < 0)
+        return;
+    const DockItem appended = usesTakenIDs(item) ? DockItem::copyWithNewIDs(item) : item;
+    AppSettings updated = m_settings;
+    updated.docks[dockIndex].items.append(appended);
+    setSettings(std::move(updated));
+    startFaviconFetch(appended, miniDockID);
+}
+
+void SettingsStore::addItemsFromURLs(const QList<QUrl>& urls, const QUuid& miniDockID)
+{
+    if (indexOfMiniDock(miniDockID) < 0)
+        return;
+    for (const QUrl& url : urls) {
+        const int dockIndex = indexOfMiniDock(miniDockID);
+        if (dockIndex < 0)
+            return;
+        QUrl standardized = url;
+        if (url.isLocalFile())
+            standardized = QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile()));
+        const DockItem item = makeItemFromURL(standardized);
+        AppSettings updated = m_settings;
+        updated.docks[dockIndex].items.append(item);
+        setSettings(std::move(updated));
+        startFaviconFetch(item, miniDockID);
+    }
+}
+
+DockItem SettingsStore::makeItemFromURL(const QUrl& url)
+{
+    DockItem item;
+    item.id = QUuid::createUuid();
+    item.childItems = QList<DockItem> {};
+    if (url.isLocalFile()) {
+        const QString path = pathWithoutTrailingSlash(url.toLocalFile());
+        const QFileInfo info(path);
+        item.kind = inferDockItemKind(url);
+        const bool dropsExtension = item.kind == DockItemKind::application
+            || info.suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) == 0;
+        item.title = dropsExtension && !info.suffix().isEmpty() ? info.completeBaseName() : info.fileName();
+        if (item.title.isEmpty())
+            item.title = path;
+
+        // A bookmark that cannot be made is left out: the item still works by its path.
+        const bool sandboxed = Bookmarks::isAppSandboxed();
+        const bool accessing = sandboxed && Bookmarks::startAccessingSecurityScopedResource(path);
+        const Bookmarks::Creation bookmark = Bookmarks::bookmarkData(
+            path, sandboxed ? Bookmarks::Options::creationSecurityScope : Bookmarks::Options::none);
+        if (accessing)
+            Bookmarks::stopAccessingSecurityScopedResource(path);
+        if (bookmark.data)
+            item.bookmarkDataBase64 = QString::fromLatin1(bookmark.data->toBase64());
+        item.target = path;
+        return item;
+    }
+    item.kind = DockItemKind::url;
+    const QString absolute = url.toString(QUrl::FullyEncoded);
+    const QString host = url.host(QUrl::FullyEncoded);
+    item.title = host.isEmpty() ? absolute : host;
+    item.target = absolute;
+    return item;
+}
+
+// ---- Changing and removing items
+
+void SettingsStore::updateItem(const QUuid& miniDockID, const DockItem& item)
+{
+    const int dockIndex = indexOfMiniDock(miniDockID);
+    if (dockIndex < 0)
+        return;
+    AppSettings updated = m_settings;
+    if (!replaceItemInTree(item, updated.docks[dockIndex].items))
+        return;
+    setSettings(std::move(updated));
+    saveNow();
+}
+
+void SettingsStore::removeItem(const QUuid& miniDockID, const QUuid& itemID)
+{
+    const int dockIndex = indexOfMiniDock(miniDockID);
+    if (dockIndex < 0)
+        return;
+    AppSettings updated = m_settings;
+    removeEverywhere(itemID, updated.docks[dockIndex].items);
+    setSettings(std::move(updated));
+    saveNow();
+}
+
+void SettingsStore::setItems(const QUuid& miniDockID, const QList<DockItem>& items)
+{
+    const int dockIndex = indexOfMiniDock(miniDockID);
+    if (dockIndex < 0)
+        return;
+    AppSettings updated = m_settings;
+    updated.docks[dockIndex].items = items;
+    setSettings(std::move(updated));
+    saveNow();
+}
+
+// ---- Moving items
+
+void SettingsStore::moveItemWithinMiniDock(const QUuid& itemID, const QUuid& miniDockID, int newIndex)
+{
+    const int dockIndex = indexOfMiniDock(miniDockID);
+    if (dockIndex < 0)
+        return;
+    const int from = topLevelIndex(itemID, m_settings.docks[dockIndex].items);
+    if (from < 0)
+        return;
+    AppSettings updated = m_settings;
+    QList<DockItem>& items = updated.docks[dockIndex].items;
+    const DockItem item = items.takeAt(from);
+    items.insert(clampIndex(newIndex, items.size()), item);
+    setSettings(std::move(updated));
+}
+
+bool SettingsStore::moveItem(const QUuid& itemID, const QUuid& sourceMiniDockID,
+    const QUuid& targetMiniDockID, const std::optional<QUuid>& beforeItemID,
+    const std::optional<QUuid>& targetFolderID, bool move)
+{
+    const int sourceIndex = indexOfMiniDock(sourceMiniDockID);
+    const int targetIndex = indexOfMiniDock(targetMiniDockID);
+    if (sourceIndex < 0 || targetIndex < 0)
+        return false;
+    const std::optional<DockItem> found = findItem(itemID, m_settings.docks[sourceIndex].items);
+    if (!found)
+        return false;
+
+    const bool sameMiniDock = sourceIndex == targetIndex;
+    AppSettings updated = m_settings;
+    DockItem inserted;
+    if (!move && !sameMiniDock) {
+        inserted = DockItem::copyWithNewIDs(*found);
+    } else {
+        if (sameMiniDock && beforeItemID == itemID && !targetFolderID)
+            return true;
+        if (targetFolderID
+            && (*targetFolderID == itemID
+                || (found->childItems && itemTreeContains(*targetFolderID, *found->childItems))))
+            return false;
+        if (!removeItemFromTree(itemID, updated.docks[sourceIndex].items))
+            return false;
+        inserted = *found;
+    }
+
+    QList<DockItem>& targetItems = updated.docks[targetIndex].items;
+    if (targetFolderID) {
+        if (!insertItemIntoFolder(inserted, *targetFolderID, targetItems))
+            return false;
+    } else {
+        const int before = beforeItemID ? topLevelIndex(*beforeItemID, targetItems) : -1;
+        if (before >= 0)
+            targetItems.insert(before, inserted);
+        else
+            targetItems.append(inserted);
+    }
+    setSettings(std::move(updated));
+    saveNow();
+    return true;
+}
+
+// ---- Favicons
+
+void SettingsStore::startFaviconFetch(const DockItem& item, const QUuid& miniDockID)
+{
+    if (item.kind != DockItemKind::url)
+        return;
+    // Runs on by itself; the task checks that the store still exists before it stores anything.
+    QCoro::Task<> task = runFaviconTask(miniDockID, item.id, item.target);
+    Q_UNUSED(task);
+}
+
+void SettingsStore::refreshFavicon(const QUuid& itemID, const QUuid& miniDockID)
+{
+    const int dockIndex = indexOfMiniDock(miniDockID);
+    if (dockIndex < 0)
+        return;
+    const QList<DockItem>& items = m_settings.docks[dockIndex].items;
+    const int index = topLevelIndex(itemID, items);
+    if (index < 0 || items[index].kind != DockItemKind::url)
+        return;
+    startFaviconFetch(items[index], miniDockID);
+}
+
+QCoro::Task<> SettingsStore::runFaviconTask(QUuid miniDockID, QUuid itemID, QString target)
+{
+    QPointer<SettingsStore> self(this);
+    const std::optional<QString> favicon = co_await faviconFetch()(target);
+    if (self)
+        self->applyFavicon(miniDockID, itemID, favicon);
+}
+
+bool SettingsStore::applyFavicon(
+    const QUuid& miniDockID, const QUuid& itemID, const std::optional<QString>& favicon)
+{
+    // A fetch that found nothing (offline, say) says nothing about the icon already stored.
+    if (!favicon)
+        return false;
+    const int dockIndex = indexOfMiniDock(miniDockID);
+    if (dockIndex < 0)
+        return false;
+    const int index = topLevelIndex(itemID, m_settings.docks[dockIndex].items);
+    if (index < 0)
+        return false;
+    AppSettings updated = m_settings;
+    updated.docks[dockIndex].items[index].faviconDataBase64 = favicon;
+    setSettings(std::move(updated));
+    saveNow();
+    return true;
+}
+
+QCoro::Task<> SettingsStore::refreshAllFavicons()
+{
+    QPointer<SettingsStore> self(this);
+    struct Visit
+    {
+        QUuid miniDockID;
+        QUuid itemID;
+    };
+    QList<Visit> visits;
+    for (const LumarelConfig& dock : m_settings.docks)
+        for (const DockItem& item : dock.items)
+            if (item.kind == DockItemKind::url)
+                visits.append({dock.id, item.id});
+
+    const FaviconFetch fetch = faviconFetch();
+    for (const Visit& visit : std::as_const(visits)) {
+        if (!self)
+            co_return;
+        const int dockIndex = self->indexOfMiniDock(visit.miniDockID);
+        if (dockIndex < 0)
+            continue;
+        const QList<DockItem>& items = self->m_settings.docks[dockIndex].items;
+        const int index = topLevelIndex(visit.itemID, items);
+        if (index < 0 || items[index].kind != DockItemKind::url)
+            continue;
+        const std::optional<QString> favicon = co_await fetch(items[index].target);
+        if (!self)
+            co_return;
+        self->applyFavicon(visit.miniDockID, visit.itemID, favicon);
+    }
+}
+
+// ---- Defaults
+
+void SettingsStore::setUserDefaultMiniDock(const std::optional<QUuid>& miniDockID)
+{
+    if (miniDockID && indexOfMiniDock(*miniDockID) < 0)
+        return;
+    AppSettings updated = m_settings;
+    updated.userDefaultMiniDockID = miniDockID;
+    setSettings(std::move(updated));
+    saveNow();
+}
+
+bool SettingsStore::isUserDefaultMiniDock(const QUuid& miniDockID) const
+{
+    return m_settings.userDefaultMiniDockID == miniDockID;
+}
+
+void SettingsStore::useMiniDockSettingsAsDefaults(const LumarelConfig& config)
+{
+    if (indexOfMiniDock(config.id) < 0)
+        return;
+    AppSettings updated = m_settings;
+    updated.newMiniDockSettingsDefaults = MiniDockSettingsDefaults::makeFromConfig(config);
+    setSettings(std::move(updated));
+    saveNow();
+}
+
+void SettingsStore::applyFactoryDefaultItems(const QUuid& miniDockID)
+{
+    const int dockIndex = indexOfMiniDock(miniDockID);
+    if (dockIndex < 0)
+        return;
+    AppSettings updated = m_settings;
+    LumarelConfig dock = updated.docks[dockIndex];
+    dock.items = BuiltInContent::makeDefaultMiniDockItems();
+    updated.docks[dockIndex] = sanitizeMiniDock(std::move(dock));
+    setSettings(std::move(updated));
+    saveNow();
+}
+
+void SettingsStore::applyMyDefaultItems(const QUuid& miniDockID)
+{
+    const int dockIndex = indexOfMiniDock(miniDockID);
+    if (dockIndex < 0 || !m_settings.userDefaultMiniDockID)
+        return;
+    const int defaultIndex = indexOfMiniDock(*m_settings.userDefaultMiniDockID);
+    if (defaultIndex < 0)
+        return;
+    AppSettings updated = m_settings;
+    LumarelConfig dock = updated.docks[dockIndex];
+    QList<DockItem> copies;
+    for (const DockItem& item : m_settings.docks[defaultIndex].items)
+        copies.append(DockItem::copyWithNewIDs(item));
+    dock.items = std::move(copies);
+    updated.docks[dockIndex] = sanitizeMiniDock(std::move(dock));
+    setSettings(std::move(updated));
+    saveNow();
+}
+
+void SettingsStore::resetAllSettings()
+{
+    setSettings(defaultAppSettings());
+    saveNow();
+}
+
+} // namespace lumarel

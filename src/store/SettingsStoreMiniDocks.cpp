@@ -1,0 +1,462 @@
+// Operations on whole Mini-Docks.
+
+#include "store/SettingsStore.h"
+
+#include "model/BuiltInContent.h"
+#include "model/FactoryDefaults.h"
+#include "store/internal/ApplicationIdentity.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace lumarel {
+
+namespace {
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+bool hasOnlyFiniteNumbers(const LumarelConfig& config)
+{
+    return std::isfinite(config.triggerThickness) && std::isfinite(config.triggerDelay)
+        && std::isfinite(config.autoHideDelay) && std::isfinite(config.iconSize);
+}
+
+const QList<ScreenEdge> edgeOrder {ScreenEdge::left, ScreenEdge::right, ScreenEdge::bottom};
+
+} // namespace
+
+void SettingsStore::changeMiniDockNow(const QUuid& id, const std::function<void(LumarelConfig&)>& change)
+{
+    const int index = indexOfMiniDock(id);
+    if (index < 0)
+        return;
+    AppSettings updated = m_settings;
+    change(updated.docks[index]);
+    setSettings(std::move(updated));
+    saveNow();
+}
+
+void SettingsStore::setMiniDockEnabled(const QUuid& id, bool enabled)
+{
+    const int index = indexOfMiniDock(id);
+    if (index < 0)
+        return;
+    if (!enabled) {
+        changeMiniDockNow(id, [](LumarelConfig& dock) { dock.isEnabled = false; });
+        return;
+    }
+    const ScreenEdge edge = m_settings.docks[index].edge;
+    if (edge == m_settings.reservedSystemDockEdge)
+        return;
+
+    QList<QUuid> others;
+    for (const LumarelConfig& dock : m_settings.docks)
+        if (dock.id != id && dock.edge == edge)
+            others.append(dock.id);
+
+    auto assignChange = [this](const QUuid& dockID, const std::function<void(LumarelConfig&)>& change) {
+        const int i = indexOfMiniDock(dockID);
+        if (i < 0)
+            return;
+        AppSettings updated = m_settings;
+        change(updated.docks[i]);
+        setSettings(std::move(updated));
+    };
+    assignChange(id, [](LumarelConfig& dock) { dock.isShiftItemsDock = false; });
+    for (const QUuid& other : others)
+        assignChange(other, [](LumarelConfig& dock) { dock.isEnabled = false; });
+    assignChange(id, [](LumarelConfig& dock) { dock.isEnabled = true; });
+    saveNow();
+}
+
+void SettingsStore::toggleMiniDockEnabled(const QUuid& id)
+{
+    const int index = indexOfMiniDock(id);
+    if (index < 0)
+        return;
+    setMiniDockEnabled(id, !m_settings.docks[index].isEnabled);
+}
+
+void SettingsStore::setMiniDockPalette(const QUuid& id, bool isPalette)
+{
+    changeMiniDockNow(id, [isPalette](LumarelConfig& dock) { dock.isPalette = isPalette; });
+}
+
+void SettingsStore::setAccessibilityMode(const QUuid& id, bool enabled)
+{
+    changeMiniDockNow(id, [enabled](LumarelConfig& dock) { dock.accessibilityMode = enabled; });
+}
+
+void SettingsStore::setSpeakLabelsOnHover(const QUuid& id, bool enabled)
+{
+    changeMiniDockNow(id, [enabled](LumarelConfig& dock) { dock.speakLabelsOnHover = enabled; });
+}
+
+void SettingsStore::setLabelMode(const QUuid& id, DockLabelMode mode)
+{
+    changeMiniDockNow(id, [mode](LumarelConfig& dock) { dock.labelMode = mode; });
+}
+
+void SettingsStore::setIconSize(const QUuid& id, double points)
+{
+    if (std::isfinite(points))
+        changeMiniDockNow(id, [points](LumarelConfig& dock) { dock.iconSize = points; });
+}
+
+void SettingsStore::setTriggerThickness(const QUuid& id, double points)
+{
+    if (std::isfinite(points))
+        changeMiniDockNow(id, [points](LumarelConfig& dock) { dock.triggerThickness = points; });
+}
+
+void SettingsStore::setTriggerDelay(const QUuid& id, double seconds)
+{
+    if (std::isfinite(seconds))
+        changeMiniDockNow(id, [seconds](LumarelConfig& dock) { dock.triggerDelay = seconds; });
+}
+
+void SettingsStore::setAutoHideDelay(const QUuid& id, double seconds)
+{
+    if (std::isfinite(seconds))
+        changeMiniDockNow(id, [seconds](LumarelConfig& dock) { dock.autoHideDelay = seconds; });
+}
+
+void SettingsStore::setShiftItemsDock(const QUuid& id, bool flag)
+{
+    if (indexOfMiniDock(id) < 0)
+        return;
+    QList<QUuid> ids;
+    for (const LumarelConfig& dock : m_settings.docks)
+        ids.append(dock.id);
+    for (const QUuid& dockID : ids) {
+        const int i = indexOfMiniDock(dockID);
+        if (i < 0)
+            continue;
+        AppSettings updated = m_settings;
+        updated.docks[i].isShiftItemsDock = false;
+        setSettings(std::move(updated));
+    }
+    if (!flag) {
+        saveNow();
+        return;
+    }
+    for (auto change : {+[](LumarelConfig& dock) { dock.isShiftItemsDock = true; },
+             +[](LumarelConfig& dock) { dock.isEnabled = false; }}) {
+        const int i = indexOfMiniDock(id);
+        if (i < 0)
+            break;
+        AppSettings updated = m_settings;
+        change(updated.docks[i]);
+        setSettings(std::move(updated));
+    }
+    saveNow();
+}
+
+void SettingsStore::setMiniDockEdge(const QUuid& id, ScreenEdge edge)
+{
+    const int index = indexOfMiniDock(id);
+    if (index < 0 || edge == m_settings.reservedSystemDockEdge || m_settings.docks[index].edge == edge)
+        return;
+
+    AppSettings updated = m_settings;
+    QList<LumarelConfig>& docks = updated.docks;
+    docks[index].edge = edge;
+    if (docks[index].isEnabled) {
+        int clashing = -1;
+        for (int i = 0; i < docks.size(); ++i) {
+            if (i != index && docks[i].isEnabled && docks[i].edge == edge) {
+                clashing = i;
+                break;
+            }
+        }
+        if (clashing >= 0) {
+            for (ScreenEdge candidate : allowedEdges(updated.reservedSystemDockEdge)) {
+                if (candidate == edge)
+                    continue;
+                bool used = false;
+                for (int i = 0; i < docks.size(); ++i)
+                    used = used || (i != clashing && docks[i].isEnabled && docks[i].edge == candidate);
+                if (!used) {
+                    docks[clashing].edge = candidate;
+                    break;
+                }
+            }
+        }
+    }
+    m_isPerformingDirectEdgeChange = true;
+    setSettings(std::move(updated));
+    m_isPerformingDirectEdgeChange = false;
+    saveNow();
+}
+
+void SettingsStore::updateMiniDock(const LumarelConfig& edited)
+{
+    const int index = indexOfMiniDock(edited.id);
+    if (index < 0)
+        return;
+    const QString name = edited.name.trimmed();
+    if (name.isEmpty() || isMiniDockNameTaken(name, edited.id))
+        return;
+    if (!hasOnlyFiniteNumbers(edited))
+        return;
+    LumarelConfig record = edited;
+    record.name = name;
+    record.edge = m_settings.docks[index].edge;
+    // Applied by id on the next turn: the list may have been reordered or shortened meanwhile.
+    QMetaObject::invokeMethod(
+        this, [this, record] { applyMiniDockUpdate(record); }, Qt::QueuedConnection);
+    scheduleSave();
+}
+
+void SettingsStore::applyMiniDockUpdate(const LumarelConfig& record)
+{
+    const int index = indexOfMiniDock(record.id);
+    if (index < 0)
+        return;
+    AppSettings updated = m_settings;
+    updated.docks[index] = sanitizeMiniDock(record);
+    setSettings(std::move(updated));
+    saveNow();
+}
+
+StoreResult<void> SettingsStore::pairApplication(
+    const QUuid& id, const QUrl& applicationURL, AppPairingActivationMode mode)
+{
+    if (indexOfMiniDock(id) < 0)
+        return {};
+    const QString path = QDir::cleanPath(
+        applicationURL.isLocalFile() ? applicationURL.toLocalFile() : applicationURL.toString());
+    const ApplicationIdentity application = ApplicationIdentity::of(path);
+
+    int pairedElsewhere = 0;
+    for (const LumarelConfig& dock : m_settings.docks) {
+        if (dock.id == id)
+            continue;
+        if (application.bundleIdentifier) {
+            if (dock.pairedApplicationBundleIdentifier
+                && dock.pairedApplicationBundleIdentifier->compare(
+                       *application.bundleIdentifier, Qt::CaseInsensitive)
+                    == 0)
+                ++pairedElsewhere;
+        } else if (dock.pairedApplicationPath && *dock.pairedApplicationPath == path) {
+            ++pairedElsewhere;
+        }
+    }
+    if (pairedElsewhere >= 2)
+        return StoreError {QStringLiteral("LumarelAppPairing"), 2,
+            QStringLiteral("An application can be paired with no more than two Mini-Docks."), {}, {}};
+
+    const std::function<void(LumarelConfig&)> steps[] = {
+        [&](LumarelConfig& dock) { dock.pairedApplicationBundleIdentifier = application.bundleIdentifier; },
+        [&](LumarelConfig& dock) { dock.pairedApplicationPath = path; },
+        [&](LumarelConfig& dock) { dock.pairedApplicationName = application.displayName; },
+        [&](LumarelConfig& dock) { dock.appPairingActivationMode = mode; },
+    };
+    for (const auto& step : steps) {
+        const int i = indexOfMiniDock(id);
+        if (i < 0)
+            break;
+        AppSettings updated = m_settings;
+        step(updated.docks[i]);
+        setSettings(std::move(updated));
+    }
+    saveNow();
+    return {};
+}
+
+void SettingsStore::setAppPairingActivationMode(const QUuid& id, AppPairingActivationMode mode)
+{
+    const int index = indexOfMiniDock(id);
+    if (index < 0 || !m_settings.docks[index].pairedApplicationPath)
+        return;
+    changeMiniDockNow(id, [mode](LumarelConfig& dock) { dock.appPairingActivationMode = mode; });
+}
+
+void SettingsStore::removeAppPairing(const QUuid& id)
+{
+    if (indexOfMiniDock(id) < 0)
+        return;
+    const std::function<void(LumarelConfig&)> steps[] = {
+        [](LumarelConfig& dock) { dock.pairedApplicationBundleIdentifier.reset(); },
+        [](LumarelConfig& dock) { dock.pairedApplicationPath.reset(); },
+        [](LumarelConfig& dock) { dock.pairedApplicationName.reset(); },
+        [](LumarelConfig& dock) { dock.appPairingActivationMode = AppPairingActivationMode::frontmost; },
+    };
+    for (const auto& step : steps) {
+        const int i = indexOfMiniDock(id);
+        if (i < 0)
+            break;
+        AppSettings updated = m_settings;
+        step(updated.docks[i]);
+        setSettings(std::move(updated));
+    }
+    saveNow();
+}
+
+bool SettingsStore::changeMiniDockID(const QUuid& oldID, const QUuid& newID)
+{
+    const int index = indexOfMiniDock(oldID);
+    if (index < 0 || indexOfMiniDock(newID) >= 0 || newID.isNull())
+        return false;
+    AppSettings updated = m_settings;
+    updated.docks[index].id = newID;
+    setSettings(std::move(updated));
+    if (m_settings.userDefaultMiniDockID == oldID) {
+        updated = m_settings;
+        updated.userDefaultMiniDockID = newID;
+        setSettings(std::move(updated));
+    }
+    saveNow();
+    return true;
+}
+
+LumarelConfig SettingsStore::makeNewMiniDock(const std::optional<QString>& name, bool useMyDefaults)
+{
+    const ScreenEdge reserved = m_settings.reservedSystemDockEdge;
+    std::optional<ScreenEdge> edge;
+    for (ScreenEdge candidate : edgeOrder) {
+        if (candidate == reserved)
+            continue;
+        bool used = false;
+        for (const LumarelConfig& dock : m_settings.docks)
+            used = used || dock.edge == candidate;
+        if (!used) {
+            edge = candidate;
+            break;
+        }
+    }
+    if (!edge)
+        edge = reserved == ScreenEdge::left ? ScreenEdge::right : ScreenEdge::left;
+
+    QString baseName = name ? name->trimmed() : QString();
+    if (baseName.isEmpty())
+        baseName = QStringLiteral("Mini-Dock ") + QString::number(m_settings.docks.size() + 1);
+
+    LumarelConfig dock;
+    dock.id = QUuid::createUuid();
+    dock.name = makeUniqueMiniDockName(baseName);
+    dock.edge = *edge;
+
+    const int defaultIndex
+        = m_settings.userDefaultMiniDockID ? indexOfMiniDock(*m_settings.userDefaultMiniDockID) : -1;
+    if (useMyDefaults && defaultIndex >= 0) {
+        for (const DockItem& item : m_settings.docks[defaultIndex].items)
+            dock.items.append(DockItem::copyWithNewIDs(item));
+    } else {
+        dock.items = BuiltInContent::makeDefaultMiniDockItems();
+    }
+
+    if (const std::optional<MiniDockSettingsDefaults>& defaults = m_settings.newMiniDockSettingsDefaults) {
+        dock.showDockWhileEditing = defaults->showDockWhileEditing.value_or(true);
+        dock.autoSizeIcons = defaults->autoSizeIcons.value_or(true);
+        dock.triggerThickness = defaults->triggerThickness;
+        dock.triggerDelay = defaults->triggerDelay;
+        dock.autoHideDelay = defaults->autoHideDelay;
+        dock.iconSize = defaults->iconSize;
+        dock.showLabels = defaults->showLabels;
+        dock.labelMode = defaults->labelMode;
+        dock.accessibilityMode = defaults->accessibilityMode;
+        dock.speakLabelsOnHover = defaults->speakLabelsOnHover;
+    }
+
+    dock = sanitizeMiniDock(dock);
+    AppSettings updated = m_settings;
+    updated.docks.insert(0, dock);
+    setSettings(std::move(updated));
+    const int index = indexOfMiniDock(dock.id);
+    return index >= 0 ? m_settings.docks[index] : dock;
+}
+
+std::optional<LumarelConfig> SettingsStore::duplicateMiniDock(const QUuid& id)
+{
+    const int index = indexOfMiniDock(id);
+    if (index < 0)
+        return std::nullopt;
+    const LumarelConfig& source = m_settings.docks[index];
+
+    LumarelConfig copy;
+    copy.id = QUuid::createUuid();
+    copy.name = makeUniqueMiniDockName(source.name);
+    copy.edge = source.edge;
+    copy.showDockWhileEditing = source.showDockWhileEditing;
+    copy.autoSizeIcons = source.autoSizeIcons;
+    copy.triggerThickness = source.triggerThickness;
+    copy.triggerDelay = source.triggerDelay;
+    copy.autoHideDelay = source.autoHideDelay;
+    copy.iconSize = source.iconSize;
+    copy.showLabels = source.showLabels;
+    copy.labelMode = source.labelMode;
+    copy.accessibilityMode = source.accessibilityMode;
+    copy.speakLabelsOnHover = source.speakLabelsOnHover;
+    for (const DockItem& item : source.items)
+        copy.items.append(DockItem::copyWithNewIDs(item));
+
+    copy = sanitizeMiniDock(copy);
+    AppSettings updated = m_settings;
+    updated.docks.insert(index + 1, copy);
+    setSettings(std::move(updated));
+    const int stored = indexOfMiniDock(copy.id);
+    return stored >= 0 ? m_settings.docks[stored] : copy;
+}
+
+void SettingsStore::moveMiniDock(const QUuid& id, int target)
+{
+    const int index = indexOfMiniDock(id);
+    if (index < 0)
+        return;
+    AppSettings updated = m_settings;
+    const LumarelConfig dock = updated.docks.takeAt(index);
+    const int position = std::clamp(target, 0, static_cast<int>(updated.docks.size()));
+    updated.docks.insert(position, dock);
+    setSettings(std::move(updated));
+}
+
+void SettingsStore::deleteMiniDock(const QUuid& id)
+{
+    if (m_settings.userDefaultMiniDockID == id) {
+        AppSettings updated = m_settings;
+        updated.userDefaultMiniDockID.reset();
+        setSettings(std::move(updated));
+    }
+    AppSettings updated = m_settings;
+    updated.docks.removeIf([&id](const LumarelConfig& dock) { return dock.id == id; });
+    setSettings(std::move(updated));
+}
+
+bool SettingsStore::isMiniDockNameTaken(const QString& name, const std::optional<QUuid>& excludedID,
+    const QList<LumarelConfig>& extraMiniDocks) const
+{
+    const QString trimmed = name.trimmed();
+    auto takenIn = [&](const QList<LumarelConfig>& docks) {
+        for (const LumarelConfig& dock : docks) {
+            if (excludedID && dock.id == *excludedID)
+                continue;
+            if (sameName(dock.name, trimmed))
+                return true;
+        }
+        return false;
+    };
+    return takenIn(m_settings.docks) || takenIn(extraMiniDocks);
+}
+
+QString SettingsStore::makeUniqueMiniDockName(const QString& baseName, const std::optional<QUuid>& excludedID,
+    const QList<LumarelConfig>& extraMiniDocks) const
+{
+    QString base = baseName.trimmed();
+    if (base.isEmpty())
+        base = QStringLiteral("Mini-Dock");
+    if (!isMiniDockNameTaken(base, excludedID, extraMiniDocks))
+        return base;
+    for (int n = 1;; ++n) {
+        const QString candidate = base + QLatin1Char('-') + QString::number(n);
+        if (!isMiniDockNameTaken(candidate, excludedID, extraMiniDocks))
+            return candidate;
+    }
+}
+
+} // namespace lumarel

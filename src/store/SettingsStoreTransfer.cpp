@@ -1,0 +1,156 @@
+// Export of the settings or chosen Mini-Docks, and import of either.
+
+#include "store/SettingsStore.h"
+
+#include "store/DockTransferPackage.h"
+
+namespace lumarel {
+
+namespace {
+
+const QString importDomain = QStringLiteral("LumarelSettingsImport");
+
+StoreError notSavedError()
+{
+    return StoreError {importDomain, 3,
+        QStringLiteral(
+            "The settings were imported, but they could not be saved. Lumarel tries again with the "
+            "next change."),
+        {}, {}};
+}
+
+void collectItemIDs(const QList<DockItem>& items, QSet<QUuid>& ids)
+{
+    for (const DockItem& item : items) {
+        ids.insert(item.id);
+        if (item.childItems)
+            collectItemIDs(*item.childItems, ids);
+    }
+}
+
+// Gives a fresh id to every item whose id is already in use, so that lookups by id stay unambiguous.
+void renewTakenItemIDs(QList<DockItem>& items, QSet<QUuid>& taken)
+{
+    for (DockItem& item : items) {
+        if (taken.contains(item.id))
+            item.id = QUuid::createUuid();
+        taken.insert(item.id);
+        if (item.childItems)
+            renewTakenItemIDs(*item.childItems, taken);
+    }
+}
+
+} // namespace
+
+StoreError SettingsStore::invalidImportFileError(
+    const StoreError& settingsError, const StoreError& packageError)
+{
+    return StoreError {importDomain, 1,
+        QStringLiteral("This file is not a valid Lumarel settings backup or Mini-Dock export."),
+        settingsError.message, std::make_shared<StoreError>(packageError)};
+}
+
+StoreResult<QByteArray> SettingsStore::exportMiniDocksData(const QSet<QUuid>& ids) const
+{
+    DockTransferPackage package;
+    for (const LumarelConfig& dock : m_settings.docks)
+        if (ids.contains(dock.id))
+            package.docks.append(dock);
+    return package.encode();
+}
+
+StoreResult<std::optional<int>> SettingsStore::validateImportData(const QByteArray& data) const
+{
+    QString settingsError;
+    if (decodeSettingsData(data, &settingsError))
+        return std::optional<int>();
+    const StoreResult<DockTransferPackage> package = DockTransferPackage::decode(data);
+    const StoreError corrupt = StoreError::corruptFile();
+    const StoreError settingsFailure {
+        StoreError::fileDomain, StoreError::FileReadCorruptFile, settingsError, {}, {}};
+    if (!package)
+        return invalidImportFileError(settingsFailure, package.error());
+    if (package.value().kind != DockTransferPackage::dockCollectionKind)
+        return invalidImportFileError(settingsFailure, corrupt);
+    return std::optional<int>(static_cast<int>(package.value().docks.size()));
+}
+
+StoreResult<std::optional<int>> SettingsStore::importSettingsData(const QByteArray& data)
+{
+    return importData(data, true);
+}
+
+StoreResult<std::optional<int>> SettingsStore::importData(const QByteArray& data, bool backUpFirst)
+{
+    QString settingsError;
+    if (std::optional<AppSettings> record = decodeSettingsData(data, &settingsError))
+        return importSettingsRecord(std::move(*record), backUpFirst);
+
+    const StoreResult<DockTransferPackage> package = DockTransferPackage::decode(data);
+    const StoreError settingsFailure {
+        StoreError::fileDomain, StoreError::FileReadCorruptFile, settingsError, {}, {}};
+    if (!package)
+        return invalidImportFileError(settingsFailure, package.error());
+    if (package.value().kind != DockTransferPackage::dockCollectionKind)
+        return invalidImportFileError(settingsFailure, StoreError::corruptFile());
+    const StoreResult<int> added = importMiniDockPackage(data);
+    if (!added)
+        return added.error();
+    return std::optional<int>(added.value());
+}
+
+StoreResult<std::optional<int>> SettingsStore::importSettingsRecord(AppSettings imported, bool backUpFirst)
+{
+    // Everything is about to be replaced: keep the current settings first, or import nothing.
+    if (backUpFirst) {
+        const StoreResult<bool> backup
+            = writeAutomaticBackup(QStringLiteral("Before importing settings"), true);
+        if (!backup)
+            return StoreError {importDomain, 2,
+                QStringLiteral("The current settings couldn't be backed up, so nothing was imported."),
+                backup.error().message, std::make_shared<StoreError>(backup.error())};
+    }
+    // Judged against the edge reserved by the settings in force before the import.
+    for (LumarelConfig& dock : imported.docks)
+        dock = sanitizeMiniDock(std::move(dock));
+    setSettings(std::move(imported));
+    if (!saveNow())
+        return notSavedError();
+    return std::optional<int>();
+}
+
+StoreResult<int> SettingsStore::importMiniDockPackage(const QByteArray& data)
+{
+    StoreResult<DockTransferPackage> package = DockTransferPackage::decode(data);
+    if (!package)
+        return package.error();
+    if (package.value().kind != DockTransferPackage::dockCollectionKind)
+        return StoreError::corruptFile();
+    if (package.value().docks.isEmpty())
+        return 0;
+
+    QSet<QUuid> dockIDs;
+    QSet<QUuid> itemIDs;
+    for (const LumarelConfig& dock : m_settings.docks) {
+        dockIDs.insert(dock.id);
+        collectItemIDs(dock.items, itemIDs);
+    }
+    QList<LumarelConfig> added;
+    for (LumarelConfig dock : package.value().docks) {
+        if (dockIDs.contains(dock.id))
+            dock.id = QUuid::createUuid();
+        dockIDs.insert(dock.id);
+        renewTakenItemIDs(dock.items, itemIDs);
+        dock.name = makeUniqueMiniDockName(dock.name, std::nullopt, added);
+        dock.isEnabled = false;
+        added.append(sanitizeMiniDock(std::move(dock)));
+    }
+    AppSettings updated = m_settings;
+    updated.docks.append(added);
+    setSettings(std::move(updated));
+    if (!saveNow())
+        return notSavedError();
+    return static_cast<int>(added.size());
+}
+
+} // namespace lumarel

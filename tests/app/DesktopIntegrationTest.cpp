@@ -1,0 +1,71 @@
+#include "app/DesktopIntegration.h"
+
+#include "platform/DesktopEntryFile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace lumarel {
+
+namespace {
+
+class DesktopIntegrationTest : public ::testing::Test
+{
+protected:
+    DesktopIntegration make(const QString& executable)
+    {
+        return DesktopIntegration(
+            executable, m_dir.path(), [this](const QString& program, const QStringList& arguments) {
+                m_tools.append(program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')));
+            });
+    }
+
+    QTemporaryDir m_dir;
+    QStringList m_tools;
+};
+
+TEST_F(DesktopIntegrationTest, InstallsEntryMimeTypeAndIconOnce)
+{
+    const QString executable = QStringLiteral("/opt/My Programs/lumarel");
+    DesktopIntegration integration = make(executable);
+    const QStringList written = integration.install();
+    EXPECT_EQ(written,
+        (QStringList {
+            integration.desktopEntryPath(), integration.mimePackagePath(), integration.iconPath()}));
+    EXPECT_EQ(m_tools,
+        (QStringList {
+            QStringLiteral("update-desktop-database -q ") + m_dir.path() + QStringLiteral("/applications"),
+            QStringLiteral("update-mime-database ") + m_dir.path() + QStringLiteral("/mime")}));
+
+    const auto entry = DesktopEntryFile::readGroup(integration.desktopEntryPath());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(DesktopEntryFile::splitExec(entry->value(QStringLiteral("Exec"))),
+        (QStringList {executable, QStringLiteral("%u")}));
+    EXPECT_TRUE(entry->value(QStringLiteral("MimeType"))
+                    .split(QLatin1Char(';'))
+                    .contains(QStringLiteral("x-scheme-handler/lumarel")));
+    EXPECT_TRUE(entry->value(QStringLiteral("MimeType"))
+                    .split(QLatin1Char(';'))
+                    .contains(QStringLiteral("application/x-lumarel")));
+
+    QFile mime(integration.mimePackagePath());
+    ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
+    const QByteArray xml = mime.readAll();
+    EXPECT_TRUE(xml.contains("type=\"application/x-lumarel\""));
+    EXPECT_TRUE(xml.contains("pattern=\"*.lumarel\""));
+
+    // Nothing changed: nothing written, no cache refreshed.
+    m_tools.clear();
+    EXPECT_TRUE(make(executable).install().isEmpty());
+    EXPECT_TRUE(m_tools.isEmpty());
+
+    // The program moved: only the entry is rewritten.
+    EXPECT_EQ(
+        make(QStringLiteral("/usr/bin/lumarel")).install(), QStringList {integration.desktopEntryPath()});
+}
+
+} // namespace
+
+} // namespace lumarel

@@ -1,0 +1,755 @@
+#include "docks/DockManager.h"
+
+#include "docks/AppleScriptFileReloadService.h"
+#include "docks/EdgeMonitor.h"
+#include "docks/InternalItemDragRecord.h"
+#include "model/BuiltInContent.h"
+#include "platform/ScreenGeometry.h"
+#include "platform/UserDefaults.h"
+#include "store/SettingsStore.h"
+#include "support/EventLoop.h"
+#include "support/FakeClock.h"
+#include "support/FakePointerState.h"
+#include "support/LogCapture.h"
+
+#include "FakeDockPanel.h"
+#include "FakeMainQueue.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace lumarel {
+
+namespace {
+
+struct OutlineRecord
+{
+    bool visible = false;
+    QRectF frame;
+};
+
+class FakeOutlineWindow final : public TriggerBoundaryPreviewController::Window
+{
+public:
+    explicit FakeOutlineWindow(std::shared_ptr<OutlineRecord> record)
+        : m(std::move(record))
+    { }
+    void setFrame(const QRectF& frame) override { m->frame = frame; }
+    void orderFront() override { m->visible = true; }
+    void orderOut() override { m->visible = false; }
+    bool isVisible() const override { return m->visible; }
+    QRectF frame() const override { return m->frame; }
+
+private:
+    std::shared_ptr<OutlineRecord> m;
+};
+
+DockItem item(const QString& title, DockItemKind kind = DockItemKind::application)
+{
+    DockItem i;
+    i.id = QUuid::createUuid();
+    i.title = title;
+    i.kind = kind;
+    i.target = QStringLiteral("/opt/%1").arg(title);
+    return i;
+}
+
+LumarelConfig dock(const QString& name, ScreenEdge edge, bool enabled)
+{
+    LumarelConfig config;
+    config.id = QUuid::createUuid();
+    config.name = name;
+    config.edge = edge;
+    config.isEnabled = enabled;
+    config.autoSizeIcons = false;
+    config.items = {item(name + QStringLiteral("-1")), item(name + QStringLiteral("-2"))};
+    return config;
+}
+
+// A store over a temporary folder and a manager with fake panels, pointer, queue and outline on one
+// 1920 x 1080 screen.
+class DockManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BuiltInContent::Environment environment;
+        environment.defaultBrowserApplication = [] { return std::optional<QString>(); };
+        environment.defaultMailApplication = [] { return std::optional<QString>(); };
+        environment.fileExists = [](const QString&) { return false; };
+        environment.ownApplicationPath = [] { return QStringLiteral("/opt/lumarel/bin/lumarel"); };
+        BuiltInContent::setEnvironmentForTesting(environment);
+        pointer.place({900, 540});
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        drainEvents();
+        store.reset();
+        BuiltInContent::setEnvironmentForTesting(std::nullopt);
+    }
+
+    void start(const AppSettings& settings)
+    {
+        SettingsStore::Options options;
+        options.dataFolder = m_dir.path() + QStringLiteral("/Lumarel");
+        options.userDefaults = &m_defaults;
+        options.clock = &m_clock;
+        options.applicationPath = QStringLiteral("/opt/lumarel/bin/lumarel");
+        store = std::make_unique<SettingsStore>(options);
+        store->setSettings(settings);
+        drainEvents();
+
+        DockManagerServices services;
+        services.panel.makePanel = panels.function();
+        services.panel.pointer = &pointer;
+        services.panel.screens = &screens;
+        services.panel.queue = &queue;
+        services.panel.environment = [] {
+            EffectiveConfigEnvironment env;
+            env.visibleHeight = [] { return std::optional<double>(1080); };
+            return env;
+        };
+        services.makeOutlineWindow = [this] { return std::make_unique<FakeOutlineWindow>(outline); };
+        services.reloadService = &reloader;
+        services.updateItem = [this](const DockItem& i, const QUuid& dockID) { updated.append({i, dockID}); };
+        services.moveItem = [this](const QUuid&, const QUuid&, const QUuid&, const std::optional<QUuid>&,
+                                const std::optional<QUuid>&, bool) { return moveSucceeds; };
+        services.makeItem = [](QUrl url) -> QCoro::Task<DockItem> {
+            DockItem made = item(url.fileName(), DockItemKind::file);
+            made.target = url.path();
+            co_return made;
+        };
+        manager = std::make_unique<DockManager>(*store, services);
+    }
+
+    // Delivers the store's queued records and runs the coalesced apply.
+    void settle(double seconds = DockManager::applyDelay)
+    {
+        drainEvents();
+        queue.advance(seconds);
+    }
+
+    // The panel of the newest controller of that Mini-Dock.
+    FakeDockPanelRecord& panelOf(const QUuid& id)
+    {
+        for (auto it = panels.records().rbegin(); it != panels.records().rend(); ++it)
+            if ((*it)->content && (*it)->content->currentDockID == id)
+                return **it;
+        static FakeDockPanelRecord none;
+        return none;
+    }
+
+    QStringList activeNames(const AppSettings& settings) const
+    {
+        QStringList names;
+        for (const LumarelConfig& config : manager->resolveActiveDocks(settings))
+            names.append(config.name);
+        return names;
+    }
+
+    class RecordingReloader final : public AppleScriptFileReloadService
+    {
+    public:
+        std::optional<DockItem> reloadItem(const DockItem& i) override
+        {
+            DockItem copy = i;
+            copy.scriptSource = QStringLiteral("say 1");
+            return copy;
+        }
+    };
+
+    QTemporaryDir m_dir;
+    UserDefaults m_defaults {QString()};
+    FakeClock m_clock;
+    FakePointerState pointer;
+    FixedScreenGeometry screens {{QRect(0, 0, 1920, 1080)}};
+    FakeMainQueue queue;
+    FakePanelFactory panels;
+    std::shared_ptr<OutlineRecord> outline = std::make_shared<OutlineRecord>();
+    RecordingReloader reloader;
+    QList<std::pair<DockItem, QUuid>> updated;
+    bool moveSucceeds = false;
+    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<DockManager> manager;
+};
+
+// ---- Which Mini-Docks get a panel
+
+struct DockSpec
+{
+    QString name;
+    ScreenEdge edge;
+    bool enabled = false;
+    bool shift = false;
+};
+
+struct ResolveCase
+{
+    const char* name;
+    ScreenEdge reserved;
+    std::vector<DockSpec> docks;
+    QStringList temporary;
+    QString editing;
+    bool showEditing;
+    QStringList expected;
+};
+
+class ResolveActiveDocks : public DockManagerTest, public ::testing::WithParamInterface<ResolveCase>
+{ };
+
+TEST_P(ResolveActiveDocks, PreviewThenTemporaryThenEnabledOnePerEdge)
+{
+    const ResolveCase& c = GetParam();
+    AppSettings settings;
+    settings.reservedSystemDockEdge = c.reserved;
+    QHash<QString, QUuid> ids;
+    for (const DockSpec& spec : c.docks) {
+        LumarelConfig config = dock(spec.name, spec.edge, spec.enabled);
+        config.isShiftItemsDock = spec.shift;
+        ids.insert(spec.name, config.id);
+        settings.docks.append(config);
+    }
+    start(AppSettings {});
+    QSet<QUuid> temporary;
+    for (const QString& name : c.temporary)
+        temporary.insert(ids.value(name));
+    manager->setTemporarilyActiveDockIDs(temporary);
+    if (!c.editing.isEmpty())
+        manager->setEditingDock(ids.value(c.editing), c.showEditing);
+    EXPECT_EQ(activeNames(settings), c.expected);
+}
+
+using E = ScreenEdge;
+INSTANTIATE_TEST_SUITE_P(Table, ResolveActiveDocks,
+    ::testing::Values(
+        ResolveCase {"firstEnabledPerEdge", E::bottom,
+            {{"A", E::left, true}, {"B", E::left, true}, {"C", E::right, true}}, {}, {}, false, {"A", "C"}},
+        ResolveCase {"reservedEdgeHasNone", E::left, {{"A", E::left, true}, {"B", E::right, true}}, {}, {},
+            false, {"B"}},
+        ResolveCase {"previewMayUseTheReservedEdge", E::left, {{"A", E::left, false}}, {}, "A", true, {"A"}},
+        ResolveCase {
+            "editingWithoutPreviewIsNotActive", E::left, {{"A", E::right, false}}, {}, "A", false, {}},
+        ResolveCase {"shiftDockNever", E::bottom, {{"S", E::left, true, true}}, {"S"}, "S", true, {}},
+        ResolveCase {"temporaryTakesTheEdgeWhereverItStands", E::bottom,
+            {{"A", E::left, true}, {"B", E::left, false}}, {"B"}, {}, false, {"B"}},
+        ResolveCase {
+            "temporaryNeverOnTheReservedEdge", E::bottom, {{"B", E::bottom, false}}, {"B"}, {}, false, {}},
+        ResolveCase {
+            "temporaryButEditedWithoutPreview", E::bottom, {{"A", E::left, false}}, {"A"}, "A", false, {}},
+        ResolveCase {"previewBeatsTemporaryAndEnabled", E::bottom,
+            {{"A", E::left, true}, {"B", E::left, false}, {"C", E::left, false}}, {"B"}, "C", true, {"C"}},
+        ResolveCase {"orderPreviewTemporaryEnabled", E::right,
+            {{"En", E::bottom, true}, {"T", E::right, false}, {"T2", E::left, false}, {"P", E::left, false}},
+            {"T", "T2"}, "P", true, {"P", "En"}},
+        ResolveCase {"editedEnabledDockCountsOnce", E::bottom, {{"A", E::left, true}}, {}, "A", true, {"A"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DockManagerTest, RepeatedIdsGetOnePanelAndOneMonitor)
+{
+    LumarelConfig first = dock("First", E::left, true);
+    LumarelConfig twin = dock("Twin", E::right, true);
+    twin.id = first.id;
+    AppSettings settings;
+    settings.docks = {first, twin};
+    LogCapture log;
+    start(settings);
+    EXPECT_EQ(activeNames(settings), QStringList({"First"}));
+    EXPECT_EQ(manager->panelControllerIDs(), QList<QUuid>({first.id}));
+    EXPECT_EQ(manager->edgeMonitorIDs().size(), 1);
+    EXPECT_EQ(pointer.monitorCount(), 2) << "one monitor's pair of pointer monitors, none leaked";
+    EXPECT_TRUE(log.contains(QStringLiteral("repeated id")));
+    manager->apply(settings);
+    drainEvents();
+    EXPECT_EQ(pointer.monitorCount(), 2);
+}
+
+// ---- Applies
+
+TEST_F(DockManagerTest, ApplyBuildsOnePanelAndStripPerActiveDockAndNoneShowsAtStart)
+{
+    AppSettings settings;
+    settings.docks
+        = {dock("Left", E::left, true), dock("Right", E::right, true), dock("Off", E::bottom, false)};
+    start(settings);
+    EXPECT_EQ(manager->panelControllerIDs(), QList<QUuid>({settings.docks[0].id, settings.docks[1].id}));
+    EXPECT_EQ(manager->edgeMonitorIDs().size(), 2);
+    for (const auto& record : panels.records())
+        EXPECT_FALSE(record->visible);
+    settle();
+    for (const auto& record : panels.records())
+        EXPECT_FALSE(record->visible) << "the subscription's first record changes nothing";
+}
+
+TEST_F(DockManagerTest, TouchingTheStripShowsAfterTheTriggerDelayAndLeavingHides)
+{
+    AppSettings settings;
+    settings.docks = {dock("Left", E::left, true)};
+    start(settings);
+    settle();
+    const QUuid id = settings.docks[0].id;
+    pointer.moveTo({0, 540});
+    queue.advance(0.19);
+    EXPECT_FALSE(panelOf(id).visible);
+    queue.advance(0.02);
+    EXPECT_TRUE(panelOf(id).visible);
+    queue.advance(0.5);
+    pointer.moveTo({900, 540});
+    queue.advance(0.39);
+    EXPECT_TRUE(panelOf(id).visible);
+    queue.advance(0.02);
+    EXPECT_FALSE(panelOf(id).visible);
+}
+
+TEST_F(DockManagerTest, EnablingADockShowsItOnceThenItHides)
+{
+    AppSettings settings;
+    settings.docks = {dock("Left", E::left, false)};
+    start(settings);
+    const QUuid id = settings.docks[0].id;
+    EXPECT_FALSE(manager->panelController(id));
+    store->setMiniDockEnabled(id, true);
+    settle();
+    ASSERT_TRUE(manager->panelController(id));
+    EXPECT_TRUE(panelOf(id).visible);
+    queue.advance(0.41);
+    EXPECT_FALSE(panelOf(id).visible);
+}
+
+TEST_F(DockManagerTest, ChangesAreCoalescedIntoOneApplyOfTheLastRecord)
+{
+    AppSettings settings;
+    settings.docks = {dock("Left", E::left, true)};
+    start(settings);
+    settle();
+    const size_t before = panels.records().size();
+    for (int i = 0; i < 3; ++i) {
+        AppSettings changed = store->settings();
+        changed.docks[0].name = QStringLiteral("Left %1").arg(i);
+        store->setSettings(changed);
+        drainEvents();
+        queue.advance(0.1);
+    }
+    EXPECT_EQ(panels.records().size(), before) << "nothing applied within the burst";
+    queue.advance(0.1);
+    EXPECT_EQ(panels.records().size(), before + 1);
+    EXPECT_EQ(manager->lastAppliedSettings()->docks[0].name, QStringLiteral("Left 2"));
+    queue.advance(5);
+    EXPECT_EQ(panels.records().size(), before + 1);
+}
+
+TEST_F(DockManagerTest, PinnedPanelStaysPinnedAcrossApplies)
+{
+    AppSettings settings;
+    settings.docks = {dock("Left", E::left, true)};
+    start(settings);
+    const QUuid id = settings.docks[0].id;
+    EXPECT_TRUE(manager->toggleDock(id));
+    EXPECT_TRUE(manager->panelController(id)->isPinnedOpen());
+    for (int i = 0; i < 3; ++i)
+        manager->apply(store->settings());
+    EXPECT_TRUE(manager->panelController(id)->isPinnedOpen());
+    EXPECT_TRUE(panelOf(id).visible);
+    queue.advance(10);
+    EXPECT_TRUE(panelOf(id).visible);
+    EXPECT_TRUE(manager->toggleDock(id));
+    EXPECT_FALSE(panelOf(id).visible);
+
+    const QUuid unknown = QUuid::createUuid();
+    EXPECT_FALSE(manager->toggleDock(unknown));
+    EXPECT_FALSE(manager->hideDock(unknown));
+}
+
+TEST_F(DockManagerTest, TornDownControllersAreReleasedLater)
+{
+    AppSettings settings;
+    settings.docks = {dock("Left", E::left, true)};
+    start(settings);
+    QPointer<DockPanelController> old(manager->panelController(settings.docks[0].id));
+    QPointer<EdgeMonitor> oldMonitor(manager->edgeMonitor(settings.docks[0].id));
+    manager->apply(store->settings());
+    EXPECT_TRUE(old) << "not deleted inside the apply";
+    EXPECT_TRUE(waitUntil([&] { return old.isNull() && oldMonitor.isNull(); }));
+    EXPECT_NE(manager->panelController(settings.docks[0].id), nullptr);
+}
+
+TEST_F(DockManagerTest, AccessibilityOverrideReachesThePanels)
+{
+    AppSettings settings;
+    settings.docks = {dock("Left", E::left, true)};
+    settings.accessibilityOverride = AccessibilityOverrideSettings {true, true, false, true};
+    start(settings);
+    const LumarelConfig& config = manager->panelController(settings.docks[0].id)->config();
+    EXPECT_EQ(config.accessibilityIconSizeOverride, true);
+    EXPECT_EQ(config.accessibilityLabelsOverride, false);
+    EXPECT_EQ(config.speakLabelsOnHoverOverride, true);
+    EXPECT_EQ(
+        manager->panelController(settings.docks[0].id)->allDocks()[0].accessibilityIconSizeOverride, true);
+}
+
+// ---- Temporary activation and the editing preview
+
+TEST_F(DockManagerTest, SameTemporarySetOrEditingStateSchedulesNothing)
+{
+    AppSettings settings;
+    settings.docks = {dock("A", E::left, false)};
+    start(settings);
+    settle();
+    const QSet<QUuid> set {settings.docks[0].id};
+    manager->setTemporarilyActiveDockIDs(set);
+    EXPECT_TRUE(manager->hasPendingApply());
+    queue.advance(0.2);
+    manager->setTemporarilyActiveDockIDs(set);
+    EXPECT_FALSE(manager->hasPendingApply());
+
+    manager->setEditingDock(std::nullopt, false);
+    EXPECT_FALSE(manager->hasPendingApply());
+    manager->setEditingDock(std::nullopt, true);
+    EXPECT_FALSE(manager->showsEditingDock()) << "no preview without a Mini-Dock";
+}
+
+TEST_F(DockManagerTest, PreviewIsPinnedDisplayOnlyWithoutStrip)
+{
+    AppSettings settings;
+    LumarelConfig edited = dock("Edited", E::left, false);
+    settings.docks = {edited};
+    start(settings);
+    EXPECT_FALSE(manager->panelController(edited.id));
+    manager->setEditingDock(edited.id, false);
+    settle();
+    EXPECT_FALSE(manager->panelController(edited.id)) << "no preview: a disabled dock stays without panel";
+    EXPECT_TRUE(outline->visible) << "the outline is shown while editing";
+    EXPECT_EQ(outline->frame, QRectF(0, 96, 3, 888));
+
+    manager->setEditingDock(edited.id, true);
+    settle();
+    DockPanelController* preview = manager->panelController(edited.id);
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->isEditingPreview());
+    EXPECT_TRUE(preview->isPinnedOpen());
+    EXPECT_TRUE(panelOf(edited.id).visible);
+    EXPECT_TRUE(panelOf(edited.id).ignoresMouseEvents);
+    EXPECT_FALSE(manager->edgeMonitor(edited.id));
+    queue.advance(10);
+    EXPECT_TRUE(panelOf(edited.id).visible);
+
+    manager->setEditingDock(edited.id, false);
+    settle();
+    EXPECT_FALSE(manager->panelController(edited.id)) << "the preview's panel simply disappears";
+    EXPECT_TRUE(outline->visible);
+
+    manager->setEditingDock(std::nullopt, false);
+    settle();
+    EXPECT_FALSE(outline->visible);
+}
+
+TEST_F(DockManagerTest, ActiveDockShowsOnceMoreWhenItsPreviewEndsThenHides)
+{
+    AppSettings settings;
+    LumarelConfig edited = dock("Edited", E::left, true);
+    settings.docks = {edited};
+    start(settings);
+    manager->setEditingDock(edited.id, true);
+    settle();
+    ASSERT_TRUE(manager->panelController(edited.id)->isEditingPreview());
+    manager->setEditingDock(edited.id, false);
+    settle();
+    DockPanelController* after = manager->panelController(edited.id);
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(after->isEditingPreview());
+    EXPECT_FALSE(after->isPinnedOpen()) << "pinned only as the preview";
+    EXPECT_TRUE(manager->edgeMonitor(edited.id));
+    EXPECT_TRUE(panelOf(edited.id).visible);
+    EXPECT_FALSE(panelOf(edited.id).ignoresMouseEvents);
+    queue.advance(0.41);
+    EXPECT_FALSE(panelOf(edited.id).visible);
+}
+
+TEST_F(DockManagerTest, RevealShowsPinnedAndEndsAfterTheDuration)
+{
+    AppSettings settings;
+    settings.docks = {dock("A", E::left, true)};
+    start(settings);
+    settle();
+    const QUuid id = settings.docks[0].id;
+    manager->revealDockTemporarily(id, 3.0);
+    queue.advance(0.15);
+    EXPECT_TRUE(manager->panelController(id)->isPinnedOpen());
+    EXPECT_TRUE(panelOf(id).visible);
+    queue.advance(0.05); // the apply of the changed set
+    EXPECT_TRUE(manager->panelController(id)->isPinnedOpen());
+    EXPECT_TRUE(panelOf(id).visible);
+    queue.advance(1.0);
+    manager->revealDockTemporarily(id, 3.0); // restarts the period
+    queue.advance(2.9);
+    EXPECT_TRUE(panelOf(id).visible);
+    queue.advance(0.11);
+    EXPECT_FALSE(panelOf(id).visible);
+    EXPECT_FALSE(manager->temporarilyActiveDockIDs().contains(id));
+}
+
+TEST_F(DockManagerTest, RevealOfADisabledDockShowsOnceItsPanelExists)
+{
+    AppSettings settings;
+    settings.docks = {dock("Hidden", E::right, false)};
+    start(settings);
+    settle();
+    const QUuid id = settings.docks[0].id;
+    manager->revealDockTemporarily(id, 3.0);
+    queue.advance(0.15);
+    EXPECT_FALSE(manager->panelController(id)) << "no panel yet when the pinned show runs";
+    queue.advance(0.05);
+    ASSERT_TRUE(manager->panelController(id));
+    EXPECT_TRUE(manager->panelController(id)->isPinnedOpen());
+    EXPECT_TRUE(panelOf(id).visible);
+    queue.advance(2.81);
+    EXPECT_FALSE(panelOf(id).visible);
+    queue.advance(0.2);
+    EXPECT_FALSE(manager->panelController(id));
+}
+
+TEST_F(DockManagerTest, RevealOfAnUnknownOrShiftDockNeverShows)
+{
+    AppSettings settings;
+    LumarelConfig shift = dock("Shift", E::left, true);
+    shift.isShiftItemsDock = true;
+    settings.docks = {shift};
+    start(settings);
+    manager->revealDockTemporarily(QUuid::createUuid(), 3.0);
+    EXPECT_FALSE(manager->hasPendingApply());
+    manager->revealDockTemporarily(shift.id, 3.0);
+    queue.advance(3.5);
+    EXPECT_FALSE(manager->panelController(shift.id));
+    EXPECT_TRUE(manager->temporarilyActiveDockIDs().isEmpty());
+}
+
+// ---- Item edits
+
+class ItemEdits : public DockManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        DockManagerTest::SetUp();
+        folder = item("Folder", DockItemKind::folder);
+        inner = item("Inner", DockItemKind::folder);
+        deep = item("Deep");
+        inner.childItems = QList<DockItem> {deep};
+        folder.childItems = QList<DockItem> {inner};
+        clip = item("Clip", DockItemKind::clipping);
+        LumarelConfig config = dock("Work", E::left, true);
+        config.items = {item("First"), folder, clip};
+        dockID = config.id;
+        AppSettings settings;
+        settings.docks = {config};
+        start(settings);
+        settle();
+    }
+
+    const QList<DockItem>& items() const { return store->settings().docks[0].items; }
+
+    DockItem folder, inner, deep, clip;
+    QUuid dockID;
+};
+
+TEST_F(ItemEdits, RemoveFindsNestedItemsAndStoresNothingWhenAbsent)
+{
+    manager->removeItem(deep.id, dockID);
+    EXPECT_EQ(items()[1].childItems->at(0).childItems, QList<DockItem> {});
+    const AppSettings before = store->settings();
+    const size_t panelCount = panels.records().size();
+    manager->removeItem(QUuid::createUuid(), dockID);
+    EXPECT_EQ(store->settings(), before);
+    EXPECT_EQ(panels.records().size(), panelCount);
+    manager->removeItem(clip.id, dockID);
+    EXPECT_EQ(items().size(), 2);
+}
+
+TEST_F(ItemEdits, AnEditAppliesAtOnceAndCancelsThePendingApply)
+{
+    AppSettings renamed = store->settings();
+    renamed.docks[0].name = QStringLiteral("Renamed");
+    store->setSettings(renamed);
+    drainEvents();
+    EXPECT_TRUE(manager->hasPendingApply());
+    manager->removeItem(clip.id, dockID);
+    EXPECT_FALSE(manager->hasPendingApply());
+    EXPECT_EQ(manager->panelController(dockID)->config().items.size(), 2);
+}
+
+TEST_F(ItemEdits, FolderToggles)
+{
+    DockItem stored = items()[1];
+    stored.openWith = DockItemOpenWith::bbedit;
+    stored.openWithApplicationPath = QStringLiteral("/opt/bbedit");
+    AppSettings withBBEdit = store->settings();
+    withBBEdit.docks[0].items[1] = stored;
+    store->setSettings(withBBEdit);
+
+    manager->toggleAutomationFolder(items()[1], dockID);
+    EXPECT_EQ(items()[1].folderDisplayMode, DockItemFolderDisplayMode::automationMenu);
+    EXPECT_FALSE(items()[1].openWith) << "automation clears the BBEdit choice";
+    EXPECT_FALSE(items()[1].openWithApplicationPath);
+
+    manager->toggleBBEditProjectFolder(items()[1], dockID);
+    EXPECT_EQ(items()[1].openWith, DockItemOpenWith::bbedit);
+    EXPECT_EQ(items()[1].folderDisplayMode, DockItemFolderDisplayMode::flyout);
+    manager->toggleBBEditProjectFolder(items()[1], dockID);
+    EXPECT_FALSE(items()[1].openWith);
+
+    const AppSettings before = store->settings();
+    manager->toggleAutomationFolder(items()[0], dockID); // an application, not a folder
+    manager->toggleAutomationFolder(inner, dockID); // not at the top level
+    EXPECT_EQ(store->settings(), before);
+}
+
+TEST_F(ItemEdits, RealFolderGate)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Plain"));
+    QDir(dir.path()).mkpath(QStringLiteral("Tool.app"));
+    DockItem plain = item("Plain", DockItemKind::file);
+    plain.target = dir.path() + QStringLiteral("/Plain");
+    DockItem package = item("Tool", DockItemKind::file);
+    package.target = dir.path() + QStringLiteral("/Tool.app");
+    DockItem missing = item("Missing", DockItemKind::file);
+    EXPECT_TRUE(DockManager::isRealFolder(plain));
+    EXPECT_FALSE(DockManager::isRealFolder(package));
+    EXPECT_FALSE(DockManager::isRealFolder(missing));
+
+    manager->insertItems(plain, dockID, std::nullopt);
+    manager->insertItems(package, dockID, std::nullopt);
+    manager->toggleAutomationFolder(plain, dockID);
+    manager->toggleAutomationFolder(package, dockID);
+    EXPECT_EQ(items()[3].folderDisplayMode, DockItemFolderDisplayMode::automationMenu);
+    EXPECT_FALSE(items()[4].folderDisplayMode);
+}
+
+TEST_F(ItemEdits, CustomIconAndClippingTextAnywhereInTheTree)
+{
+    manager->setCustomIcon(QStringLiteral("iVBOR"), deep, dockID);
+    EXPECT_EQ(items()[1].childItems->at(0).childItems->at(0).customIconDataBase64, QStringLiteral("iVBOR"));
+    DockItem withIcon = items()[1].childItems->at(0).childItems->at(0);
+    manager->setCustomIcon(std::nullopt, withIcon, dockID);
+    EXPECT_FALSE(items()[1].childItems->at(0).childItems->at(0).customIconDataBase64);
+
+    manager->setClippingText(QStringLiteral("new text"), clip, dockID);
+    EXPECT_EQ(items()[2].target, QStringLiteral("new text"));
+    const AppSettings before = store->settings();
+    manager->setClippingText(QStringLiteral("x"), items()[0], dockID);
+    manager->setCustomIcon(QStringLiteral("x"), item("Nowhere"), dockID);
+    manager->setCustomIcon(QStringLiteral("x"), deep, QUuid::createUuid());
+    EXPECT_EQ(store->settings(), before);
+}
+
+TEST_F(ItemEdits, InsertBeforeASlotOrAtTheEnd)
+{
+    manager->insertItems(item("BeforeClip"), dockID, clip.id);
+    manager->insertItems(item("Unknown"), dockID, QUuid::createUuid());
+    manager->insertItems(item("End"), dockID, std::nullopt);
+    QStringList titles;
+    for (const DockItem& i : items())
+        titles << i.title;
+    EXPECT_EQ(titles, QStringList({"First", "Folder", "BeforeClip", "Clip", "Unknown", "End"}));
+}
+
+TEST_F(ItemEdits, InsertIntoFolderTable)
+{
+    struct Case
+    {
+        const char* name;
+        QUuid target;
+        bool expected;
+    };
+    const QList<Case> cases {{"topFolder", folder.id, true}, {"nestedFolder", inner.id, true},
+        {"notAFolder", deep.id, false}, {"clipping", clip.id, false},
+        {"unknown", QUuid::createUuid(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<DockItem> list = items();
+        const DockItem added = item("Added");
+        EXPECT_EQ(DockManager::insertItemsIntoFolder(added, c.target, list), c.expected);
+        if (c.expected) {
+            EXPECT_NE(list, items());
+            QList<DockItem> copy = list;
+            EXPECT_TRUE(DockManager::replaceItemInTree(added, copy)) << "the added item is in the tree";
+        } else {
+            EXPECT_EQ(list, items());
+        }
+    }
+    DockItem absentChildren = item("Bare", DockItemKind::folder);
+    absentChildren.childItems.reset();
+    QList<DockItem> list {absentChildren};
+    EXPECT_TRUE(DockManager::insertItemsIntoFolder(item("One"), absentChildren.id, list));
+    EXPECT_EQ(list[0].childItems->size(), 1);
+}
+
+TEST_F(ItemEdits, DroppedFilesArriveInOrderOnceEachBeforeTheSlot)
+{
+    manager->insertDroppedFiles(
+        {QUrl::fromLocalFile("/tmp/a.txt"), QUrl("https://example.com/x"), QUrl::fromLocalFile("/tmp/b.txt"),
+            QUrl::fromLocalFile("/tmp/./a.txt"), QUrl::fromLocalFile("/tmp/c.txt")},
+        dockID, clip.id);
+    EXPECT_TRUE(waitUntil([&] { return items().size() == 6; }));
+    QStringList titles;
+    for (const DockItem& i : items())
+        titles << i.title;
+    EXPECT_EQ(titles, QStringList({"First", "Folder", "a.txt", "b.txt", "c.txt", "Clip"}));
+
+    manager->addDroppedFilesIntoFolder({QUrl::fromLocalFile("/tmp/d.txt")}, inner.id, dockID);
+    EXPECT_TRUE(waitUntil([&] { return items()[1].childItems->at(0).childItems->size() == 2; }));
+    const AppSettings before = store->settings();
+    manager->addDroppedFilesIntoFolder({QUrl::fromLocalFile("/tmp/e.txt")}, clip.id, dockID);
+    drainEvents();
+    EXPECT_EQ(store->settings(), before) << "a clipping is no folder";
+}
+
+TEST_F(ItemEdits, InternalDropThatMovesNothingLogsAndFails)
+{
+    LogCapture log;
+    beginInternalItemDrag(deep.id, dockID, {});
+    EXPECT_FALSE(manager->handleDroppedProviders({}, dockID, std::nullopt, true));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("Lumarel internal drop failed: item=%1 source=%2 destination=%2 before=end")
+            .arg(deep.id.toString(QUuid::WithoutBraces).toUpper(),
+                dockID.toString(QUuid::WithoutBraces).toUpper())));
+    EXPECT_FALSE(InternalItemDragRecord::shared().draggedItemID) << "the record is cleared";
+
+    moveSucceeds = true;
+    beginInternalItemDrag(deep.id, dockID, {});
+    EXPECT_FALSE(manager->dropDraggedItemsIntoFolder(deep.id, dockID)) << "onto itself";
+    EXPECT_TRUE(InternalItemDragRecord::shared().draggedItemID) << "not cleared then";
+    EXPECT_TRUE(manager->dropDraggedItemsIntoFolder(inner.id, dockID));
+    EXPECT_FALSE(InternalItemDragRecord::shared().draggedItemID);
+    EXPECT_FALSE(manager->dropDraggedItemsIntoFolder(inner.id, dockID)) << "no drag recorded";
+}
+
+TEST_F(ItemEdits, PanelCallbacksReachTheStoreAndServices)
+{
+    DockPanelController* controller = manager->panelController(dockID);
+    ASSERT_TRUE(controller);
+    controller->onReloadAppleScript(items()[0]);
+    ASSERT_EQ(updated.size(), 1);
+    EXPECT_EQ(updated[0].first.scriptSource, QStringLiteral("say 1"));
+    EXPECT_EQ(updated[0].second, dockID);
+
+    LumarelConfig other = dock("Other", E::left, false);
+    AppSettings settings = store->settings();
+    settings.docks.append(other);
+    store->setSettings(settings);
+    controller->onToggleDockActivation(other.id);
+    for (const LumarelConfig& config : store->settings().docks) {
+        if (config.id == other.id) {
+            EXPECT_TRUE(config.isEnabled);
+        }
+    }
+
+    controller->onRemoveItem(clip);
+    EXPECT_EQ(items().size(), 2);
+}
+
+} // namespace
+
+} // namespace lumarel

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "docks/DockItemNamePresenter.h"
+
+#include <QList>
+
+namespace lumarel {
+
+// Answers name prompts from a list (nothing = Cancel) and records what was asked; installs itself
+// as the shared presenter while alive.
+class FakeDockItemNamePresenter final : public DockItemNamePresenter
+{
+public:
+    FakeDockItemNamePresenter() { DockItemNamePresenter::setShared(this); }
+    ~FakeDockItemNamePresenter() override { DockItemNamePresenter::setShared(nullptr); }
+
+    std::optional<QString> askName(const Request& request) override
+    {
+        requests.append(request);
+        if (answers.isEmpty())
+            return QString();
+        return answers.takeFirst();
+    }
+
+    QList<std::optional<QString>> answers;
+    QList<Request> requests;
+};
+
+} // namespace lumarel

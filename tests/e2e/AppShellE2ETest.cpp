@@ -1,0 +1,297 @@
+#include "platform/linux/X11SystemDockPreferences.h"
+#include "support/EventLoop.h"
+#include "support/ScopedEnvironment.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+namespace lumarel {
+
+namespace {
+
+// Bounds on waiting; none of them is a measurement.
+constexpr int startLimitMs = 20000;
+// tint2 waits some seconds for a window manager before it shows its panel.
+constexpr int panelLimitMs = 45000;
+
+// A desktop of our own for the program: an X server, a session bus and a throw-away home.
+class ShellDesktop
+{
+public:
+    ~ShellDesktop()
+    {
+        for (QProcess* process : m_processes)
+            stop(*process);
+        qDeleteAll(m_processes);
+        stop(m_bus);
+        stop(m_server);
+    }
+
+    bool start()
+    {
+        if (!m_home.isValid())
+            return false;
+        // Xvfb picks a free display itself and writes its number to the given descriptor.
+        m_server.start(QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
+        if (!waitUntil([&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; },
+                startLimitMs)
+            || !m_server.canReadLine())
+            return false;
+        m_display = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
+
+        m_bus.start(QStringLiteral("dbus-daemon"),
+            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!waitUntil(
+                [&] { return m_bus.canReadLine() || m_bus.state() == QProcess::NotRunning; }, startLimitMs)
+            || !m_bus.canReadLine())
+            return false;
+        m_busAddress = QString::fromLatin1(m_bus.readLine().trimmed());
+
+        for (const QString& folder : {home() + QStringLiteral("/.config"), dataHome(), runtimeDir()})
+            QDir().mkpath(folder);
+        QFile::setPermissions(
+            runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return true;
+    }
+
+    QString home() const { return m_home.path() + QStringLiteral("/home"); }
+    QString dataHome() const { return home() + QStringLiteral("/.local/share"); }
+    QString runtimeDir() const { return m_home.path() + QStringLiteral("/run"); }
+    QString settingsPath() const { return dataHome() + QStringLiteral("/Lumarel/settings.json"); }
+    QString display() const { return m_display; }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/.cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("LUMAREL_UPDATE_FEED_URL"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        return env;
+    }
+
+    // A process of the desktop, stopped with the desktop; stderr is read with `output`.
+    QProcess& launch(const QString& program, const QStringList& arguments)
+    {
+        auto* process = new QProcess;
+        process->setProcessEnvironment(environment());
+        process->setWorkingDirectory(home());
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->start(program, arguments);
+        m_processes.append(process);
+        return *process;
+    }
+
+    QProcess& launchLumarel(const QStringList& arguments = {})
+    {
+        return launch(QStringLiteral(LUMAREL_PROGRAM), arguments);
+    }
+
+    // Everything the process wrote so far.
+    QString output(QProcess& process)
+    {
+        m_outputs[&process] += QString::fromLocal8Bit(process.readAll());
+        return m_outputs.value(&process);
+    }
+
+    // The name on the bus that the running copy holds.
+    bool nameHasOwner()
+    {
+        QProcess query;
+        query.setProcessEnvironment(environment());
+        query.start(QStringLiteral("dbus-send"),
+            {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                QStringLiteral("string:com.orlendt.lumarel")});
+        query.waitForFinished(startLimitMs);
+        return query.readAllStandardOutput().contains("boolean true");
+    }
+
+    std::optional<QString> reservedEdge() const
+    {
+        QFile file(settingsPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        const QJsonObject settings = QJsonDocument::fromJson(file.readAll()).object();
+        if (!settings.contains(QStringLiteral("reservedSystemDockEdge")))
+            return std::nullopt;
+        return settings.value(QStringLiteral("reservedSystemDockEdge")).toString();
+    }
+
+    // The reasons of the automatic and protected backups written so far.
+    QStringList backupReasons() const
+    {
+        QStringList reasons;
+        QDirIterator it(dataHome() + QStringLiteral("/Lumarel/Backups/.Metadata"), {QStringLiteral("*.json")},
+            QDir::Files);
+        while (it.hasNext()) {
+            QFile sidecar(it.next());
+            if (sidecar.open(QIODevice::ReadOnly))
+                reasons.append(QJsonDocument::fromJson(sidecar.readAll())
+                                   .object()
+                                   .value(QStringLiteral("reason"))
+                                   .toString());
+        }
+        return reasons;
+    }
+
+    static void terminate(QProcess& process)
+    {
+        if (process.state() == QProcess::Running)
+            ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    }
+
+private:
+    static void stop(QProcess& process)
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    QTemporaryDir m_home;
+    QProcess m_server;
+    QProcess m_bus;
+    QString m_display;
+    QString m_busAddress;
+    QList<QProcess*> m_processes;
+    QHash<QProcess*, QString> m_outputs;
+};
+
+class AppShellE2ETest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "dbus-daemon", "dbus-send"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed; the end-to-end test needs it";
+        ASSERT_TRUE(m_desktop.start()) << "Xvfb or the session bus did not start";
+    }
+
+    // A running copy that has taken its name and read its settings.
+    QProcess& startRunningCopy(const QStringList& arguments = {})
+    {
+        QProcess& copy = m_desktop.launchLumarel(arguments);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return m_desktop.output(copy).contains(QStringLiteral(" started"))
+                    || copy.state() == QProcess::NotRunning;
+            },
+            startLimitMs))
+            << "the program did not start";
+        EXPECT_EQ(copy.state(), QProcess::Running) << m_desktop.output(copy).toStdString();
+        EXPECT_TRUE(m_desktop.nameHasOwner());
+        return copy;
+    }
+
+    ShellDesktop m_desktop;
+};
+
+TEST_F(AppShellE2ETest, ReservedEdgeFollowsAPanelThatReservesAnEdge)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("tint2")).isEmpty())
+        GTEST_SKIP() << "tint2 is not installed; the test needs a panel that reserves an edge";
+    QProcess& lumarel = startRunningCopy();
+    ASSERT_TRUE(waitUntil([&] { return m_desktop.reservedEdge().has_value(); }, startLimitMs));
+    ASSERT_EQ(m_desktop.reservedEdge(), QStringLiteral("bottom")); // no panel yet: the default stays
+
+    // A panel on the left edge that reserves 40 pixels.
+    const QString config = m_desktop.home() + QStringLiteral("/tint2rc");
+    QFile rc(config);
+    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+    rc.write("panel_items = TS\npanel_position = center left vertical\npanel_size = 100% 40\n"
+             "strut_policy = follow_size\npanel_layer = top\nwm_menu = 0\n");
+    rc.close();
+    QProcess& panel = m_desktop.launch(QStringLiteral("tint2"), {QStringLiteral("-c"), config});
+
+    // Watch the panel appear as the program sees it, then the program follow.
+    ScopedEnvironment environment;
+    environment.set("DISPLAY", m_desktop.display());
+    X11SystemDockPreferences dock;
+    ASSERT_TRUE(
+        waitUntil([&] { return dock.orientation().toString() == QLatin1String("left"); }, panelLimitMs))
+        << "the panel did not reserve the left edge: " << m_desktop.output(panel).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return m_desktop.reservedEdge() == QStringLiteral("left"); }, startLimitMs))
+        << m_desktop.output(lumarel).toStdString();
+    // Saved with the change and backed up shortly after.
+    EXPECT_TRUE(
+        waitUntil([&] { return m_desktop.backupReasons().contains(QStringLiteral("Settings changed")); },
+            startLimitMs));
+
+    // The panel goes away: the last detected edge stays reserved.
+    ShellDesktop::terminate(panel);
+    EXPECT_TRUE(waitUntil([&] { return !dock.orientation().isValid(); }, startLimitMs));
+    drainEvents(2500);
+    EXPECT_EQ(m_desktop.reservedEdge(), QStringLiteral("left"));
+    EXPECT_EQ(lumarel.state(), QProcess::Running);
+}
+
+TEST_F(AppShellE2ETest, PlainSecondStartReplacesTheRunningCopy)
+{
+    QProcess& first = startRunningCopy();
+    QProcess& second = m_desktop.launchLumarel();
+
+    ASSERT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }, startLimitMs))
+        << "the first copy did not quit";
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(m_desktop.output(first).contains(QStringLiteral("Lumarel quit")));
+    EXPECT_TRUE(m_desktop.backupReasons().contains(QStringLiteral("Application quit")));
+
+    EXPECT_TRUE(waitUntil(
+        [&] { return m_desktop.output(second).contains(QStringLiteral("started")); }, startLimitMs));
+    EXPECT_EQ(second.state(), QProcess::Running);
+    EXPECT_TRUE(m_desktop.nameHasOwner());
+
+    // SIGTERM takes the quit path too.
+    ShellDesktop::terminate(second);
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, startLimitMs));
+    EXPECT_TRUE(m_desktop.output(second).contains(QStringLiteral("Lumarel quit")));
+}
+
+TEST_F(AppShellE2ETest, StartWithAURLForwardsItAndEnds)
+{
+    QProcess& running = startRunningCopy();
+    QProcess& sender = m_desktop.launchLumarel({QStringLiteral("lumarel://show-mini-docks")});
+    ASSERT_TRUE(waitUntil([&] { return sender.state() == QProcess::NotRunning; }, startLimitMs))
+        << "the forwarding start did not end";
+    EXPECT_EQ(sender.exitCode(), 0) << m_desktop.output(sender).toStdString();
+    EXPECT_FALSE(m_desktop.output(sender).contains(QStringLiteral("started")));
+
+    EXPECT_TRUE(waitUntil(
+        [&] { return m_desktop.output(running).contains(QStringLiteral("lumarel://show-mini-docks")); },
+        startLimitMs));
+    EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_TRUE(m_desktop.nameHasOwner());
+}
+
+} // namespace
+
+} // namespace lumarel

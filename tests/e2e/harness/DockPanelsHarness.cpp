@@ -1,0 +1,29 @@
+// A small program for the end-to-end test: a settings store over the data folder given as the only
+// argument and a dock manager over it, on the real display. Prints "ready" once the panels exist.
+
+#include "docks/DockManager.h"
+#include "store/SettingsStore.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: dock_panels_harness DATA_FOLDER\n");
+        return 2;
+    }
+    lumarel::SettingsStore::Options options;
+    options.dataFolder = QString::fromLocal8Bit(argv[1]);
+    lumarel::SettingsStore store(options);
+    lumarel::DockManager manager(store);
+    // After the subscription's first record has been applied too.
+    QTimer::singleShot(500, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
+    return QApplication::exec();
+}
