@@ -1,6 +1,7 @@
 #include "app/LumarelApp.h"
 
 #include "app/DesktopIntegration.h"
+#include "app/DockManagerAdapter.h"
 #include "app/LaunchAtLoginService.h"
 #include "app/PlaceholderSettingsWindow.h"
 #include "dockview/ApplicationStateService.h"
@@ -85,6 +86,9 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
     environment.makeStatusItem = [] { return StatusItem::createSystemStatusItem(); };
     environment.makeUpdater
         = [](UpdaterUserDriverDelegate* delegate) { return Updater::createStandard(delegate); };
+    environment.makeDockManager = [](SettingsStore& store) -> std::unique_ptr<DockManagerHandle> {
+        return std::make_unique<DockManagerAdapter>(store);
+    };
     environment.makeSettingsWindow = [](SettingsStore& store) -> std::unique_ptr<SettingsWindowPresenter> {
         return std::make_unique<PlaceholderSettingsWindow>(store);
     };

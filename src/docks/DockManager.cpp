@@ -74,6 +74,19 @@ DockManager::DockManager(SettingsStore& settingsStore, DockManagerServices servi
     , m_services(std::move(services))
     , m_launcherService(LauncherService::make())
 {
+    if (!m_services.refreshFavicon)
+        m_services.refreshFavicon = [store = &m_settingsStore](const DockItem& item, const QUuid& dockID) {
+            store->refreshFavicon(item.id, dockID);
+        };
+    if (!m_services.updateItem)
+        m_services.updateItem = [store = &m_settingsStore](const DockItem& item, const QUuid& dockID) {
+            store->updateItem(dockID, item);
+        };
+    if (!m_services.moveItem)
+        m_services.moveItem
+            = [store = &m_settingsStore](const QUuid& itemID, const QUuid& source, const QUuid& target,
+                  const std::optional<QUuid>& before, const std::optional<QUuid>& folder,
+                  bool move) { return store->moveItem(itemID, source, target, before, folder, move); };
     if (!m_services.makeItem)
         m_services.makeItem = [](QUrl url) { return lumarel::makeItem(std::move(url)); };
     if (!m_services.loadDroppedProviders)

@@ -38,13 +38,12 @@ struct DockManagerServices
     std::function<QWindow*()> keyWindow;
     std::function<void(QWindow* window)> makeKeyWindow;
 
-    // Store operations on items, wired by the application once the store offers them; nothing happens
-    // while they are absent.
+    // Store operations on items; null: the store's own.
     std::function<void(const DockItem& item, const QUuid& dockID)> refreshFavicon;
     std::function<void(const DockItem& item, const QUuid& dockID)> updateItem;
     MoveItemFunction moveItem;
 
-    // The items made from dropped files and texts.
+    // The items made from dropped files and texts; null: the program's own.
     std::function<QCoro::Task<DockItem>(QUrl fileURL)> makeItem;
     std::function<void(const QList<ItemProviderPtr>&, std::function<void(const std::optional<QString>&)>)>
         loadDroppedProviders;

@@ -114,6 +114,10 @@ protected:
         };
         services.makeOutlineWindow = [this] { return std::make_unique<FakeOutlineWindow>(outline); };
         services.reloadService = &reloader;
+        if (useStoreOperations) {
+            manager = std::make_unique<DockManager>(*store, services);
+            return;
+        }
         services.updateItem = [this](const DockItem& i, const QUuid& dockID) { updated.append({i, dockID}); };
         services.moveItem = [this](const QUuid&, const QUuid&, const QUuid&, const std::optional<QUuid>&,
                                 const std::optional<QUuid>&, bool) { return moveSucceeds; };
@@ -172,6 +176,7 @@ protected:
     RecordingReloader reloader;
     QList<std::pair<DockItem, QUuid>> updated;
     bool moveSucceeds = false;
+    bool useStoreOperations = false; // the store's own item operations instead of the recording ones
     std::unique_ptr<SettingsStore> store;
     std::unique_ptr<DockManager> manager;
 };
@@ -748,6 +753,36 @@ TEST_F(ItemEdits, PanelCallbacksReachTheStoreAndServices)
 
     controller->onRemoveItem(clip);
     EXPECT_EQ(items().size(), 2);
+}
+
+TEST_F(DockManagerTest, InternalDropFromAnotherDockCopiesOrMovesWithOption)
+{
+    useStoreOperations = true;
+    LumarelConfig source = dock("Source", E::left, true);
+    LumarelConfig target = dock("Target", E::right, true);
+    AppSettings settings;
+    settings.docks = {source, target};
+    start(settings);
+    const DockItem dragged = source.items.at(0);
+    const auto itemsOf = [&](const QUuid& id) {
+        for (const LumarelConfig& config : store->settings().docks)
+            if (config.id == id)
+                return config.items;
+        return QList<DockItem> {};
+    };
+
+    beginInternalItemDrag(dragged.id, source.id, {});
+    EXPECT_TRUE(manager->handleDroppedProviders({}, target.id, target.items.at(0).id, true));
+    ASSERT_EQ(itemsOf(target.id).size(), 3);
+    EXPECT_EQ(itemsOf(target.id).at(0).title, dragged.title) << "before the slot's item";
+    EXPECT_NE(itemsOf(target.id).at(0).id, dragged.id) << "a copy has a fresh id";
+    EXPECT_EQ(itemsOf(source.id).size(), 2);
+
+    beginInternalItemDrag(dragged.id, source.id, {});
+    setOptionHeldAtDrop(Qt::AltModifier);
+    EXPECT_TRUE(manager->handleDroppedProviders({}, target.id, std::nullopt, true));
+    EXPECT_EQ(itemsOf(target.id).last().id, dragged.id) << "Option moves the item itself";
+    EXPECT_EQ(itemsOf(source.id).size(), 1);
 }
 
 } // namespace

@@ -62,6 +62,9 @@ public:
 
     void setInputRegion(const QRegion& region) override
     {
+        // Called on every pointer move while a panel is shown; the server keeps the shape.
+        if (region == m_inputRegion)
+            return;
         m_inputRegion = region;
         applyInputRegion();
     }

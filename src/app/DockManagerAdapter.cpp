@@ -1,0 +1,63 @@
+#include "app/DockManagerAdapter.h"
+
+#include "docks/DockManager.h"
+#include "docks/DockPanelController.h"
+#include "store/SettingsStore.h"
+
+#include <QPointer>
+
+namespace lumarel {
+
+namespace {
+
+DockManagerServices servicesOver(SettingsStore& settingsStore)
+{
+    // The manager lives inside the delegate; the store may still go first at the very end.
+    QPointer<SettingsStore> store(&settingsStore);
+    DockManagerServices services;
+    services.refreshFavicon = [store](const DockItem& item, const QUuid& dockID) {
+        if (store)
+            store->refreshFavicon(item.id, dockID);
+    };
+    services.updateItem = [store](const DockItem& item, const QUuid& dockID) {
+        if (store)
+            store->updateItem(dockID, item);
+    };
+    services.moveItem = [store](const QUuid& itemID, const QUuid& sourceDockID, const QUuid& targetDockID,
+                            const std::optional<QUuid>& beforeItemID,
+                            const std::optional<QUuid>& folderItemID, bool move) {
+        return store && store->moveItem(itemID, sourceDockID, targetDockID, beforeItemID, folderItemID, move);
+    };
+    return services;
+}
+
+} // namespace
+
+DockManagerAdapter::DockManagerAdapter(SettingsStore& store)
+    : m_manager(std::make_unique<DockManager>(store, servicesOver(store)))
+{ }
+
+DockManagerAdapter::~DockManagerAdapter() = default;
+
+void DockManagerAdapter::showAllPanelsPinnedOpen()
+{
+    for (const QUuid& id : m_manager->panelControllerIDs()) {
+        if (DockPanelController* controller = m_manager->panelController(id)) {
+            controller->setPinnedOpen(true);
+            controller->removeMouseMonitors();
+            controller->show();
+        }
+    }
+}
+
+void DockManagerAdapter::hideAllDocks()
+{
+    m_manager->hideAllDocks();
+}
+
+void DockManagerAdapter::setTemporarilyActiveDockIDs(const QSet<QUuid>& ids)
+{
+    m_manager->setTemporarilyActiveDockIDs(ids);
+}
+
+} // namespace lumarel

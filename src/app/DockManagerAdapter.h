@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/DockManagerHandle.h"
+
+#include <memory>
+
+namespace lumarel {
+
+class DockManager;
+class SettingsStore;
+
+// The dock manager behind the shell's handle, with the store's item operations wired into it.
+class DockManagerAdapter final : public DockManagerHandle
+{
+public:
+    explicit DockManagerAdapter(SettingsStore& store);
+    ~DockManagerAdapter() override;
+
+    void showAllPanelsPinnedOpen() override;
+    void hideAllDocks() override;
+    void setTemporarilyActiveDockIDs(const QSet<QUuid>& ids) override;
+
+    DockManager& dockManager() const { return *m_manager; }
+
+private:
+    std::unique_ptr<DockManager> m_manager;
+};
+
+} // namespace lumarel
