@@ -2,6 +2,7 @@
 
 #include "platform/Bookmarks.h"
 #include "platform/SystemLog.h"
+#include "platform/TextDecoding.h"
 #include "platform/ToolPaths.h"
 
 #include <QDeadlineTimer>
@@ -11,7 +12,6 @@
 #include <QLocale>
 #include <QProcess>
 #include <QStorageInfo>
-#include <QStringDecoder>
 
 #include <qcoro/qcoroprocess.h>
 #include <qcoro/qcorosignal.h>
@@ -64,15 +64,6 @@ bool isUsableTitle(const QString& candidate)
 {
     const QString trimmed = candidate.trimmed();
     return !trimmed.isEmpty() && trimmed != QLatin1String("/");
-}
-
-std::optional<QString> strictUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 // The Name of a desktop entry in the user's language: Name[ll_CC], Name[ll], then Name.

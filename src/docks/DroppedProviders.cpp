@@ -1,7 +1,8 @@
 #include "docks/DroppedProviders.h"
 
+#include "platform/TextDecoding.h"
+
 #include <QJsonDocument>
-#include <QStringDecoder>
 #include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
@@ -18,15 +19,6 @@ using TextStep = std::function<void(const std::optional<QString>&)>;
 bool hasText(const std::optional<QString>& text)
 {
     return text && !text->isEmpty();
-}
-
-std::optional<QString> strictUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 void textStep(const ItemProviderPtr& provider, const TextStep& done)
