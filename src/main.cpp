@@ -1,4 +1,6 @@
 #include "app/LumarelApp.h"
+#include "dockview/DockViewsSetup.h"
+#include "launcher/LauncherSetup.h"
 
 #include <QApplication>
 
@@ -6,6 +8,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     lumarel::LumarelApp::setUpApplication();
+    // The higher subsystems plug into the panels before the application shell creates them.
+    lumarel::installDockViews();
+    lumarel::installLauncher();
     lumarel::LumarelApp lumarel;
     return lumarel.run();
 }

@@ -128,7 +128,7 @@ QStringList DesktopEntryFile::splitExec(const QString& exec)
         if (c == QLatin1Char('"')) {
             inQuotes = true;
             hasArgument = true;
-        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
             if (hasArgument)
                 arguments.append(current);
             current.clear();
@@ -140,6 +140,12 @@ QStringList DesktopEntryFile::splitExec(const QString& exec)
     }
     if (hasArgument)
         arguments.append(current);
+    return arguments;
+}
+
+QStringList DesktopEntryFile::execArguments(const QString& exec)
+{
+    QStringList arguments = splitExec(exec);
     for (QString& argument : arguments)
         argument.replace(QStringLiteral("%%"), QStringLiteral("%"));
     return arguments;

@@ -21,8 +21,11 @@ public:
     // One argument of an Exec key as it must stand in the file: quoted when it holds a reserved
     // character, with the quoting and string escapes the format asks for, and '%' doubled.
     static QString quoteExecArgument(const QString& argument);
-    // The Exec value split back into its arguments (quotes and escapes removed); field codes stay.
+    // The Exec value split back into its arguments (quotes and escapes removed). Field codes and "%%"
+    // stay for the caller to expand, so that a literal percent sign never turns into a field code.
     static QStringList splitExec(const QString& exec);
+    // The arguments of an Exec value that uses no field codes, with "%%" turned back into "%".
+    static QStringList execArguments(const QString& exec);
 
     // "true" in any letter case.
     static bool isTrue(const QString& value);

@@ -41,7 +41,7 @@ TEST_F(DesktopIntegrationTest, InstallsEntryMimeTypeAndIconOnce)
 
     const auto entry = DesktopEntryFile::readGroup(integration.desktopEntryPath());
     ASSERT_TRUE(entry);
-    EXPECT_EQ(DesktopEntryFile::splitExec(entry->value(QStringLiteral("Exec"))),
+    EXPECT_EQ(DesktopEntryFile::execArguments(entry->value(QStringLiteral("Exec"))),
         (QStringList {executable, QStringLiteral("%u")}));
     EXPECT_TRUE(entry->value(QStringLiteral("MimeType"))
                     .split(QLatin1Char(';'))

@@ -32,7 +32,7 @@ TEST(DesktopEntryFileTest, ExecArgumentsSurviveTheRoundTrip)
         file.close();
         const auto group = DesktopEntryFile::readGroup(path);
         ASSERT_TRUE(group);
-        EXPECT_EQ(DesktopEntryFile::splitExec(group->value(QStringLiteral("Exec"))),
+        EXPECT_EQ(DesktopEntryFile::execArguments(group->value(QStringLiteral("Exec"))),
             (QStringList {argument, QStringLiteral("%u")}))
             << argument.toStdString();
     }

@@ -55,7 +55,7 @@ LoginItem::Status XdgAutostartLoginItem::status() const
                 .compare(QLatin1String("false"), Qt::CaseInsensitive)
             == 0)
         return Status::requiresApproval;
-    const QStringList exec = DesktopEntryFile::splitExec(entry->value(QStringLiteral("Exec")));
+    const QStringList exec = DesktopEntryFile::execArguments(entry->value(QStringLiteral("Exec")));
     if (exec.isEmpty() || !isExecutableFile(exec.first()))
         return Status::notFound;
     return Status::enabled;

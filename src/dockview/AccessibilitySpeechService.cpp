@@ -1,0 +1,27 @@
+#include "dockview/AccessibilitySpeechService.h"
+
+#include "platform/Speech.h"
+
+namespace lumarel {
+
+AccessibilitySpeechService::AccessibilitySpeechService(Speech* speech)
+    : m_synthesizer(speech)
+{ }
+
+AccessibilitySpeechService& AccessibilitySpeechService::shared()
+{
+    static AccessibilitySpeechService service;
+    return service;
+}
+
+void AccessibilitySpeechService::speak(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    Speech& synthesizer = m_synthesizer ? *m_synthesizer : Speech::shared();
+    synthesizer.stopImmediately();
+    synthesizer.say(trimmed);
+}
+
+} // namespace lumarel

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "dockview/DockItemOpenWithBadge.h"
+#include "dockview/ItemIcon.h"
+#include "model/LumarelConfig.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QPoint>
+#include <QRectF>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPainter;
+
+namespace lumarel {
+
+class AccessibilitySpeechService;
+class ApplicationStateService;
+class DockExternalDropState;
+class ItemActivityState;
+class PointerState;
+
+// One Dock Item inside a Mini-Dock's content: its icon in a square of the icon size, magnified by the
+// factor it is given, the open-with badge, the unread-page dot, the running-script badge, the indicator
+// on the screen-edge side, its label or hover bubble and the hover highlight; and what a click, an
+// Option-click, a Control-click, a long press and the pointer entering it do. It changes no settings:
+// every action leaves through a callback. The content view draws it in its frame and feeds it the
+// pointer; everything it shows is worked out anew from its inputs and the observed services.
+class DockItemView
+{
+public:
+    struct Inputs
+    {
+        DockItem item;
+        ScreenEdge edge = ScreenEdge::left;
+        double iconSize = 48; // S
+        DockLabelMode labelMode = DockLabelMode::alwaysShow;
+        bool accessibilityMode = false; // large labels, always shown
+        bool speakLabelsOnHover = false;
+        QUuid currentDockID;
+        QList<LumarelConfig> allDocks;
+        QSet<QUuid> activeDockIDs;
+        double scale = 1.0; // the cell's magnification
+
+        std::function<void(bool hovering)> onHoverChanged;
+        std::function<void()> onOpen;
+        std::function<void()> onOpenAll;
+        std::function<void()> onEditInAutomator;
+        std::function<void()> onRevealInFinder;
+        std::function<void()> onRemove;
+        std::function<void(const DockItem& item)> onToggleAutomationFolder;
+        std::function<void(const DockItem& item)> onToggleBBEditProjectFolder;
+        std::function<void(const std::optional<QString>& pngBase64)> onSetCustomIcon;
+        std::function<void()> onRefreshFavicon;
+        std::function<void(const QString& text)> onEditClipping;
+        std::function<void()> onReloadAppleScript;
+        std::function<void(const QUuid& dockID)> onToggleDockActivation;
+        std::function<bool(const QUuid& folderItemID)> onDropIntoFolder;
+        std::shared_ptr<DockExternalDropState> externalDropState;
+        std::function<void()> onMenuWillOpen;
+        std::function<void()> onMenuDidClose;
+    };
+
+    // The observed services and the modifier keys; null members are the shared instances.
+    struct Services
+    {
+        ApplicationStateService* applicationState = nullptr;
+        ItemActivityState* activity = nullptr;
+        AccessibilitySpeechService* speech = nullptr;
+        PointerState* pointer = nullptr;
+    };
+
+    enum class EdgeIndicator
+    {
+        none,
+        link, // a web link
+        runningApplication, // a diamond, black when a shown Mini-Dock is paired with the application
+    };
+
+    // Pops up the item's context menu at a global position and returns when it has closed.
+    using ContextMenuPresenter = std::function<void(DockItemView& view, const QPoint& globalPosition)>;
+
+    explicit DockItemView(Inputs inputs);
+    DockItemView(Inputs inputs, Services services);
+
+    const Inputs& inputs() const { return m_inputs; }
+    const DockItem& item() const { return m_inputs.item; }
+    void setScale(double scale) { m_inputs.scale = scale; }
+
+    // The four transient flags.
+    bool isHovering() const { return m_isHovering; }
+    bool isCompatibleFileDragTargeted() const { return m_isCompatibleFileDragTargeted; }
+    bool suppressNextPrimaryClick() const { return m_suppressNextPrimaryClick; }
+    bool longPressOpenedMenu() const { return m_longPressOpenedMenu; }
+    // Written by the icon's drop target while a drag it accepts is over the icon.
+    void setCompatibleFileDragTargeted(bool targeted) { m_isCompatibleFileDragTargeted = targeted; }
+
+    // 1.0 for separators; a compatible drag over an application or folder magnifies it at least 1.75
+    // or 1.25.
+    double effectiveScale() const;
+    // The pointer entered (true) or left the item: speaks its label on entry when asked to.
+    void handleHover(bool hovering);
+    void handleDropTargetingChange(bool targeted);
+    // A click: swallowed right after a menu opened by the same gesture; Control does nothing here;
+    // Option reveals what can be revealed; everything else opens.
+    void handlePrimaryClick();
+    // Shows the context menu when one is installed: tells the panel, clears the hover and swallows the
+    // click that belongs to the gesture. False when there is no menu to show.
+    bool showItemContextMenu(const QPoint& globalPosition);
+    // A press long enough to open the context menu.
+    bool handleLongPress(const QPoint& globalPosition);
+
+    bool canRevealInFinder() const { return canRevealInFinder(m_inputs.item); }
+    static bool canRevealInFinder(const DockItem& item);
+    bool isRunningApplicationItem() const;
+    QColor pairedIndicatorColor() const;
+    // Whether some Mini-Dock that is enabled or shown is paired with the application (by identifier, else
+    // by standardised path); the first match in list order decides.
+    static bool isPairedWithShownDock(const std::optional<QString>& bundleIdentifier, const QString& target,
+        const QList<LumarelConfig>& allDocks, const QSet<QUuid>& activeDockIDs);
+    EdgeIndicator edgeIndicator() const;
+
+    bool isLabelVisible() const;
+    QString labelText() const;
+    const ItemIcon& icon() const { return m_icon; }
+    const DockItemOpenWithBadge& openWithBadge() const { return m_badge; }
+    bool showsRunningScriptBadge() const;
+    bool showsUnreadPageDot() const;
+
+    // ---- Geometry, relative to the item's unmagnified frame (top-left origin).
+    static double badgeSize(double iconSize);
+    static QRectF openWithBadgeRect(const QRectF& frame, double iconSize);
+    static QRectF unreadDotRect(const QRectF& frame, double iconSize);
+    static QRectF runningScriptBadgeRect(const QRectF& frame, double iconSize);
+    static QRectF separatorLineRect(const QRectF& frame, ScreenEdge edge, double iconSize);
+    static QRectF edgeIndicatorRect(
+        EdgeIndicator indicator, const QRectF& frame, ScreenEdge edge, double iconSize);
+    // Upward lift of a magnified item and its opacity.
+    static double lift(double effectiveScale);
+    static double opacity(double effectiveScale);
+
+    // The box a label lies in: its widest extent and where it is anchored. The bubble takes its natural
+    // size up to that width, beside a side Mini-Dock's icon (24 away) or above a bottom one's.
+    static double labelMaximumWidth(ScreenEdge edge, double iconSize, bool accessibilityMode);
+    static QRectF labelBubbleRect(const QRectF& frame, ScreenEdge edge, double iconSize,
+        bool accessibilityMode, const QSizeF& bubbleSize);
+    static QFont labelFont(bool accessibilityMode);
+
+    struct LabelLayout
+    {
+        QRectF bubble;
+        QRectF glyph; // URL items
+        QString glyphSymbol;
+        QRectF text;
+        QStringList lines; // at most two
+        QFont font;
+    };
+    LabelLayout labelLayout(const QRectF& frame) const;
+
+    void paint(QPainter& painter, const QRectF& frame) const;
+
+    static void setContextMenuPresenter(ContextMenuPresenter presenter);
+
+private:
+    PointerState& pointer() const;
+
+    Inputs m_inputs;
+    Services m_services;
+    ItemIcon m_icon;
+    DockItemOpenWithBadge m_badge;
+    std::optional<QString> m_bundleIdentifier; // application items
+    bool m_isHovering = false;
+    bool m_isCompatibleFileDragTargeted = false;
+    bool m_suppressNextPrimaryClick = false;
+    bool m_longPressOpenedMenu = false;
+};
+
+} // namespace lumarel

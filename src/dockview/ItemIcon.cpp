@@ -1,0 +1,87 @@
+#include "dockview/ItemIcon.h"
+
+#include "dockview/SymbolImages.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace lumarel {
+
+namespace {
+
+QRectF fitted(const QSizeF& natural, const QRectF& rect)
+{
+    QSizeF size = natural.isEmpty() ? rect.size() : natural;
+    size.scale(rect.size(), Qt::KeepAspectRatio);
+    return QRectF(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2, size.width(),
+        size.height());
+}
+
+} // namespace
+
+ItemIcon ItemIcon::fromImage(const QImage& image)
+{
+    ItemIcon icon;
+    icon.source = Source::image;
+    icon.image = image;
+    return icon;
+}
+
+ItemIcon ItemIcon::fromSymbol(const QString& symbolName, const QString& description)
+{
+    ItemIcon icon;
+    icon.source = Source::symbol;
+    icon.symbolName = symbolName;
+    icon.description = description;
+    return icon;
+}
+
+void ItemIcon::paint(QPainter& painter, const QRectF& rect, const QColor& symbolColor) const
+{
+    if (rect.isEmpty())
+        return;
+    switch (source) {
+    case Source::empty:
+        return;
+    case Source::image: {
+        const QRectF target = fitted(image.deviceIndependentSize(), rect);
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, image);
+        painter.restore();
+        return;
+    }
+    case Source::named:
+    case Source::file:
+        if (!desktopIcon.isNull()) {
+            const qreal scale = painter.worldTransform().m11();
+            const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+            const QSize wanted(int(std::ceil(rect.width() * scale)), int(std::ceil(rect.height() * scale)));
+            const QPixmap picture = desktopIcon.pixmap(wanted, dpr);
+            const QRectF target = fitted(picture.deviceIndependentSize(), rect);
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(target, picture, QRectF(QPointF(0, 0), QSizeF(picture.size())));
+            painter.restore();
+            return;
+        }
+        break;
+    case Source::symbol:
+        break;
+    }
+    SymbolImages::paint(painter, rect, symbolName, symbolColor);
+}
+
+QPixmap ItemIcon::pixmap(const QSize& size, const QColor& symbolColor, qreal dpr) const
+{
+    QPixmap result(QSize(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr))));
+    result.setDevicePixelRatio(dpr);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter, QRectF(QPointF(0, 0), QSizeF(size)), symbolColor);
+    return result;
+}
+
+} // namespace lumarel

@@ -1,0 +1,100 @@
+#include "dockview/SymbolImages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QSvgRenderer>
+
+#include <cmath>
+#include <memory>
+
+namespace lumarel {
+
+namespace {
+
+const QString symbolFolder = QStringLiteral(":/dockview/symbols/");
+
+QSvgRenderer* renderer(const QString& name)
+{
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+    const auto found = renderers.constFind(name);
+    if (found != renderers.constEnd())
+        return found->get();
+    std::shared_ptr<QSvgRenderer> loaded;
+    const QString path = symbolFolder + name + QStringLiteral(".svg");
+    // Names are looked up in the bundle only; a name with a separator never leaves it.
+    if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && QFile::exists(path)) {
+        loaded = std::make_shared<QSvgRenderer>(path);
+        if (!loaded->isValid())
+            loaded.reset();
+    }
+    renderers.insert(name, loaded);
+    return loaded.get();
+}
+
+} // namespace
+
+bool SymbolImages::hasSymbol(const QString& name)
+{
+    return renderer(name) != nullptr;
+}
+
+QStringList SymbolImages::symbolNames()
+{
+    QStringList names;
+    for (const QString& file :
+        QDir(symbolFolder).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name))
+        names.append(file.chopped(4));
+    return names;
+}
+
+QPixmap SymbolImages::pixmap(const QString& name, const QSizeF& size, const QColor& color, qreal dpr)
+{
+    QSvgRenderer* svg = renderer(name);
+    const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
+    if (!svg || pixels.isEmpty())
+        return {};
+    const QString key = QStringLiteral("lumarel-symbol:%1:%2x%3:%4")
+                            .arg(name)
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(color.rgba(), 8, 16);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
+
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        svg->render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(image.rect(), color);
+    }
+    QPixmap result = QPixmap::fromImage(image);
+    result.setDevicePixelRatio(dpr);
+    QPixmapCache::insert(key, result);
+    return result;
+}
+
+void SymbolImages::paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color)
+{
+    QSvgRenderer* svg = renderer(name);
+    if (!svg || rect.isEmpty())
+        return;
+    QSizeF size = svg->defaultSize();
+    if (size.isEmpty())
+        size = QSizeF(1, 1);
+    size.scale(rect.size(), Qt::KeepAspectRatio);
+    const QRectF target(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2,
+        size.width(), size.height());
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap image = pixmap(name, target.size() * painter.worldTransform().m11(), color, dpr);
+    painter.drawPixmap(target, image, QRectF(QPointF(0, 0), QSizeF(image.size())));
+}
+
+} // namespace lumarel

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace lumarel {
+
+// The AppleScript command history as item runs write it and the run histories read it. The AppleScript
+// subsystem installs the real one at start-up; until then nothing is recorded.
+class AppleScriptCommandHistory
+{
+public:
+    virtual ~AppleScriptCommandHistory() = default;
+
+    // Starts a pending entry for the command; nothing (and no id) while the history is suppressed.
+    virtual std::optional<QUuid> beginCommand(const QString& label);
+    // Finishes the entry with that id, or the one last left pending when no id is given.
+    virtual void completeCommand(
+        bool success, const std::optional<QString>& message, const std::optional<QUuid>& historyID);
+    // The whole history as text, newest first.
+    virtual QString historySummaryText() const;
+
+    static AppleScriptCommandHistory& shared();
+    static void setShared(AppleScriptCommandHistory* history);
+};
+
+} // namespace lumarel

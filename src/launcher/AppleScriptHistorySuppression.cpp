@@ -1,0 +1,45 @@
+#include "launcher/AppleScriptHistorySuppression.h"
+
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+
+namespace lumarel {
+
+AppleScriptHistorySuppression& AppleScriptHistorySuppression::shared()
+{
+    static AppleScriptHistorySuppression suppression;
+    return suppression;
+}
+
+quint64 AppleScriptHistorySuppression::begin()
+{
+    const quint64 token = m_nextToken++;
+    m_runs.insert(token, Clock::shared().now().addSecs(suppressionSeconds));
+    store();
+    return token;
+}
+
+void AppleScriptHistorySuppression::end(quint64 token, const std::function<void()>& whileLifted)
+{
+    m_runs.remove(token);
+    UserDefaults::standard().remove(defaultsKey);
+    if (whileLifted)
+        whileLifted();
+    if (!m_runs.isEmpty())
+        store();
+}
+
+void AppleScriptHistorySuppression::store() const
+{
+    const QDateTime now = Clock::shared().now();
+    QDateTime until;
+    for (const QDateTime& end : m_runs)
+        if (end > now && (!until.isValid() || end > until))
+            until = end;
+    if (until.isValid())
+        UserDefaults::standard().setDate(defaultsKey, until);
+    else
+        UserDefaults::standard().remove(defaultsKey);
+}
+
+} // namespace lumarel

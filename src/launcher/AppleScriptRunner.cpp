@@ -1,0 +1,51 @@
+#include "launcher/AppleScriptRunner.h"
+
+namespace lumarel {
+
+namespace {
+
+AppleScriptRunner*& installedRunner()
+{
+    static AppleScriptRunner* runner = nullptr;
+    return runner;
+}
+
+} // namespace
+
+QCoro::Task<RunOutcome> AppleScriptRunner::runIsolated(QString source, QString displayName)
+{
+    Q_UNUSED(source);
+    Q_UNUSED(displayName);
+    co_return RunOutcome::failure(notAvailableDescription());
+}
+
+QCoro::Task<RunOutcome> AppleScriptRunner::runWithOsascript(QString source)
+{
+    Q_UNUSED(source);
+    co_return RunOutcome::failure(notAvailableDescription());
+}
+
+QCoro::Task<RunOutcome> AppleScriptRunner::runScriptFileWithOsascript(QUrl fileURL)
+{
+    Q_UNUSED(fileURL);
+    co_return RunOutcome::failure(notAvailableDescription());
+}
+
+AppleScriptRunner& AppleScriptRunner::shared()
+{
+    static AppleScriptRunner none;
+    AppleScriptRunner* installed = installedRunner();
+    return installed ? *installed : none;
+}
+
+void AppleScriptRunner::setShared(AppleScriptRunner* runner)
+{
+    installedRunner() = runner;
+}
+
+QString AppleScriptRunner::notAvailableDescription()
+{
+    return QStringLiteral("Running AppleScripts is not available yet in this version of Lumarel.");
+}
+
+} // namespace lumarel

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "launcher/AutomationHistoryKind.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace lumarel {
+
+// The short histories of Automator workflow runs and shell-script runs started from items, kept in
+// user defaults (at most 25 entries each, newest first), and the texts shown for them and for the
+// AppleScript command history. Main thread only.
+class AutomationHistoryService
+{
+public:
+    // One recorded run; every field may be absent.
+    struct HistoryEntry
+    {
+        std::optional<QDateTime> date; // when the run ended
+        std::optional<QString> itemName;
+        std::optional<QString> path;
+        std::optional<QString> command;
+        std::optional<bool> success;
+        std::optional<QString> message;
+        std::optional<QString> output;
+
+        bool operator==(const HistoryEntry&) const = default;
+    };
+
+    static inline const QString appleScriptHistoryKey = QStringLiteral("Lumarel.AppleScriptHistory");
+    static inline const QString automatorHistoryKey = QStringLiteral("Lumarel.AutomatorWorkflowHistory");
+    static inline const QString shellScriptHistoryKey = QStringLiteral("Lumarel.ShellScriptHistory");
+    static constexpr qsizetype maximumEntryCount = 25;
+
+    // The entries stored under the key, newest first (undated ones last). Entries that cannot be read
+    // are left out; the others are kept.
+    static QList<HistoryEntry> loadHistory(const QString& key);
+    static void saveHistory(const QList<HistoryEntry>& entries, const QString& key);
+    // Puts the entry first and keeps the newest 25.
+    static void recordEntry(const HistoryEntry& entry, const QString& key);
+
+    // The text of one stored history, or `emptyText` when it holds nothing.
+    static QString historyText(const QString& key, const QString& emptyText);
+    // One section per kind, in the given order, separated by a blank line.
+    static QString combinedHistoryText(const QList<AutomationHistoryKind>& kinds);
+    static void clearHistory(AutomationHistoryKind kind);
+    static void clearHistories(const QList<AutomationHistoryKind>& kinds);
+
+    // The lines of one entry at its position (counting from 1).
+    static QString entryText(const HistoryEntry& entry, int position);
+
+    // The stored form: a JSON array of entry objects, dates in seconds since 2001-01-01 UTC.
+    static QByteArray encodeHistory(const QList<HistoryEntry>& entries);
+    static QList<HistoryEntry> decodeHistory(const QByteArray& data);
+};
+
+} // namespace lumarel

@@ -1,0 +1,278 @@
+#include "launcher/ItemLauncher.h"
+
+#include "launcher/ItemServices.h"
+#include "launcher/ShortcutRunURL.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Applications.h"
+#include "platform/Bookmarks.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SystemLog.h"
+#include "platform/Workspace.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace lumarel {
+
+namespace {
+
+const QString bbeditPath = QStringLiteral("/Applications/BBEdit.app");
+const QString xcodePath = QStringLiteral("/Applications/Xcode.app");
+
+// Where an item's file is: its bookmark (with scoped access started) or else its target path, unchecked.
+struct ItemLocation
+{
+    QUrl url;
+    bool accessing = false;
+
+    explicit ItemLocation(const DockItem& item)
+    {
+        if (const auto resolved = DockItem::resolveBookmark(item)) {
+            url = resolved->url;
+            accessing = Bookmarks::startAccessingSecurityScopedResource(url.toLocalFile());
+        } else {
+            url = QUrl::fromLocalFile(item.target);
+        }
+    }
+    ~ItemLocation()
+    {
+        if (accessing)
+            Bookmarks::stopAccessingSecurityScopedResource(url.toLocalFile());
+    }
+    ItemLocation(const ItemLocation&) = delete;
+    ItemLocation& operator=(const ItemLocation&) = delete;
+};
+
+// Runs `work` on the main thread once the current event has been handled.
+void runSoon(std::function<void()> work)
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(work));
+}
+
+QString lastPathComponent(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+void ItemLauncher::open(const DockItem& item)
+{
+    const bool automationMenu = item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu;
+    switch (item.kind) {
+    case DockItemKind::application:
+        openApplication(item);
+        return;
+    case DockItemKind::file:
+        if (automationMenu)
+            ItemServices::shared().showAutomationMenu(item);
+        else
+            openFile(item);
+        return;
+    case DockItemKind::folder: {
+        const bool hasChildren = item.childItems && !item.childItems->isEmpty();
+        const bool opensWithDefault = !item.openWith || *item.openWith == DockItemOpenWith::default_;
+        if (automationMenu)
+            ItemServices::shared().showAutomationMenu(item);
+        else if (hasChildren || opensWithDefault)
+            ItemServices::shared().showFolderMenu(item);
+        else
+            openFile(item);
+        return;
+    }
+    case DockItemKind::url: {
+        // Exactly as stored: a target that is no valid URL does nothing at all.
+        const QUrl url(item.target, QUrl::StrictMode);
+        if (item.target.isEmpty() || !url.isValid())
+            return;
+        if (item.websiteChangeMonitoringEnabled.value_or(false))
+            ItemServices::shared().markWebPageRead(item.id);
+        if (const std::optional<QString> name = parseShortcutRunURL(url)) {
+            runSoon([name = *name] { runShortcutURL(name); });
+            return;
+        }
+        // A relative reference names nothing the desktop could open.
+        if (!url.scheme().isEmpty())
+            Workspace::shared().openURL(url);
+        return;
+    }
+    case DockItemKind::separator:
+    case DockItemKind::unsupported:
+        return;
+    case DockItemKind::appleScript:
+        runAppleScriptItem(item);
+        return;
+    case DockItemKind::shellScript:
+        runShellScriptItem(item);
+        return;
+    case DockItemKind::grepSearch:
+        runSoon([item] { ItemLauncher().runSearchItem(item); });
+        return;
+    case DockItemKind::automatorWorkflow:
+        runAutomatorWorkflowItem(item);
+        return;
+    case DockItemKind::media:
+        ItemServices::shared().playMediaItem(item);
+        return;
+    case DockItemKind::clipping:
+        ItemServices::shared().insertClipping(item.target);
+        return;
+    }
+}
+
+void ItemLauncher::openAll(const QList<DockItem>& items)
+{
+    for (const DockItem& item : items)
+        if (item.kind != DockItemKind::separator)
+            open(item);
+}
+
+namespace {
+// Lumarel itself: its desktop entry or its running executable.
+bool isThisProgram(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.fileName() == QLatin1String("com.orlendt.lumarel.desktop"))
+        return true;
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    return !self.isEmpty() && info.canonicalFilePath() == self;
+}
+} // namespace
+
+void ItemLauncher::openApplication(const DockItem& item)
+{
+    Applications::Result result;
+    {
+        const ItemLocation location(item);
+        // Starting a second copy would replace the running one; bring up its settings instead.
+        if (isThisProgram(location.url.toLocalFile())) {
+            NotificationCenter::shared().post(QStringLiteral("OpenLumarelSettings"));
+            return;
+        }
+        result = Applications::shared().openApplication(location.url.toLocalFile());
+    }
+    if (result.ok())
+        return;
+    // An application that cannot be found or started is reported rather than ignored.
+    SystemLog::log(QStringLiteral("Lumarel could not open the application ") + item.target
+        + QStringLiteral(": ") + result.errorDescription);
+    const QString message = QStringLiteral("Lumarel could not open “") + item.title + QStringLiteral("”.\n\n")
+        + result.errorDescription;
+    runSoon([message] { showFailureAlert(QStringLiteral("Application Could Not Open"), message); });
+}
+
+void ItemLauncher::openFile(const DockItem& item)
+{
+    const ItemLocation location(item);
+    if (!openWithConfiguredApplication(item, location.url))
+        Workspace::shared().openURL(location.url);
+}
+
+bool ItemLauncher::openWithConfiguredApplication(const DockItem& item, const QUrl& documentURL)
+{
+    switch (item.openWith.value_or(DockItemOpenWith::default_)) {
+    case DockItemOpenWith::default_:
+        return false;
+    case DockItemOpenWith::finder:
+        Workspace::shared().activateFileViewerSelectingURLs({documentURL});
+        return true;
+    case DockItemOpenWith::bbedit:
+        openURLWithApplication(documentURL, QUrl::fromLocalFile(bbeditPath));
+        return true;
+    case DockItemOpenWith::xcode:
+        openURLWithApplication(documentURL, QUrl::fromLocalFile(xcodePath));
+        return true;
+    case DockItemOpenWith::other:
+        if (const std::optional<QUrl> application = resolveOpenWithApplicationURL(item)) {
+            openURLWithApplication(documentURL, *application);
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+std::optional<QUrl> ItemLauncher::resolveOpenWithApplicationURL(const DockItem& item)
+{
+    if (const auto path = resolveBookmarkBase64(item.openWithApplicationBookmarkDataBase64))
+        return QUrl::fromLocalFile(*path);
+    if (item.openWithApplicationPath && !item.openWithApplicationPath->isEmpty())
+        return QUrl::fromLocalFile(*item.openWithApplicationPath);
+    return std::nullopt;
+}
+
+std::optional<QString> ItemLauncher::resolveBookmarkBase64(const std::optional<QString>& base64)
+{
+    if (!base64)
+        return std::nullopt;
+    const std::optional<QByteArray> data = Bookmarks::decodeBase64(*base64);
+    if (!data)
+        return std::nullopt;
+    const bool sandboxed = Bookmarks::isAppSandboxed();
+    const auto scoped = Bookmarks::Options::resolutionSecurityScope;
+    const auto plain = Bookmarks::Options::none;
+    Bookmarks::Resolution resolution = Bookmarks::resolve(*data, sandboxed ? scoped : plain);
+    if (!resolution.path)
+        resolution = Bookmarks::resolve(*data, sandboxed ? plain : scoped);
+    return resolution.path;
+}
+
+void ItemLauncher::openURLWithApplication(const QUrl& documentURL, const QUrl& applicationURL)
+{
+    const Applications::Result result
+        = Applications::shared().openURLs({documentURL}, applicationURL.toLocalFile());
+    if (!result.ok()) {
+        SystemLog::log(QStringLiteral("Lumarel could not open ") + documentURL.path()
+            + QStringLiteral(" with ") + lastPathComponent(applicationURL.path()) + QStringLiteral(": ")
+            + result.errorDescription);
+    }
+}
+
+void ItemLauncher::revealInFinder(const DockItem& item)
+{
+    switch (item.kind) {
+    case DockItemKind::url:
+    case DockItemKind::separator:
+    case DockItemKind::appleScript:
+    case DockItemKind::shellScript:
+    case DockItemKind::grepSearch:
+    case DockItemKind::clipping:
+        return;
+    case DockItemKind::application:
+    case DockItemKind::file:
+    case DockItemKind::folder:
+    case DockItemKind::unsupported: {
+        const ItemLocation location(item);
+        Workspace::shared().activateFileViewerSelectingURLs({location.url});
+        return;
+    }
+    case DockItemKind::automatorWorkflow:
+    case DockItemKind::media:
+        if (!item.target.isEmpty())
+            Workspace::shared().activateFileViewerSelectingURLs({QUrl::fromLocalFile(item.target)});
+        return;
+    }
+}
+
+QCoro::Task<> ItemLauncher::runShortcutURL(QString name)
+{
+    const RunOutcome outcome = co_await ItemServices::shared().runShortcut(name);
+    if (!outcome.succeeded())
+        showFailureAlert(QStringLiteral("Shortcut Could Not Run"), outcome.errorDescription);
+}
+
+void ItemLauncher::showFailureAlert(const QString& title, const QString& message)
+{
+    Alert alert;
+    alert.style
+        = title.contains(QLatin1String("Failed")) ? Alert::Style::warning : Alert::Style::informational;
+    alert.messageText = title;
+    alert.informativeText = message;
+    alert.buttons = {QStringLiteral("OK")};
+    AlertPresenter::shared().runModal(alert);
+}
+
+} // namespace lumarel

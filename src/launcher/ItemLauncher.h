@@ -1,0 +1,118 @@
+#pragma once
+
+#include "docks/LauncherService.h"
+#include "launcher/RunOutcome.h"
+#include "launcher/ShellScriptRunConfiguration.h"
+#include "model/DockItem.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace lumarel {
+
+class SettingsStore;
+class ShellScriptRunSession;
+struct GrepSearchConfiguration;
+
+// Opens or runs an item by its kind: applications, files and folders with their chosen opener, web and
+// mail links, scripts, workflows and searches, and hands menus, media, Shortcuts and clippings to the
+// item services. Keeps nothing between calls: any number may exist, and what an operation starts goes
+// on after the launcher is gone. Main thread only.
+class ItemLauncher : public LauncherService
+{
+public:
+    void open(const DockItem& item) override;
+    // The Mini-Dock's "Open all items" command: every item but separators, in order.
+    void openAll(const QList<DockItem>& items);
+
+    // An application that cannot be found or started is reported in an alert.
+    void openApplication(const DockItem& item);
+    // A file item, or a folder item with an opener chosen.
+    void openFile(const DockItem& item);
+    // Opens the document the way `openWith` asks; false when the item leaves it to the default application.
+    bool openWithConfiguredApplication(const DockItem& item, const QUrl& documentURL);
+    static std::optional<QUrl> resolveOpenWithApplicationURL(const DockItem& item);
+    void openURLWithApplication(const QUrl& documentURL, const QUrl& applicationURL);
+    // Shows the item's file or folder selected in the file manager.
+    void revealInFinder(const DockItem& item);
+    // Runs the named shortcut; a failure ends in the "Shortcut Could Not Run" alert.
+    static QCoro::Task<> runShortcutURL(QString name);
+
+    // The one failure alert of every item operation: warning style when the title contains "Failed".
+    static void showFailureAlert(const QString& title, const QString& message);
+
+    // AppleScript items: text in the item, or a script file named by its target.
+    void runAppleScriptItem(const DockItem& item);
+    void runAppleScriptFileItem(const DockItem& item);
+    static QString appleScriptFailureMessage(
+        const QString& title, const QDateTime& startTime, const QString& errorDescription);
+    // "0.40 seconds", "12.5 seconds", "2 min 6 sec".
+    static QString durationText(double seconds);
+
+    // Shell-script items.
+    void runShellScriptItem(const DockItem& item);
+    bool confirmShellScriptRun(const DockItem& item, const QStringList& warnings);
+    QStringList shellScriptArguments(const DockItem& item);
+    QStringList promptForShellScriptArguments();
+    QStringList finderSelectionPaths();
+    void recordShellScriptRunCompletion(const ShellScriptRunSession& session, const DockItem& item,
+        const ShellScriptRunConfiguration& configuration, const QStringList& arguments);
+
+    // Automator workflow items.
+    void runAutomatorWorkflowItem(const DockItem& item);
+    void editInAutomator(const DockItem& item);
+    struct WorkflowLocation
+    {
+        QString path;
+        bool foundBySearch = false; // not at the saved place: a file of the same name found elsewhere
+    };
+    // Where the workflow is: its bookmark, its saved path, else a file of the same name under Desktop
+    // and Documents, searched for off the main thread.
+    QCoro::Task<std::optional<WorkflowLocation>> resolveAutomatorWorkflowURL(DockItem item);
+    // Depth-first, names sorted, hidden files and the insides of bundles skipped, at most
+    // `maximumEntries` entries looked at and `maximumDepth` folders deep. Safe off the main thread.
+    static std::optional<QString> findWorkflowInUserFolders(const QString& name, const QStringList& roots,
+        int maximumEntries = workflowSearchEntryLimit, int maximumDepth = workflowSearchDepthLimit);
+    static QStringList workflowSearchRoots();
+    QCoro::Task<RunOutcome> runAutomatorWorkflow(QString path);
+    void showAutomatorWorkflowFailureAlert(const DockItem& item, const QString& errorDescription);
+
+    static constexpr int workflowSearchEntryLimit = 20000;
+    static constexpr int workflowSearchDepthLimit = 12;
+    static inline const QString automatorToolName = QStringLiteral("lumarel-automator");
+
+    // Search items.
+    void runSearchItem(const DockItem& item);
+    static std::optional<QString> resolveSearchRootURL(const DockItem& item);
+    static GrepSearchConfiguration searchConfiguration(const DockItem& item, const QString& rootPath);
+
+    // The store that remembers where a moved workflow was found; held weakly.
+    static void setSettingsStore(SettingsStore* store);
+    // Where the file manager's selection comes from; the desktop offers none, so it is empty by default.
+    static void setFinderSelectionProvider(std::function<QStringList()> provider);
+
+private:
+    // The runs go on after the launcher that started them is gone: they hold nothing of it (a launcher
+    // has no state, so each run that needs one makes its own).
+    static QCoro::Task<> runAppleScriptText(DockItem item, QString text, QDateTime startTime);
+    static QCoro::Task<> runAppleScriptFile(DockItem item, QUrl url, QDateTime startTime);
+    // Records the finished run in the command history; the failure message when it failed.
+    static QString recordAppleScriptRun(
+        const DockItem& item, quint64 suppression, const QDateTime& startTime, const RunOutcome& outcome);
+    static void runShellScriptTask(DockItem item, QString text);
+    static QCoro::Task<> runAutomatorWorkflowTask(DockItem item);
+    static QCoro::Task<> editInAutomatorTask(DockItem item);
+    static void rememberWorkflowLocation(const DockItem& item, const QString& path);
+    // A bookmark kept as base64 text, resolved with this process's scope option first, then the other.
+    static std::optional<QString> resolveBookmarkBase64(const std::optional<QString>& base64);
+};
+
+} // namespace lumarel

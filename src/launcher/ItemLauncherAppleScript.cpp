@@ -1,0 +1,151 @@
+#include "launcher/ItemLauncher.h"
+
+#include "launcher/AppleScriptCommandHistory.h"
+#include "launcher/AppleScriptHistorySuppression.h"
+#include "launcher/AppleScriptRunner.h"
+#include "launcher/ScriptExecutionStateService.h"
+#include "platform/Bookmarks.h"
+#include "platform/Clock.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cmath>
+
+namespace lumarel {
+
+namespace {
+
+const QString missingScriptMessage
+    = QStringLiteral("This AppleScript dock item does not have a script body.");
+const QString noOutputText = QStringLiteral("Completed with no output.");
+
+QString historyLabel(const DockItem& item)
+{
+    return QStringLiteral("Source: Dock Item\nItem: ") + item.title;
+}
+
+// The lower-cased extension of the path's last component ("scptd" also for "Foo.scptd/").
+QString lowercasePathExtension(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.mid(dot + 1).toLower() : QString();
+}
+
+bool isScriptFileExtension(const QString& extension)
+{
+    return extension == QLatin1String("scpt") || extension == QLatin1String("scptd")
+        || extension == QLatin1String("applescript");
+}
+
+void recordInHistory(const DockItem& item, bool success, const QString& message)
+{
+    AppleScriptCommandHistory& history = AppleScriptCommandHistory::shared();
+    history.beginCommand(historyLabel(item));
+    history.completeCommand(success, message, std::nullopt);
+}
+
+} // namespace
+
+void ItemLauncher::runAppleScriptItem(const DockItem& item)
+{
+    const QString text = item.scriptSource.value_or(QString()).trimmed();
+    if (!text.isEmpty()) {
+        if (!ScriptExecutionStateService::shared().begin(item.id))
+            return;
+        runAppleScriptText(item, text, Clock::shared().now());
+        return;
+    }
+    if (isScriptFileExtension(lowercasePathExtension(item.target))) {
+        runAppleScriptFileItem(item);
+        return;
+    }
+    recordInHistory(item, false, missingScriptMessage);
+    QTimer::singleShot(0, QCoreApplication::instance(),
+        [] { showFailureAlert(QStringLiteral("Missing AppleScript"), missingScriptMessage); });
+}
+
+void ItemLauncher::runAppleScriptFileItem(const DockItem& item)
+{
+    QUrl url;
+    if (const auto resolved = DockItem::resolveBookmark(item))
+        url = resolved->url;
+    else
+        url = QUrl::fromLocalFile(item.target);
+    if (!ScriptExecutionStateService::shared().begin(item.id))
+        return;
+    runAppleScriptFile(item, url, Clock::shared().now());
+}
+
+QCoro::Task<> ItemLauncher::runAppleScriptText(DockItem item, QString text, QDateTime startTime)
+{
+    const quint64 suppression = AppleScriptHistorySuppression::shared().begin();
+    AppleScriptRunner& runner = AppleScriptRunner::shared();
+    RunOutcome outcome;
+    if (item.appleScriptRunnerMode == AppleScriptRunnerMode::safeOsascript)
+        outcome = co_await runner.runWithOsascript(text);
+    else
+        outcome = co_await runner.runIsolated(text, item.title);
+    const QString failureMessage = recordAppleScriptRun(item, suppression, startTime, outcome);
+    if (!outcome.succeeded()) {
+        // Shown after the running mark is cleared: the item can be clicked again meanwhile.
+        QTimer::singleShot(0, QCoreApplication::instance(),
+            [failureMessage] { showFailureAlert(QStringLiteral("AppleScript Failed"), failureMessage); });
+    }
+    ScriptExecutionStateService::shared().end(item.id);
+}
+
+QCoro::Task<> ItemLauncher::runAppleScriptFile(DockItem item, QUrl url, QDateTime startTime)
+{
+    const QString path = url.toLocalFile();
+    const bool accessing = Bookmarks::startAccessingSecurityScopedResource(path);
+    const quint64 suppression = AppleScriptHistorySuppression::shared().begin();
+    const RunOutcome outcome = co_await AppleScriptRunner::shared().runScriptFileWithOsascript(url);
+    const QString failureMessage = recordAppleScriptRun(item, suppression, startTime, outcome);
+    // A file run stays marked as running until its failure has been acknowledged.
+    if (!outcome.succeeded())
+        showFailureAlert(QStringLiteral("AppleScript Failed"), failureMessage);
+    if (accessing)
+        Bookmarks::stopAccessingSecurityScopedResource(path);
+    ScriptExecutionStateService::shared().end(item.id);
+}
+
+QString ItemLauncher::recordAppleScriptRun(
+    const DockItem& item, quint64 suppression, const QDateTime& startTime, const RunOutcome& outcome)
+{
+    QString failureMessage;
+    AppleScriptHistorySuppression::shared().end(suppression, [&] {
+        if (outcome.succeeded()) {
+            const QString output = outcome.output->trimmed();
+            recordInHistory(item, true, output.isEmpty() ? noOutputText : output);
+        } else {
+            failureMessage = appleScriptFailureMessage(item.title, startTime, outcome.errorDescription);
+            recordInHistory(item, false, failureMessage);
+        }
+    });
+    return failureMessage;
+}
+
+QString ItemLauncher::appleScriptFailureMessage(
+    const QString& title, const QDateTime& startTime, const QString& errorDescription)
+{
+    const double elapsed = double(startTime.msecsTo(Clock::shared().now())) / 1000.0;
+    return QStringLiteral("AppleScript “") + title + QStringLiteral("” failed after ") + durationText(elapsed)
+        + QStringLiteral(".\n\n") + errorDescription;
+}
+
+QString ItemLauncher::durationText(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < 1.0)
+        return QString::asprintf("%.2f seconds", std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0);
+    if (seconds < 60.0)
+        return QString::asprintf("%.1f seconds", seconds);
+    const long long whole = std::llround(seconds);
+    return QStringLiteral("%1 min %2 sec").arg(whole / 60).arg(whole % 60);
+}
+
+} // namespace lumarel

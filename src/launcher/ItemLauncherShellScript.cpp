@@ -1,0 +1,172 @@
+#include "launcher/ItemLauncher.h"
+
+#include "launcher/AutomationHistoryService.h"
+#include "launcher/ShellScriptHelpers.h"
+#include "launcher/ShellScriptRunSession.h"
+#include "launcher/ShellScriptRunner.h"
+#include "launcher/TextPromptPresenter.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Clock.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTimer>
+
+namespace lumarel {
+
+namespace {
+
+std::function<QStringList()>& finderSelectionProvider()
+{
+    static std::function<QStringList()> provider;
+    return provider;
+}
+
+void recordShellHistory(const DockItem& item, const std::optional<QString>& path,
+    const std::optional<QString>& command, bool success, const QString& message)
+{
+    AutomationHistoryService::HistoryEntry entry;
+    entry.date = Clock::shared().now();
+    entry.itemName = item.title;
+    entry.path = path;
+    entry.command = command;
+    entry.success = success;
+    entry.message = message;
+    AutomationHistoryService::recordEntry(entry, AutomationHistoryService::shellScriptHistoryKey);
+}
+
+} // namespace
+
+void ItemLauncher::setFinderSelectionProvider(std::function<QStringList()> provider)
+{
+    finderSelectionProvider() = std::move(provider);
+}
+
+void ItemLauncher::runShellScriptItem(const DockItem& item)
+{
+    // A present script, even a blank one, wins over the target.
+    const QString text = item.scriptSource.value_or(item.target).trimmed();
+    if (text.isEmpty()) {
+        recordShellHistory(item, std::nullopt, std::nullopt, false,
+            QStringLiteral("This shell script dock item does not have a script body."));
+        return;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [item, text] { runShellScriptTask(item, text); });
+}
+
+void ItemLauncher::runShellScriptTask(DockItem item, QString text)
+{
+    ItemLauncher launcher;
+    ShellScriptRunner& runner = ShellScriptRunner::shared();
+
+    const QStringList warnings = runner.riskWarnings(text);
+    if (item.shellScriptRequiresConfirmation.value_or(false) || !warnings.isEmpty()) {
+        if (!launcher.confirmShellScriptRun(item, warnings)) {
+            recordShellHistory(
+                item, std::nullopt, text, false, QStringLiteral("Run cancelled before execution."));
+            return;
+        }
+    }
+
+    const QStringList arguments = launcher.shellScriptArguments(item);
+    recordRecentShellCommand(firstShellCommandLine(text));
+
+    ShellScriptRunConfiguration configuration;
+    configuration.title = item.title;
+    configuration.source = text;
+    configuration.interpreter = item.shellScriptInterpreter.value_or(ShellScriptInterpreter::bash);
+    configuration.arguments = arguments;
+    configuration.workingDirectory = item.shellScriptWorkingDirectory;
+    configuration.environment = parseEnvironmentText(item.shellScriptEnvironment.value_or(QString()));
+    configuration.runInTerminal = item.shellScriptRunsInTerminal.value_or(false);
+
+    const ShellScriptRunner::Start start = runner.run(configuration,
+        [item, configuration, arguments](const std::shared_ptr<ShellScriptRunSession>& session) {
+            if (session)
+                ItemLauncher().recordShellScriptRunCompletion(*session, item, configuration, arguments);
+        });
+    if (!start.started()) {
+        recordShellHistory(item, std::nullopt, text, false, start.errorDescription);
+        return;
+    }
+    runner.showRunWindow(start.session);
+}
+
+bool ItemLauncher::confirmShellScriptRun(const DockItem& item, const QStringList& warnings)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.messageText = QStringLiteral("Run “") + item.title + QStringLiteral("”?");
+    if (warnings.isEmpty()) {
+        alert.informativeText = QStringLiteral("This shell script may modify files or system state.");
+    } else {
+        QStringList bullets;
+        for (const QString& warning : warnings)
+            bullets.append(QStringLiteral("• ") + warning);
+        alert.informativeText
+            = QStringLiteral("Lumarel found commands that may modify files or system state:\n\n")
+            + bullets.join(QLatin1Char('\n'));
+    }
+    alert.buttons = {QStringLiteral("Run"), QStringLiteral("Cancel")};
+    return AlertPresenter::shared().runModal(alert) == 0;
+}
+
+QStringList ItemLauncher::shellScriptArguments(const DockItem& item)
+{
+    switch (item.shellScriptInputMode.value_or(ShellScriptInputMode::none)) {
+    case ShellScriptInputMode::none:
+        return {};
+    case ShellScriptInputMode::prompt:
+        return promptForShellScriptArguments();
+    case ShellScriptInputMode::finderSelection:
+        return finderSelectionPaths();
+    case ShellScriptInputMode::clipboardText: {
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+        if (!data || !data->hasText())
+            return {};
+        return {data->text()};
+    }
+    case ShellScriptInputMode::fixedValues:
+        return splitShellArguments(item.shellScriptFixedArguments.value_or(QString()));
+    }
+    return {};
+}
+
+QStringList ItemLauncher::promptForShellScriptArguments()
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.messageText = QStringLiteral("Shell Script Arguments");
+    alert.informativeText = QStringLiteral("Enter arguments separated by spaces.");
+    alert.buttons = {QStringLiteral("Run"), QStringLiteral("Cancel")};
+    const std::optional<QString> text = TextPromptPresenter::shared().runModal(alert, QSize(420, 24));
+    return text ? splitShellArguments(*text) : QStringList();
+}
+
+QStringList ItemLauncher::finderSelectionPaths()
+{
+    // No desktop file manager tells its selection to other programs: without a provider there is none.
+    const auto& provider = finderSelectionProvider();
+    return provider ? provider() : QStringList();
+}
+
+void ItemLauncher::recordShellScriptRunCompletion(const ShellScriptRunSession& session, const DockItem& item,
+    const ShellScriptRunConfiguration& configuration, const QStringList& arguments)
+{
+    const QString output = session.output().trimmed();
+    // The clipboard may hold a password: the history keeps only how long it was.
+    QString argumentText = arguments.join(QLatin1Char(' '));
+    if (item.shellScriptInputMode == ShellScriptInputMode::clipboardText && !arguments.isEmpty())
+        argumentText = QStringLiteral("[clipboard text, %1 characters]").arg(arguments.first().size());
+    const QString command = label(configuration.interpreter) + QLatin1Char(' ') + argumentText;
+    const ShellScriptRunSession::State state = session.state();
+    const bool success
+        = state.phase == ShellScriptRunSession::State::Phase::succeeded && state.exitStatus == 0;
+    recordShellHistory(item, configuration.workingDirectory, command, success,
+        output.isEmpty() ? session.statusText() : output);
+}
+
+} // namespace lumarel

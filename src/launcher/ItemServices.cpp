@@ -1,0 +1,101 @@
+#include "launcher/ItemServices.h"
+
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace lumarel {
+
+namespace {
+
+ItemServices*& installedServices()
+{
+    static ItemServices* services = nullptr;
+    return services;
+}
+
+const QString unreadItemIDsKey = QStringLiteral("Lumarel.WebsiteChangeMonitor.UnreadItemIDs");
+
+// The item's file: its bookmark when that still resolves, else its target path.
+QUrl itemFileURL(const DockItem& item)
+{
+    if (const auto resolved = DockItem::resolveBookmark(item))
+        return resolved->url;
+    return item.target.isEmpty() ? QUrl() : QUrl::fromLocalFile(item.target);
+}
+
+} // namespace
+
+void ItemServices::showFolderMenu(const DockItem& item)
+{
+    const QUrl folder = itemFileURL(item);
+    if (!folder.isEmpty())
+        Workspace::shared().openURL(folder);
+}
+
+void ItemServices::showAutomationMenu(const DockItem& item)
+{
+    const QUrl url = itemFileURL(item);
+    if (url.isEmpty())
+        return;
+    if (item.kind == DockItemKind::folder)
+        Workspace::shared().openURL(url);
+    else
+        Workspace::shared().activateFileViewerSelectingURLs({url});
+}
+
+void ItemServices::playMediaItem(const DockItem& item)
+{
+    if (item.isLocalMediaFile()) {
+        const QUrl file = itemFileURL(item);
+        if (!file.isEmpty())
+            Workspace::shared().openURL(file);
+        return;
+    }
+    const QUrl link(item.target.trimmed(), QUrl::StrictMode);
+    if (link.isValid() && !link.scheme().isEmpty())
+        Workspace::shared().openURL(link);
+}
+
+void ItemServices::insertClipping(const QString& text)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(text);
+}
+
+QCoro::Task<RunOutcome> ItemServices::runShortcut(QString name)
+{
+    Q_UNUSED(name);
+    co_return RunOutcome::failure(
+        QStringLiteral("Running shortcuts is not available yet in this version of Lumarel."));
+}
+
+void ItemServices::markWebPageRead(const QUuid& itemID)
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    const std::optional<QStringList> stored = defaults.stringListValue(unreadItemIDsKey);
+    if (!stored)
+        return;
+    QStringList remaining;
+    for (const QString& text : *stored)
+        if (QUuid::fromString(text) != itemID)
+            remaining.append(text);
+    if (remaining.size() != stored->size())
+        defaults.setStringList(unreadItemIDsKey, remaining);
+}
+
+ItemServices& ItemServices::shared()
+{
+    static ItemServices defaults;
+    ItemServices* installed = installedServices();
+    return installed ? *installed : defaults;
+}
+
+void ItemServices::setShared(ItemServices* services)
+{
+    installedServices() = services;
+}
+
+} // namespace lumarel

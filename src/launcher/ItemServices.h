@@ -1,0 +1,38 @@
+#pragma once
+
+#include "launcher/RunOutcome.h"
+#include "model/DockItem.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QUuid>
+
+namespace lumarel {
+
+// The item services that opening an item hands over to: folder and Auto Folder menus, media playback,
+// Shortcuts, clippings and the web-page monitor's unread marks. The services install the real ones at
+// start-up; until then each does the plainest useful thing (noted per operation).
+class ItemServices
+{
+public:
+    virtual ~ItemServices() = default;
+
+    // Pop-up menu of a folder item. Until installed: opens the folder in the file manager (a folder of
+    // items without a path of its own does nothing).
+    virtual void showFolderMenu(const DockItem& item);
+    // Auto Folder menu of a folder or file. Until installed: opens the folder, or shows the file.
+    virtual void showAutomationMenu(const DockItem& item);
+    // Until installed: opens a media file with its default application, an Apple Music link as a link.
+    virtual void playMediaItem(const DockItem& item);
+    // Inserts the text at the cursor. Until installed: copies it to the clipboard.
+    virtual void insertClipping(const QString& text);
+    // Runs the named shortcut. Until installed: fails with a "not available yet" description.
+    virtual QCoro::Task<RunOutcome> runShortcut(QString name);
+    // Forgets the item's unread web-page change (the stored list of unread ids).
+    virtual void markWebPageRead(const QUuid& itemID);
+
+    static ItemServices& shared();
+    static void setShared(ItemServices* services);
+};
+
+} // namespace lumarel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "dockview/DockItemActions.h"
+#include "dockview/ItemActivityState.h"
+
+namespace lumarel {
+
+// The running marks of the script-execution state, as the item views read them.
+class LauncherItemActivityState final : public ItemActivityState
+{
+    Q_OBJECT
+public:
+    explicit LauncherItemActivityState(QObject* parent = nullptr);
+    bool isScriptRunning(const QUuid& itemID) const override;
+};
+
+// The item views' actions carried out by the item launcher.
+class LauncherItemActions final : public DockItemActions
+{
+public:
+    void openAll(const QList<DockItem>& items, LauncherService& launcher) override;
+    void editInAutomator(const DockItem& item) override;
+    void revealInFinder(const DockItem& item) override;
+};
+
+} // namespace lumarel

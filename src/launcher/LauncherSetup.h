@@ -1,0 +1,15 @@
+#pragma once
+
+namespace lumarel {
+
+class SettingsStore;
+
+// Makes every launcher that the panels, editors and scripting create from now on an item launcher, and
+// lets the item views see running scripts and use the launcher's open-all, reveal and Automator
+// actions. `store` is where a workflow found at a new place is remembered (held weakly; null: the
+// shared store at the time). Call once at start-up, before the dock manager is created. The
+// AppleScript, shell and search runners, the item services and the command history are installed by
+// their own subsystems through their `setShared`.
+void installLauncher(SettingsStore* store = nullptr);
+
+} // namespace lumarel

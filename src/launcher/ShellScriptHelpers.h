@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace lumarel {
+
+// Small text helpers of shell-script runs.
+
+// The first line (split at line feeds, trimmed) that is not empty and is no "#" comment; else empty.
+QString firstShellCommandLine(const QString& script);
+
+// Puts the trimmed command first in the recent commands ("Lumarel.ShellScriptRecentCommands", at most
+// 10, no duplicates); an empty command is ignored.
+void recordRecentShellCommand(const QString& command);
+
+// One entry per trimmed line holding "=": name before the first "=" (trimmed), value after it; lines
+// with an empty name are skipped and a later line wins.
+QMap<QString, QString> parseEnvironmentText(const QString& text);
+
+// The words between whitespace; no quoting, no escapes.
+QStringList splitShellArguments(const QString& text);
+
+} // namespace lumarel

@@ -1,0 +1,80 @@
+#include "launcher/TextPromptPresenter.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lumarel {
+
+namespace {
+
+class DialogTextPromptPresenter final : public TextPromptPresenter
+{
+public:
+    std::optional<QString> runModal(const Alert& alert, QSize fieldSize) override
+    {
+        // Without a widget application nobody can answer: a dismissal.
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return std::nullopt;
+
+        QDialog dialog;
+        dialog.setWindowTitle(QApplication::applicationDisplayName());
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* message = new QLabel(alert.messageText, &dialog);
+        message->setTextFormat(Qt::PlainText);
+        QFont bold = message->font();
+        bold.setBold(true);
+        message->setFont(bold);
+        layout->addWidget(message);
+        auto* informative = new QLabel(alert.informativeText, &dialog);
+        informative->setTextFormat(Qt::PlainText);
+        informative->setWordWrap(true);
+        layout->addWidget(informative);
+        auto* field = new QLineEdit(&dialog);
+        field->setMinimumSize(fieldSize);
+        layout->addWidget(field);
+
+        auto* buttons = new QDialogButtonBox(&dialog);
+        const QStringList titles
+            = alert.buttons.isEmpty() ? QStringList {QStringLiteral("OK")} : alert.buttons;
+        for (int i = 0; i < titles.size(); ++i) {
+            QPushButton* button = buttons->addButton(
+                titles.at(i), i == 0 ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole);
+            button->setDefault(i == 0);
+        }
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        layout->addWidget(buttons);
+
+        field->setFocus();
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return field->text();
+    }
+};
+
+TextPromptPresenter*& installedPresenter()
+{
+    static TextPromptPresenter* presenter = nullptr;
+    return presenter;
+}
+
+} // namespace
+
+TextPromptPresenter& TextPromptPresenter::shared()
+{
+    static DialogTextPromptPresenter dialogs;
+    TextPromptPresenter* installed = installedPresenter();
+    return installed ? *installed : static_cast<TextPromptPresenter&>(dialogs);
+}
+
+void TextPromptPresenter::setShared(TextPromptPresenter* presenter)
+{
+    installedPresenter() = presenter;
+}
+
+} // namespace lumarel

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace lumarel {
+
+// Starting applications. An application is named by a path: a desktop entry (.desktop file), one of
+// our own script applets (a folder ending ".app"), a plain executable, or one of the well-known
+// macOS application paths that built-in and imported content carries ("/System/Applications/Mail.app"),
+// which stands for the desktop's own equivalent when one is installed. Programs are started detached,
+// from an argument list, never through a shell.
+class Applications
+{
+public:
+    // What a launch came to: empty `errorDescription` when the program was started.
+    struct Result
+    {
+        QString errorDescription;
+        bool ok() const { return errorDescription.isEmpty(); }
+    };
+
+    // One program start.
+    struct Command
+    {
+        QString program;
+        QStringList arguments;
+        QString workingDirectory; // empty: inherit
+        QString desktopFilePath; // the entry it came from, when there is one
+
+        bool operator==(const Command&) const = default;
+    };
+
+    virtual ~Applications() = default;
+
+    // Starts the application (activating it is left to the window manager).
+    virtual Result openApplication(const QString& applicationPath) = 0;
+    // Opens the documents with the application.
+    virtual Result openURLs(const QList<QUrl>& urls, const QString& applicationPath) = 0;
+    // The installed application whose desktop-file id is `bundleIdentifier` + ".desktop".
+    virtual std::optional<QString> applicationPathForBundleIdentifier(const QString& bundleIdentifier) = 0;
+
+    // The desktop's applications unless a test installed another.
+    static Applications& shared();
+    static void setShared(Applications* applications);
+
+    // The programs to start for the application at `applicationPath` with `urls` (one command, or one
+    // per document when the entry takes a single file), or why there are none.
+    static std::optional<QList<Command>> commandsFor(
+        const QString& applicationPath, const QList<QUrl>& urls, QString* errorDescription = nullptr);
+
+    // The desktop entry or executable that stands for a well-known macOS application path; nothing when
+    // the path is not one of them or nothing suitable is installed.
+    static std::optional<QString> resolveWellKnownApplication(const QString& applicationPath);
+
+    // The Exec key of a desktop entry expanded for `urls`: field codes replaced, "%%" made "%", one
+    // argument list per program start.
+    static QList<QStringList> expandExec(const QString& exec, const QMap<QString, QString>& entry,
+        const QString& desktopFilePath, const QList<QUrl>& urls);
+};
+
+} // namespace lumarel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace lumarel {
+
+// The desktop's speech synthesis: one voice, the system's default settings. `say` returns at once and
+// the text is spoken in the background.
+class Speech
+{
+public:
+    virtual ~Speech() = default;
+
+    // Cuts off whatever is being spoken, at once rather than at the next word.
+    virtual void stopImmediately() = 0;
+    // Speaks the text at the default rate, voice, pitch and volume.
+    virtual void say(const QString& text) = 0;
+
+    // The desktop's synthesizer (speech-dispatcher) unless a test installed another; made on first use.
+    static Speech& shared();
+    static void setShared(Speech* speech);
+};
+
+} // namespace lumarel

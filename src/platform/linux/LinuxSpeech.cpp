@@ -1,0 +1,67 @@
+#include "platform/Speech.h"
+
+#include "platform/SystemLog.h"
+
+#include <QTextToSpeech>
+
+#include <memory>
+
+namespace lumarel {
+
+namespace {
+
+// QTextToSpeech over speech-dispatcher; the engine is made when the first text is spoken, so a program
+// that never speaks never connects to the speech daemon.
+class LinuxSpeech final : public Speech
+{
+public:
+    void stopImmediately() override
+    {
+        if (m_engine)
+            m_engine->stop(QTextToSpeech::BoundaryHint::Immediate);
+    }
+
+    void say(const QString& text) override
+    {
+        if (!engine())
+            return;
+        m_engine->say(text);
+    }
+
+private:
+    QTextToSpeech* engine()
+    {
+        if (!m_engine) {
+            m_engine = std::make_unique<QTextToSpeech>();
+            if (m_engine->state() == QTextToSpeech::Error)
+                SystemLog::log(QStringLiteral("Lumarel speech unavailable: ") + m_engine->errorString());
+        }
+        return m_engine.get();
+    }
+
+    std::unique_ptr<QTextToSpeech> m_engine;
+};
+
+Speech*& installed()
+{
+    static Speech* speech = nullptr;
+    return speech;
+}
+
+} // namespace
+
+Speech& Speech::shared()
+{
+    if (installed())
+        return *installed();
+    // Lives until the process ends, as the program's one synthesizer.
+    static auto* desktop = new LinuxSpeech;
+    return *desktop;
+}
+
+void Speech::setShared(Speech* speech)
+{
+    installed() = speech;
+}
+
+} // namespace lumarel

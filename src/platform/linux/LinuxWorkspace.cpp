@@ -1,0 +1,90 @@
+#include "platform/Workspace.h"
+
+#include "platform/SystemLog.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace lumarel {
+
+namespace {
+
+QUrl parentFolderOf(const QUrl& url)
+{
+    QString path = url.toLocalFile();
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return QUrl::fromLocalFile(QFileInfo(path).absolutePath());
+}
+
+class LinuxWorkspace final : public Workspace
+{
+public:
+    bool openURL(const QUrl& url) override
+    {
+        if (!url.isValid() || url.scheme().isEmpty())
+            return false;
+        return QDesktopServices::openUrl(url);
+    }
+
+    void activateFileViewerSelectingURLs(const QList<QUrl>& urls) override
+    {
+        QStringList uris;
+        for (const QUrl& url : urls)
+            if (url.isLocalFile())
+                uris.append(url.toString(QUrl::FullyEncoded));
+        if (uris.isEmpty())
+            return;
+        const QUrl fallback = parentFolderOf(urls.first());
+
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            openURL(fallback);
+            return;
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("ShowItems"));
+        call << uris << QString();
+        // The file manager may first have to be started by the bus: never wait for it here.
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+            [this, fallback](QDBusPendingCallWatcher* finished) {
+                if (finished->isError()) {
+                    SystemLog::log(QStringLiteral("Lumarel could not ask the file manager to show items: ")
+                        + finished->error().message());
+                    openURL(fallback);
+                }
+                finished->deleteLater();
+            });
+    }
+};
+
+Workspace*& installedWorkspace()
+{
+    static Workspace* workspace = nullptr;
+    return workspace;
+}
+
+} // namespace
+
+Workspace& Workspace::shared()
+{
+    static LinuxWorkspace desktop;
+    Workspace* installed = installedWorkspace();
+    return installed ? *installed : static_cast<Workspace&>(desktop);
+}
+
+void Workspace::setShared(Workspace* workspace)
+{
+    installedWorkspace() = workspace;
+}
+
+} // namespace lumarel

@@ -1,0 +1,139 @@
+#include "dockview/DockContentWidget.h"
+#include "support/EventLoop.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace lumarel {
+
+namespace {
+
+// Every wait here only bounds a hang.
+constexpr int hangLimitMs = 8000;
+const char* const onDisplayVariable = "LUMAREL_DOCKVIEW_ON_DISPLAY";
+
+// Runs a program under the display and returns its exit code (-1 when it could not run).
+int run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment,
+    QByteArray* output = nullptr, int timeoutMs = hangLimitMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(3000);
+        return -1;
+    }
+    if (output)
+        *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// The half of the test that runs on the X server: a real window, real pointer events.
+TEST(DockContentOnDisplayChild, PointerHoversAndClicksTheItemsWhereTheyAreDrawn)
+{
+    if (!qEnvironmentVariableIsSet(onDisplayVariable)
+        || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs only inside the display test below";
+
+    DockContentView root;
+    root.config.id = QUuid::createUuid();
+    root.config.name = QStringLiteral("On Display");
+    root.config.edge = ScreenEdge::left;
+    for (const char* title : {"First", "Second", "Third"}) {
+        DockItem item;
+        item.id = QUuid::createUuid();
+        item.kind = DockItemKind::clipping;
+        item.title = QString::fromLatin1(title);
+        root.config.items.append(item);
+    }
+    QStringList opened;
+    root.onItemClick = [&opened](const DockItem& item) { opened.append(item.title); };
+
+    DockContentWidget widget(root, nullptr);
+    widget.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    widget.setGeometry(200, 150, 492, 400);
+    widget.show();
+    ASSERT_TRUE(waitUntil(
+        [&] { return widget.isVisible() && widget.windowHandle() && widget.windowHandle()->isExposed(); },
+        hangLimitMs));
+    // No window manager: the window lies where it was put.
+    ASSERT_TRUE(waitUntil([&] { return widget.mapToGlobal(QPoint(0, 0)) == QPoint(200, 150); }, hangLimitMs));
+
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const auto pointerTo = [&](const QPointF& local) {
+        const QPoint global = widget.mapToGlobal(local.toPoint());
+        return run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())},
+            environment);
+    };
+
+    const QRectF second = widget.contentLayout().itemFrames.at(1);
+    ASSERT_EQ(pointerTo(second.center()), 0);
+    EXPECT_TRUE(waitUntil([&] { return widget.hoveredItemID() == root.config.items.at(1).id; }, hangLimitMs));
+    EXPECT_TRUE(widget.isHoveringDock());
+
+    ASSERT_EQ(run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")}, environment), 0);
+    EXPECT_TRUE(waitUntil([&] { return !opened.isEmpty(); }, hangLimitMs));
+    EXPECT_EQ(opened, QStringList {QStringLiteral("Second")});
+
+    // Just beside the icon, in the slot below it: no item takes the click.
+    ASSERT_EQ(pointerTo(QPointF(second.center().x(), second.bottom() + 10)), 0);
+    EXPECT_TRUE(waitUntil([&] { return !widget.hoveredItemID(); }, hangLimitMs));
+    ASSERT_EQ(run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")}, environment), 0);
+    drainEvents(200);
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST(DockContentOnDisplay, RealPointerReachesTheItemsItsLayoutPlaces)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "Xvfb and xdotool are needed (scripts/setup.sh installs them)";
+    if (qEnvironmentVariableIsSet(onDisplayVariable))
+        GTEST_SKIP() << "already on the display";
+
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(server.waitForStarted(hangLimitMs));
+    waitUntil(
+        [&] {
+            server.waitForReadyRead(10);
+            return server.canReadLine() || server.state() == QProcess::NotRunning;
+        },
+        hangLimitMs);
+    bool ok = false;
+    const int number = server.canReadLine() ? server.readLine().trimmed().toInt(&ok) : -1;
+    ASSERT_TRUE(ok) << "Xvfb did not report its display";
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(number));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QString::fromLatin1(onDisplayVariable), QStringLiteral("1"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QByteArray output;
+    const int exitCode = run(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=DockContentOnDisplayChild.*")}, environment, &output,
+        4 * hangLimitMs);
+
+    server.terminate();
+    if (!server.waitForFinished(3000))
+        server.kill();
+    server.waitForFinished(3000);
+
+    EXPECT_EQ(exitCode, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+} // namespace
+
+} // namespace lumarel

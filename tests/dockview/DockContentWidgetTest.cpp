@@ -1,0 +1,345 @@
+#include "dockview/DockContentWidget.h"
+#include "docks/LauncherService.h"
+#include "dockview/AccessibilitySpeechService.h"
+#include "dockview/ApplicationStateService.h"
+#include "dockview/DockItemActions.h"
+#include "dockview/DockViewsSetup.h"
+#include "dockview/ItemActivityState.h"
+#include "support/EventLoop.h"
+#include "support/FakePointerState.h"
+#include "support/FakeRunningApplications.h"
+#include "support/FakeSpeech.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace lumarel {
+
+namespace {
+
+DockItem make(DockItemKind kind, const QString& title)
+{
+    DockItem item;
+    item.id = QUuid::createUuid();
+    item.kind = kind;
+    item.title = title;
+    return item;
+}
+
+LumarelConfig dock(ScreenEdge edge, int items)
+{
+    LumarelConfig config;
+    config.id = QUuid::createUuid();
+    config.name = QStringLiteral(" Tools ");
+    config.edge = edge;
+    config.iconSize = 48;
+    for (int i = 0; i < items; ++i)
+        config.items.append(make(DockItemKind::file, QStringLiteral("Item %1").arg(i)));
+    return config;
+}
+
+class RecordingActions final : public DockItemActions
+{
+public:
+    RecordingActions() { DockItemActions::setShared(this); }
+    ~RecordingActions() override { DockItemActions::setShared(nullptr); }
+    void revealInFinder(const DockItem& item) override { revealed.append(item.title); }
+    QStringList revealed;
+};
+
+// A content widget over fakes, with the root view's callbacks recorded.
+class WidgetFixture
+{
+public:
+    explicit WidgetFixture(LumarelConfig config,
+        VerticalInitialScroll scroll = VerticalInitialScroll::centered(), QSize size = QSize(492, 400))
+        : applications(running)
+        , speechService(&speech)
+    {
+        DockContentView root;
+        root.config = std::move(config);
+        root.currentDockID = root.config.id;
+        root.initialVerticalScroll = scroll;
+        root.onItemClick = [this](const DockItem& item) { opened.append(item.title); };
+        root.onVerticalScrollOffsetChanged = [this](double offset) { offsets.append(offset); };
+        root.onMenuWillOpen = [this] { menus.append(QStringLiteral("willOpen")); };
+        root.onMenuDidClose = [this] { menus.append(QStringLiteral("didClose")); };
+        widget = std::make_unique<DockContentWidget>(
+            root, nullptr, DockItemView::Services {&applications, &activity, &speechService, &pointer});
+        widget->resize(size);
+        widget->show();
+    }
+
+    QPointF centreOf(int item) const { return widget->contentLayout().itemFrames.at(item).center(); }
+
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton,
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const Qt::MouseButtons buttons
+            = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+        QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, modifiers);
+        QApplication::sendEvent(widget.get(), &event);
+    }
+    void click(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, modifiers);
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, modifiers);
+    }
+    void moveTo(QPointF at) { mouse(QEvent::MouseMove, at, Qt::NoButton); }
+    void enter(QPointF at)
+    {
+        QEnterEvent event(at, widget->mapTo(widget.get(), at), widget->mapToGlobal(at));
+        QApplication::sendEvent(widget.get(), &event);
+    }
+    void leave()
+    {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(widget.get(), &event);
+    }
+
+    FakePointerState pointer;
+    FakeRunningApplications running;
+    ApplicationStateService applications;
+    ItemActivityState activity;
+    FakeSpeech speech;
+    AccessibilitySpeechService speechService;
+    std::unique_ptr<DockContentWidget> widget;
+    QStringList opened;
+    QList<double> offsets;
+    QStringList menus;
+};
+
+TEST(DockContentWidgetTest, ClickOpensTheItemUnderThePointer)
+{
+    WidgetFixture fx(dock(ScreenEdge::bottom, 3), VerticalInitialScroll::centered(), QSize(800, 260));
+    fx.click(fx.centreOf(1));
+    EXPECT_EQ(fx.opened, QStringList {QStringLiteral("Item 1")});
+    // Between items (a slot) and beside the row: nothing.
+    fx.click(fx.widget->contentLayout().slots.at(1).rect.center());
+    fx.click(QPointF(5, 5));
+    EXPECT_EQ(fx.opened.size(), 1);
+}
+
+TEST(DockContentWidgetTest, PressOnOneItemReleasedOnAnotherOpensNothing)
+{
+    WidgetFixture fx(dock(ScreenEdge::left, 3));
+    fx.mouse(QEvent::MouseButtonPress, fx.centreOf(0));
+    fx.mouse(QEvent::MouseButtonRelease, fx.centreOf(2));
+    EXPECT_TRUE(fx.opened.isEmpty());
+}
+
+TEST(DockContentWidgetTest, OptionClickRevealsReadingTheCurrentModifiers)
+{
+    RecordingActions actions;
+    WidgetFixture fx(dock(ScreenEdge::left, 2));
+    fx.pointer.setModifiers(Qt::AltModifier);
+    fx.click(fx.centreOf(1));
+    EXPECT_EQ(actions.revealed, QStringList {QStringLiteral("Item 1")});
+    EXPECT_TRUE(fx.opened.isEmpty());
+}
+
+TEST(DockContentWidgetTest, ControlClickShowsTheMenuAndNeverOpens)
+{
+    QStringList shown;
+    DockItemView::setContextMenuPresenter(
+        [&shown](DockItemView& view, const QPoint&) { shown.append(view.item().title); });
+    {
+        WidgetFixture fx(dock(ScreenEdge::right, 2));
+        fx.pointer.setModifiers(Qt::ControlModifier);
+        fx.click(fx.centreOf(0), Qt::ControlModifier);
+        EXPECT_EQ(shown, QStringList {QStringLiteral("Item 0")});
+        EXPECT_EQ(fx.menus, (QStringList {QStringLiteral("willOpen"), QStringLiteral("didClose")}));
+        EXPECT_TRUE(fx.opened.isEmpty());
+
+        // The next plain click opens: nothing of the menu's gesture lingers.
+        fx.pointer.setModifiers(Qt::NoModifier);
+        fx.click(fx.centreOf(0));
+        EXPECT_EQ(fx.opened, QStringList {QStringLiteral("Item 0")});
+
+        // The desktop's context-menu button does the same.
+        fx.mouse(QEvent::MouseButtonPress, fx.centreOf(1), Qt::RightButton);
+        fx.mouse(QEvent::MouseButtonRelease, fx.centreOf(1), Qt::RightButton);
+        EXPECT_EQ(shown.size(), 2);
+        fx.click(fx.centreOf(1));
+        EXPECT_EQ(fx.opened.size(), 2);
+    }
+    DockItemView::setContextMenuPresenter(nullptr);
+}
+
+TEST(DockContentWidgetTest, LongPressShowsTheMenuUnlessThePointerMoves)
+{
+    QStringList shown;
+    DockItemView::setContextMenuPresenter(
+        [&shown](DockItemView& view, const QPoint&) { shown.append(view.item().title); });
+    {
+        WidgetFixture fx(dock(ScreenEdge::left, 2));
+        fx.mouse(QEvent::MouseButtonPress, fx.centreOf(0));
+        EXPECT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+        fx.mouse(QEvent::MouseButtonRelease, fx.centreOf(0));
+        EXPECT_EQ(shown, QStringList {QStringLiteral("Item 0")});
+        EXPECT_TRUE(fx.opened.isEmpty());
+        EXPECT_FALSE(fx.widget->itemView(0).longPressOpenedMenu());
+        EXPECT_FALSE(fx.widget->itemView(0).suppressNextPrimaryClick());
+
+        // Moving more than 10 points during the press is no long press; released on the item it is a click.
+        fx.mouse(QEvent::MouseButtonPress, fx.centreOf(1));
+        fx.mouse(QEvent::MouseMove, fx.centreOf(1) + QPointF(0, 11), Qt::LeftButton);
+        drainEvents(1200);
+        EXPECT_EQ(shown.size(), 1);
+        fx.mouse(QEvent::MouseButtonRelease, fx.centreOf(1) + QPointF(0, 11));
+        fx.click(fx.centreOf(0));
+        EXPECT_EQ(fx.opened, (QStringList {QStringLiteral("Item 1"), QStringLiteral("Item 0")}));
+    }
+    DockItemView::setContextMenuPresenter(nullptr);
+}
+
+TEST(DockContentWidgetTest, RightClickWithoutAMenuDoesNotOpen)
+{
+    WidgetFixture fx(dock(ScreenEdge::left, 1));
+    fx.mouse(QEvent::MouseButtonPress, fx.centreOf(0), Qt::RightButton);
+    fx.mouse(QEvent::MouseButtonRelease, fx.centreOf(0), Qt::RightButton);
+    EXPECT_TRUE(fx.opened.isEmpty());
+}
+
+TEST(DockContentWidgetTest, EnteringSpeaksTheNameOnceThenEachItemLabel)
+{
+    LumarelConfig config = dock(ScreenEdge::left, 2);
+    config.speakLabelsOnHover = true;
+    WidgetFixture fx(config);
+    fx.enter(QPointF(2, 2));
+    fx.moveTo(QPointF(3, 3)); // moving within the Mini-Dock says nothing more
+    fx.moveTo(fx.centreOf(0));
+    fx.moveTo(fx.centreOf(0));
+    fx.moveTo(fx.centreOf(1));
+    EXPECT_EQ(fx.speech.spoken(),
+        (QStringList {QStringLiteral("Tools"), QStringLiteral("Item 0"), QStringLiteral("Item 1")}));
+    // Every request cuts off the one before.
+    EXPECT_EQ(fx.speech.calls().count(QStringLiteral("stop")), 3);
+    EXPECT_EQ(fx.widget->hoveredItemID(), fx.widget->itemView(1).item().id);
+
+    fx.leave();
+    EXPECT_FALSE(fx.widget->isHoveringDock());
+    EXPECT_FALSE(fx.widget->itemView(1).isHovering());
+    EXPECT_EQ(fx.widget->hoveredItemID(), std::nullopt);
+    fx.enter(QPointF(2, 2));
+    EXPECT_EQ(fx.speech.spoken().last(), QStringLiteral("Tools"));
+}
+
+TEST(DockContentWidgetTest, OverridesDecideSpeechAndItemInputs)
+{
+    LumarelConfig config = dock(ScreenEdge::left, 1);
+    config.speakLabelsOnHover = true;
+    config.speakLabelsOnHoverOverride = false;
+    config.accessibilityMode = true;
+    config.accessibilityIconSizeOverride = false;
+    WidgetFixture fx(config);
+    fx.enter(fx.centreOf(0));
+    EXPECT_TRUE(fx.speech.calls().isEmpty());
+    const DockItemView::Inputs& inputs = fx.widget->itemView(0).inputs();
+    EXPECT_EQ(inputs.iconSize, 48); // normal sizes
+    EXPECT_TRUE(inputs.accessibilityMode); // large labels all the same
+    EXPECT_FALSE(inputs.speakLabelsOnHover);
+}
+
+TEST(DockContentWidgetTest, LateLeaveOfThePreviousItemKeepsTheNewHover)
+{
+    WidgetFixture fx(dock(ScreenEdge::bottom, 3), VerticalInitialScroll::centered(), QSize(800, 260));
+    fx.widget->handleItemHoverChanged(fx.widget->itemView(2).item(), true);
+    fx.widget->handleItemHoverChanged(fx.widget->itemView(1).item(), false);
+    EXPECT_EQ(fx.widget->hoveredItemID(), fx.widget->itemView(2).item().id);
+}
+
+TEST(DockContentWidgetTest, InitialScrollIsAppliedOnceAndReported)
+{
+    // 20 items: 21 x 27 + 20 x 48 + 16 = 1543 high in a viewport of 400.
+    WidgetFixture fx(dock(ScreenEdge::left, 20), VerticalInitialScroll::end());
+    ASSERT_FALSE(fx.offsets.isEmpty());
+    EXPECT_DOUBLE_EQ(fx.offsets.first(), -(1543 - 400));
+    EXPECT_DOUBLE_EQ(fx.widget->verticalScrollOffset(), -1143);
+    EXPECT_DOUBLE_EQ(fx.widget->contentLayout().background.top(), -1143);
+
+    // A taller viewport re-clamps instead of starting over.
+    fx.offsets.clear();
+    fx.widget->resize(492, 1000);
+    QApplication::processEvents();
+    ASSERT_FALSE(fx.offsets.isEmpty());
+    EXPECT_DOUBLE_EQ(fx.offsets.last(), -543);
+    fx.widget->resize(492, 2000);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(fx.offsets.last(), 0);
+}
+
+TEST(DockContentWidgetTest, WheelScrollsASideColumnWithinItsEnds)
+{
+    WidgetFixture fx(dock(ScreenEdge::right, 20), VerticalInitialScroll::offset(0));
+    const auto wheel = [&fx](int dy) {
+        QWheelEvent event(QPointF(450, 100), fx.widget->mapToGlobal(QPointF(450, 100)), QPoint(),
+            QPoint(0, dy), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(fx.widget.get(), &event);
+    };
+    wheel(-480); // four notches down
+    EXPECT_DOUBLE_EQ(fx.widget->verticalScrollOffset(), -120);
+    wheel(-120000);
+    EXPECT_DOUBLE_EQ(fx.widget->verticalScrollOffset(), -1143);
+    wheel(120000);
+    EXPECT_DOUBLE_EQ(fx.widget->verticalScrollOffset(), 0);
+    EXPECT_DOUBLE_EQ(fx.offsets.last(), 0);
+}
+
+TEST(DockContentWidgetTest, BottomRowAndEmptyDockReportNoScrollOffset)
+{
+    WidgetFixture row(dock(ScreenEdge::bottom, 3), VerticalInitialScroll::end(), QSize(800, 260));
+    WidgetFixture empty(dock(ScreenEdge::left, 0), VerticalInitialScroll::end(), QSize(492, 80));
+    EXPECT_TRUE(row.offsets.isEmpty());
+    EXPECT_TRUE(empty.offsets.isEmpty());
+    EXPECT_EQ(empty.widget->contentLayout().content, DockContentLayout::Content::empty);
+}
+
+TEST(DockContentWidgetTest, ItemViewsGetTheDockContext)
+{
+    LumarelConfig config = dock(ScreenEdge::bottom, 2);
+    config.labelMode = DockLabelMode::hoverBubble;
+    config.iconSize = 64;
+    config.accessibilityIconSizeOverride = true;
+    WidgetFixture fx(config, VerticalInitialScroll::centered(), QSize(900, 300));
+    const DockItemView::Inputs& inputs = fx.widget->itemView(1).inputs();
+    EXPECT_EQ(inputs.item.title, QStringLiteral("Item 1"));
+    EXPECT_EQ(inputs.edge, ScreenEdge::bottom);
+    EXPECT_EQ(inputs.iconSize, 80);
+    EXPECT_EQ(inputs.labelMode, DockLabelMode::hoverBubble);
+    EXPECT_EQ(inputs.currentDockID, config.id);
+    EXPECT_EQ(inputs.scale, 1.0);
+    EXPECT_EQ(fx.widget->contentLayout().itemFrames.at(1).size(), QSizeF(80, 80));
+}
+
+TEST(DockContentWidgetTest, InstalledFactoryMakesPanelsDrawTheDockViews)
+{
+    installDockViews();
+    DockContentView root;
+    root.config = dock(ScreenEdge::left, 1);
+    std::unique_ptr<DockContentHostingView> view(DockContentHostingView::make(root, nullptr));
+    EXPECT_NE(dynamic_cast<DockContentWidget*>(view.get()), nullptr);
+    DockContentHostingView::setFactory(nullptr);
+}
+
+TEST(DockContentWidgetTest, DrawsTheMaterialOnlyBehindTheItems)
+{
+    WidgetFixture fx(dock(ScreenEdge::left, 3), VerticalInitialScroll::centered(), QSize(492, 300));
+    const QImage image = fx.widget->grab().toImage();
+    const QRectF background = fx.widget->contentLayout().background;
+    // Inside the column (between two icons) the material; far out in the transparent room nothing.
+    const QPoint inside(
+        int(background.center().x()), int(fx.widget->contentLayout().slots.at(1).rect.center().y()));
+    EXPECT_GT(qAlpha(image.pixel(inside)), 150);
+    EXPECT_EQ(qAlpha(image.pixel(400, 290)), 0);
+}
+
+} // namespace
+
+} // namespace lumarel

@@ -1,0 +1,82 @@
+#include "launcher/ItemServices.h"
+#include "support/FakeWorkspace.h"
+#include "support/ScopedUserDefaults.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+namespace lumarel {
+
+namespace {
+
+DockItem item(DockItemKind kind, const QString& target)
+{
+    DockItem made;
+    made.id = QUuid::createUuid();
+    made.kind = kind;
+    made.title = QStringLiteral("T");
+    made.target = target;
+    return made;
+}
+
+// What clicks on not-yet-served kinds do until the real services are installed.
+TEST(ItemServicesDefaultsTest, DoThePlainestUsefulThing)
+{
+    FakeWorkspace workspace;
+    ItemServices& services = ItemServices::shared();
+
+    services.showFolderMenu(item(DockItemKind::folder, QStringLiteral("/home/u/Projects")));
+    services.showFolderMenu(item(DockItemKind::folder, QString())); // a folder of items only
+    services.showAutomationMenu(item(DockItemKind::folder, QStringLiteral("/home/u/Scripts")));
+    services.showAutomationMenu(item(DockItemKind::file, QStringLiteral("/home/u/run.sh")));
+    services.playMediaItem(item(DockItemKind::media, QStringLiteral("/home/u/song.mp3")));
+    DockItem music = item(DockItemKind::media, QStringLiteral("https://music.apple.com/album/1"));
+    music.mediaReferenceKind = MediaReferenceKind::appleMusicSong;
+    services.playMediaItem(music);
+
+    EXPECT_EQ(workspace.opened(),
+        (QList<QUrl> {QUrl::fromLocalFile(QStringLiteral("/home/u/Projects")),
+            QUrl::fromLocalFile(QStringLiteral("/home/u/Scripts")),
+            QUrl::fromLocalFile(QStringLiteral("/home/u/song.mp3")),
+            QUrl(QStringLiteral("https://music.apple.com/album/1"))}));
+    EXPECT_EQ(
+        workspace.revealed(), (QList<QList<QUrl>> {{QUrl::fromLocalFile(QStringLiteral("/home/u/run.sh"))}}));
+
+    services.insertClipping(QStringLiteral("Kind regards,\nAda"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Kind regards,\nAda"));
+}
+
+TEST(ItemServicesDefaultsTest, ShortcutsFailUntilServed)
+{
+    bool done = false;
+    RunOutcome outcome;
+    [&]() -> QCoro::Task<> {
+        outcome = co_await ItemServices::shared().runShortcut(QStringLiteral("Resize"));
+        done = true;
+    }();
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(outcome.succeeded());
+    EXPECT_FALSE(outcome.errorDescription.isEmpty());
+}
+
+TEST(ItemServicesDefaultsTest, OpeningForgetsTheStoredUnreadMark)
+{
+    ScopedUserDefaults defaults;
+    const QString key = QStringLiteral("Lumarel.WebsiteChangeMonitor.UnreadItemIDs");
+    const QUuid opened = QUuid::createUuid();
+    const QUuid other = QUuid::createUuid();
+    ItemServices::shared().markWebPageRead(opened);
+    EXPECT_FALSE(defaults.defaults().contains(key));
+
+    defaults.defaults().setStringList(key,
+        {opened.toString(QUuid::WithoutBraces).toUpper(), other.toString(QUuid::WithoutBraces).toUpper()});
+    ItemServices::shared().markWebPageRead(opened);
+    EXPECT_EQ(defaults.defaults().stringListValue(key),
+        QStringList {other.toString(QUuid::WithoutBraces).toUpper()});
+}
+
+} // namespace
+
+} // namespace lumarel

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "launcher/AutomationHistoryService.h"
+#include "launcher/ItemLauncher.h"
+#include "launcher/LauncherFakes.h"
+#include "support/EventLoop.h"
+#include "support/FakeAlertPresenter.h"
+#include "support/FakeApplications.h"
+#include "support/FakeClock.h"
+#include "support/FakeWorkspace.h"
+#include "support/LogCapture.h"
+#include "support/ScopedUserDefaults.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace lumarel {
+
+// Every service the launcher reaches, faked, and one list of what happened, in words.
+class LauncherFixture : public ::testing::Test
+{
+protected:
+    static DockItem makeItem(DockItemKind kind, const QString& title, const QString& target = {})
+    {
+        DockItem item;
+        item.id = QUuid::createUuid();
+        item.kind = kind;
+        item.title = title;
+        item.target = target;
+        return item;
+    }
+
+    // Launches, opened and revealed URLs, item-service calls, runner calls and alerts, in that order.
+    QStringList effects() const
+    {
+        QStringList out;
+        for (const auto& launch : applications.launches()) {
+            if (launch.urls.isEmpty())
+                out.append(QStringLiteral("launch:") + launch.applicationPath);
+            else
+                out.append(QStringLiteral("launchWith:") + launch.applicationPath + QLatin1Char(':')
+                    + launch.urls.first().toString());
+        }
+        for (const QUrl& url : workspace.opened())
+            out.append(QStringLiteral("open:") + url.toString());
+        for (const auto& urls : workspace.revealed())
+            out.append(QStringLiteral("reveal:") + urls.first().toString());
+        out += services.calls;
+        for (const auto& run : appleScripts.runs)
+            out.append(QStringLiteral("applescript:") + run->kind);
+        for (const auto& configuration : shell.configurations)
+            out.append(QStringLiteral("shell:") + configuration.title);
+        for (const auto& configuration : search.configurations)
+            out.append(QStringLiteral("search:") + configuration.title);
+        for (const Alert& alert : alerts.alerts())
+            out.append(QStringLiteral("alert:") + alert.messageText);
+        return out;
+    }
+
+    QList<AutomationHistoryService::HistoryEntry> history(const QString& key) const
+    {
+        return AutomationHistoryService::loadHistory(key);
+    }
+
+    ScopedUserDefaults defaults;
+    FakeClock clock;
+    FakeAlertPresenter alerts;
+    FakeApplications applications;
+    FakeWorkspace workspace;
+    FakeItemServices services;
+    FakeAppleScriptRunner appleScripts;
+    FakeAppleScriptCommandHistory commandHistory;
+    FakeShellScriptRunner shell;
+    FakeGrepSearchRunner search;
+    FakeTextPromptPresenter prompts;
+    LogCapture log;
+    ItemLauncher launcher;
+};
+
+} // namespace lumarel

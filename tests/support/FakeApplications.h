@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/Applications.h"
+
+#include <QList>
+#include <QMap>
+
+namespace lumarel {
+
+// Records every launch and answers with a queued result (success unless told otherwise); installs
+// itself as the shared instance while alive.
+class FakeApplications final : public Applications
+{
+public:
+    struct Launch
+    {
+        QString applicationPath;
+        QList<QUrl> urls;
+    };
+
+    FakeApplications() { Applications::setShared(this); }
+    ~FakeApplications() override { Applications::setShared(nullptr); }
+
+    Result openApplication(const QString& applicationPath) override
+    {
+        m_launches.append({applicationPath, {}});
+        return nextResult();
+    }
+    Result openURLs(const QList<QUrl>& urls, const QString& applicationPath) override
+    {
+        m_launches.append({applicationPath, urls});
+        return nextResult();
+    }
+    std::optional<QString> applicationPathForBundleIdentifier(const QString& bundleIdentifier) override
+    {
+        const auto it = m_bundles.constFind(bundleIdentifier);
+        return it == m_bundles.constEnd() ? std::nullopt : std::optional<QString>(*it);
+    }
+
+    // The next launch fails with that description.
+    void failNext(const QString& description) { m_results.append({description}); }
+    void installBundle(const QString& identifier, const QString& path) { m_bundles.insert(identifier, path); }
+    const QList<Launch>& launches() const { return m_launches; }
+
+private:
+    Result nextResult() { return m_results.isEmpty() ? Result {} : m_results.takeFirst(); }
+
+    QList<Launch> m_launches;
+    QList<Result> m_results;
+    QMap<QString, QString> m_bundles;
+};
+
+} // namespace lumarel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/Workspace.h"
+
+namespace lumarel {
+
+// Records what would have been opened or shown; installs itself as the shared instance while alive.
+class FakeWorkspace final : public Workspace
+{
+public:
+    FakeWorkspace() { Workspace::setShared(this); }
+    ~FakeWorkspace() override { Workspace::setShared(nullptr); }
+
+    bool openURL(const QUrl& url) override
+    {
+        m_opened.append(url);
+        return m_openSucceeds;
+    }
+    void activateFileViewerSelectingURLs(const QList<QUrl>& urls) override { m_revealed.append(urls); }
+
+    void setOpenSucceeds(bool succeeds) { m_openSucceeds = succeeds; }
+    const QList<QUrl>& opened() const { return m_opened; }
+    const QList<QList<QUrl>>& revealed() const { return m_revealed; }
+
+private:
+    bool m_openSucceeds = true;
+    QList<QUrl> m_opened;
+    QList<QList<QUrl>> m_revealed;
+};
+
+} // namespace lumarel
