@@ -3,6 +3,7 @@
 #include "dockview/ApplicationBundle.h"
 #include "dockview/IconImageDecoder.h"
 #include "dockview/SymbolImages.h"
+#include "platform/Applications.h"
 #include "platform/DefaultApplications.h"
 
 #include <QFileInfo>
@@ -123,13 +124,19 @@ bool itemTargetExists(const DockItem& item)
 
 ItemIcon applicationItemIcon(const DockItem& item)
 {
-    if (!itemTargetExists(item))
-        return missingItemIcon();
-    const std::optional<ApplicationBundle> bundle = ApplicationBundle::open(item.target);
+    QString path = item.target;
+    // Built-in content names system applications by their classic paths; show the installed equivalent.
+    if (!itemTargetExists(item)) {
+        const std::optional<QString> installed = Applications::resolveWellKnownApplication(item.target);
+        if (!installed)
+            return missingItemIcon();
+        path = *installed;
+    }
+    const std::optional<ApplicationBundle> bundle = ApplicationBundle::open(path);
     if (bundle && bundle->isAppleScriptApplet())
         return named(QStringLiteral("DockItemAppleScriptApplication"), QStringLiteral("applescript"));
     if (bundle && bundle->declaresIcon()) {
-        ItemIcon icon = workspaceIcon(item.target);
+        ItemIcon icon = workspaceIcon(path);
         // A declared icon that the desktop cannot find shows as any application without one.
         if (!icon.desktopIcon.isNull())
             return icon;

@@ -3,6 +3,7 @@
 #include "dockview/DockItemOpenWithBadge.h"
 #include "dockview/SymbolImages.h"
 #include "platform/Bookmarks.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"
 
 #include <QBuffer>
@@ -514,6 +515,19 @@ TEST(OpenWithBadgeTest, PaddingAndDiameter)
         EXPECT_NEAR(DockItemOpenWithBadge::padding(c.badgeSize), c.padding, 1e-9) << c.badgeSize;
         EXPECT_NEAR(DockItemOpenWithBadge::diameter(c.badgeSize), c.diameter, 1e-9) << c.badgeSize;
     }
+}
+
+TEST(DockItemIconsTest, ClassicSystemApplicationPathsShowTheInstalledEquivalent)
+{
+    TempHome home;
+    DockItem calculator
+        = make(DockItemKind::application, QStringLiteral("/System/Applications/Calculator.app"));
+    // Not installed: the missing-item icon.
+    EXPECT_EQ(resolveDockItemIcon(calculator).assetName, missingItemIcon().assetName);
+
+    writeFile(home.dataHome() + QStringLiteral("/applications/org.gnome.Calculator.desktop"),
+        "[Desktop Entry]\nType=Application\nName=Calculator\nExec=gnome-calculator\n");
+    EXPECT_EQ(resolveDockItemIcon(calculator).assetName, QStringLiteral("DockItemApplication"));
 }
 
 TEST(ApplicationBundleTest, DesktopEntryIdentifierAndDeclaredIcon)
