@@ -579,7 +579,7 @@ void DockManager::setCustomIcon(
         return;
     DockItem changed = item;
     changed.customIconDataBase64 = pngBase64;
-    if (replaceItemInTree(changed, settings.docks[index].items))
+    if (SettingsStore::replaceItemInTree(changed, settings.docks[index].items))
         storeEdit(settings);
 }
 
@@ -593,46 +593,8 @@ void DockManager::setClippingText(const QString& text, const DockItem& item, con
         return;
     DockItem changed = item;
     changed.target = text;
-    if (replaceItemInTree(changed, settings.docks[index].items))
+    if (SettingsStore::replaceItemInTree(changed, settings.docks[index].items))
         storeEdit(settings);
-}
-
-bool DockManager::replaceItemInTree(const DockItem& item, QList<DockItem>& items)
-{
-    for (DockItem& existing : items)
-        if (existing.id == item.id) {
-            existing = item;
-            return true;
-        }
-    for (DockItem& existing : items) {
-        QList<DockItem> children = existing.childItems.value_or(QList<DockItem> {});
-        if (replaceItemInTree(item, children)) {
-            existing.childItems = children;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool DockManager::insertItemsIntoFolder(
-    const DockItem& item, const QUuid& folderItemID, QList<DockItem>& items)
-{
-    for (DockItem& existing : items) {
-        if (existing.id == folderItemID) {
-            if (existing.kind != DockItemKind::folder)
-                return false;
-            QList<DockItem> children = existing.childItems.value_or(QList<DockItem> {});
-            children.append(item);
-            existing.childItems = children;
-            return true;
-        }
-        QList<DockItem> children = existing.childItems.value_or(QList<DockItem> {});
-        if (insertItemsIntoFolder(item, folderItemID, children)) {
-            existing.childItems = children;
-            return true;
-        }
-    }
-    return false;
 }
 
 void DockManager::insertItems(
@@ -686,7 +648,7 @@ QCoro::Task<> DockManager::addDroppedFilesIntoFolder(QList<QUrl> urls, QUuid fol
         co_return;
     bool inserted = false;
     for (const DockItem& item : std::as_const(made))
-        if (insertItemsIntoFolder(item, folderItemID, settings.docks[index].items))
+        if (SettingsStore::insertItemIntoFolder(item, folderItemID, settings.docks[index].items))
             inserted = true;
     if (inserted)
         self->storeEdit(settings);

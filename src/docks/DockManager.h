@@ -120,9 +120,6 @@ public:
     bool handleDroppedProviders(const QList<ItemProviderPtr>& providers, const QUuid& dockID,
         const std::optional<QUuid>& beforeItemID, bool isInternalDrag);
 
-    static bool replaceItemInTree(const DockItem& item, QList<DockItem>& items);
-    static bool insertItemsIntoFolder(
-        const DockItem& item, const QUuid& folderItemID, QList<DockItem>& items);
     // A directory that is not a package (an application folder).
     static bool isRealFolder(const DockItem& item);
 

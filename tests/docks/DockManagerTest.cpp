@@ -675,11 +675,11 @@ TEST_F(ItemEdits, InsertIntoFolderTable)
         SCOPED_TRACE(c.name);
         QList<DockItem> list = items();
         const DockItem added = item("Added");
-        EXPECT_EQ(DockManager::insertItemsIntoFolder(added, c.target, list), c.expected);
+        EXPECT_EQ(SettingsStore::insertItemIntoFolder(added, c.target, list), c.expected);
         if (c.expected) {
             EXPECT_NE(list, items());
             QList<DockItem> copy = list;
-            EXPECT_TRUE(DockManager::replaceItemInTree(added, copy)) << "the added item is in the tree";
+            EXPECT_TRUE(SettingsStore::replaceItemInTree(added, copy)) << "the added item is in the tree";
         } else {
             EXPECT_EQ(list, items());
         }
@@ -687,7 +687,7 @@ TEST_F(ItemEdits, InsertIntoFolderTable)
     DockItem absentChildren = item("Bare", DockItemKind::folder);
     absentChildren.childItems.reset();
     QList<DockItem> list {absentChildren};
-    EXPECT_TRUE(DockManager::insertItemsIntoFolder(item("One"), absentChildren.id, list));
+    EXPECT_TRUE(SettingsStore::insertItemIntoFolder(item("One"), absentChildren.id, list));
     EXPECT_EQ(list[0].childItems->size(), 1);
 }
 
