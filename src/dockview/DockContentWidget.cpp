@@ -1,11 +1,19 @@
 #include "dockview/DockContentWidget.h"
 
+#include "docks/DockExternalDropState.h"
 #include "docks/LauncherService.h"
 #include "dockview/AccessibilitySpeechService.h"
+#include "dockview/AppIconFileDropDelegate.h"
 #include "dockview/ApplicationStateService.h"
+#include "dockview/DockBackgroundAppendDropDelegate.h"
 #include "dockview/DockItemActions.h"
+#include "dockview/InsertionSlotDropDelegate.h"
 #include "dockview/ItemActivityState.h"
+#include "dockview/ItemDragSource.h"
+#include "dockview/Magnification.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -13,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QPointer>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -26,6 +35,10 @@ constexpr int longPressMilliseconds = 850;
 constexpr double longPressSlop = 10;
 // The column is clipped at the top and bottom of its viewport only; what items draw beside it is not.
 constexpr double sideClipOverhang = 600;
+
+// The springs of a cell: its magnification, and its movement around an insertion point.
+const SpringValue::Parameters scaleSpring {1, 280, 22};
+const SpringValue::Parameters offsetSpring = SpringValue::Parameters::fromResponse(0.16, 0.85);
 
 const QColor materialColor(30, 30, 34, 218);
 const QColor secondaryText(255, 255, 255, 150);
@@ -55,6 +68,12 @@ DockContentWidget::DockContentWidget(
     DockContentView rootView, QWidget* parent, DockItemView::Services services)
     : DockContentHostingView(std::move(rootView), parent)
     , m_services(services)
+    , m_contentState(
+          DockContentHostingView::rootView().config, DockContentHostingView::rootView().externalDropState)
+    , m_scroller(DockContentHostingView::rootView().initialVerticalScroll,
+          DockContentHostingView::rootView().onVerticalScrollOffsetChanged)
+    , m_router([this](const QPointF& point) { return dropTargetAt(point); },
+          [this](const DropTargetKey& key) { return dropDelegateFor(key); })
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
@@ -68,10 +87,18 @@ DockContentWidget::DockContentWidget(
     ItemActivityState& activity = m_services.activity ? *m_services.activity : ItemActivityState::shared();
     connect(&activity, &ItemActivityState::changed, this, qOverload<>(&QWidget::update));
 
+    setAcceptDrops(true);
+    connect(&m_contentState, &DockContentState::changed, this, [this] {
+        retargetCells();
+        update();
+    });
+    connect(&m_scroller, &DockVerticalScroller::verticalScrollOffsetChanged, this,
+        [this] { scrollOffsetChanged(); });
+
     buildItemViews();
     // The initial scroll waits for the first resize, which brings the panel's real size.
     m_layout = DockContentLayout::make(
-        DockContentHostingView::rootView().config, QSizeF(size()), m_verticalScrollOffset);
+        DockContentHostingView::rootView().config, QSizeF(size()), m_scroller.verticalScrollOffset());
 }
 
 DockContentWidget::~DockContentWidget() = default;
@@ -150,49 +177,105 @@ void DockContentWidget::buildItemViews()
         };
         m_itemViews.push_back(std::make_unique<DockItemView>(std::move(in), m_services));
     }
-    for (int i = 0; i < itemCount(); ++i)
+    for (int i = 0; i < itemCount(); ++i) {
         itemView(i).setScale(itemScale(i));
+        const QPointF offset = m_contentState.cellOffset(i);
+        CellMotion cell {std::make_unique<SpringValue>(itemScale(i), scaleSpring),
+            std::make_unique<SpringValue>(offset.x(), offsetSpring),
+            std::make_unique<SpringValue>(offset.y(), offsetSpring)};
+        connect(cell.scale.get(), &SpringValue::valueChanged, this, [this, i](double scale) {
+            itemView(i).setScale(scale);
+            update();
+        });
+        connect(cell.dx.get(), &SpringValue::valueChanged, this, qOverload<>(&QWidget::update));
+        connect(cell.dy.get(), &SpringValue::valueChanged, this, qOverload<>(&QWidget::update));
+        m_cells.push_back(std::move(cell));
+    }
 }
 
 double DockContentWidget::itemScale(int index) const
 {
-    Q_UNUSED(index);
-    return 1.0;
+    return m_contentState.itemScale(index);
+}
+
+QPointF DockContentWidget::cellOffset(int index) const
+{
+    const CellMotion& cell = m_cells.at(size_t(index));
+    return {cell.dx->value(), cell.dy->value()};
+}
+
+double DockContentWidget::cellOpacity(int index) const
+{
+    return m_contentState.cellOpacity(index);
+}
+
+bool DockContentWidget::isSettled() const
+{
+    for (const CellMotion& cell : m_cells)
+        if (cell.scale->isMoving() || cell.dx->isMoving() || cell.dy->isMoving())
+            return false;
+    return true;
+}
+
+void DockContentWidget::retargetCells()
+{
+    for (int i = 0; i < int(m_cells.size()); ++i) {
+        m_cells.at(size_t(i)).scale->setTarget(itemScale(i));
+        const QPointF offset = m_contentState.cellOffset(i);
+        m_cells.at(size_t(i)).dx->setTarget(offset.x());
+        m_cells.at(size_t(i)).dy->setTarget(offset.y());
+    }
+}
+
+DockItemView* DockContentWidget::itemViewWithID(const QUuid& id)
+{
+    for (const std::unique_ptr<DockItemView>& view : m_itemViews)
+        if (view->item().id == id)
+            return view.get();
+    return nullptr;
 }
 
 // ---- Layout and scrolling
 
 void DockContentWidget::relayout()
 {
-    m_layout = DockContentLayout::make(rootView().config, QSizeF(size()), m_verticalScrollOffset);
+    m_layout = DockContentLayout::make(rootView().config, QSizeF(size()), m_scroller.verticalScrollOffset());
     if (m_layout.content == DockContentLayout::Content::column) {
-        if (!m_didApplyInitialVerticalScroll)
-            applyInitialVerticalScroll();
-        else
-            setVerticalScrollOffset(m_verticalScrollOffset);
+        const double height = m_layout.contentHeight;
+        const double viewport = m_layout.viewportHeight;
+        if (!m_measuredColumn) {
+            m_measuredColumn = true;
+            m_scroller.columnShown(height, viewport);
+        } else if (height != m_scroller.verticalContentHeight()) {
+            m_scroller.columnHeightChanged(height, viewport);
+        } else if (viewport != m_scroller.verticalViewportHeight()) {
+            m_scroller.viewportHeightChanged(viewport);
+        }
     }
     update();
 }
 
-void DockContentWidget::applyInitialVerticalScroll()
+void DockContentWidget::scrollOffsetChanged()
 {
-    if (m_didApplyInitialVerticalScroll)
-        return;
-    m_didApplyInitialVerticalScroll = true;
-    setVerticalScrollOffset(DockContentLayout::initialVerticalOffset(
-        rootView().initialVerticalScroll, m_layout.contentHeight, m_layout.viewportHeight));
+    m_layout = DockContentLayout::make(rootView().config, QSizeF(size()), m_scroller.verticalScrollOffset());
+    update();
 }
 
 void DockContentWidget::setVerticalScrollOffset(double wanted)
 {
     if (m_layout.content != DockContentLayout::Content::column)
         return;
-    m_verticalScrollOffset
-        = DockContentLayout::clampVerticalOffset(wanted, m_layout.contentHeight, m_layout.viewportHeight);
-    m_layout = DockContentLayout::make(rootView().config, QSizeF(size()), m_verticalScrollOffset);
-    if (rootView().onVerticalScrollOffsetChanged)
-        rootView().onVerticalScrollOffsetChanged(m_verticalScrollOffset);
-    update();
+    m_scroller.setVerticalScrollOffset(wanted);
+}
+
+void DockContentWidget::updateAutoScroll(std::optional<QPointF> pointer)
+{
+    if (m_layout.content != DockContentLayout::Content::column)
+        return;
+    std::optional<double> y;
+    if (pointer)
+        y = pointer->y() - m_layout.paddedArea.top();
+    m_scroller.updateVerticalAutoScroll(y, m_layout.viewportHeight, autoScrollZone(rootView().config));
 }
 
 void DockContentWidget::resizeEvent(QResizeEvent*)
@@ -209,7 +292,7 @@ void DockContentWidget::wheelEvent(QWheelEvent* event)
     const double delta
         = event->pixelDelta().isNull() ? event->angleDelta().y() / 4.0 : event->pixelDelta().y();
     if (delta != 0)
-        setVerticalScrollOffset(m_verticalScrollOffset + delta);
+        setVerticalScrollOffset(m_scroller.verticalScrollOffset() + delta);
     event->accept();
 }
 
@@ -227,10 +310,7 @@ void DockContentWidget::handleDockHoverChanged(bool hovering)
 
 void DockContentWidget::handleItemHoverChanged(const DockItem& item, bool hovering)
 {
-    if (hovering)
-        m_hoveredItemID = item.id;
-    else if (m_hoveredItemID == item.id)
-        m_hoveredItemID.reset();
+    m_contentState.handleItemHoverChanged(item.id, hovering);
     update();
 }
 
@@ -256,6 +336,7 @@ void DockContentWidget::leaveEvent(QEvent*)
 {
     setPointerItem(std::nullopt);
     handleDockHoverChanged(false);
+    updateAutoScroll(std::nullopt);
 }
 
 void DockContentWidget::mouseMoveEvent(QMouseEvent* event)
@@ -265,6 +346,114 @@ void DockContentWidget::mouseMoveEvent(QMouseEvent* event)
     setPointerItem(itemIndexAt(event->position()));
     if (m_longPress.isActive() && QLineF(m_pressPosition, event->position()).length() > longPressSlop)
         m_longPress.stop();
+    if (m_pressedItem && event->buttons().testFlag(Qt::LeftButton)
+        && (event->position() - m_pressPosition).manhattanLength() >= QApplication::startDragDistance()) {
+        startItemDrag(*m_pressedItem);
+        return;
+    }
+    updateAutoScroll(event->position());
+}
+
+// ---- Drag and drop
+
+void DockContentWidget::startItemDrag(int index)
+{
+    m_longPress.stop();
+    m_pressedItem.reset();
+    // Copies: a drop into this panel rebuilds it, and this widget with it, before the drag returns.
+    const DockItem item = itemView(index).item();
+    const LumarelConfig config = rootView().config;
+    const QUuid dockID = rootView().currentDockID;
+    QPointer<DockContentWidget> self(this);
+    ItemDragSource::startDrag(this, item, config, dockID);
+    if (self)
+        update();
+}
+
+DropTargetKey DockContentWidget::dropTargetAt(const QPointF& point) const
+{
+    if (m_layout.content == DockContentLayout::Content::empty) {
+        if (m_layout.paddedArea.contains(point))
+            return {DropTargetKey::Kind::background, std::nullopt};
+        return {};
+    }
+    if (const std::optional<int> slot = m_layout.slotIndexAt(point))
+        return {DropTargetKey::Kind::slot, m_layout.slots.at(*slot).beforeItemID};
+    if (const std::optional<int> item = itemIndexAt(point))
+        return {DropTargetKey::Kind::item, itemView(*item).item().id};
+    return {};
+}
+
+std::unique_ptr<DropDelegate> DockContentWidget::dropDelegateFor(const DropTargetKey& key)
+{
+    const DockContentView& root = rootView();
+    DockExternalDropState* dropState = root.externalDropState.get();
+    const DropProvidersCallback onDropProviders = [this](const QList<ItemProviderPtr>& providers,
+                                                      const std::optional<QUuid>& before, bool internal) {
+        return rootView().onDropProviders ? rootView().onDropProviders(providers, before, internal) : false;
+    };
+    switch (key.kind) {
+    case DropTargetKey::Kind::none:
+        return nullptr;
+    case DropTargetKey::Kind::background:
+        return std::make_unique<DockBackgroundAppendDropDelegate>(
+            root.internalDragTypeIdentifier, &m_contentState, dropState, onDropProviders);
+    case DropTargetKey::Kind::slot:
+        return std::make_unique<InsertionSlotDropDelegate>(root.internalDragTypeIdentifier, key.id,
+            m_contentState.slotHoverIndex(key.id), &m_contentState, dropState, onDropProviders);
+    case DropTargetKey::Kind::item:
+        break;
+    }
+    DockItemView* view = key.id ? itemViewWithID(*key.id) : nullptr;
+    if (!view)
+        return nullptr;
+    const QUuid id = *key.id;
+    BoolBinding targeted {[this, id] {
+                              DockItemView* v = itemViewWithID(id);
+                              return v && v->isCompatibleFileDragTargeted();
+                          },
+        [this, id](bool value) {
+            if (DockItemView* v = itemViewWithID(id))
+                v->setCompatibleFileDragTargeted(value);
+        }};
+    const auto changed = [this, id](bool value) {
+        if (DockItemView* v = itemViewWithID(id))
+            v->handleDropTargetingChange(value);
+        update();
+    };
+    const auto intoFolder = [this](const QUuid& folderID) {
+        return rootView().onDropIntoFolder ? rootView().onDropIntoFolder(folderID) : false;
+    };
+    return std::make_unique<AppIconFileDropDelegate>(
+        view->item(), root.currentDockID, std::move(targeted), changed, intoFolder, dropState, this);
+}
+
+void DockContentWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    m_router.dragEnterEvent(event);
+}
+
+void DockContentWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+    m_router.dragMoveEvent(event);
+}
+
+void DockContentWidget::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    m_router.dragLeaveEvent(event);
+}
+
+void DockContentWidget::dropEvent(QDropEvent* event)
+{
+    m_router.dropEvent(event);
+}
+
+void DockContentWidget::hideEvent(QHideEvent* event)
+{
+    // Nothing keeps scrolling or stays targeted once the panel is gone.
+    m_scroller.stopVerticalAutoScroll();
+    m_router.cancel();
+    DockContentHostingView::hideEvent(event);
 }
 
 // ---- Clicks
@@ -417,17 +606,53 @@ void DockContentWidget::paintEvent(QPaintEvent*)
     paintBackground(painter);
     paintHeader(painter);
 
-    // The hovered item is drawn last, above its neighbours.
+    // The hovered item is drawn last, above its neighbours; the insertion marker above all cells.
+    const auto paintCell = [this, &painter](int i) {
+        painter.save();
+        painter.setOpacity(cellOpacity(i));
+        painter.translate(cellOffset(i));
+        itemView(i).paint(painter, m_layout.itemFrames.at(i));
+        painter.restore();
+    };
     std::optional<int> hovered;
     for (int i = 0; i < itemCount(); ++i) {
-        if (m_hoveredItemID && itemView(i).item().id == *m_hoveredItemID && !hovered) {
+        if (!hovered && m_contentState.isHovered(itemView(i).item())) {
             hovered = i;
             continue;
         }
-        itemView(i).paint(painter, m_layout.itemFrames.at(i));
+        paintCell(i);
     }
     if (hovered)
-        itemView(*hovered).paint(painter, m_layout.itemFrames.at(*hovered));
+        paintCell(*hovered);
+    paintInsertionMarker(painter);
+}
+
+void DockContentWidget::paintInsertionMarker(QPainter& painter) const
+{
+    const LumarelConfig& config = rootView().config;
+    for (const DockContentLayout::Slot& slot : m_layout.slots) {
+        if (!m_contentState.isActiveSlot(slot.beforeItemID))
+            continue;
+        // A horizontal capsule centred on the slot, on every edge.
+        const QSizeF size = insertionAccentBarSize(config);
+        const QPointF centre = slot.rect.center() + QPointF(0, insertionAccentBarDrop(config));
+        const QRectF bar(centre - QPointF(size.width() / 2, size.height() / 2), size);
+        QColor accent = palette().color(QPalette::Highlight);
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        for (int spread = 4; spread >= 1; --spread) {
+            QColor glow = accent;
+            glow.setAlphaF(0.35 / 4);
+            painter.setBrush(glow);
+            const QRectF halo = bar.adjusted(-spread, -spread, spread, spread);
+            painter.drawRoundedRect(halo, halo.height() / 2, halo.height() / 2);
+        }
+        accent.setAlphaF(0.9);
+        painter.setBrush(accent);
+        painter.drawRoundedRect(bar, bar.height() / 2, bar.height() / 2);
+        painter.restore();
+        return;
+    }
 }
 
 } // namespace lumarel

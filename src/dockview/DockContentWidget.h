@@ -2,7 +2,11 @@
 
 #include "docks/DockContentHostingView.h"
 #include "dockview/DockContentLayout.h"
+#include "dockview/DockContentState.h"
 #include "dockview/DockItemView.h"
+#include "dockview/DockVerticalScroller.h"
+#include "dockview/DropTargetRouter.h"
+#include "dockview/SpringValue.h"
 
 #include <QPoint>
 #include <QPointF>
@@ -19,7 +23,10 @@ namespace lumarel {
 // material background and outline, the Shift header, "No items" for an empty Mini-Dock, and one
 // DockItemView per item. It tracks the pointer itself (hit testing against the items' unmagnified
 // frames), speaks the Mini-Dock's name when the pointer comes in, passes clicks to the item views and
-// keeps a side column's vertical offset. All changes leave through the root view's callbacks.
+// keeps a side column's vertical offset. It magnifies the item under the pointer and its neighbours,
+// opens a gap where a drag would insert, starts drags of its items, takes drops between items, on
+// items and on an empty Mini-Dock, and scrolls a side column by itself while the pointer rests near
+// either end. All changes leave through the root view's callbacks.
 class DockContentWidget final : public DockContentHostingView
 {
 public:
@@ -34,15 +41,28 @@ public:
 
     // The item under a point of the widget, by its unmagnified frame.
     std::optional<int> itemIndexAt(const QPointF& point) const { return m_layout.itemIndexAt(point); }
-    const std::optional<QUuid>& hoveredItemID() const { return m_hoveredItemID; }
+    const std::optional<QUuid>& hoveredItemID() const { return m_contentState.hoveredItemID(); }
     bool isHoveringDock() const { return m_isHoveringDock; }
 
     // A side column's offset: never positive, never past the end, reported on every change.
-    double verticalScrollOffset() const { return m_verticalScrollOffset; }
+    double verticalScrollOffset() const { return m_scroller.verticalScrollOffset(); }
     void setVerticalScrollOffset(double wanted);
+    const DockVerticalScroller& verticalScroller() const { return m_scroller; }
 
-    // The scale each item is drawn with; 1.0 until hover magnification is added.
+    // Hover, insertion highlight and the shared drop state, as the cells' sizes see them.
+    const DockContentState& contentState() const { return m_contentState; }
+    // The scale an item settles at; the drawn scale follows it with a spring.
     double itemScale(int index) const;
+    // Where an item's cell is drawn now, moved by the gap around an insertion point (and the rise of a
+    // magnified bottom item), and how opaque.
+    QPointF cellOffset(int index) const;
+    double cellOpacity(int index) const;
+    // Whether the cells have reached what the state asks for.
+    bool isSettled() const;
+
+    // The drop target under a point: a slot, an item's icon, or the empty Mini-Dock.
+    DropTargetKey dropTargetAt(const QPointF& point) const;
+    std::unique_ptr<DropDelegate> dropDelegateFor(const DropTargetKey& key);
 
     // The pointer entered (true) or left the Mini-Dock; speaks its name on entry when asked to.
     void handleDockHoverChanged(bool hovering);
@@ -57,13 +77,23 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
     void buildItemViews();
     void relayout();
-    void applyInitialVerticalScroll();
+    void scrollOffsetChanged();
     void setPointerItem(std::optional<int> index);
+    void retargetCells();
+    void startItemDrag(int index);
+    void updateAutoScroll(std::optional<QPointF> pointer);
+    DockItemView* itemViewWithID(const QUuid& id);
+    void paintInsertionMarker(QPainter& painter) const;
     void longPressFired();
     void paintBackground(QPainter& painter) const;
     void paintHeader(QPainter& painter) const;
@@ -73,12 +103,20 @@ private:
     std::vector<std::unique_ptr<DockItemView>> m_itemViews;
     DockContentLayout m_layout;
 
-    std::optional<QUuid> m_hoveredItemID;
+    DockContentState m_contentState;
+    DockVerticalScroller m_scroller;
+    DropTargetRouter m_router;
+    // Each cell's scale and offset, following the content state with springs.
+    struct CellMotion
+    {
+        std::unique_ptr<SpringValue> scale;
+        std::unique_ptr<SpringValue> dx;
+        std::unique_ptr<SpringValue> dy;
+    };
+    std::vector<CellMotion> m_cells;
     bool m_isHoveringDock = false;
     std::optional<int> m_pointerItem; // the item view told that the pointer is over it
-
-    double m_verticalScrollOffset = 0;
-    bool m_didApplyInitialVerticalScroll = false;
+    bool m_measuredColumn = false;
 
     std::optional<int> m_pressedItem;
     QPointF m_pressPosition;

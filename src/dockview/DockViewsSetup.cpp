@@ -1,6 +1,7 @@
 #include "dockview/DockViewsSetup.h"
 
 #include "dockview/DockContentWidget.h"
+#include "dockview/ItemContextMenuPresenter.h"
 
 #include <QDir>
 #include <QIcon>
@@ -16,6 +17,7 @@ void installDockViews()
                 QIcon::setThemeName(theme);
                 break;
             }
+    ItemContextMenuPresenter::install();
     DockContentHostingView::setFactory(
         [](const DockContentView& rootView, QWidget* parent) -> DockContentHostingView* {
             return new DockContentWidget(rootView, parent);

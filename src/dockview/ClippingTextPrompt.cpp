@@ -1,0 +1,70 @@
+#include "dockview/ClippingTextPrompt.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lumarel {
+
+ClippingTextPrompt::ClippingTextPrompt(const QString& text, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Edit Clipping"));
+    auto* layout = new QVBoxLayout(this);
+    auto* message = new QLabel(QStringLiteral("Edit Clipping"), this);
+    QFont bold = message->font();
+    bold.setBold(true);
+    message->setFont(bold);
+    m_informative
+        = new QLabel(QStringLiteral("Update the text inserted when you click this Dock Item."), this);
+    m_informative->setWordWrap(true);
+    m_editor = new QPlainTextEdit(this);
+    m_editor->setPlainText(text);
+    m_editor->setFixedSize(440, 220);
+    m_editor->setAccessibleName(QStringLiteral("Clipping text"));
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* saveButton = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    saveButton->setDefault(true);
+    // Save is checked here rather than by the button box, so blank text can keep the dialog open.
+    disconnect(buttons, &QDialogButtonBox::accepted, this, nullptr);
+    connect(buttons, &QDialogButtonBox::accepted, this, &ClippingTextPrompt::save);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(message);
+    layout->addWidget(m_informative);
+    layout->addWidget(m_editor);
+    layout->addWidget(buttons);
+}
+
+QString ClippingTextPrompt::text() const
+{
+    return m_editor->toPlainText();
+}
+
+QString ClippingTextPrompt::informativeText() const
+{
+    return m_informative->text();
+}
+
+void ClippingTextPrompt::save()
+{
+    if (text().trimmed().isEmpty()) {
+        m_informative->setText(QStringLiteral("Enter the text this Clipping should insert."));
+        return;
+    }
+    accept();
+}
+
+std::optional<QString> ClippingTextPrompt::run(const DockItem& item)
+{
+    if (item.kind != DockItemKind::clipping)
+        return std::nullopt;
+    ClippingTextPrompt prompt(item.target);
+    if (prompt.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return prompt.text();
+}
+
+} // namespace lumarel

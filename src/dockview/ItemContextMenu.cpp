@@ -1,0 +1,600 @@
+#include "dockview/ItemContextMenu.h"
+
+#include "dockview/ApplicationBundle.h"
+#include "dockview/ApplicationCatalog.h"
+#include "dockview/CustomIconFolder.h"
+#include "dockview/IconImageDecoder.h"
+#include "dockview/MenuActionTarget.h"
+#include "dockview/MenuActionTargetStorage.h"
+#include "dockview/OptionSortedDockMenuController.h"
+#include "model/ActiveDocks.h"
+#include "platform/Applications.h"
+#include "platform/SystemLog.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+
+namespace lumarel {
+
+namespace {
+
+const QString ellipsis = QStringLiteral("\u2026");
+
+// The target as a URL with a scheme, or nothing.
+std::optional<QUrl> targetURL(const DockItem& item)
+{
+    const QUrl url(item.target, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+bool hasScheme(const DockItem& item, std::initializer_list<const char*> schemes)
+{
+    if (item.kind != DockItemKind::url)
+        return false;
+    const std::optional<QUrl> url = targetURL(item);
+    if (!url)
+        return false;
+    const QString scheme = url->scheme().toLower();
+    for (const char* wanted : schemes)
+        if (scheme == QLatin1String(wanted))
+            return true;
+    return false;
+}
+
+QString standardizedPath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// Folders that the desktop shows as one document: our applets and bundles copied from elsewhere.
+bool isPackageExtension(const QString& extension)
+{
+    static const QSet<QString> packages
+        = {QStringLiteral("app"), QStringLiteral("bundle"), QStringLiteral("framework"),
+            QStringLiteral("plugin"), QStringLiteral("rtfd"), QStringLiteral("workflow"),
+            QStringLiteral("action"), QStringLiteral("pages"), QStringLiteral("numbers"),
+            QStringLiteral("key"), QStringLiteral("xcodeproj"), QStringLiteral("xcworkspace"),
+            QStringLiteral("playground"), QStringLiteral("pkg"), QStringLiteral("mpkg"),
+            QStringLiteral("photoslibrary"), QStringLiteral("lpdf"), QStringLiteral("scptd")};
+    return packages.contains(extension.toLower());
+}
+
+QString trimmedTitle(const DockItem& item)
+{
+    return item.title.trimmed();
+}
+
+// Built-in content names macOS applications; the desktop's equivalent stands in for them.
+QString applicationPathOf(const DockItem& item)
+{
+    return Applications::resolveWellKnownApplication(item.target).value_or(item.target);
+}
+
+QList<ItemMenuEntry> optionsEntries(const ItemContextMenuContext& context, ItemContextMenuServices& services)
+{
+    const DockItem& item = context.item;
+    const bool folderLike = ItemContextMenu::isFolderLikeItem(item);
+    const bool package = ItemContextMenu::isPackageItem(item);
+    const bool reveal = ItemContextMenu::canRevealInFinder(item);
+    QList<ItemMenuEntry> entries;
+    if (!folderLike && !package && !reveal)
+        return entries;
+    const QString otherMode = QStringLiteral("Use as ")
+        + (item.target.isEmpty() ? QStringLiteral("Lumarel Folder") : QStringLiteral("Finder Folder"));
+    if (folderLike) {
+        const bool automation = item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu;
+        entries.append(ItemMenuEntry::makeAction(
+            automation ? otherMode : QStringLiteral("Use as Lumarel Auto Folder"), [context] {
+                if (context.onToggleAutomationFolder)
+                    context.onToggleAutomationFolder(context.item);
+            }));
+        const bool bbedit = item.openWith == DockItemOpenWith::bbedit;
+        entries.append(ItemMenuEntry::makeAction(
+            bbedit ? otherMode : QStringLiteral("Use as BBEdit Project Folder"), [context] {
+                if (context.onToggleBBEditProjectFolder)
+                    context.onToggleBBEditProjectFolder(context.item);
+            }));
+    }
+    if (package) {
+        ItemContextMenuServices* svc = &services;
+        entries.append(ItemMenuEntry::makeAction(QStringLiteral("Show Package Contents"),
+            [item, svc] { ItemContextMenu::showPackageContents(item, *svc); }));
+    }
+    if (reveal) {
+        const QString title = item.kind == DockItemKind::unsupported ? QStringLiteral("Show in Finder")
+                                                                     : QStringLiteral("Reveal in Finder");
+        entries.append(ItemMenuEntry::makeAction(title, [context] {
+            if (context.onRevealInFinder)
+                context.onRevealInFinder();
+        }));
+    }
+    return entries;
+}
+
+void call(const std::function<void()>& callback)
+{
+    if (callback)
+        callback();
+}
+
+} // namespace
+
+ItemMenuEntry ItemMenuEntry::makeAction(QString title, std::function<void()> action, bool isEnabled)
+{
+    ItemMenuEntry entry;
+    entry.kind = Kind::action;
+    entry.title = std::move(title);
+    entry.action = std::move(action);
+    entry.isEnabled = isEnabled;
+    return entry;
+}
+
+ItemMenuEntry ItemMenuEntry::makeSeparator()
+{
+    ItemMenuEntry entry;
+    entry.kind = Kind::separator;
+    return entry;
+}
+
+ItemMenuEntry ItemMenuEntry::makeSubmenu(QString title, QString submenuTitle, QList<ItemMenuEntry> entries)
+{
+    ItemMenuEntry entry;
+    entry.kind = Kind::submenu;
+    entry.title = std::move(title);
+    entry.submenuTitle = std::move(submenuTitle);
+    entry.submenu = std::move(entries);
+    return entry;
+}
+
+QString ItemContextMenu::primaryActionTitle(const DockItem& item)
+{
+    switch (item.kind) {
+    case DockItemKind::url:
+        if (isMailItem(item))
+            return QStringLiteral("Send eMail") + ellipsis;
+        if (isShortcutRunItem(item))
+            return QStringLiteral("Run Shortcut");
+        return QStringLiteral("Open URL");
+    case DockItemKind::automatorWorkflow:
+        return QStringLiteral("Run");
+    case DockItemKind::media:
+        if (item.mediaReferenceKind == MediaReferenceKind::appleMusicSong
+            || item.mediaReferenceKind == MediaReferenceKind::appleMusicPlaylist)
+            return QStringLiteral("Open in Music");
+        if (item.mediaContentKind == MediaContentKind::video)
+            return QStringLiteral("Preview");
+        return QStringLiteral("Play");
+    case DockItemKind::clipping:
+        return QStringLiteral("Insert Clipping at Cursor Position");
+    default:
+        return QStringLiteral("Open");
+    }
+}
+
+QString ItemContextMenu::quitTitle(const DockItem& item)
+{
+    const QString title = trimmedTitle(item);
+    return title.isEmpty() ? QStringLiteral("Quit Application") : QStringLiteral("Quit ") + title;
+}
+
+QString ItemContextMenu::removeTitle(const DockItem& item)
+{
+    const QString title = trimmedTitle(item);
+    return QStringLiteral("Remove ") + (title.isEmpty() ? QStringLiteral("Item") : title)
+        + QStringLiteral(" from Mini-Dock");
+}
+
+QString ItemContextMenu::settingsTitle()
+{
+    return QStringLiteral("Show ") + productDisplayName() + QStringLiteral(" Settings");
+}
+
+bool ItemContextMenu::isWebPageItem(const DockItem& item)
+{
+    return hasScheme(item, {"http", "https"});
+}
+
+bool ItemContextMenu::isShortcutRunItem(const DockItem& item)
+{
+    return hasScheme(item, {"shortcuts"});
+}
+
+bool ItemContextMenu::isMailItem(const DockItem& item)
+{
+    return hasScheme(item, {"mailto"});
+}
+
+bool ItemContextMenu::isFolderLikeItem(const DockItem& item)
+{
+    if (item.kind == DockItemKind::folder)
+        return true;
+    if (item.target.isEmpty())
+        return false;
+    const QFileInfo info(item.target);
+    return info.isDir() && !isPackageExtension(info.suffix());
+}
+
+bool ItemContextMenu::isPackageItem(const DockItem& item)
+{
+    if (item.target.isEmpty())
+        return false;
+    const QFileInfo info(item.target);
+    return info.isDir() && isPackageExtension(info.suffix());
+}
+
+bool ItemContextMenu::canRevealInFinder(const DockItem& item)
+{
+    switch (item.kind) {
+    case DockItemKind::application:
+    case DockItemKind::file:
+    case DockItemKind::folder:
+        return true;
+    case DockItemKind::media:
+        return !item.mediaReferenceKind || item.mediaReferenceKind == MediaReferenceKind::localFile;
+    case DockItemKind::unsupported:
+        if (const auto resolved = DockItem::resolveBookmark(item))
+            return QFileInfo::exists(resolved->url.toLocalFile());
+        return !item.target.isEmpty() && QFileInfo::exists(item.target);
+    default:
+        return false;
+    }
+}
+
+QString ItemContextMenu::applicationMenuName(const QString& applicationPath)
+{
+    QString name = ApplicationCatalog::shared().displayName(applicationPath);
+    name.remove(QStringLiteral(".app"));
+    return name;
+}
+
+bool ItemContextMenu::isBrowserApplication(const QString& applicationPath)
+{
+    ApplicationCatalog& catalog = ApplicationCatalog::shared();
+    if (const std::optional<QString> browser = catalog.defaultBrowserApplication())
+        if (standardizedPath(*browser) == standardizedPath(applicationPath))
+            return true;
+    const std::optional<ApplicationBundle> bundle = ApplicationBundle::open(applicationPath);
+    const QString identifier = bundle ? bundle->bundleIdentifier.value_or(QString()).toLower() : QString();
+    const QString name = applicationMenuName(applicationPath).toLower();
+    static const char* const keywords[] = {"safari", "chrome", "firefox", "edge", "brave", "opera", "vivaldi",
+        "arc", "dia", "orion", "duckduckgo", "waterfox", "librewolf", "floorp", "zen.browser"};
+    for (const char* keyword : keywords) {
+        const QLatin1String word(keyword);
+        if (identifier.contains(word) || name.contains(word))
+            return true;
+    }
+    // Browsers that none of the names above catch (Chromium, Epiphany, Konqueror…) say what they are.
+    return catalog.declaresWebBrowser(applicationPath);
+}
+
+QStringList ItemContextMenu::openWithApplications(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return {};
+    QStringList browsers;
+    QSet<QString> seen;
+    for (const QString& application : ApplicationCatalog::shared().applicationsForURL(url)) {
+        if (!isBrowserApplication(application))
+            continue;
+        const QString path = standardizedPath(application);
+        if (seen.contains(path))
+            continue;
+        seen.insert(path);
+        browsers.append(application);
+    }
+    const QCollator collator = OptionSortedDockMenuController::nameCollator();
+    QList<std::pair<QString, QString>> named;
+    for (const QString& browser : std::as_const(browsers))
+        named.append({applicationMenuName(browser), browser});
+    std::stable_sort(named.begin(), named.end(),
+        [&collator](const auto& a, const auto& b) { return collator.compare(a.first, b.first) < 0; });
+    if (named.size() < 2)
+        return {};
+    QStringList result;
+    for (const auto& [name, path] : std::as_const(named))
+        result.append(path);
+    return result;
+}
+
+std::optional<RunningApplication> ItemContextMenu::runningApplicationForItem(
+    const DockItem& item, const QList<RunningApplication>& running)
+{
+    if (item.kind != DockItemKind::application)
+        return std::nullopt;
+    const QString path = applicationPathOf(item);
+    const std::optional<ApplicationBundle> bundle = ApplicationBundle::open(path);
+    if (bundle && bundle->bundleIdentifier) {
+        for (const RunningApplication& application : running)
+            if (!application.isTerminated && application.bundleIdentifier == bundle->bundleIdentifier)
+                return application;
+        return std::nullopt;
+    }
+    for (const RunningApplication& application : running)
+        if (!application.isTerminated && application.bundlePath && *application.bundlePath == item.target)
+            return application;
+    return std::nullopt;
+}
+
+bool ItemContextMenu::canQuitRunningApplication(const DockItem& item, ItemContextMenuServices& services)
+{
+    if (item.kind != DockItemKind::application || services.isAppSandboxed())
+        return false;
+    return runningApplicationForItem(item, services.runningApplications()).has_value();
+}
+
+void ItemContextMenu::chooseCustomIcon(
+    const ItemContextMenuContext& context, ItemContextMenuServices& services)
+{
+    const CustomIconFolder::Result folder = CustomIconFolder::ensureCustomIconFolder();
+    const std::optional<QString> chosen
+        = services.chooseCustomIconFile(folder.succeeded() ? folder.path : QString());
+    if (!chosen || chosen->isEmpty())
+        return;
+    const std::optional<QImage> image = IconImageDecoder::decodeFile(*chosen);
+    const std::optional<QString> base64
+        = image ? CustomIconFolder::encodeIconImageAsPNGBase64(*image) : std::nullopt;
+    if (!base64) {
+        services.showInvalidIconAlert();
+        return;
+    }
+    const CustomIconFolder::Result copy = CustomIconFolder::copyImageToCustomIconFolder(*chosen);
+    if (!copy.succeeded())
+        SystemLog::log(QStringLiteral("Lumarel could not preserve custom icon: ") + copy.error);
+    if (context.onSetCustomIcon)
+        context.onSetCustomIcon(base64);
+}
+
+void ItemContextMenu::showPackageContents(const DockItem& item, ItemContextMenuServices& services)
+{
+    QString path = item.target;
+    if (const auto resolved = DockItem::resolveBookmark(item))
+        path = resolved->url.toLocalFile();
+    const QString contents = QDir(path).filePath(QStringLiteral("Contents"));
+    if (QFileInfo::exists(contents))
+        services.activateFileViewerSelecting(QUrl::fromLocalFile(contents));
+    else
+        services.openFileViewer(QUrl::fromLocalFile(path));
+}
+
+QList<ItemMenuEntry> ItemContextMenu::entries(
+    const ItemContextMenuContext& context, ItemContextMenuServices& services, bool alphabeticalDocks)
+{
+    const DockItem& item = context.item;
+    ItemContextMenuServices* svc = &services;
+    QList<ItemMenuEntry> menu;
+
+    menu.append(ItemMenuEntry::makeAction(primaryActionTitle(item), [context] { call(context.onOpen); }));
+
+    if (item.kind == DockItemKind::url && isWebPageItem(item)) {
+        const QUrl url = *targetURL(item);
+        const QStringList browsers = openWithApplications(url);
+        if (!browsers.isEmpty()) {
+            QList<ItemMenuEntry> submenu;
+            for (const QString& browser : browsers) {
+                ItemMenuEntry entry = ItemMenuEntry::makeAction(applicationMenuName(browser),
+                    [svc, url, browser] { svc->openURLWithApplication(url, browser); });
+                entry.icon = ApplicationCatalog::shared().icon(browser);
+                submenu.append(entry);
+            }
+            menu.append(ItemMenuEntry::makeSubmenu(
+                QStringLiteral("Open With") + ellipsis, QStringLiteral("Open With"), submenu));
+        }
+    }
+
+    if (item.kind == DockItemKind::clipping) {
+        menu.append(ItemMenuEntry::makeAction(QStringLiteral("Edit Clipping") + ellipsis, [context, svc] {
+            if (const std::optional<QString> text = svc->promptClippingText(context.item))
+                if (context.onEditClipping)
+                    context.onEditClipping(*text);
+        }));
+        menu.append(ItemMenuEntry::makeAction(
+            QStringLiteral("Copy Clipping to Clipboard"),
+            [item, svc] {
+                if (!item.target.isEmpty())
+                    svc->copyTextToClipboard(item.target);
+            },
+            !item.target.isEmpty()));
+    }
+
+    if (item.kind == DockItemKind::appleScript)
+        menu.append(ItemMenuEntry::makeAction(QStringLiteral("Reload Script from File") + ellipsis,
+            [context] { call(context.onReloadAppleScript); }));
+
+    if (item.isLocalMediaFile()) {
+        menu.append(ItemMenuEntry::makeAction(QStringLiteral("Stop"), [item, svc] {
+            if (item.mediaContentKind == MediaContentKind::video)
+                svc->closeVideoPreview(item);
+            else
+                svc->stopMediaPlayback(item);
+        }));
+        const QString title = item.isTrimmedLocalMedia() ? QStringLiteral("Export Media Clip") + ellipsis
+                                                         : QStringLiteral("Export Media File") + ellipsis;
+        const bool local
+            = !item.mediaReferenceKind || item.mediaReferenceKind == MediaReferenceKind::localFile;
+        menu.append(ItemMenuEntry::makeAction(
+            title, [item, svc] { svc->exportMedia(item); }, local));
+    }
+
+    if (item.kind == DockItemKind::automatorWorkflow)
+        menu.append(ItemMenuEntry::makeAction(
+            QStringLiteral("Edit in Automator"), [context] { call(context.onEditInAutomator); }));
+
+    if (canQuitRunningApplication(item, services)) {
+        menu.append(ItemMenuEntry::makeAction(quitTitle(item), [item, svc] {
+            // The application may have ended since the menu opened.
+            if (const auto application = runningApplicationForItem(item, svc->runningApplications()))
+                svc->terminateApplication(*application);
+        }));
+    }
+
+    const QList<ItemMenuEntry> options = optionsEntries(context, services);
+    if (!options.isEmpty())
+        menu.append(
+            ItemMenuEntry::makeSubmenu(QStringLiteral("Options"), QStringLiteral("Options"), options));
+
+    menu.append(ItemMenuEntry::makeSeparator());
+
+    if (isWebPageItem(item)) {
+        const bool monitoring = item.websiteChangeMonitoringEnabled.value_or(false);
+        menu.append(ItemMenuEntry::makeAction(monitoring ? QStringLiteral("Stop Monitoring Web Page Changes")
+                                                         : QStringLiteral("Monitor Web Page Changes"),
+            [item, svc] { svc->toggleWebsiteMonitoring(item); }));
+        menu.append(ItemMenuEntry::makeAction(
+            QStringLiteral("Refresh Icon"), [context] { call(context.onRefreshFavicon); }));
+    }
+
+    menu.append(ItemMenuEntry::makeAction(QStringLiteral("Choose Custom Icon") + ellipsis,
+        [context, svc] { chooseCustomIcon(context, *svc); }));
+    if (item.customIconDataBase64)
+        menu.append(ItemMenuEntry::makeAction(QStringLiteral("Restore Default Icon"), [context] {
+            if (context.onSetCustomIcon)
+                context.onSetCustomIcon(std::nullopt);
+        }));
+
+    menu.append(ItemMenuEntry::makeSeparator());
+
+    menu.append(ItemMenuEntry::makeAction(settingsTitle(), [svc] { svc->openSettings(); }));
+    const QUuid dockID = context.currentDockID;
+    menu.append(
+        ItemMenuEntry::makeSubmenu(QStringLiteral("Mini-Dock Options"), QStringLiteral("Mini-Dock Options"),
+            {
+                ItemMenuEntry::makeAction(QStringLiteral("Open all items in this Mini-Dock"),
+                    [context] { call(context.onOpenAll); }),
+                ItemMenuEntry::makeAction(QStringLiteral("Open Mini-Dock Control Panel"),
+                    [svc, dockID] {
+                        svc->showMiniDockInSettings(dockID, MiniDockEditorDestination::controlPanel);
+                    }),
+                ItemMenuEntry::makeAction(QStringLiteral("Open Mini-Dock Contents Editor"),
+                    [svc, dockID] {
+                        svc->showMiniDockInSettings(dockID, MiniDockEditorDestination::contentsEditor);
+                    }),
+            }));
+
+    menu.append(ItemMenuEntry::makeSeparator());
+
+    menu.append(ItemMenuEntry::makeAction(removeTitle(item), [context] { call(context.onRemove); }));
+
+    if (!context.allDocks.isEmpty()) {
+        menu.append(ItemMenuEntry::makeSeparator());
+        for (const LumarelConfig& dock :
+            OptionSortedDockMenuController::orderedDocks(context.allDocks, alphabeticalDocks)) {
+            const QUuid id = dock.id;
+            ItemMenuEntry entry
+                = ItemMenuEntry::makeAction(OptionSortedDockMenuController::entryTitle(dock), [context, id] {
+                      if (context.onToggleDockActivation)
+                          context.onToggleDockActivation(id);
+                  });
+            entry.isOn = context.activeDockIDs.contains(id);
+            entry.representedDockID = id;
+            menu.append(entry);
+        }
+    }
+    return menu;
+}
+
+QString ItemContextMenu::menuText(const QString& title)
+{
+    QString text = title;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+void ItemContextMenu::populate(QMenu* menu, const QList<ItemMenuEntry>& entries,
+    QList<std::shared_ptr<MenuActionTarget>>& targets, const std::function<void(QAction* action)>& dockEntry,
+    const std::function<void(const std::shared_ptr<MenuActionTarget>& target)>& chosen)
+{
+    for (const ItemMenuEntry& entry : entries) {
+        switch (entry.kind) {
+        case ItemMenuEntry::Kind::separator:
+            menu->addSeparator();
+            break;
+        case ItemMenuEntry::Kind::submenu: {
+            QMenu* submenu = menu->addMenu(menuText(entry.title));
+            submenu->setTitle(menuText(entry.title));
+            submenu->setObjectName(entry.submenuTitle);
+            populate(submenu, entry.submenu, targets, dockEntry, chosen);
+            break;
+        }
+        case ItemMenuEntry::Kind::action: {
+            QAction* action = menu->addAction(entry.icon, menuText(entry.title));
+            action->setEnabled(entry.isEnabled);
+            if (entry.isOn) {
+                action->setCheckable(true);
+                action->setChecked(*entry.isOn);
+            }
+            if (entry.representedDockID && dockEntry) {
+                action->setData(QVariant::fromValue(*entry.representedDockID));
+                dockEntry(action);
+                break;
+            }
+            std::shared_ptr<MenuActionTarget> target = MenuActionTarget::make(entry.action);
+            targets.append(target);
+            if (chosen)
+                QObject::connect(action, &QAction::triggered, menu, [chosen, target] { chosen(target); });
+            else
+                QObject::connect(action, &QAction::triggered, target.get(), &MenuActionTarget::performAction);
+            break;
+        }
+        }
+    }
+}
+
+void ItemContextMenu::show(const ItemContextMenuContext& context, std::optional<QPoint> globalPosition,
+    ItemContextMenuServices& services)
+{
+    const bool optionHeld = services.modifierFlags().testFlag(Qt::AltModifier);
+    call(context.onMenuWillOpen);
+    call(context.onMenuOpening);
+
+    {
+        QMenu menu;
+        menu.setSeparatorsCollapsible(false);
+        QList<std::shared_ptr<MenuActionTarget>> targets;
+        OptionSortedDockMenuController controller(
+            context.allDocks, context.activeDockIDs, optionHeld, context.onToggleDockActivation);
+        std::shared_ptr<MenuActionTarget> chosenTarget;
+        QPointer<QAction> chosenDock;
+        populate(
+            &menu, entries(context, services, optionHeld), targets,
+            [&controller, &chosenDock, &menu](QAction* action) {
+                controller.appendMenuItem(action, false);
+                QObject::connect(
+                    action, &QAction::triggered, &menu, [&chosenDock, action] { chosenDock = action; });
+            },
+            [&chosenTarget](const std::shared_ptr<MenuActionTarget>& target) { chosenTarget = target; });
+        controller.attachToMenu(&menu);
+        MenuActionTargetStorage::shared().keepTargets(targets, &menu);
+        menu.exec(globalPosition.value_or(QCursor::pos()));
+        // The chosen entry runs once the menu's own event loop has ended, still before this call
+        // returns: an entry that rebuilds the panel then only schedules the old content's deletion,
+        // instead of having it deleted under the view that asked for the menu.
+        if (chosenTarget)
+            chosenTarget->performAction();
+        else if (chosenDock)
+            controller.handleToggleDock(chosenDock);
+        MenuActionTargetStorage::shared().removeTargets(&menu);
+    }
+
+    call(context.onMenuDidClose);
+}
+
+void ItemContextMenu::showAfterLongPress(const ItemContextMenuContext& context,
+    const std::function<void()>& setLongPressOpenedMenu, std::optional<QPoint> globalPosition,
+    ItemContextMenuServices& services)
+{
+    call(setLongPressOpenedMenu);
+    show(context, globalPosition, services);
+}
+
+} // namespace lumarel

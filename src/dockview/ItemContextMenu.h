@@ -1,0 +1,137 @@
+#pragma once
+
+#include "dockview/ItemContextMenuServices.h"
+#include "model/LumarelConfig.h"
+
+#include <QIcon>
+#include <QList>
+#include <QPoint>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QMenu;
+
+namespace lumarel {
+
+class MenuActionTarget;
+
+// One entry of an item's menu, as data: an action, a separator or a submenu.
+struct ItemMenuEntry
+{
+    enum class Kind
+    {
+        action,
+        separator,
+        submenu,
+    };
+
+    Kind kind = Kind::action;
+    QString title;
+    bool isEnabled = true;
+    // The on mark of a Mini-Dock entry; unset for other entries.
+    std::optional<bool> isOn;
+    // The Mini-Dock a Mini-Dock entry stands for.
+    std::optional<QUuid> representedDockID;
+    QIcon icon;
+    std::function<void()> action;
+    // For a submenu: its own title and entries.
+    QString submenuTitle;
+    QList<ItemMenuEntry> submenu;
+
+    static ItemMenuEntry makeAction(QString title, std::function<void()> action, bool isEnabled = true);
+    static ItemMenuEntry makeSeparator();
+    static ItemMenuEntry makeSubmenu(QString title, QString submenuTitle, QList<ItemMenuEntry> entries);
+};
+
+// What an item's menu is built from: the item view's values when the menu is requested. Every action
+// works on these copies, so later changes of the settings do not reach an open menu.
+struct ItemContextMenuContext
+{
+    DockItem item;
+    QUuid currentDockID;
+    QList<LumarelConfig> allDocks;
+    QSet<QUuid> activeDockIDs;
+
+    std::function<void()> onOpen;
+    std::function<void()> onOpenAll;
+    std::function<void()> onEditInAutomator;
+    std::function<void()> onRevealInFinder;
+    std::function<void()> onRemove;
+    std::function<void()> onRefreshFavicon;
+    std::function<void()> onReloadAppleScript;
+    std::function<void(const DockItem& item)> onToggleAutomationFolder;
+    std::function<void(const DockItem& item)> onToggleBBEditProjectFolder;
+    // Base64 PNG text; nothing restores the default icon.
+    std::function<void(const std::optional<QString>& pngBase64)> onSetCustomIcon;
+    std::function<void(const QString& text)> onEditClipping;
+    std::function<void(const QUuid& dockID)> onToggleDockActivation;
+    std::function<void()> onMenuWillOpen;
+    std::function<void()> onMenuDidClose;
+    // The item view lets its next click pass and drops its hover highlight.
+    std::function<void()> onMenuOpening;
+};
+
+// The context menu of a Dock Item in a panel: built anew from the item at every opening, its entries
+// depending on the item's kind, popped up modally; the chosen entry runs before `show` returns.
+class ItemContextMenu
+{
+public:
+    // The entries in menu order. `alphabeticalDocks`: the Mini-Dock list is sorted by name.
+    static QList<ItemMenuEntry> entries(
+        const ItemContextMenuContext& context, ItemContextMenuServices& services, bool alphabeticalDocks);
+
+    // Opens the menu at `globalPosition` (the pointer when absent) and returns after it has closed.
+    // The Option key (Alt) read at the start decides the order of the Mini-Docks.
+    // The menu has no parent widget: an entry may rebuild the panel that asked for it. Callers must not
+    // touch their own widget afterwards without checking that it still exists.
+    static void show(const ItemContextMenuContext& context,
+        std::optional<QPoint> globalPosition = std::nullopt,
+        ItemContextMenuServices& services = ItemContextMenuServices::shared());
+    // The long-press path: `setLongPressOpenedMenu` first, then `show`.
+    static void showAfterLongPress(const ItemContextMenuContext& context,
+        const std::function<void()>& setLongPressOpenedMenu,
+        std::optional<QPoint> globalPosition = std::nullopt,
+        ItemContextMenuServices& services = ItemContextMenuServices::shared());
+
+    // ---- Titles and rules.
+    static QString primaryActionTitle(const DockItem& item);
+    static QString quitTitle(const DockItem& item);
+    static QString removeTitle(const DockItem& item);
+    static QString settingsTitle();
+    static bool isWebPageItem(const DockItem& item);
+    static bool isShortcutRunItem(const DockItem& item);
+    static bool isMailItem(const DockItem& item);
+    // A folder item, or an item whose target is a plain folder.
+    static bool isFolderLikeItem(const DockItem& item);
+    // The target is a folder shown as one document (an applet, a bundle).
+    static bool isPackageItem(const DockItem& item);
+    static bool canRevealInFinder(const DockItem& item);
+    static bool isBrowserApplication(const QString& applicationPath);
+    // The browsers that can open a web address, each once, by display name; empty unless there are two.
+    static QStringList openWithApplications(const QUrl& url);
+    static QString applicationMenuName(const QString& applicationPath);
+    static std::optional<RunningApplication> runningApplicationForItem(
+        const DockItem& item, const QList<RunningApplication>& running);
+    static bool canQuitRunningApplication(const DockItem& item, ItemContextMenuServices& services);
+
+    // ---- Actions.
+    static void chooseCustomIcon(const ItemContextMenuContext& context, ItemContextMenuServices& services);
+    static void showPackageContents(const DockItem& item, ItemContextMenuServices& services);
+
+    // Makes the entries of `entries` in `menu`; actions go through targets appended to `targets`, run
+    // when chosen or, with `chosen`, handed to it instead. Mini-Dock entries (those with
+    // `representedDockID`) are handed to `dockEntry` instead of running their closure.
+    static void populate(QMenu* menu, const QList<ItemMenuEntry>& entries,
+        QList<std::shared_ptr<MenuActionTarget>>& targets,
+        const std::function<void(QAction* action)>& dockEntry,
+        const std::function<void(const std::shared_ptr<MenuActionTarget>& target)>& chosen = nullptr);
+    // A title as a menu shows it: "&" is no shortcut marker here.
+    static QString menuText(const QString& title);
+};
+
+} // namespace lumarel

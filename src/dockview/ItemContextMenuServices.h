@@ -1,0 +1,78 @@
+#pragma once
+
+#include "model/DockItem.h"
+#include "platform/RunningApplications.h"
+
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+#include <Qt>
+
+#include <functional>
+#include <optional>
+
+namespace lumarel {
+
+// Where an item's menu sends the settings window to.
+enum class MiniDockEditorDestination
+{
+    controlPanel,
+    contentsEditor,
+};
+
+// What an item's menu does outside the panel: the desktop, the program's other windows and the item
+// services. The desktop's by default; tests install their own. Main thread only.
+class ItemContextMenuServices
+{
+public:
+    // Services of subsystems above the dock views; whoever owns them installs them at start-up.
+    // Unset ones do nothing.
+    struct Hooks
+    {
+        std::function<void(const DockItem& item)> stopMediaPlayback;
+        std::function<void(const DockItem& item)> closeVideoPreview;
+        std::function<void(const DockItem& item)> exportMedia;
+        // Switches the web-page monitoring of a URL item over and stores the item.
+        std::function<void(const DockItem& item)> toggleWebsiteMonitoring;
+        // Brings the program to the front.
+        std::function<void()> activateApplication;
+        // The settings window on a Mini-Dock; unset while there is no application delegate.
+        std::function<void(const QUuid& dockID, MiniDockEditorDestination destination)>
+            showMiniDockInSettings;
+        // The clipping editor: the new text, or nothing when cancelled.
+        std::function<std::optional<QString>(const DockItem& item)> promptClippingText;
+    };
+
+    virtual ~ItemContextMenuServices() = default;
+
+    // The modifier keys held right now.
+    virtual Qt::KeyboardModifiers modifierFlags();
+    virtual bool isAppSandboxed();
+    virtual QList<RunningApplication> runningApplications();
+    // Asks the application to quit: each of its windows is asked to close.
+    virtual void terminateApplication(const RunningApplication& application);
+    virtual void openURLWithApplication(const QUrl& url, const QString& applicationPath);
+    virtual std::optional<QString> promptClippingText(const DockItem& item);
+    virtual void copyTextToClipboard(const QString& text);
+    virtual void stopMediaPlayback(const DockItem& item);
+    virtual void closeVideoPreview(const DockItem& item);
+    virtual void exportMedia(const DockItem& item);
+    virtual void toggleWebsiteMonitoring(const DockItem& item);
+    // A picture file chosen in a file dialog starting in `startFolder`; nothing when cancelled.
+    virtual std::optional<QString> chooseCustomIconFile(const QString& startFolder);
+    // "Could Not Use Icon".
+    virtual void showInvalidIconAlert();
+    // Brings the program to the front and asks for the settings window.
+    virtual void openSettings();
+    virtual void showMiniDockInSettings(const QUuid& dockID, MiniDockEditorDestination destination);
+    // A file-manager window with the item selected, or one showing the folder.
+    virtual void activateFileViewerSelecting(const QUrl& url);
+    virtual void openFileViewer(const QUrl& folder);
+
+    static ItemContextMenuServices& shared();
+    static void setShared(ItemContextMenuServices* services);
+    static void installHooks(Hooks hooks);
+    static const Hooks& hooks();
+};
+
+} // namespace lumarel

@@ -1,0 +1,156 @@
+#include "dockview/ItemDragSource.h"
+
+#include "docks/DragPasteboard.h"
+#include "docks/InternalItemDragRecord.h"
+#include "dockview/SymbolImages.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPointer>
+#include <QWidget>
+
+namespace lumarel {
+
+namespace {
+
+ItemDragSource::MediaDragURLProvider& installedMediaProvider()
+{
+    static ItemDragSource::MediaDragURLProvider provider;
+    return provider;
+}
+
+// An untrimmed local media file that exists; a clip would have to be made first.
+std::optional<QUrl> defaultMediaDragURL(const DockItem& item)
+{
+    if (!item.isLocalMediaFile() || item.isTrimmedLocalMedia() || item.target.isEmpty())
+        return std::nullopt;
+    if (const auto resolved = DockItem::resolveBookmark(item))
+        return resolved->url;
+    if (!QFileInfo(item.target).isFile())
+        return std::nullopt;
+    return QUrl::fromLocalFile(item.target);
+}
+
+QFont headlineFont()
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 1.1 : 11);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont title2Font()
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 1.6 : 17);
+    return font;
+}
+
+// A rounded plate in the window colour, slightly translucent, like the material under a label.
+QPixmap plate(
+    const QSizeF& size, double radius, qreal devicePixelRatio, const std::function<void(QPainter&)>& draw)
+{
+    QPixmap pixmap((size * devicePixelRatio).toSize());
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor background = QApplication::palette().color(QPalette::Window);
+    background.setAlphaF(0.92);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(), size), radius, radius);
+    painter.fillPath(path, background);
+    draw(painter);
+    return pixmap;
+}
+
+} // namespace
+
+void ItemDragSource::setMediaDragURLProvider(MediaDragURLProvider provider)
+{
+    installedMediaProvider() = std::move(provider);
+}
+
+std::optional<QUrl> ItemDragSource::mediaDragURL(const DockItem& item)
+{
+    if (installedMediaProvider())
+        return installedMediaProvider()(item);
+    return defaultMediaDragURL(item);
+}
+
+std::unique_ptr<QMimeData> ItemDragSource::makeItemDragData(
+    const DockItem& item, const LumarelConfig& config, const QUuid& currentDockID)
+{
+    QList<QUuid> carried;
+    if (config.isPalette)
+        for (const DockItem& each : config.items)
+            carried.append(each.id);
+    beginInternalItemDrag(item.id, currentDockID, carried);
+
+    std::unique_ptr<QMimeData> data = makeInternalItemDragMimeData({item.id});
+    if (const std::optional<QUrl> url = mediaDragURL(item)) {
+        // The media file for other programs; our own targets see the Dock Item type first.
+        data->setData(QStringLiteral("text/uri-list"), url->toEncoded() + "\r\n");
+    }
+    return data;
+}
+
+QPixmap ItemDragSource::dragPreview(const DockItem& item, const LumarelConfig& config, qreal devicePixelRatio)
+{
+    const QColor textColor = QApplication::palette().color(QPalette::WindowText);
+    if (config.isPalette) {
+        const QString text = QStringLiteral("%1 items").arg(config.items.size());
+        const QFont symbolFont = title2Font();
+        const QFont textFont = headlineFont();
+        const double symbolSide = QFontMetricsF(symbolFont).height();
+        const QFontMetricsF metrics(textFont);
+        const double textWidth = metrics.horizontalAdvance(text);
+        const double contentHeight = std::max(symbolSide, metrics.height());
+        const QSizeF size(14 + symbolSide + 8 + textWidth + 14, 10 + contentHeight + 10);
+        return plate(size, 12, devicePixelRatio, [&](QPainter& painter) {
+            const QColor tint = QApplication::palette().color(QPalette::Highlight);
+            SymbolImages::paint(painter,
+                QRectF(14, 10 + (contentHeight - symbolSide) / 2, symbolSide, symbolSide),
+                QStringLiteral("square.stack.3d.up.fill"), tint);
+            painter.setFont(textFont);
+            painter.setPen(textColor);
+            painter.drawText(QRectF(14 + symbolSide + 8, 10, textWidth + 1, contentHeight),
+                Qt::AlignLeft | Qt::AlignVCenter, text);
+        });
+    }
+    const QFont font = headlineFont();
+    const QFontMetricsF metrics(font);
+    const QSizeF size(12 + metrics.horizontalAdvance(item.title) + 12, 8 + metrics.height() + 8);
+    return plate(size, 10, devicePixelRatio, [&](QPainter& painter) {
+        painter.setFont(font);
+        painter.setPen(textColor);
+        painter.drawText(QRectF(12, 8, size.width() - 24 + 1, metrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, item.title);
+    });
+}
+
+void ItemDragSource::startDrag(
+    QWidget* source, const DockItem& item, const LumarelConfig& config, const QUuid& currentDockID)
+{
+    std::unique_ptr<QMimeData> data = makeItemDragData(item, config, currentDockID);
+    DragPasteboard::shared().dragEntered(*data);
+    // Owned by the application rather than by `source`: a drop into the same panel rebuilds it, and the
+    // drag must outlive the widget it started from.
+    auto* drag = new QDrag(qApp);
+    const qreal ratio = source ? source->devicePixelRatioF() : 1;
+    const QPixmap preview = dragPreview(item, config, ratio);
+    drag->setPixmap(preview);
+    drag->setHotSpot(QPoint(int(preview.width() / ratio / 2), int(preview.height() / ratio / 2)));
+    drag->setMimeData(data.release());
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    DragPasteboard::shared().dragEnded();
+    drag->deleteLater();
+}
+
+} // namespace lumarel

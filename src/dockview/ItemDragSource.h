@@ -1,0 +1,44 @@
+#pragma once
+
+#include "model/LumarelConfig.h"
+
+#include <QPixmap>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMimeData;
+class QWidget;
+
+namespace lumarel {
+
+// Dragging an item out of a Mini-Dock's panel: the drag record that tells the receiving side where the
+// item comes from (and, from a palette, that all its items travel along), the drag's data and the
+// picture under the pointer.
+class ItemDragSource
+{
+public:
+    // The file a media item hands to other programs (the file itself, or a clip made for the drag);
+    // nothing for every other item.
+    using MediaDragURLProvider = std::function<std::optional<QUrl>(const DockItem& item)>;
+
+    // Records the drag and returns its data: the item's id as plain text and under the Dock Item type,
+    // and for a local media item the file's URL.
+    static std::unique_ptr<QMimeData> makeItemDragData(
+        const DockItem& item, const LumarelConfig& config, const QUuid& currentDockID);
+    // The item's title on a rounded plate; for a palette, a stack symbol and "N items".
+    static QPixmap dragPreview(const DockItem& item, const LumarelConfig& config, qreal devicePixelRatio = 1);
+    // Runs the drag from `source` until it ends. Whatever the receiver does with the items is its own
+    // business: the source changes nothing afterwards.
+    static void startDrag(
+        QWidget* source, const DockItem& item, const LumarelConfig& config, const QUuid& currentDockID);
+
+    // The media services install theirs; the default offers the file of an untrimmed local media item.
+    static void setMediaDragURLProvider(MediaDragURLProvider provider);
+    static std::optional<QUrl> mediaDragURL(const DockItem& item);
+};
+
+} // namespace lumarel

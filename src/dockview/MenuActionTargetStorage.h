@@ -1,0 +1,38 @@
+#pragma once
+
+#include "dockview/MenuActionTarget.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+
+#include <memory>
+
+class QMenu;
+
+namespace lumarel {
+
+// Keeps the action targets of each shown menu alive. An entry goes when it is removed or, by itself,
+// when its menu is destroyed. One per process; main thread only.
+class MenuActionTargetStorage
+{
+public:
+    static MenuActionTargetStorage& shared();
+
+    // Replaces what was kept for `menu`.
+    void keepTargets(const QList<std::shared_ptr<MenuActionTarget>>& targets, QMenu* menu);
+    void removeTargets(QMenu* menu);
+
+    QList<std::shared_ptr<MenuActionTarget>> targets(QMenu* menu) const;
+    qsizetype menuCount() const { return m_table.size(); }
+
+private:
+    struct Entry
+    {
+        QList<std::shared_ptr<MenuActionTarget>> targets;
+        QMetaObject::Connection destroyed;
+    };
+    QHash<QMenu*, Entry> m_table;
+};
+
+} // namespace lumarel

@@ -1,0 +1,80 @@
+#include "dockview/SpringValue.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace lumarel {
+
+namespace {
+
+// Close enough to the target, and slow enough, to count as at rest.
+constexpr double restDistance = 0.001;
+constexpr double restSpeed = 0.01;
+// Longer frames are integrated in pieces; a stalled event loop does not make the spring jump.
+constexpr double maximumSubstep = 1.0 / 240;
+constexpr double maximumFrame = 0.1;
+
+} // namespace
+
+SpringValue::Parameters SpringValue::Parameters::fromResponse(double response, double dampingFraction)
+{
+    const double omega = 2 * std::numbers::pi / response;
+    return {1, omega * omega, 2 * dampingFraction * omega};
+}
+
+SpringValue::SpringValue(double initial, Parameters parameters, QObject* parent)
+    : QObject(parent)
+    , m_parameters(parameters)
+    , m_value(initial)
+    , m_target(initial)
+{
+    m_frames.setInterval(frameIntervalMs);
+    connect(&m_frames, &QTimer::timeout, this, &SpringValue::frame);
+}
+
+void SpringValue::setTarget(double target)
+{
+    if (target == m_target && !isMoving())
+        return;
+    m_target = target;
+    if (!m_frames.isActive()) {
+        m_clock.start();
+        m_frames.start();
+    }
+}
+
+void SpringValue::setValue(double value)
+{
+    m_frames.stop();
+    m_value = value;
+    m_target = value;
+    m_velocity = 0;
+    Q_EMIT valueChanged(m_value);
+}
+
+void SpringValue::step(double seconds)
+{
+    double remaining = std::min(seconds, maximumFrame);
+    while (remaining > 0) {
+        const double dt = std::min(remaining, maximumSubstep);
+        const double force
+            = -m_parameters.stiffness * (m_value - m_target) - m_parameters.damping * m_velocity;
+        m_velocity += force / m_parameters.mass * dt;
+        m_value += m_velocity * dt;
+        remaining -= dt;
+    }
+    if (std::abs(m_value - m_target) < restDistance && std::abs(m_velocity) < restSpeed) {
+        m_value = m_target;
+        m_velocity = 0;
+        m_frames.stop();
+    }
+    Q_EMIT valueChanged(m_value);
+}
+
+void SpringValue::frame()
+{
+    const double seconds = m_clock.restart() / 1000.0;
+    step(seconds > 0 ? seconds : frameIntervalMs / 1000.0);
+}
+
+} // namespace lumarel

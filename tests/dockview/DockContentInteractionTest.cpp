@@ -1,0 +1,319 @@
+#include "dockview/DockContentWidget.h"
+
+#include "DropTestSupport.h"
+#include "FakeItemContextMenuServices.h"
+#include "dockview/AccessibilitySpeechService.h"
+#include "dockview/ApplicationStateService.h"
+#include "dockview/ItemActivityState.h"
+#include "dockview/ItemContextMenuPresenter.h"
+#include "support/EventLoop.h"
+#include "support/FakePointerState.h"
+#include "support/FakeRunningApplications.h"
+#include "support/FakeSpeech.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace lumarel {
+
+namespace {
+
+using namespace lumarel::testing;
+
+DockItem make(DockItemKind kind, const QString& title)
+{
+    DockItem item;
+    item.id = QUuid::createUuid();
+    item.kind = kind;
+    item.title = title;
+    return item;
+}
+
+// A content widget over fakes, with the panel's drop callbacks recorded.
+class Panel
+{
+public:
+    // `shown`: on screen, where the windowing system may report the real pointer leaving the widget.
+    Panel(ScreenEdge edge, QList<DockItem> items, QSize size,
+        VerticalInitialScroll scroll = VerticalInitialScroll::centered(), bool shown = true)
+        : applications(running)
+        , speechService(&speech)
+    {
+        resetDragState();
+        DockContentView root;
+        root.config.id = QUuid::createUuid();
+        root.config.edge = edge;
+        root.config.iconSize = 48;
+        root.config.items = std::move(items);
+        root.currentDockID = root.config.id;
+        root.initialVerticalScroll = scroll;
+        root.onVerticalScrollOffsetChanged = [this](double offset) { offsets.append(offset); };
+        root.onDropProviders = [this](const QList<ItemProviderPtr>& providers,
+                                   const std::optional<QUuid>& before, bool internal) {
+            providerDrops.append({providers.size(), before, internal});
+            return true;
+        };
+        root.onDropIntoFolder = [](const QUuid&) { return false; };
+        root.onRemoveItem = [this](const DockItem& item) {
+            if (onRemoveItem)
+                onRemoveItem(item);
+        };
+        dropState = std::make_shared<DockExternalDropState>(
+            [this](const QList<QUrl>& urls, const std::optional<QUuid>& before) {
+                fileDrops.append({urls, before});
+            },
+            [this](const QList<QUrl>& urls, const QUuid& folder) {
+                folderDrops.append({urls, folder});
+            },
+            &monitors);
+        root.externalDropState = dropState;
+        widget = std::make_unique<DockContentWidget>(
+            root, nullptr, DockItemView::Services {&applications, &activity, &speechService, &pointer});
+        widget->resize(size);
+        if (shown)
+            widget->show();
+    }
+    ~Panel() { resetDragState(); }
+
+    const QList<DockItem>& items() const { return widget->rootView().config.items; }
+    QPointF centreOf(int item) const { return widget->contentLayout().itemFrames.at(item).center(); }
+    QPointF slotBefore(const std::optional<QUuid>& id) const
+    {
+        for (const DockContentLayout::Slot& slot : widget->contentLayout().slots)
+            if (slot.beforeItemID == id)
+                return slot.rect.center();
+        ADD_FAILURE() << "no such slot";
+        return {};
+    }
+    void moveTo(QPointF at)
+    {
+        QMouseEvent event(
+            QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget.get(), &event);
+    }
+    void leave()
+    {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(widget.get(), &event);
+    }
+    // A drag entering at `from`, moving to `to` and, when asked, dropped there.
+    bool drag(
+        const QMimeData& data, QPointF from, QPointF to, bool drop, Qt::KeyboardModifiers modifiers = {})
+    {
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(from.toPoint(), actions, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(widget.get(), &enter);
+        QDragMoveEvent move(to.toPoint(), actions, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(widget.get(), &move);
+        if (!drop)
+            return move.isAccepted();
+        QDropEvent dropEvent(to, actions, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(widget.get(), &dropEvent);
+        return dropEvent.isAccepted();
+    }
+
+    struct ProviderDrop
+    {
+        qsizetype count;
+        std::optional<QUuid> before;
+        bool internal;
+    };
+
+    SilentMouseUpMonitors monitors;
+    FakePointerState pointer;
+    FakeRunningApplications running;
+    ApplicationStateService applications;
+    ItemActivityState activity;
+    FakeSpeech speech;
+    AccessibilitySpeechService speechService;
+    std::shared_ptr<DockExternalDropState> dropState;
+    std::unique_ptr<DockContentWidget> widget;
+    std::function<void(const DockItem&)> onRemoveItem;
+    QList<double> offsets;
+    QList<ProviderDrop> providerDrops;
+    QList<std::pair<QList<QUrl>, std::optional<QUuid>>> fileDrops;
+    QList<std::pair<QList<QUrl>, QUuid>> folderDrops;
+};
+
+QList<DockItem> files(int count)
+{
+    QList<DockItem> items;
+    for (int i = 0; i < count; ++i)
+        items.append(make(DockItemKind::file, QStringLiteral("Item %1").arg(i)));
+    return items;
+}
+
+TEST(DockContentInteractionTest, PointerMagnifiesTheItemAndItsNeighbours)
+{
+    Panel panel(ScreenEdge::bottom, files(7), QSize(1100, 260), VerticalInitialScroll::centered(), false);
+    panel.moveTo(panel.centreOf(3));
+    QList<double> scales;
+    for (int i = 0; i < 7; ++i)
+        scales.append(panel.widget->itemScale(i));
+    EXPECT_EQ(scales, (QList<double> {1.0, 1.03, 1.1, 1.75, 1.1, 1.03, 1.0}));
+
+    // The drawn scales follow with the spring; the hovered item rises by 4 on a bottom Mini-Dock.
+    ASSERT_TRUE(waitUntil([&panel] { return panel.widget->isSettled(); }, 10000));
+    for (int i = 0; i < 7; ++i)
+        EXPECT_DOUBLE_EQ(panel.widget->itemView(i).inputs().scale, scales.at(i)) << i;
+    EXPECT_EQ(panel.widget->cellOffset(3), QPointF(0, -4));
+
+    panel.leave();
+    EXPECT_DOUBLE_EQ(panel.widget->itemScale(3), 1.0);
+}
+
+TEST(DockContentInteractionTest, FileDragOverASlotOpensAGapAndDropsThere)
+{
+    Panel panel(ScreenEdge::bottom, files(5), QSize(900, 260));
+    const QUuid before = panel.items().at(3).id;
+    const QPointF slot = panel.slotBefore(before);
+    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/dropped.txt"));
+    const auto data = fileDrag({file});
+
+    EXPECT_TRUE(panel.drag(*data, slot, slot, false));
+    EXPECT_TRUE(panel.dropState->isActive());
+    EXPECT_EQ(panel.dropState->beforeItemID(), before);
+    EXPECT_TRUE(panel.widget->contentState().isActiveSlot(before));
+    EXPECT_EQ(panel.widget->contentState().dragHoverIndex(), 2);
+    ASSERT_TRUE(waitUntil([&panel] { return panel.widget->isSettled(); }, 10000));
+    EXPECT_EQ(panel.widget->cellOffset(2), QPointF(-36, 0));
+    EXPECT_EQ(panel.widget->cellOffset(3), QPointF(36, 0));
+    EXPECT_DOUBLE_EQ(panel.widget->itemView(3).inputs().scale, 0.94);
+
+    QDropEvent drop(slot, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel.widget.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    ASSERT_TRUE(waitUntil([&panel] { return !panel.fileDrops.isEmpty(); }));
+    EXPECT_EQ(panel.fileDrops.at(0).first, QList<QUrl> {file});
+    EXPECT_EQ(panel.fileDrops.at(0).second, before);
+    EXPECT_FALSE(panel.widget->contentState().showInsertionIndicator());
+}
+
+TEST(DockContentInteractionTest, TextDroppedAtTheEndGoesToTheProviders)
+{
+    Panel panel(ScreenEdge::left, files(3), QSize(492, 500));
+    const QPointF end = panel.slotBefore(std::nullopt);
+    const auto data = textDrag(QStringLiteral("a note"));
+    EXPECT_TRUE(panel.drag(*data, end, end, true));
+    ASSERT_EQ(panel.providerDrops.size(), 1);
+    EXPECT_EQ(panel.providerDrops.at(0).before, std::nullopt);
+    EXPECT_FALSE(panel.providerDrops.at(0).internal);
+    EXPECT_FALSE(panel.dropState->isDragInProgress());
+}
+
+TEST(DockContentInteractionTest, DockItemsDroppedOnAnEmptyMiniDockAppend)
+{
+    Panel panel(ScreenEdge::left, {}, QSize(492, 200));
+    const auto data = itemDrag(QUuid::createUuid(), QUuid::createUuid());
+    const QPointF centre = panel.widget->contentLayout().paddedArea.center();
+    EXPECT_TRUE(panel.drag(*data, centre, centre, true, Qt::AltModifier));
+    ASSERT_EQ(panel.providerDrops.size(), 1);
+    EXPECT_TRUE(panel.providerDrops.at(0).internal);
+    EXPECT_EQ(panel.providerDrops.at(0).before, std::nullopt);
+    EXPECT_TRUE(InternalItemDragRecord::shared().optionHeldAtDrop);
+}
+
+TEST(DockContentInteractionTest, FilesDroppedOnAFolderItemGoIntoIt)
+{
+    QList<DockItem> items = files(2);
+    items.insert(1, make(DockItemKind::folder, QStringLiteral("Inbox")));
+    Panel panel(ScreenEdge::bottom, items, QSize(700, 260));
+    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/into-folder.txt"));
+    const auto data = fileDrag({file});
+    const QPointF folder = panel.centreOf(1);
+
+    EXPECT_TRUE(panel.drag(*data, folder, folder, false));
+    EXPECT_EQ(panel.dropState->targetedFolderItemID(), items.at(1).id);
+    ASSERT_TRUE(waitUntil([&panel] { return panel.widget->itemView(1).isCompatibleFileDragTargeted(); }));
+    EXPECT_GE(panel.widget->itemView(1).effectiveScale(), 1.25);
+
+    // A plain file item refuses the drag.
+    QDragMoveEvent overFile(
+        panel.centreOf(0).toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(panel.widget.get(), &overFile);
+    EXPECT_FALSE(overFile.isAccepted());
+    EXPECT_EQ(panel.dropState->targetedFolderItemID(), std::nullopt);
+
+    EXPECT_TRUE(panel.drag(*data, folder, folder, true));
+    ASSERT_TRUE(waitUntil([&panel] { return !panel.folderDrops.isEmpty(); }));
+    EXPECT_EQ(panel.folderDrops.at(0).first, QList<QUrl> {file});
+    EXPECT_EQ(panel.folderDrops.at(0).second, items.at(1).id);
+    EXPECT_TRUE(panel.fileDrops.isEmpty());
+    ASSERT_TRUE(waitUntil([&panel] { return !panel.widget->itemView(1).isCompatibleFileDragTargeted(); }));
+}
+
+TEST(DockContentInteractionTest, PointerNearTheEndsScrollsASideColumn)
+{
+    // 20 items: 1543 high in a viewport of 400.
+    Panel panel(ScreenEdge::left, files(20), QSize(492, 400), VerticalInitialScroll::end());
+    ASSERT_DOUBLE_EQ(panel.widget->verticalScrollOffset(), -1143);
+    panel.moveTo(QPointF(40, 2));
+    EXPECT_TRUE(panel.widget->verticalScroller().isAutoScrollTimerRunning());
+    ASSERT_TRUE(waitUntil([&panel] { return panel.widget->verticalScrollOffset() > -1100; }));
+    EXPECT_EQ(panel.widget->contentLayout().background.top(), panel.widget->verticalScrollOffset());
+    panel.moveTo(QPointF(40, 200));
+    EXPECT_FALSE(panel.widget->verticalScroller().isAutoScrollTimerRunning());
+
+    panel.moveTo(QPointF(40, 398));
+    EXPECT_TRUE(panel.widget->verticalScroller().isAutoScrollTimerRunning());
+    panel.leave();
+    EXPECT_FALSE(panel.widget->verticalScroller().isAutoScrollTimerRunning());
+}
+
+TEST(DockContentInteractionTest, HidingStopsTheAutoScroll)
+{
+    Panel panel(ScreenEdge::right, files(20), QSize(492, 400), VerticalInitialScroll::offset(0));
+    panel.moveTo(QPointF(450, 398));
+    ASSERT_TRUE(panel.widget->verticalScroller().isAutoScrollTimerRunning());
+    panel.widget->hide();
+    EXPECT_FALSE(panel.widget->verticalScroller().isAutoScrollTimerRunning());
+    const double offset = panel.widget->verticalScrollOffset();
+    drainEvents(100);
+    EXPECT_DOUBLE_EQ(panel.widget->verticalScrollOffset(), offset);
+}
+
+// Removing an item from its menu rebuilds the panel at once, which schedules this content's deletion.
+// The widget that asked for the menu must still be there when the menu call returns into it.
+TEST(DockContentInteractionTest, MenuEntryThatRebuildsThePanelLeavesTheWidgetAliveUntilTheEventEnds)
+{
+    FakeItemContextMenuServices services;
+    ItemContextMenuServices::setShared(&services);
+    ItemContextMenuPresenter::install();
+    Panel panel(ScreenEdge::bottom, files(3), QSize(600, 260));
+    QPointer<DockContentWidget> widget(panel.widget.get());
+    QStringList removed;
+    panel.onRemoveItem = [&](const DockItem& item) {
+        removed.append(item.title);
+        panel.widget.release()->deleteLater(); // what the panel does with its old content
+    };
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Remove Item 1 from Mini-Dock"))
+                action->trigger();
+        menu->close();
+    });
+    const QPointF at = panel.centreOf(1);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::RightButton, Qt::RightButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(widget.data(), &press);
+    EXPECT_EQ(removed, QStringList {QStringLiteral("Item 1")});
+    EXPECT_FALSE(widget.isNull()) << "deleted while its own event handler was still running";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(widget.isNull());
+
+    DockItemView::setContextMenuPresenter(nullptr);
+    ItemContextMenuServices::setShared(nullptr);
+}
+
+} // namespace
+
+} // namespace lumarel

@@ -1,0 +1,94 @@
+#include "dockview/SpringValue.h"
+
+#include "support/EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace lumarel {
+
+namespace {
+
+// Steps a spring in fixed frames until it rests; the largest value seen and the frames it took.
+struct SpringRun
+{
+    double peak = 0;
+    int frames = 0;
+};
+
+SpringRun settle(SpringValue& spring)
+{
+    SpringRun run {spring.value(), 0};
+    while (run.frames < 10000) {
+        spring.step(1.0 / 60);
+        ++run.frames;
+        run.peak = std::max(run.peak, spring.value());
+        if (spring.value() == spring.target())
+            break;
+    }
+    return run;
+}
+
+TEST(SpringValueTest, SettlesOnTheTargetForBothSprings)
+{
+    struct Case
+    {
+        const char* name;
+        SpringValue::Parameters parameters;
+        double from;
+        double to;
+    };
+    const Case cases[] = {
+        {"magnification", {1, 280, 22}, 1.0, 1.75},
+        {"magnification back", {1, 280, 22}, 1.75, 1.0},
+        {"insertion gap", SpringValue::Parameters::fromResponse(0.16, 0.85), 0.0, 48.0},
+        {"insertion gap closing", SpringValue::Parameters::fromResponse(0.16, 0.85), -60.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SpringValue spring(c.from, c.parameters);
+        spring.setTarget(c.to);
+        const SpringRun run = settle(spring);
+        EXPECT_DOUBLE_EQ(spring.value(), c.to) << c.name;
+        EXPECT_LT(run.frames, 10000) << c.name;
+        spring.setValue(c.from);
+    }
+}
+
+TEST(SpringValueTest, UnderdampedSpringsOvershootALittle)
+{
+    // Damping 22 against stiffness 280 is below critical (2·√280 ≈ 33.5): a small overshoot.
+    SpringValue spring(1.0, {1, 280, 22});
+    spring.setTarget(1.75);
+    const SpringRun run = settle(spring);
+    EXPECT_GT(run.peak, 1.75);
+    EXPECT_LT(run.peak, 1.75 + 0.75 * 0.2);
+}
+
+TEST(SpringValueTest, FrameTimerRunsOnlyWhileMoving)
+{
+    SpringValue spring(0, SpringValue::Parameters::fromResponse(0.16, 0.85));
+    spring.setTarget(0);
+    EXPECT_FALSE(spring.isMoving());
+    spring.setTarget(10);
+    EXPECT_TRUE(spring.isMoving());
+    ASSERT_TRUE(waitUntil([&spring] { return !spring.isMoving(); }, 10000));
+    EXPECT_DOUBLE_EQ(spring.value(), 10);
+    spring.setTarget(-10);
+    spring.setValue(3);
+    EXPECT_FALSE(spring.isMoving());
+    EXPECT_DOUBLE_EQ(spring.value(), 3);
+}
+
+TEST(SpringValueTest, StalledFrameDoesNotThrowTheValueAway)
+{
+    SpringValue spring(0, {1, 280, 22});
+    spring.setTarget(1);
+    spring.step(30); // an event loop that stood still for half a minute
+    EXPECT_GE(spring.value(), 0);
+    EXPECT_LE(spring.value(), 1.5);
+}
+
+} // namespace
+
+} // namespace lumarel
