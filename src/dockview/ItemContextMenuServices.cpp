@@ -157,6 +157,8 @@ void ItemContextMenuServices::showMiniDockInSettings(
 {
     if (hooks().showMiniDockInSettings)
         hooks().showMiniDockInSettings(dockID, destination);
+    else
+        openSettings(); // no editor to select the Mini-Dock in yet: at least the settings come up
 }
 
 void ItemContextMenuServices::activateFileViewerSelecting(const QUrl& url)

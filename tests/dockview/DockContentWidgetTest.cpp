@@ -326,6 +326,8 @@ TEST(DockContentWidgetTest, InstalledFactoryMakesPanelsDrawTheDockViews)
     std::unique_ptr<DockContentHostingView> view(DockContentHostingView::make(root, nullptr));
     EXPECT_NE(dynamic_cast<DockContentWidget*>(view.get()), nullptr);
     DockContentHostingView::setFactory(nullptr);
+    // A real menu left installed would block a later right-click test in this process.
+    DockItemView::setContextMenuPresenter(nullptr);
 }
 
 TEST(DockContentWidgetTest, DrawsTheMaterialOnlyBehindTheItems)

@@ -1,6 +1,7 @@
 #include "dockview/ItemContextMenu.h"
 #include "dockview/ItemContextMenuPresenter.h"
 #include "dockview/MenuActionTargetStorage.h"
+#include "platform/NotificationCenter.h"
 
 #include "FakeApplicationCatalog.h"
 #include "FakeItemContextMenuServices.h"
@@ -602,6 +603,27 @@ TEST_F(ItemMenuTest, PresenterServesTheItemViewsMenu)
 
     EXPECT_EQ(m_callbacks, (QStringList {"will open", "remove", "did close"}));
     EXPECT_TRUE(view.suppressNextPrimaryClick());
+}
+
+TEST(ItemContextMenuServicesTest, MiniDockInSettingsFallsBackToTheSettingsWindowUntilAnEditorIsInstalled)
+{
+    int settingsRequests = 0;
+    QObject context;
+    NotificationCenter::shared().observe(
+        QStringLiteral("OpenLumarelSettings"), &context, [&](const QVariantMap&) { ++settingsRequests; });
+    ItemContextMenuServices services;
+    services.showMiniDockInSettings(QUuid::createUuid(), MiniDockEditorDestination::contentsEditor);
+    EXPECT_EQ(settingsRequests, 1);
+
+    QUuid shown;
+    ItemContextMenuServices::Hooks hooks;
+    hooks.showMiniDockInSettings = [&](const QUuid& id, MiniDockEditorDestination) { shown = id; };
+    ItemContextMenuServices::installHooks(hooks);
+    const QUuid id = QUuid::createUuid();
+    services.showMiniDockInSettings(id, MiniDockEditorDestination::controlPanel);
+    ItemContextMenuServices::installHooks({});
+    EXPECT_EQ(shown, id);
+    EXPECT_EQ(settingsRequests, 1);
 }
 
 } // namespace
