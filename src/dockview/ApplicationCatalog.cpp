@@ -19,22 +19,6 @@ ApplicationCatalog*& installedCatalog()
     return catalog;
 }
 
-// The XDG application folders, the user's first.
-QStringList applicationFolders()
-{
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty() || QDir::isRelativePath(dataHome))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    QStringList folders {dataHome + QStringLiteral("/applications")};
-    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dataDirs.isEmpty())
-        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
-    for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (!QDir::isRelativePath(dir))
-            folders.append(dir + QStringLiteral("/applications"));
-    return folders;
-}
-
 // The desktop-file id: the path below the applications folder with "/" made "-".
 QString desktopFileID(const QString& folder, const QString& path)
 {
@@ -72,7 +56,7 @@ QStringList DesktopApplicationCatalog::applicationsForMimeTypes(
         result.append(cleanPath(*preferred));
     const QSet<QString> wanted(mimeTypes.cbegin(), mimeTypes.cend());
     QSet<QString> seenIDs;
-    for (const QString& folder : applicationFolders()) {
+    for (const QString& folder : DefaultApplications::applicationFolders()) {
         QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = cleanPath(it.next());

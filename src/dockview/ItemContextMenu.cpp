@@ -3,6 +3,7 @@
 #include "dockview/ApplicationBundle.h"
 #include "dockview/ApplicationCatalog.h"
 #include "dockview/CustomIconFolder.h"
+#include "dockview/DockItemView.h"
 #include "dockview/IconImageDecoder.h"
 #include "dockview/MenuActionTarget.h"
 #include "dockview/MenuActionTargetStorage.h"
@@ -86,7 +87,7 @@ QList<ItemMenuEntry> optionsEntries(const ItemContextMenuContext& context, ItemC
     const DockItem& item = context.item;
     const bool folderLike = ItemContextMenu::isFolderLikeItem(item);
     const bool package = ItemContextMenu::isPackageItem(item);
-    const bool reveal = ItemContextMenu::canRevealInFinder(item);
+    const bool reveal = DockItemView::canRevealInFinder(item);
     QList<ItemMenuEntry> entries;
     if (!folderLike && !package && !reveal)
         return entries;
@@ -231,24 +232,6 @@ bool ItemContextMenu::isPackageItem(const DockItem& item)
         return false;
     const QFileInfo info(item.target);
     return info.isDir() && isPackageExtension(info.suffix());
-}
-
-bool ItemContextMenu::canRevealInFinder(const DockItem& item)
-{
-    switch (item.kind) {
-    case DockItemKind::application:
-    case DockItemKind::file:
-    case DockItemKind::folder:
-        return true;
-    case DockItemKind::media:
-        return !item.mediaReferenceKind || item.mediaReferenceKind == MediaReferenceKind::localFile;
-    case DockItemKind::unsupported:
-        if (const auto resolved = DockItem::resolveBookmark(item))
-            return QFileInfo::exists(resolved->url.toLocalFile());
-        return !item.target.isEmpty() && QFileInfo::exists(item.target);
-    default:
-        return false;
-    }
 }
 
 QString ItemContextMenu::applicationMenuName(const QString& applicationPath)

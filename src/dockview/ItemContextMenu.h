@@ -110,7 +110,6 @@ public:
     static bool isFolderLikeItem(const DockItem& item);
     // The target is a folder shown as one document (an applet, a bundle).
     static bool isPackageItem(const DockItem& item);
-    static bool canRevealInFinder(const DockItem& item);
     static bool isBrowserApplication(const QString& applicationPath);
     // The browsers that can open a web address, each once, by display name; empty unless there are two.
     static QStringList openWithApplications(const QUrl& url);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -26,6 +27,9 @@ public:
     // The .desktop file of a desktop-file id ("org.gnome.Foo.desktop", "kde-foo.desktop" may live
     // in a "kde" subfolder); nothing when it is not installed or is marked Hidden.
     static std::optional<QString> desktopFileForId(const QString& id);
+
+    // The XDG applications folders ($XDG_DATA_HOME, then $XDG_DATA_DIRS), most important first.
+    static QStringList applicationFolders();
 };
 
 } // namespace lumarel

@@ -92,8 +92,7 @@ QStringList dataDirs()
         "XDG_DATA_DIRS", {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
 }
 
-// The applications folders, most important first.
-QStringList applicationFolders()
+QStringList applicationFoldersInOrder()
 {
     QStringList folders {dataHome() + QStringLiteral("/applications")};
     for (const QString& dir : dataDirs())
@@ -173,7 +172,7 @@ std::optional<QString> DefaultApplications::desktopFileForId(const QString& id)
 {
     if (!isPlausibleId(id))
         return std::nullopt;
-    for (const QString& folder : applicationFolders()) {
+    for (const QString& folder : applicationFoldersInOrder()) {
         const QString path = findIdBelow(folder, id);
         if (path.isEmpty())
             continue;
@@ -214,7 +213,7 @@ std::optional<QString> DefaultApplications::findDefaultHandler(const QString& mi
         }
     }
 
-    for (const QString& folder : applicationFolders()) {
+    for (const QString& folder : applicationFoldersInOrder()) {
         const IniFile cache = readIniFile(folder + QStringLiteral("/mimeinfo.cache"));
         for (const QString& id : idList(cache, QStringLiteral("MIME Cache"), mimeType)) {
             if (removed.contains(id))
@@ -241,6 +240,11 @@ std::optional<QString> DefaultApplications::defaultBrowserApplicationURL()
 std::optional<QString> DefaultApplications::defaultMailApplicationURL()
 {
     return defaultHandlerForURL(QUrl(QStringLiteral("mailto:someone@example.com")));
+}
+
+QStringList DefaultApplications::applicationFolders()
+{
+    return applicationFoldersInOrder();
 }
 
 } // namespace lumarel

@@ -1,5 +1,6 @@
 #include "platform/RunningApplications.h"
 
+#include "platform/DefaultApplications.h"
 #include "platform/DesktopEntryFile.h"
 #include "platform/linux/XcbConnection.h"
 
@@ -21,22 +22,6 @@
 namespace lumarel {
 
 namespace {
-
-// The data folders in XDG order: the user's first.
-QStringList applicationFolders()
-{
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty() || QDir::isRelativePath(dataHome))
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    QStringList folders {dataHome + QStringLiteral("/applications")};
-    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dataDirs.isEmpty())
-        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
-    for (const QString& dir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (!QDir::isRelativePath(dir))
-            folders.append(dir + QStringLiteral("/applications"));
-    return folders;
-}
 
 // Installed desktop entries by their window class: StartupWMClass first, then the file's own name.
 class DesktopEntryIndex
@@ -65,7 +50,7 @@ private:
         m_byStartupClass.clear();
         m_byFileName.clear();
         m_builtAt = QDateTime::currentDateTimeUtc();
-        for (const QString& folder : applicationFolders()) {
+        for (const QString& folder : DefaultApplications::applicationFolders()) {
             QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QString path = QDir::cleanPath(it.next());
