@@ -227,7 +227,8 @@ TEST_F(AutostartStatusTest, RegisterWritesAStartableEntryAndUnregisterRemovesIt)
     const auto entry = DesktopEntryFile::readGroup(entryPath());
     ASSERT_TRUE(entry);
     // The path holds a space: it must come back as one argument.
-    EXPECT_EQ(DesktopEntryFile::execArguments(entry->value(QStringLiteral("Exec"))), QStringList {m_executable});
+    EXPECT_EQ(
+        DesktopEntryFile::execArguments(entry->value(QStringLiteral("Exec"))), QStringList {m_executable});
     EXPECT_EQ(entry->value(QStringLiteral("Type")), QStringLiteral("Application"));
     EXPECT_EQ(item.status(), Status::enabled);
 
