@@ -1,5 +1,7 @@
 #include "dockview/DockVerticalScroller.h"
 
+#include "dockview/DockContentLayout.h"
+
 #include <algorithm>
 
 namespace lumarel {
@@ -14,29 +16,6 @@ DockVerticalScroller::DockVerticalScroller(VerticalInitialScroll initialVertical
 DockVerticalScroller::~DockVerticalScroller()
 {
     stopVerticalAutoScroll();
-}
-
-double DockVerticalScroller::clampedOffset(double wanted, double contentHeight, double viewportHeight)
-{
-    const double overflow = contentHeight - viewportHeight;
-    if (overflow <= 0)
-        return 0;
-    return std::clamp(wanted, -overflow, 0.0);
-}
-
-double DockVerticalScroller::initialOffset(
-    const VerticalInitialScroll& scroll, double contentHeight, double viewportHeight)
-{
-    const double overflow = contentHeight - viewportHeight;
-    switch (scroll.kind) {
-    case VerticalInitialScroll::Kind::offset:
-        return scroll.value;
-    case VerticalInitialScroll::Kind::centered:
-        return overflow > 0 ? -overflow / 2 : 0;
-    case VerticalInitialScroll::Kind::end:
-        return overflow > 0 ? -overflow : 0;
-    }
-    return 0;
 }
 
 std::optional<double> DockVerticalScroller::autoScrollStep(double y, double viewportHeight, double zone)
@@ -91,13 +70,14 @@ void DockVerticalScroller::applyInitialVerticalScroll()
     if (m_didApplyInitialVerticalScroll)
         return;
     m_didApplyInitialVerticalScroll = true;
-    setVerticalScrollOffset(
-        initialOffset(m_initialVerticalScroll, m_verticalContentHeight, m_verticalViewportHeight));
+    setVerticalScrollOffset(DockContentLayout::initialVerticalOffset(
+        m_initialVerticalScroll, m_verticalContentHeight, m_verticalViewportHeight));
 }
 
 void DockVerticalScroller::setVerticalScrollOffset(double wanted)
 {
-    m_verticalScrollOffset = clampedOffset(wanted, m_verticalContentHeight, m_verticalViewportHeight);
+    m_verticalScrollOffset
+        = DockContentLayout::clampVerticalOffset(wanted, m_verticalContentHeight, m_verticalViewportHeight);
     Q_EMIT verticalScrollOffsetChanged(m_verticalScrollOffset);
     if (m_onVerticalScrollOffsetChanged)
         m_onVerticalScrollOffsetChanged(m_verticalScrollOffset);

@@ -53,9 +53,6 @@ public:
     void stopVerticalAutoScroll();
 
     // ---- The rules, for any caller.
-    static double clampedOffset(double wanted, double contentHeight, double viewportHeight);
-    static double initialOffset(
-        const VerticalInitialScroll& scroll, double contentHeight, double viewportHeight);
     // The step for a pointer at `y`: positive near the top (moves the column down), negative near the
     // bottom, at most 6 per tick; nothing between the zones.
     static std::optional<double> autoScrollStep(double y, double viewportHeight, double zone);

@@ -1,5 +1,7 @@
 #include "dockview/DockVerticalScroller.h"
 
+#include "dockview/DockContentLayout.h"
+
 #include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +76,7 @@ TEST(DockVerticalScrollerTest, ClampingTable)
         {0, 0, 0, 0},
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(DockVerticalScroller::clampedOffset(c.wanted, c.content, c.viewport), c.result)
+        EXPECT_DOUBLE_EQ(DockContentLayout::clampVerticalOffset(c.wanted, c.content, c.viewport), c.result)
             << c.wanted;
 }
 
