@@ -33,11 +33,17 @@ bool removeFromTree(const QUuid& itemID, QList<DockItem>& items)
     return removed;
 }
 
-DockItem* findTopLevel(QList<DockItem>& items, const QUuid& itemID)
+// The top-level item with `itemID` of the first Mini-Dock with `dockID` in `settings`.
+DockItem* storedTopLevelItem(AppSettings& settings, const QUuid& dockID, const QUuid& itemID)
 {
-    for (DockItem& item : items)
-        if (item.id == itemID)
-            return &item;
+    for (LumarelConfig& dock : settings.docks) {
+        if (dock.id != dockID)
+            continue;
+        for (DockItem& item : dock.items)
+            if (item.id == itemID)
+                return &item;
+        return nullptr;
+    }
     return nullptr;
 }
 
@@ -531,10 +537,7 @@ void DockManager::toggleAutomationFolder(const DockItem& item, const QUuid& dock
     if (!isFolderLike(item))
         return;
     AppSettings settings = m_settingsStore.settings();
-    const int index = indexOfDock(settings, dockID);
-    if (index < 0)
-        return;
-    DockItem* stored = findTopLevel(settings.docks[index].items, item.id);
+    DockItem* stored = storedTopLevelItem(settings, dockID, item.id);
     if (!stored)
         return;
     stored->folderDisplayMode = item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu
@@ -553,10 +556,7 @@ void DockManager::toggleBBEditProjectFolder(const DockItem& item, const QUuid& d
     if (!isFolderLike(item))
         return;
     AppSettings settings = m_settingsStore.settings();
-    const int index = indexOfDock(settings, dockID);
-    if (index < 0)
-        return;
-    DockItem* stored = findTopLevel(settings.docks[index].items, item.id);
+    DockItem* stored = storedTopLevelItem(settings, dockID, item.id);
     if (!stored)
         return;
     if (item.openWith == DockItemOpenWith::bbedit) {
