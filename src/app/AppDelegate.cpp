@@ -10,7 +10,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/StatusItem.h"
 #include "platform/SystemDockPreferences.h"
-#include "platform/SystemLog.h"
 #include "store/SettingsStore.h"
 
 #include <QFile>
@@ -39,6 +38,14 @@ AppDelegate::AppDelegate(Environment environment, QObject* parent)
         // Each tick defers the detection to its own turn of the event loop.
         QTimer::singleShot(0, this, &AppDelegate::detectSystemDockEdge);
     });
+
+    ShortcutURLHandler::Services urlServices;
+    urlServices.history = m_environment.commandHistory;
+    urlServices.settingsStore = [this] { return settingsStore(); };
+    urlServices.dockManager = [this] { return dockManager(); };
+    urlServices.settingsWindow = [this] { return settingsWindowController(); };
+    urlServices.activateApplication = [this] { activate(); };
+    m_shortcutURLHandler = std::make_unique<ShortcutURLHandler>(std::move(urlServices));
 }
 
 AppDelegate::~AppDelegate()
@@ -342,11 +349,20 @@ void AppDelegate::importSettingsFile(const QString& path)
 
 void AppDelegate::handleGetURLEvent(const QString& url)
 {
-    if (m_environment.handleURL) {
+    if (m_environment.handleURL)
         m_environment.handleURL(url);
-        return;
-    }
-    SystemLog::log(QStringLiteral("Lumarel received URL without a handler: ") + url);
+    else
+        m_shortcutURLHandler->handleShortcutURL(url);
+}
+
+ShortcutURLHandler::Outcome AppDelegate::showMiniDocks()
+{
+    return m_shortcutURLHandler->showMiniDocks();
+}
+
+ShortcutURLHandler::Outcome AppDelegate::hideMiniDocks()
+{
+    return m_shortcutURLHandler->hideMiniDocks();
 }
 
 // ---- System Dock edge and app pairing

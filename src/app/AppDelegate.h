@@ -3,6 +3,7 @@
 #include "app/AboutPanel.h"
 #include "app/DockManagerHandle.h"
 #include "app/SettingsWindowPresenter.h"
+#include "app/ShortcutURLHandler.h"
 #include "app/StatusItemController.h"
 #include "platform/Updater.h"
 
@@ -19,6 +20,7 @@
 namespace lumarel {
 
 class AlertPresenter;
+class AppleScriptCommandHistory;
 class ApplicationStateService;
 class InstanceBus;
 class LaunchAtLoginService;
@@ -61,7 +63,10 @@ public:
         std::function<void()> terminateApplication;
         // Null: AboutPanel::open.
         std::function<void(const AboutPanelOptions& options)> openAboutPanel;
-        // The URL commands; without one, a URL is written to the log and ignored.
+        // Where URL requests and the show-all and hide-all commands are recorded. Null:
+        // AppleScriptCommandHistory::shared().
+        AppleScriptCommandHistory* commandHistory = nullptr;
+        // Replaces the program's own URL commands (tests of the launch sequence).
         std::function<void(const QString& url)> handleURL;
     };
 
@@ -98,6 +103,9 @@ public:
     void importSettingsFile(const QString& path);
     // A `lumarel:` URL sent to the program.
     void handleGetURLEvent(const QString& url);
+    // The automation back end's show-all and hide-all commands, with their history entries.
+    ShortcutURLHandler::Outcome showMiniDocks();
+    ShortcutURLHandler::Outcome hideMiniDocks();
 
     // ---- System Dock edge and app pairing
 
@@ -129,6 +137,7 @@ public:
     DockManagerHandle* dockManager() const { return m_dockManager.get(); }
     SettingsWindowPresenter* settingsWindowController() const { return m_settingsWindowController.get(); }
     Updater* updaterController() const { return m_updaterController.get(); }
+    ShortcutURLHandler& shortcutURLHandler() const { return *m_shortcutURLHandler; }
     bool isSystemDockDetectionRunning() const { return m_systemDockDetectionTimer.isActive(); }
 
 private:
@@ -149,6 +158,7 @@ private:
     QMetaObject::Connection m_settingsObserver;
     QList<QMetaObject::Connection> m_urlHandlers;
     QTimer m_systemDockDetectionTimer;
+    std::unique_ptr<ShortcutURLHandler> m_shortcutURLHandler;
 };
 
 } // namespace lumarel

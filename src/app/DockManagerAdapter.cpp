@@ -41,13 +41,43 @@ DockManagerAdapter::~DockManagerAdapter() = default;
 
 void DockManagerAdapter::showAllPanelsPinnedOpen()
 {
-    for (const QUuid& id : m_manager->panelControllerIDs()) {
-        if (DockPanelController* controller = m_manager->panelController(id)) {
-            controller->setPinnedOpen(true);
-            controller->removeMouseMonitors();
-            controller->show();
-        }
+    for (const QUuid& id : m_manager->panelControllerIDs())
+        showPanelPinnedOpen(id);
+}
+
+bool DockManagerAdapter::hasPanel(const QUuid& dockID) const
+{
+    return m_manager->panelController(dockID) != nullptr;
+}
+
+bool DockManagerAdapter::isPanelVisible(const QUuid& dockID) const
+{
+    const DockPanelController* controller = m_manager->panelController(dockID);
+    return controller && controller->panel().isVisible();
+}
+
+void DockManagerAdapter::showPanelPinnedOpen(const QUuid& dockID)
+{
+    if (DockPanelController* controller = m_manager->panelController(dockID)) {
+        controller->setPinnedOpen(true);
+        controller->removeMouseMonitors();
+        controller->show();
     }
+}
+
+bool DockManagerAdapter::hideDock(const QUuid& dockID)
+{
+    return m_manager->hideDock(dockID);
+}
+
+bool DockManagerAdapter::toggleDock(const QUuid& dockID)
+{
+    return m_manager->toggleDock(dockID);
+}
+
+void DockManagerAdapter::applyNow()
+{
+    m_manager->applyNow();
 }
 
 void DockManagerAdapter::hideAllDocks()

@@ -19,6 +19,12 @@ public:
     void showAllPanelsPinnedOpen() override;
     void hideAllDocks() override;
     void setTemporarilyActiveDockIDs(const QSet<QUuid>& ids) override;
+    bool hasPanel(const QUuid& dockID) const override;
+    bool isPanelVisible(const QUuid& dockID) const override;
+    void showPanelPinnedOpen(const QUuid& dockID) override;
+    bool hideDock(const QUuid& dockID) override;
+    bool toggleDock(const QUuid& dockID) override;
+    void applyNow() override;
 
     DockManager& dockManager() const { return *m_manager; }
 

@@ -17,6 +17,19 @@ public:
     virtual void hideAllDocks() = 0;
     // Replaces the Mini-Docks activated by app pairing; an equal set changes nothing.
     virtual void setTemporarilyActiveDockIDs(const QSet<QUuid>& ids) = 0;
+
+    // Whether the Mini-Dock has a panel (it is active), and whether that panel is on screen.
+    virtual bool hasPanel(const QUuid& dockID) const = 0;
+    virtual bool isPanelVisible(const QUuid& dockID) const = 0;
+    // Pins the Mini-Dock's panel open, removes its auto-hide pointer monitors and shows it; nothing
+    // when it has no panel.
+    virtual void showPanelPinnedOpen(const QUuid& dockID) = 0;
+    // Unpins and hides the panel; false when the Mini-Dock has none.
+    virtual bool hideDock(const QUuid& dockID) = 0;
+    // Hides a visible panel, else shows it pinned open; false when the Mini-Dock has no panel.
+    virtual bool toggleDock(const QUuid& dockID) = 0;
+    // Builds the panels for the store's current settings now instead of after the usual delay.
+    virtual void applyNow() = 0;
 };
 
 } // namespace lumarel

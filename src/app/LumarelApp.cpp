@@ -4,6 +4,8 @@
 #include "app/DockManagerAdapter.h"
 #include "app/LaunchAtLoginService.h"
 #include "app/PlaceholderSettingsWindow.h"
+#include "app/ShortcutActions.h"
+#include "applescript/AppleScriptDebugService.h"
 #include "dockview/ApplicationStateService.h"
 #include "platform/InstanceBus.h"
 #include "platform/StatusItem.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -29,8 +32,13 @@ LumarelApp::LumarelApp(Services services, QObject* parent)
 
 LumarelApp::~LumarelApp()
 {
+    if (m_bus)
+        m_bus->setActions(nullptr);
+    m_shortcutActions.reset();
     // The delegate holds the store weakly; it goes first.
     m_delegate.reset();
+    if (m_commandHistory && &AppleScriptCommandHistory::shared() == m_commandHistory.get())
+        AppleScriptCommandHistory::setShared(nullptr);
     if (SettingsStore::shared() == m_store.get())
         SettingsStore::setShared(nullptr);
     m_store.reset();
@@ -127,12 +135,37 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
         = m_services.makeSettingsStore ? m_services.makeSettingsStore() : std::make_unique<SettingsStore>();
     SettingsStore::setShared(m_store.get());
 
+    // The item launcher records its script runs in the same history as the URL commands.
+    m_commandHistory = std::make_unique<AppleScriptDebugService>();
+    AppleScriptCommandHistory::setShared(m_commandHistory.get());
+
     AppDelegate::Environment environment = m_services.makeEnvironment
         ? m_services.makeEnvironment(m_bus.get())
         : desktopEnvironment(m_bus.get());
+    if (!environment.commandHistory)
+        environment.commandHistory = m_commandHistory.get();
     m_delegate = std::make_unique<AppDelegate>(std::move(environment));
     m_delegate->setSettingsStore(m_store.get());
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate.get(), &AppDelegate::applicationWillTerminate);
+
+    // The actions offered on the bus open their URLs through the same handler as every other sender, on
+    // a later turn of the event loop.
+    ShortcutActions::Services actionServices;
+    QPointer<AppDelegate> delegate(m_delegate.get());
+    actionServices.openURL = [delegate](const QUrl& url) {
+        if (!delegate)
+            return false;
+        const QString text = url.toString(QUrl::FullyEncoded);
+        QTimer::singleShot(0, delegate, [delegate, text] {
+            if (delegate)
+                delegate->handleGetURLEvent(text);
+        });
+        return true;
+    };
+    actionServices.settingsStore = [delegate] { return delegate ? delegate->settingsStore() : nullptr; };
+    actionServices.dockManager = [delegate] { return delegate ? delegate->dockManager() : nullptr; };
+    m_shortcutActions = std::make_unique<ShortcutActions>(std::move(actionServices));
+    m_bus->setActions(m_shortcutActions.get());
 
     QTimer::singleShot(0, this, [this, request] { finishLaunching(request); });
     return std::nullopt;

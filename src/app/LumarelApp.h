@@ -12,8 +12,10 @@
 
 namespace lumarel {
 
+class AppleScriptDebugService;
 class InstanceBus;
 class SettingsStore;
+class ShortcutActions;
 class SystemDockPreferences;
 class TerminationSignals;
 
@@ -68,6 +70,7 @@ public:
     AppDelegate* delegate() const { return m_delegate.get(); }
     SettingsStore* settingsStore() const { return m_store.get(); }
     InstanceBus* instanceBus() const { return m_bus.get(); }
+    ShortcutActions* shortcutActions() const { return m_shortcutActions.get(); }
 
 private:
     AppDelegate::Environment desktopEnvironment(InstanceBus* bus);
@@ -79,6 +82,8 @@ private:
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<TerminationSignals> m_terminationSignals;
+    std::unique_ptr<AppleScriptDebugService> m_commandHistory;
+    std::unique_ptr<ShortcutActions> m_shortcutActions;
 };
 
 } // namespace lumarel

@@ -205,6 +205,13 @@ void DockManager::scheduleApply(const AppSettings& settings)
     });
 }
 
+void DockManager::applyNow()
+{
+    if (m_pendingApplyWorkItem)
+        m_pendingApplyWorkItem->cancel();
+    apply(m_settingsStore.settings());
+}
+
 void DockManager::setTemporarilyActiveDockIDs(const QSet<QUuid>& ids)
 {
     if (ids == m_temporarilyActiveDockIDs)

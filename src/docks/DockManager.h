@@ -93,6 +93,9 @@ public:
     // Hides a visible panel, else shows it pinned open; false when the Mini-Dock has no panel.
     bool toggleDock(const QUuid& dockID);
     void scheduleApply(const AppSettings& settings);
+    // Applies the store's current record now, in place of a pending apply; for requests that must show
+    // a panel for a Mini-Dock they have just enabled.
+    void applyNow();
     // Makes the Mini-Dock active for `duration` seconds and shows its panel pinned meanwhile.
     void revealDockTemporarily(const QUuid& dockID, double duration);
     void setTemporarilyActiveDockIDs(const QSet<QUuid>& ids);

@@ -62,13 +62,17 @@ QString mediumTimeFormat(const QLocale& locale)
     return format.trimmed();
 }
 
-QString dateText(const QDateTime& date)
+} // namespace
+
+QString AutomationHistoryService::dateText(const QDateTime& date)
 {
     const QLocale locale;
     const QDateTime local = date.toLocalTime();
     return locale.toString(local.date(), QLocale::ShortFormat) + QStringLiteral(", ")
         + locale.toString(local.time(), mediumTimeFormat(locale));
 }
+
+namespace {
 
 // One stored entry; nothing when it is no object or none of its values could be read.
 std::optional<AutomationHistoryService::HistoryEntry> decodeEntry(const QJsonValue& value)

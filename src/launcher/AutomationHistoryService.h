@@ -50,6 +50,8 @@ public:
     static void clearHistory(AutomationHistoryKind kind);
     static void clearHistories(const QList<AutomationHistoryKind>& kinds);
 
+    // A date in the locale's short date and medium time form, as every history shows it.
+    static QString dateText(const QDateTime& date);
     // The lines of one entry at its position (counting from 1).
     static QString entryText(const HistoryEntry& entry, int position);
 

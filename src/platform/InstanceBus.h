@@ -1,11 +1,48 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace lumarel {
+
+// The actions that the running copy offers on the bus beside URLs: show, hide and toggle one Mini-Dock,
+// show or hide all, open the settings, and the lists to choose a Mini-Dock from.
+class InstanceActions
+{
+public:
+    struct Failure
+    {
+        QString errorName; // a D-Bus error name
+        QString message;
+    };
+    struct Entity
+    {
+        QString id;
+        QString name;
+        bool operator==(const Entity&) const = default;
+    };
+
+    virtual ~InstanceActions() = default;
+
+    virtual std::optional<Failure> showMiniDock(const QString& id) = 0;
+    virtual std::optional<Failure> showMiniDocks() = 0;
+    virtual std::optional<Failure> hideMiniDock(const QString& id) = 0;
+    virtual std::optional<Failure> hideMiniDocks() = 0;
+    virtual std::optional<Failure> toggleMiniDock(const QString& id) = 0;
+    virtual std::optional<Failure> showSettings() = 0;
+
+    // Every Mini-Dock, and the Mini-Docks whose panel is on screen: those with the given ids, and the ones
+    // offered for choosing.
+    virtual QList<Entity> miniDockEntities(const QStringList& ids) = 0;
+    virtual QList<Entity> suggestedMiniDocks() = 0;
+    virtual QList<Entity> visibleMiniDockEntities(const QStringList& ids) = 0;
+    virtual QList<Entity> suggestedVisibleMiniDocks() = 0;
+};
 
 // The one running copy of the program, found by its name on the session bus. A start that carries a
 // URL or a file hands it to the running copy; a plain start asks the running copy to quit and takes
@@ -17,6 +54,7 @@ public:
     static inline const QString serviceName = QStringLiteral("com.orlendt.lumarel");
     static inline const QString objectPath = QStringLiteral("/com/orlendt/lumarel/Instance");
     static inline const QString interfaceName = QStringLiteral("com.orlendt.lumarel.Instance");
+    static inline const QString actionsInterfaceName = QStringLiteral("com.orlendt.lumarel.Shortcuts");
 
     using QObject::QObject;
 
@@ -32,6 +70,10 @@ public:
     virtual bool registerInstance() = 0;
     virtual void unregisterInstance() = 0;
 
+    // What the registered copy answers to the action methods; null: they fail. Held, not owned.
+    void setActions(InstanceActions* actions) { m_actions = actions; }
+    InstanceActions* actions() const { return m_actions; }
+
     // The user's session bus.
     static std::unique_ptr<InstanceBus> createSessionBus();
 
@@ -40,6 +82,9 @@ Q_SIGNALS:
     void urlReceived(const QString& url);
     void fileReceived(const QString& absolutePath);
     void quitRequested();
+
+private:
+    InstanceActions* m_actions = nullptr;
 };
 
 } // namespace lumarel

@@ -3,10 +3,13 @@
 #include "app/DockManagerHandle.h"
 #include "app/SettingsWindowPresenter.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QStringList>
 #include <QUuid>
+
+#include <functional>
 
 namespace lumarel {
 
@@ -25,6 +28,51 @@ public:
         temporarilyActive.append(ids);
     }
 
+    bool hasPanel(const QUuid& dockID) const override { return panels.contains(dockID); }
+    bool isPanelVisible(const QUuid& dockID) const override { return panels.value(dockID).visible; }
+    void showPanelPinnedOpen(const QUuid& dockID) override
+    {
+        m_log->append(QStringLiteral("showPanelPinnedOpen"));
+        if (panels.contains(dockID))
+            panels[dockID] = {true, true};
+    }
+    bool hideDock(const QUuid& dockID) override
+    {
+        m_log->append(QStringLiteral("hideDock"));
+        if (!panels.contains(dockID))
+            return false;
+        panels[dockID] = {false, false};
+        return true;
+    }
+    bool toggleDock(const QUuid& dockID) override
+    {
+        m_log->append(QStringLiteral("toggleDock"));
+        if (!panels.contains(dockID))
+            return false;
+        const bool visible = panels[dockID].visible;
+        panels[dockID] = {!visible, !visible};
+        return true;
+    }
+    // Panels for the ids that `activeIDs` gives now; panels that stay keep their state.
+    void applyNow() override
+    {
+        m_log->append(QStringLiteral("applyNow"));
+        if (!activeIDs)
+            return;
+        QHash<QUuid, Panel> next;
+        for (const QUuid& id : activeIDs())
+            next.insert(id, panels.value(id));
+        panels = next;
+    }
+
+    struct Panel
+    {
+        bool visible = false;
+        bool pinned = false;
+        bool operator==(const Panel&) const = default;
+    };
+    QHash<QUuid, Panel> panels;
+    std::function<QSet<QUuid>()> activeIDs;
     QList<QSet<QUuid>> temporarilyActive;
 
 private:

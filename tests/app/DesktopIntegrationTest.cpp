@@ -1,8 +1,11 @@
 #include "app/DesktopIntegration.h"
 
+#include "app/ShortcutActions.h"
 #include "platform/DesktopEntryFile.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -64,6 +67,44 @@ TEST_F(DesktopIntegrationTest, InstallsEntryMimeTypeAndIconOnce)
     // The program moved: only the entry is rewritten.
     EXPECT_EQ(
         make(QStringLiteral("/usr/bin/lumarel")).install(), QStringList {integration.desktopEntryPath()});
+}
+
+TEST_F(DesktopIntegrationTest, ActionsOpenTheirURLsThroughTheProgramAndTheEntryValidates)
+{
+    const QString executable = QStringLiteral("/opt/My Programs/lumarel");
+    DesktopIntegration integration = make(executable);
+    integration.install();
+
+    const auto entry = DesktopEntryFile::readGroup(integration.desktopEntryPath());
+    ASSERT_TRUE(entry);
+    const QStringList actions
+        = entry->value(QStringLiteral("Actions")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QList<std::pair<QString, ShortcutAction>> expected {
+        {QStringLiteral("show-mini-docks"), ShortcutAction::showMiniDocks},
+        {QStringLiteral("hide-mini-docks"), ShortcutAction::hideMiniDocks},
+        {QStringLiteral("show-settings"), ShortcutAction::showSettings},
+    };
+    ASSERT_EQ(actions.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(actions.at(i), expected.at(i).first);
+        const auto group = DesktopEntryFile::readGroup(
+            integration.desktopEntryPath(), QStringLiteral("Desktop Action ") + actions.at(i));
+        ASSERT_TRUE(group) << actions.at(i).toStdString();
+        EXPECT_EQ(group->value(QStringLiteral("Name")), ShortcutActions::title(expected.at(i).second));
+        EXPECT_EQ(DesktopEntryFile::execArguments(group->value(QStringLiteral("Exec"))),
+            (QStringList {executable, ShortcutActions::actionURL(expected.at(i).second)->toString()}));
+    }
+
+    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validator.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed (scripts/setup.sh installs it)";
+    QProcess validate;
+    validate.start(validator, {integration.desktopEntryPath()});
+    ASSERT_TRUE(validate.waitForFinished(30000));
+    const QByteArray output = validate.readAllStandardOutput() + validate.readAllStandardError();
+    EXPECT_EQ(validate.exitCode(), 0) << output.constData();
+    // Hints count too: the entry should pass without remarks.
+    EXPECT_TRUE(output.trimmed().isEmpty()) << output.constData();
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "model/AppSettings.h"
+#include "model/SettingsCoding.h"
 #include "platform/linux/X11SystemDockPreferences.h"
 #include "support/EventLoop.h"
 #include "support/ScopedEnvironment.h"
@@ -5,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +19,7 @@
 
 #include <csignal>
 #include <memory>
+#include <tuple>
 
 namespace lumarel {
 
@@ -138,6 +142,17 @@ public:
         if (!settings.contains(QStringLiteral("reservedSystemDockEdge")))
             return std::nullopt;
         return settings.value(QStringLiteral("reservedSystemDockEdge")).toString();
+    }
+
+    // The AppleScript command history as the program stored it in its user defaults.
+    QString commandHistory() const
+    {
+        QFile file(home() + QStringLiteral("/.config/Lumarel/defaults.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QJsonObject defaults = QJsonDocument::fromJson(file.readAll()).object();
+        return QString::fromUtf8(QByteArray::fromBase64(
+            defaults.value(QStringLiteral("Lumarel.AppleScriptHistory")).toString().toLatin1()));
     }
 
     // The reasons of the automatic and protected backups written so far.
@@ -285,11 +300,156 @@ TEST_F(AppShellE2ETest, StartWithAURLForwardsItAndEnds)
     EXPECT_EQ(sender.exitCode(), 0) << m_desktop.output(sender).toStdString();
     EXPECT_FALSE(m_desktop.output(sender).contains(QStringLiteral("started")));
 
+    // The running copy carried it out and wrote it to its command history.
     EXPECT_TRUE(waitUntil(
-        [&] { return m_desktop.output(running).contains(QStringLiteral("lumarel://show-mini-docks")); },
-        startLimitMs));
+        [&] { return m_desktop.commandHistory().contains(QStringLiteral("shortcut url: show mini docks")); },
+        startLimitMs))
+        << m_desktop.output(running).toStdString();
     EXPECT_EQ(running.state(), QProcess::Running);
     EXPECT_TRUE(m_desktop.nameHasOwner());
+}
+
+// Two Mini-Docks of known names, so that their panels can be found on the display: "E2E Left" enabled,
+// "E2E Right" disabled.
+class URLCommandsE2ETest : public AppShellE2ETest
+{
+protected:
+    void SetUp() override
+    {
+        AppShellE2ETest::SetUp();
+        if (IsSkipped())
+            return;
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "xdotool is not installed; the test looks for panels with it";
+        AppSettings settings;
+        settings.didInstallAccessibilityStarterDock = true;
+        settings.didInstallDefaultShiftItemsDock = true;
+        for (const auto& [name, edge, enabled] :
+            {std::tuple {QStringLiteral("E2E Left"), ScreenEdge::left, true},
+                std::tuple {QStringLiteral("E2E Right"), ScreenEdge::right, false}}) {
+            LumarelConfig dock;
+            dock.id = QUuid::createUuid();
+            dock.name = name;
+            dock.edge = edge;
+            dock.isEnabled = enabled;
+            DockItem item;
+            item.id = QUuid::createUuid();
+            item.title = QStringLiteral("Example");
+            item.kind = DockItemKind::url;
+            item.target = QStringLiteral("https://example.org/");
+            dock.items = {item};
+            settings.docks.append(dock);
+        }
+        m_left = uuidText(settings.docks.at(0).id);
+        m_right = uuidText(settings.docks.at(1).id);
+        QDir().mkpath(QFileInfo(m_desktop.settingsPath()).absolutePath());
+        QFile file(m_desktop.settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*encodeAppSettings(settings, JsonStyle::Compact));
+    }
+
+    bool isMapped(const QString& windowName)
+    {
+        QProcess search;
+        search.setProcessEnvironment(m_desktop.environment());
+        search.start(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("^%1$").arg(windowName)});
+        search.waitForFinished(startLimitMs);
+        return search.exitCode() == 0 && !search.readAllStandardOutput().trimmed().isEmpty();
+    }
+
+    // `lumarel URL` as a second start: it hands the URL over and ends.
+    void open(const QString& url)
+    {
+        QProcess& sender = m_desktop.launchLumarel({url});
+        ASSERT_TRUE(waitUntil([&] { return sender.state() == QProcess::NotRunning; }, startLimitMs));
+        EXPECT_EQ(sender.exitCode(), 0) << m_desktop.output(sender).toStdString();
+    }
+
+    // A method of the actions interface, called with dbus-send; its exit code and what it printed.
+    std::pair<int, QString> call(const QString& method, const QStringList& arguments = {})
+    {
+        QProcess send;
+        send.setProcessEnvironment(m_desktop.environment());
+        send.setProcessChannelMode(QProcess::MergedChannels);
+        send.start(QStringLiteral("dbus-send"),
+            QStringList {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=com.orlendt.lumarel"), QStringLiteral("/com/orlendt/lumarel/Instance"),
+                QStringLiteral("com.orlendt.lumarel.Shortcuts.") + method}
+                + arguments);
+        send.waitForFinished(startLimitMs);
+        return {send.exitCode(), QString::fromLocal8Bit(send.readAll())};
+    }
+
+    bool becomes(const QString& windowName, bool mapped)
+    {
+        return waitUntil([&] { return isMapped(windowName) == mapped; }, startLimitMs);
+    }
+
+    const QString left = QStringLiteral("E2E Left");
+    const QString right = QStringLiteral("E2E Right");
+    QString m_left;
+    QString m_right;
+};
+
+TEST_F(URLCommandsE2ETest, URLsAndBusActionsShowAndHideRealPanels)
+{
+    QProcess& running = startRunningCopy();
+    ASSERT_EQ(running.state(), QProcess::Running);
+    EXPECT_FALSE(isMapped(left));
+
+    open(QStringLiteral("lumarel://toggle-mini-dock?id=") + m_left.toLower());
+    EXPECT_TRUE(becomes(left, true)) << "toggle shows the hidden panel pinned open";
+    drainEvents(1000);
+    EXPECT_TRUE(isMapped(left)) << "a pinned panel stays open";
+    open(QStringLiteral("lumarel://toggle-mini-dock?id=") + m_left);
+    EXPECT_TRUE(becomes(left, false)) << "toggle hides the visible panel";
+
+    // A disabled Mini-Dock is enabled, saved and shown at once.
+    open(QStringLiteral("lumarel://show-mini-dock?id=%1&enable=true").arg(m_right));
+    EXPECT_TRUE(becomes(right, true)) << m_desktop.output(running).toStdString();
+    QFile file(m_desktop.settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<AppSettings> saved = decodeAppSettings(file.readAll());
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->docks.at(1).isEnabled);
+
+    EXPECT_EQ(call(QStringLiteral("ShowMiniDocks")).first, 0);
+    EXPECT_TRUE(becomes(left, true));
+    const auto [visibleStatus, visible] = call(QStringLiteral("VisibleMiniDocks"),
+        {QStringLiteral("array:string:all-visible-mini-docks,") + m_left});
+    EXPECT_EQ(visibleStatus, 0) << visible.toStdString();
+    EXPECT_TRUE(visible.contains(QStringLiteral("All Visible Mini-Docks")) && visible.contains(left)
+        && !visible.contains(right))
+        << visible.toStdString();
+    const auto [suggestedStatus, suggested] = call(QStringLiteral("SuggestedMiniDocks"));
+    EXPECT_TRUE(suggested.contains(m_left) && suggested.contains(m_right)) << suggested.toStdString();
+
+    EXPECT_EQ(
+        call(QStringLiteral("HideMiniDock"), {QStringLiteral("string:all-visible-mini-docks")}).first, 0);
+    EXPECT_TRUE(becomes(left, false));
+    EXPECT_TRUE(becomes(right, false));
+    EXPECT_EQ(call(QStringLiteral("ToggleMiniDock"), {QStringLiteral("string:") + m_right}).first, 0);
+    EXPECT_TRUE(becomes(right, true));
+    EXPECT_EQ(call(QStringLiteral("HideMiniDocks")).first, 0);
+    EXPECT_TRUE(becomes(right, false));
+
+    // Wrong argument types and counts are refused by the bus layer; the program runs on.
+    for (const QStringList& arguments : {QStringList {QStringLiteral("int32:5")}, QStringList {},
+             QStringList {QStringLiteral("string:a"), QStringLiteral("string:b")}}) {
+        const auto [status, reply] = call(QStringLiteral("ToggleMiniDock"), arguments);
+        EXPECT_NE(status, 0) << reply.toStdString();
+        EXPECT_TRUE(reply.contains(QStringLiteral("Error"))) << reply.toStdString();
+    }
+    EXPECT_NE(call(QStringLiteral("MiniDocks"), {QStringLiteral("string:") + m_left}).first, 0);
+    EXPECT_EQ(call(QStringLiteral("ShowSettings")).first, 0);
+    drainEvents(500);
+    EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
+
+    const QString history = m_desktop.commandHistory();
+    EXPECT_TRUE(history.contains(QStringLiteral("shortcut url: toggle mini dock ") + m_left));
+    EXPECT_TRUE(history.contains(QStringLiteral("shortcut url: show settings")));
 }
 
 } // namespace

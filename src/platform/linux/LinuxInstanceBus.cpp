@@ -2,6 +2,7 @@
 
 #include "platform/SystemLog.h"
 
+#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
@@ -48,7 +49,7 @@ public Q_SLOTS:
             QTimer::singleShot(0, m_bus, [bus = m_bus] { Q_EMIT bus->quitRequested(); });
     }
 
-private:
+public:
     bool isFromThisUser()
     {
         if (!calledFromDBus())
@@ -60,7 +61,105 @@ private:
         return false;
     }
 
+    void sendFailure(const InstanceActions::Failure& failure)
+    {
+        sendErrorReply(failure.errorName, failure.message);
+    }
+
+    InstanceBus* bus() const { return m_bus; }
+
+private:
     InstanceBus* m_bus;
+};
+
+// The actions on the same object, as an interface of their own. Argument types are checked by the bus
+// library: a call with other types gets an error reply and never reaches these slots.
+class ActionsAdaptor final : public QDBusAbstractAdaptor
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.orlendt.lumarel.Shortcuts")
+public:
+    explicit ActionsAdaptor(InstanceObject* object)
+        : QDBusAbstractAdaptor(object)
+        , m_object(object)
+    { }
+
+public Q_SLOTS:
+    void ShowMiniDock(const QString& id)
+    {
+        run([&](InstanceActions& actions) { return actions.showMiniDock(id); });
+    }
+    void ShowMiniDocks()
+    {
+        run([](InstanceActions& actions) { return actions.showMiniDocks(); });
+    }
+    void HideMiniDock(const QString& id)
+    {
+        run([&](InstanceActions& actions) { return actions.hideMiniDock(id); });
+    }
+    void HideMiniDocks()
+    {
+        run([](InstanceActions& actions) { return actions.hideMiniDocks(); });
+    }
+    void ToggleMiniDock(const QString& id)
+    {
+        run([&](InstanceActions& actions) { return actions.toggleMiniDock(id); });
+    }
+    void ShowSettings()
+    {
+        run([](InstanceActions& actions) { return actions.showSettings(); });
+    }
+    // Each returns the ids, with the names in the second list.
+    QStringList MiniDocks(const QStringList& ids, QStringList& names)
+    {
+        return query(names, [&](InstanceActions& actions) { return actions.miniDockEntities(ids); });
+    }
+    QStringList SuggestedMiniDocks(QStringList& names)
+    {
+        return query(names, [](InstanceActions& actions) { return actions.suggestedMiniDocks(); });
+    }
+    QStringList VisibleMiniDocks(const QStringList& ids, QStringList& names)
+    {
+        return query(names, [&](InstanceActions& actions) { return actions.visibleMiniDockEntities(ids); });
+    }
+    QStringList SuggestedVisibleMiniDocks(QStringList& names)
+    {
+        return query(names, [](InstanceActions& actions) { return actions.suggestedVisibleMiniDocks(); });
+    }
+
+private:
+    InstanceActions* actions()
+    {
+        if (!m_object->isFromThisUser())
+            return nullptr;
+        InstanceActions* actions = m_object->bus()->actions();
+        if (!actions)
+            m_object->sendFailure({QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                QStringLiteral("Lumarel is not ready for actions yet.")});
+        return actions;
+    }
+
+    template <typename Action> void run(Action action)
+    {
+        if (InstanceActions* available = actions())
+            if (const std::optional<InstanceActions::Failure> failure = action(*available))
+                m_object->sendFailure(*failure);
+    }
+
+    template <typename Query> QStringList query(QStringList& names, Query query)
+    {
+        QStringList ids;
+        names.clear();
+        if (InstanceActions* available = actions()) {
+            for (const InstanceActions::Entity& entity : query(*available)) {
+                ids.append(entity.id);
+                names.append(entity.name);
+            }
+        }
+        return ids;
+    }
+
+    InstanceObject* m_object;
 };
 
 class SessionInstanceBus final : public InstanceBus
@@ -125,9 +224,12 @@ public:
                 "Lumarel: the session bus is not available; other starts cannot find this copy"));
             return false;
         }
-        if (!m_object)
+        if (!m_object) {
             m_object = new InstanceObject(this);
-        if (!m_connection.registerObject(objectPath, m_object, QDBusConnection::ExportScriptableSlots)) {
+            new ActionsAdaptor(m_object);
+        }
+        if (!m_connection.registerObject(objectPath, m_object,
+                QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAdaptors)) {
             SystemLog::log(QStringLiteral("Lumarel: could not export %1 on the session bus").arg(objectPath));
             return false;
         }

@@ -1,0 +1,226 @@
+#include "applescript/AppleScriptDebugService.h"
+
+#include "launcher/AutomationHistoryService.h"
+#include "model/SettingsCoding.h"
+#include "platform/Clock.h"
+#include "platform/UserDefaults.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumarel {
+
+namespace {
+
+QDateTime referenceDate()
+{
+    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+}
+
+// Far enough for any real date, near enough that milliseconds never overflow.
+constexpr double maximumReferenceSeconds = 1.0e11;
+
+std::optional<AppleScriptDebugService::HistoryEntry> decodeEntry(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const std::optional<QUuid> id = uuidFromText(object.value(QStringLiteral("id")).toString());
+    const QJsonValue command = object.value(QStringLiteral("command"));
+    const QJsonValue date = object.value(QStringLiteral("date"));
+    if (!id || !command.isString() || !date.isDouble() || !std::isfinite(date.toDouble())
+        || std::abs(date.toDouble()) > maximumReferenceSeconds)
+        return std::nullopt;
+    AppleScriptDebugService::HistoryEntry entry;
+    entry.id = *id;
+    entry.command = command.toString();
+    entry.date = referenceDate().addMSecs(qint64(std::llround(date.toDouble() * 1000.0)));
+    const QJsonValue success = object.value(QStringLiteral("success"));
+    if (success.isBool())
+        entry.success = success.toBool();
+    else if (!success.isUndefined() && !success.isNull())
+        return std::nullopt;
+    const QJsonValue result = object.value(QStringLiteral("result"));
+    if (result.isString())
+        entry.result = result.toString();
+    else if (!result.isUndefined() && !result.isNull())
+        return std::nullopt;
+    return entry;
+}
+
+QString statusText(const std::optional<bool>& success)
+{
+    if (!success)
+        return QStringLiteral("Pending");
+    return *success ? QStringLiteral("Success") : QStringLiteral("Error");
+}
+
+} // namespace
+
+AppleScriptDebugService::AppleScriptDebugService(UserDefaults* defaults, Clock* clock)
+    : m_defaults(defaults)
+    , m_clock(clock)
+{ }
+
+UserDefaults& AppleScriptDebugService::defaults() const
+{
+    return m_defaults ? *m_defaults : UserDefaults::standard();
+}
+
+QDateTime AppleScriptDebugService::now() const
+{
+    return m_clock ? m_clock->now() : Clock::shared().now();
+}
+
+bool AppleScriptDebugService::isHistorySuppressed() const
+{
+    const std::optional<QDateTime> until = defaults().dateValue(suppressUntilKey);
+    if (!until)
+        return false;
+    if (*until > now())
+        return true;
+    defaults().remove(suppressUntilKey);
+    return false;
+}
+
+std::optional<QUuid> AppleScriptDebugService::beginCommand(const QString& name)
+{
+    if (isHistorySuppressed())
+        return std::nullopt;
+    const QDateTime date = now();
+    const QUuid id = QUuid::createUuid();
+    UserDefaults& store = defaults();
+    store.setString(lastCommandKey, name);
+    store.setDate(lastDateKey, date);
+    store.remove(lastResultKey);
+    store.remove(lastSuccessKey);
+    store.setString(pendingIDKey, uuidText(id));
+
+    QList<HistoryEntry> history = loadHistory();
+    history.prepend({id, name, date, std::nullopt, std::nullopt});
+    if (history.size() > maximumEntryCount)
+        history.resize(maximumEntryCount);
+    saveHistory(history);
+    return id;
+}
+
+void AppleScriptDebugService::completeCommand(
+    bool success, const std::optional<QString>& message, const std::optional<QUuid>& id)
+{
+    if (isHistorySuppressed())
+        return;
+    UserDefaults& store = defaults();
+    store.setBool(lastSuccessKey, success);
+    if (message)
+        store.setString(lastResultKey, *message);
+    else
+        store.remove(lastResultKey);
+
+    std::optional<QUuid> target = id;
+    if (!target)
+        target = uuidFromText(store.stringValue(pendingIDKey).value_or(QString()));
+    if (!target)
+        return;
+    QList<HistoryEntry> history = loadHistory();
+    const auto entry = std::find_if(history.begin(), history.end(),
+        [&](const HistoryEntry& candidate) { return candidate.id == *target; });
+    if (entry == history.end())
+        return;
+    entry->success = success;
+    entry->result = message;
+    saveHistory(history);
+}
+
+QList<AppleScriptDebugService::HistoryEntry> AppleScriptDebugService::loadHistory() const
+{
+    const std::optional<QByteArray> data = defaults().dataValue(historyKey);
+    if (!data)
+        return {};
+    return decodeHistory(*data).value_or(QList<HistoryEntry>());
+}
+
+void AppleScriptDebugService::saveHistory(const QList<HistoryEntry>& entries) const
+{
+    defaults().setData(historyKey, encodeHistory(entries));
+}
+
+QByteArray AppleScriptDebugService::encodeHistory(const QList<HistoryEntry>& entries)
+{
+    QJsonArray array;
+    for (const HistoryEntry& entry : entries) {
+        QJsonObject object;
+        object.insert(QStringLiteral("id"), uuidText(entry.id));
+        object.insert(QStringLiteral("command"), entry.command);
+        object.insert(QStringLiteral("date"), double(referenceDate().msecsTo(entry.date)) / 1000.0);
+        if (entry.success)
+            object.insert(QStringLiteral("success"), *entry.success);
+        if (entry.result)
+            object.insert(QStringLiteral("result"), *entry.result);
+        array.append(object);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QList<AppleScriptDebugService::HistoryEntry>> AppleScriptDebugService::decodeHistory(
+    const QByteArray& data)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QList<HistoryEntry> entries;
+    for (const QJsonValue& value : document.array()) {
+        const std::optional<HistoryEntry> entry = decodeEntry(value);
+        // One bad entry makes the whole list unreadable, as a strict decoder would.
+        if (!entry)
+            return std::nullopt;
+        entries.append(*entry);
+    }
+    return entries;
+}
+
+QString AppleScriptDebugService::historySummaryText() const
+{
+    QList<HistoryEntry> history = loadHistory();
+    std::stable_sort(history.begin(), history.end(),
+        [](const HistoryEntry& a, const HistoryEntry& b) { return a.date > b.date; });
+    if (history.isEmpty())
+        return QStringLiteral("No AppleScript commands recorded.");
+    QStringList blocks;
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        const HistoryEntry& entry = history.at(i);
+        const QString result
+            = entry.result && !entry.result->isEmpty() ? *entry.result : QStringLiteral("No result recorded");
+        blocks.append(QString::number(i + 1) + QStringLiteral(". ") + entry.command
+            + QStringLiteral("\n   Status: ") + statusText(entry.success) + QStringLiteral("\n   Result: ")
+            + result + QStringLiteral("\n   Time: ") + AutomationHistoryService::dateText(entry.date));
+    }
+    return blocks.join(QStringLiteral("\n\n"));
+}
+
+QString AppleScriptDebugService::lastCommandSummaryText() const
+{
+    const UserDefaults& store = defaults();
+    const std::optional<QString> command = store.stringValue(lastCommandKey);
+    if (!command)
+        return QStringLiteral("No AppleScript command received.");
+    const std::optional<bool> success = store.boolValue(lastSuccessKey);
+    const QString status = success ? (*success ? QStringLiteral("Success") : QStringLiteral("Error"))
+                                   : QStringLiteral("Unknown");
+    QString result = store.stringValue(lastResultKey).value_or(QString());
+    if (result.isEmpty())
+        result = store.contains(lastSuccessKey) ? QStringLiteral("No result message")
+                                                : QStringLiteral("No result recorded");
+    const std::optional<QDateTime> date = store.dateValue(lastDateKey);
+    const QString time = date && date->isValid() ? AutomationHistoryService::dateText(*date)
+                                                 : QStringLiteral("Unknown time");
+    return QStringLiteral("Command: ") + *command + QStringLiteral("\nStatus: ") + status
+        + QStringLiteral("\nResult: ") + result + QStringLiteral("\nTime: ") + time;
+}
+
+} // namespace lumarel
