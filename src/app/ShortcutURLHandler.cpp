@@ -182,10 +182,10 @@ void ShortcutURLHandler::handleShowRequest(const QUrl& url)
             tr("Show mini dock failed because no mini dock has this id."));
         return;
     }
-    // Through the store's own rule, which also frees the edge from other Mini-Docks and saves at once. A
-    // Mini-Dock that has a panel is active already.
+    // Through the store's own rule, which also frees the edge from other Mini-Docks and saves at once. An
+    // enabled Mini-Dock that has a panel needs nothing; one shown only by app pairing is enabled for good.
     DockManagerHandle* manager = dockManager();
-    if (!manager || !manager->hasPanel(*dockID))
+    if (!dock->isEnabled || !manager || !manager->hasPanel(*dockID))
         settingsStore->setMiniDockEnabled(*dockID, true);
     settingsStore->createAutomaticBackup(enabledBackupReason);
     performMiniDockShortcut(url, MiniDockShortcutAction::show);

@@ -226,6 +226,15 @@ TEST_F(ShortcutURLHandlerTest, ShowOfADisabledMiniDockEnablesThroughTheStoreSave
     EXPECT_EQ(m_log, QStringList({QStringLiteral("applyNow"), QStringLiteral("showPanelPinnedOpen")}));
 }
 
+TEST_F(ShortcutURLHandlerTest, ShowOfAMiniDockShownOnlyByAppPairingEnablesIt)
+{
+    m_docks.panels.insert(m_b.id, {});
+    open(QStringLiteral("lumarel://show-mini-dock?id={B}"));
+    EXPECT_EQ(state().toStdString(), "A:on/hidden B:on/shown");
+    ASSERT_TRUE(settingsOnDisk());
+    EXPECT_TRUE(settingsOnDisk()->docks.at(1).isEnabled);
+}
+
 TEST_F(ShortcutURLHandlerTest, AMiniDockThatGetsNoPanelStaysEnabledAndSavedAndItsEntryFails)
 {
     // The manager builds no panel (no screen, say).
