@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -18,6 +19,17 @@ QByteArray resource(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One argument as the bus daemon's service files parse it (shell rules): single-quoted unless plain.
+QString quoteServiceArgument(const QString& argument)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9/._+-]+$"));
+    if (plain.match(argument).hasMatch())
+        return argument;
+    QString quoted = argument;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 } // namespace
@@ -56,6 +68,17 @@ QString DesktopIntegration::mimePackagePath() const
 QString DesktopIntegration::iconPath() const
 {
     return m_dataHome + QStringLiteral("/icons/hicolor/scalable/apps/com.orlendt.lumarel.svg");
+}
+
+QString DesktopIntegration::busServicePath() const
+{
+    return m_dataHome + QStringLiteral("/dbus-1/services/com.orlendt.lumarel.service");
+}
+
+QString DesktopIntegration::busServiceText() const
+{
+    return QStringLiteral("[D-BUS Service]\nName=com.orlendt.lumarel\nExec=")
+        + quoteServiceArgument(m_executablePath) + QLatin1Char('\n');
 }
 
 QString DesktopIntegration::desktopEntryText() const
@@ -98,6 +121,8 @@ QStringList DesktopIntegration::install()
     }
     if (writeIfChanged(iconPath(), resource(QStringLiteral(":/icons/lumarel.svg"))))
         written.append(iconPath());
+    if (writeIfChanged(busServicePath(), busServiceText().toUtf8()))
+        written.append(busServicePath());
     return written;
 }
 

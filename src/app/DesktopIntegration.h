@@ -8,7 +8,9 @@
 namespace lumarel {
 
 // Registers the program with the user's desktop from its own files: the desktop entry that handles
-// `lumarel:` URLs and `.lumarel` files, the `.lumarel` MIME type and the icon, under the XDG data home.
+// `lumarel:` URLs and `.lumarel` files, the `.lumarel` MIME type, the icon, and the session-bus service
+// that starts the program when one of its actions is called while it is not running; under the XDG data
+// home.
 // Files are written only when their content differs, and the desktop's caches are then refreshed.
 class DesktopIntegration
 {
@@ -26,6 +28,8 @@ public:
     QString desktopEntryPath() const;
     QString mimePackagePath() const;
     QString iconPath() const;
+    QString busServicePath() const;
+    QString busServiceText() const;
     // The desktop entry for this executable.
     QString desktopEntryText() const;
 

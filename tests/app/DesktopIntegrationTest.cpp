@@ -35,8 +35,8 @@ TEST_F(DesktopIntegrationTest, InstallsEntryMimeTypeAndIconOnce)
     DesktopIntegration integration = make(executable);
     const QStringList written = integration.install();
     EXPECT_EQ(written,
-        (QStringList {
-            integration.desktopEntryPath(), integration.mimePackagePath(), integration.iconPath()}));
+        (QStringList {integration.desktopEntryPath(), integration.mimePackagePath(), integration.iconPath(),
+            integration.busServicePath()}));
     EXPECT_EQ(m_tools,
         (QStringList {
             QStringLiteral("update-desktop-database -q ") + m_dir.path() + QStringLiteral("/applications"),
@@ -64,9 +64,19 @@ TEST_F(DesktopIntegrationTest, InstallsEntryMimeTypeAndIconOnce)
     EXPECT_TRUE(make(executable).install().isEmpty());
     EXPECT_TRUE(m_tools.isEmpty());
 
-    // The program moved: only the entry is rewritten.
-    EXPECT_EQ(
-        make(QStringLiteral("/usr/bin/lumarel")).install(), QStringList {integration.desktopEntryPath()});
+    // The bus starts the program itself for a call while it is not running.
+    QFile service(integration.busServicePath());
+    ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+    EXPECT_EQ(service.readAll(),
+        QByteArrayLiteral("[D-BUS Service]\nName=com.orlendt.lumarel\nExec='/opt/My Programs/lumarel'\n"));
+
+    // The program moved: only the entry and the service are rewritten.
+    EXPECT_EQ(make(QStringLiteral("/usr/bin/lumarel")).install(),
+        (QStringList {integration.desktopEntryPath(), integration.busServicePath()}));
+    EXPECT_EQ(make(QStringLiteral("/usr/bin/lumarel")).busServiceText(),
+        QStringLiteral("[D-BUS Service]\nName=com.orlendt.lumarel\nExec=/usr/bin/lumarel\n"));
+    EXPECT_EQ(make(QStringLiteral("/opt/it's/lumarel")).busServiceText(),
+        QStringLiteral("[D-BUS Service]\nName=com.orlendt.lumarel\nExec='/opt/it'\\''s/lumarel'\n"));
 }
 
 TEST_F(DesktopIntegrationTest, ActionsOpenTheirURLsThroughTheProgramAndTheEntryValidates)

@@ -58,6 +58,10 @@ public:
             return false;
         m_display = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
 
+        // The bus starts programs for calls to names they own (from the services folder of this home) with
+        // the desktop's environment.
+        QDir().mkpath(dataHome() + QStringLiteral("/dbus-1/services"));
+        m_bus.setProcessEnvironment(environment());
         m_bus.start(QStringLiteral("dbus-daemon"),
             {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         if (!waitUntil(
@@ -392,6 +396,31 @@ protected:
     QString m_left;
     QString m_right;
 };
+
+TEST_F(URLCommandsE2ETest, ABusActionStartsTheProgramWhenItIsNotRunning)
+{
+    // A first run installs the program's files for the desktop, the bus service among them.
+    QProcess& first = startRunningCopy();
+    ShellDesktop::terminate(first);
+    ASSERT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }, startLimitMs));
+    ASSERT_FALSE(m_desktop.nameHasOwner());
+
+    const auto [status, reply] = call(QStringLiteral("ShowMiniDocks"));
+    EXPECT_EQ(status, 0) << reply.toStdString();
+    EXPECT_TRUE(m_desktop.nameHasOwner());
+    EXPECT_TRUE(becomes(left, true)) << "the started copy carries out the action";
+
+    // The program checks who calls, so the caller waits for the answer.
+    QProcess quit;
+    quit.setProcessEnvironment(m_desktop.environment());
+    quit.start(QStringLiteral("dbus-send"),
+        {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+            QStringLiteral("--dest=com.orlendt.lumarel"), QStringLiteral("/com/orlendt/lumarel/Instance"),
+            QStringLiteral("com.orlendt.lumarel.Instance.Quit")});
+    quit.waitForFinished(startLimitMs);
+    EXPECT_TRUE(waitUntil([&] { return !m_desktop.nameHasOwner(); }, startLimitMs))
+        << quit.readAllStandardError().constData();
+}
 
 TEST_F(URLCommandsE2ETest, URLsAndBusActionsShowAndHideRealPanels)
 {
