@@ -180,7 +180,7 @@ void AppDelegate::configure(SettingsStore& store)
     if (!m_dockManager && m_environment.makeDockManager)
         m_dockManager = m_environment.makeDockManager(store);
     if (!m_settingsWindowController && m_environment.makeSettingsWindow)
-        m_settingsWindowController = m_environment.makeSettingsWindow(store);
+        m_settingsWindowController = m_environment.makeSettingsWindow(store, m_dockManager.get());
 
     for (const QMetaObject::Connection& connection : std::as_const(m_cancellables))
         disconnect(connection);

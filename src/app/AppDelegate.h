@@ -53,7 +53,9 @@ public:
         std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
         std::function<std::unique_ptr<Updater>(UpdaterUserDriverDelegate* delegate)> makeUpdater;
         std::function<std::unique_ptr<DockManagerHandle>(SettingsStore& store)> makeDockManager;
-        std::function<std::unique_ptr<SettingsWindowPresenter>(SettingsStore& store)> makeSettingsWindow;
+        std::function<std::unique_ptr<SettingsWindowPresenter>(
+            SettingsStore& store, DockManagerHandle* dockManager)>
+            makeSettingsWindow;
         std::function<void(SettingsStore& store)> attachWebsiteMonitor;
         // Brings the program to the front.
         std::function<void()> activateApplication;

@@ -90,4 +90,9 @@ void DockManagerAdapter::setTemporarilyActiveDockIDs(const QSet<QUuid>& ids)
     m_manager->setTemporarilyActiveDockIDs(ids);
 }
 
+void DockManagerAdapter::revealDockTemporarily(const QUuid& dockID, double seconds)
+{
+    m_manager->revealDockTemporarily(dockID, seconds);
+}
+
 } // namespace lumarel

@@ -25,6 +25,7 @@ public:
     bool hideDock(const QUuid& dockID) override;
     bool toggleDock(const QUuid& dockID) override;
     void applyNow() override;
+    void revealDockTemporarily(const QUuid& dockID, double seconds) override;
 
     DockManager& dockManager() const { return *m_manager; }
 

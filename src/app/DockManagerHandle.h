@@ -30,6 +30,8 @@ public:
     virtual bool toggleDock(const QUuid& dockID) = 0;
     // Builds the panels for the store's current settings now instead of after the usual delay.
     virtual void applyNow() = 0;
+    // Shows one Mini-Dock's panel pinned open for `seconds`, also when it is disabled.
+    virtual void revealDockTemporarily(const QUuid& dockID, double seconds) = 0;
 };
 
 } // namespace lumarel

@@ -3,7 +3,7 @@
 #include "app/DesktopIntegration.h"
 #include "app/DockManagerAdapter.h"
 #include "app/LaunchAtLoginService.h"
-#include "app/PlaceholderSettingsWindow.h"
+#include "app/SettingsWindowAdapter.h"
 #include "app/ShortcutActions.h"
 #include "applescript/AppleScriptDebugService.h"
 #include "dockview/ApplicationStateService.h"
@@ -97,8 +97,9 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
     environment.makeDockManager = [](SettingsStore& store) -> std::unique_ptr<DockManagerHandle> {
         return std::make_unique<DockManagerAdapter>(store);
     };
-    environment.makeSettingsWindow = [](SettingsStore& store) -> std::unique_ptr<SettingsWindowPresenter> {
-        return std::make_unique<PlaceholderSettingsWindow>(store);
+    environment.makeSettingsWindow =
+        [](SettingsStore& store, DockManagerHandle* dockManager) -> std::unique_ptr<SettingsWindowPresenter> {
+        return std::make_unique<SettingsWindowAdapter>(store, dockManager);
     };
     // A tray program: closing its last window does not end it, and it has no task-bar entry.
     environment.setAccessoryActivationPolicy = [] { QApplication::setQuitOnLastWindowClosed(false); };

@@ -149,6 +149,9 @@ void ItemDragSource::startDrag(
     drag->setHotSpot(QPoint(int(preview.width() / ratio / 2), int(preview.height() / ratio / 2)));
     drag->setMimeData(data.release());
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    // Drops are handled inside exec; after it the record describes no running drag and must not be
+    // trusted by a later drop from elsewhere.
+    clearInternalItemDrag();
     DragPasteboard::shared().dragEnded();
     drag->deleteLater();
 }

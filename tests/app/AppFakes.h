@@ -27,6 +27,10 @@ public:
         m_log->append(QStringLiteral("setTemporarilyActiveDockIDs"));
         temporarilyActive.append(ids);
     }
+    void revealDockTemporarily(const QUuid&, double) override
+    {
+        m_log->append(QStringLiteral("revealDockTemporarily"));
+    }
 
     bool hasPanel(const QUuid& dockID) const override { return panels.contains(dockID); }
     bool isPanelVisible(const QUuid& dockID) const override { return panels.value(dockID).visible; }

@@ -1,0 +1,101 @@
+// Opens the settings window over 20 Mini-Docks holding 5,000 items and types a search that matches
+// 500 of them; prints how long each took until the window had painted.
+#include "model/SettingsCoding.h"
+#include "platform/AlertPresenter.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "settings_ui/MiniDockSearchResultsView.h"
+#include "settings_ui/SettingsWindowController.h"
+#include "store/SettingsStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace lumarel;
+
+namespace {
+
+class CancellingAlerts final : public AlertPresenter
+{
+public:
+    int runModal(const Alert&) override { return -1; }
+};
+
+AppSettings benchSettings()
+{
+    AppSettings settings;
+    settings.reservedSystemDockEdge = ScreenEdge::bottom;
+    settings.didInstallAccessibilityStarterDock = true;
+    settings.didInstallDefaultShiftItemsDock = true;
+    for (int d = 0; d < 20; ++d) {
+        LumarelConfig dock;
+        dock.id = QUuid::createUuid();
+        dock.name = QStringLiteral("Mini-Dock %1").arg(d);
+        dock.edge = d % 2 ? ScreenEdge::right : ScreenEdge::left;
+        for (int i = 0; i < 250; ++i) {
+            // One item in ten is a "needle".
+            const QString title = i % 10 == 0 ? QStringLiteral("Needle %1-%2").arg(d).arg(i)
+                                              : QStringLiteral("Item %1-%2").arg(d).arg(i);
+            dock.items.append(
+                DockItem::makeURLItem(title, QStringLiteral("https://example.org/%1/%2").arg(d).arg(i)));
+        }
+        settings.docks.append(dock);
+    }
+    return settings;
+}
+
+void paintNow(QWidget* window)
+{
+    window->repaint();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv(
+        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Lumarel"));
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/settings.json"));
+    file.open(QIODevice::WriteOnly);
+    file.write(*encodeAppSettings(benchSettings(), JsonStyle::Compact));
+    file.close();
+    UserDefaults defaults {QString()};
+    SettingsStore store(SettingsStore::Options {folder, &defaults, nullptr, QString()});
+    CancellingAlerts alerts;
+
+    SettingsViewServices services;
+    services.settingsStore = &store;
+    services.userDefaults = &defaults;
+    services.alerts = &alerts;
+    services.notifications = &NotificationCenter::shared();
+
+    QElapsedTimer timer;
+    timer.start();
+    SettingsWindowController controller(services);
+    controller.showWindow();
+    paintNow(controller.window());
+    const double showMs = timer.nsecsElapsed() / 1e6;
+
+    timer.restart();
+    QLineEdit* field = controller.view()->searchField();
+    for (const QChar c : QStringLiteral("needle"))
+        field->insert(c);
+    paintNow(controller.window());
+    const double searchMs = timer.nsecsElapsed() / 1e6;
+    const int hits = controller.view()->searchResults()->model().rowCount();
+
+    std::printf("show window (20 Mini-Docks, 5000 items): %.1f ms\n", showMs);
+    std::printf("type \"needle\" (%d hits, one search per keystroke): %.1f ms\n", hits, searchMs);
+    return 0;
+}

@@ -1,0 +1,65 @@
+#include "settings_ui/SettingsHelpButton.h"
+
+#include "dockview/SymbolImages.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace lumarel {
+
+SettingsHelpButton::SettingsHelpButton(const QString& title, const QString& text, QWidget* parent)
+    : QToolButton(parent)
+    , m_title(title)
+    , m_text(text)
+{
+    setAutoRaise(true);
+    setFixedSize(20, 20);
+    setIconSize(QSize(16, 16));
+    setIcon(QIcon(SymbolImages::pixmap(QStringLiteral("questionmark.circle"), QSizeF(16, 16),
+        palette().color(QPalette::Disabled, QPalette::WindowText), devicePixelRatioF())));
+    setToolTip(title);
+    setAccessibleName(tr("Help for %1").arg(title));
+    setAccessibleDescription(tr("Shows more information"));
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QToolButton::clicked, this, [this] { setPresented(!isPresented()); });
+}
+
+bool SettingsHelpButton::isPresented() const
+{
+    return m_popover && m_popover->isVisible();
+}
+
+void SettingsHelpButton::setPresented(bool presented)
+{
+    if (presented == isPresented())
+        return;
+    if (!presented) {
+        m_popover->hide();
+        return;
+    }
+    if (!m_popover) {
+        m_popover = new QFrame(this, Qt::Popup);
+        m_popover->setFrameShape(QFrame::StyledPanel);
+        m_popover->setAccessibleName(m_title);
+        auto* layout = new QVBoxLayout(m_popover);
+        layout->setContentsMargins(16, 16, 16, 16);
+        layout->setSpacing(8);
+        auto* heading = new QLabel(m_title, m_popover);
+        QFont headingFont = heading->font();
+        headingFont.setBold(true);
+        heading->setFont(headingFont);
+        auto* body = new QLabel(m_text, m_popover);
+        body->setWordWrap(true);
+        body->setForegroundRole(QPalette::PlaceholderText);
+        layout->addWidget(heading);
+        layout->addWidget(body);
+        m_popover->setFixedWidth(300);
+    }
+    m_popover->adjustSize();
+    // The arrow edge is the button's trailing side.
+    m_popover->move(mapToGlobal(QPoint(width() + 4, -m_popover->sizeHint().height() / 2 + height() / 2)));
+    m_popover->show();
+}
+
+} // namespace lumarel

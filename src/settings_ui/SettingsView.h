@@ -1,0 +1,181 @@
+#pragma once
+
+#include "model/AppSettings.h"
+#include "settings_ui/MiniDockEditorRequest.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QMimeData;
+class QPushButton;
+class QToolButton;
+
+namespace lumarel {
+
+class AccessibilityOverrideSheet;
+class AlertPresenter;
+class MiniDockListModel;
+class MiniDockSearchResultsView;
+class NotificationCenter;
+class SettingsStore;
+class UserDefaults;
+
+// What the settings view uses of the rest of the program.
+struct SettingsViewServices
+{
+    SettingsStore* settingsStore = nullptr;
+    UserDefaults* userDefaults = nullptr;
+    AlertPresenter* alerts = nullptr;
+    NotificationCenter* notifications = nullptr;
+    // Shows a Mini-Dock's panel pinned for a while; absent while no dock manager runs.
+    std::function<void(const QUuid& dockID, double seconds)> revealDockTemporarily;
+    // Posts the column notification and resizes the window; absent: the view flips its own flag.
+    std::function<void(bool visible)> setDiagnosticsColumnVisible;
+    QString versionText;
+};
+
+// The root of the settings window: the Mini-Dock list column, the editor column and the optional
+// status column. Its state lives as long as the window (closing only hides it).
+class SettingsView : public QWidget
+{
+    Q_OBJECT
+public:
+    static inline const QString sortAlphabeticallyKey
+        = QStringLiteral("Lumarel.Settings.SortDocksAlphabetically");
+    static constexpr int columnWidth = 520;
+
+    explicit SettingsView(SettingsViewServices services, QWidget* parent = nullptr);
+    ~SettingsView() override;
+
+    // ---- state
+    const std::optional<QUuid>& selectedDockID() const { return m_selectedDockID; }
+    void setSelectedDockID(const std::optional<QUuid>& id);
+    const std::optional<QUuid>& dockIDToScrollTo() const { return m_dockIDToScrollTo; }
+    void setDockIDToScrollTo(const std::optional<QUuid>& id);
+    const std::optional<MiniDockEditorRequest>& miniDockEditorRequest() const
+    {
+        return m_miniDockEditorRequest;
+    }
+    void setMiniDockEditorRequest(const std::optional<MiniDockEditorRequest>& request);
+    bool showDiagnosticsColumn() const { return m_showDiagnosticsColumn; }
+    void setShowDiagnosticsColumn(bool show);
+    bool sortDocksAlphabetically() const { return m_sortDocksAlphabetically; }
+    bool sortActiveDocksFirst() const { return m_sortActiveDocksFirst; }
+    void setSortActiveDocksFirst(bool value);
+    void setSortDocksAlphabetically(bool value);
+    QUuid miniDockSortScrollRequest() const { return m_miniDockSortScrollRequest; }
+    QUuid appleScriptRefreshID() const { return m_appleScriptRefreshID; }
+    const QString& searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    bool isSearching() const;
+    const std::optional<QString>& lastTransferStatus() const { return m_lastTransferStatus; }
+    void setLastTransferStatus(const std::optional<QString>& status);
+    bool showingAccessibilityOverride() const { return m_showingAccessibilityOverride; }
+    void setShowingAccessibilityOverride(bool showing);
+
+    // ---- derived
+    QList<LumarelConfig> displayedDocks() const;
+    std::optional<LumarelConfig> selectedDock() const;
+    QList<LumarelConfig> selectedMiniDocks() const;
+
+    // ---- actions
+    void showTransferStatus(const QString& message);
+    void toggleStatusColumn();
+    void addMiniDock();
+    void duplicateSelected();
+    void deleteSelected();
+    void toggleMiniDockEnabled(const QUuid& dockID);
+    void moveToTop(const QUuid& dockID);
+    void moveToBottom(const QUuid& dockID);
+    void resetDefaults();
+    // Applies an offset move of displayed rows to the stored order (only while unsorted).
+    void moveDocks(const QList<int>& rows, int destination);
+    bool handleMiniDockRowDrop(const QMimeData* data, const QUuid& targetDockID);
+    void handleFinderDrop(const QList<QUrl>& urls, const QUuid& targetDockID);
+    // The row context menu for one Mini-Dock; the caller pops it.
+    QMenu* miniDockContextMenu(const QUuid& dockID, QWidget* parent);
+    // The window closed: an automatic backup.
+    void viewDidDisappear();
+    void listDidAppear();
+
+    // ---- parts, for the window and for tests
+    QListView* miniDockList() const { return m_list; }
+    MiniDockListModel* miniDockListModel() const { return m_listModel; }
+    MiniDockSearchResultsView* searchResults() const { return m_searchResults; }
+    AccessibilityOverrideSheet* accessibilityOverrideSheet() const;
+    QLabel* countLabel() const { return m_countLabel; }
+    QLabel* editorPlaceholder() const { return m_editorLabel; }
+    QLabel* transferStatusLabel() const { return m_transferStatusLabel; }
+    QWidget* statusColumn() const { return m_statusColumn; }
+    QPushButton* statusColumnToggleButton() const { return m_statusToggle; }
+    QToolButton* activeFirstToggle() const { return m_activeFirstToggle; }
+    QToolButton* alphabeticalToggle() const { return m_alphabeticalToggle; }
+    QLineEdit* searchField() const { return m_searchField; }
+    QPushButton* duplicateButton() const { return m_duplicateButton; }
+    QPushButton* deleteButton() const { return m_deleteButton; }
+
+Q_SIGNALS:
+    void showDiagnosticsColumnChanged(bool shown);
+    void selectedDockIDChanged();
+
+private:
+    QWidget* buildListColumn();
+    QWidget* buildEditorColumn();
+    QWidget* buildStatusColumn();
+    void observeNotifications();
+    void selectMiniDockOnRequest(const QVariantMap& userInfo);
+    void repairSelection();
+    void refreshList();
+    void refreshEditorColumn();
+    void refreshButtons();
+    void scrollToDock(const QUuid& dockID);
+    void afterAction(const std::optional<QUuid>& select);
+    bool confirm(const QString& message, const QString& informative, const QString& button);
+    void writeSortAlphabetically(bool value);
+    std::optional<QUuid> firstStoredDockID() const;
+    std::optional<LumarelConfig> dockWithID(const QUuid& id) const;
+
+    SettingsViewServices m_services;
+    SettingsStore& m_store;
+
+    std::optional<QUuid> m_selectedDockID;
+    std::optional<QUuid> m_dockIDToScrollTo;
+    std::optional<MiniDockEditorRequest> m_miniDockEditorRequest;
+    std::optional<QString> m_lastTransferStatus;
+    QTimer m_transferStatusClearTimer;
+    bool m_showingAccessibilityOverride = false;
+    QUuid m_appleScriptRefreshID = QUuid::createUuid();
+    bool m_showDiagnosticsColumn = false;
+    QString m_searchText;
+    QUuid m_miniDockSortScrollRequest = QUuid::createUuid();
+    bool m_sortDocksAlphabetically = false;
+    bool m_sortActiveDocksFirst = false;
+    bool m_refreshingList = false;
+
+    QListView* m_list = nullptr;
+    MiniDockListModel* m_listModel = nullptr;
+    MiniDockSearchResultsView* m_searchResults = nullptr;
+    QPointer<AccessibilityOverrideSheet> m_overrideSheet;
+    QLabel* m_countLabel = nullptr;
+    QLabel* m_editorLabel = nullptr;
+    QLabel* m_transferStatusLabel = nullptr;
+    QWidget* m_statusColumn = nullptr;
+    QWidget* m_statusDivider = nullptr;
+    QPushButton* m_statusToggle = nullptr;
+    QToolButton* m_activeFirstToggle = nullptr;
+    QToolButton* m_alphabeticalToggle = nullptr;
+    QLineEdit* m_searchField = nullptr;
+    QPushButton* m_duplicateButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+};
+
+} // namespace lumarel

@@ -1,0 +1,405 @@
+#include "settings_ui/SettingsViewFixture.h"
+
+#include "docks/InternalItemDragRecord.h"
+#include "settings_ui/AccessibilityOverrideSheet.h"
+#include "settings_ui/MiniDockListModel.h"
+#include "settings_ui/MiniDockSearchResultsView.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace lumarel;
+
+namespace {
+
+class SettingsViewTest : public SettingsViewFixture
+{
+protected:
+    void makeFourDocks()
+    {
+        makeView(settingsOf({dock(QStringLiteral("Alpha"), ScreenEdge::left),
+            dock(QStringLiteral("Dock 10"), ScreenEdge::right, true),
+            dock(QStringLiteral("Dock 2"), ScreenEdge::left),
+            dock(QStringLiteral("Beta"), ScreenEdge::right)}));
+    }
+
+    QStringList menuEntries(const QUuid& id, QList<bool>* enabled = nullptr)
+    {
+        std::unique_ptr<QMenu> menu(m_view->miniDockContextMenu(id, nullptr));
+        QStringList texts;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            texts.append(action->text());
+            if (enabled)
+                enabled->append(action->isEnabled());
+        }
+        return texts;
+    }
+
+    void trigger(const QUuid& id, const QString& text)
+    {
+        std::unique_ptr<QMenu> menu(m_view->miniDockContextMenu(id, nullptr));
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text) {
+                action->trigger();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry " << text.toStdString();
+    }
+};
+
+TEST_F(SettingsViewTest, FirstStoredMiniDockIsSelectedAndNamedInTheEditorColumn)
+{
+    makeFourDocks();
+    EXPECT_EQ(m_view->selectedDockID(), stored(QStringLiteral("Alpha")).id);
+    EXPECT_EQ(m_view->editorPlaceholder()->text(), QStringLiteral("Alpha"));
+    EXPECT_EQ(m_view->countLabel()->text(), QStringLiteral("Mini-Docks: 4"));
+}
+
+TEST_F(SettingsViewTest, SortTogglesAreExclusivePersistAndRenewTheScrollRequest)
+{
+    makeFourDocks();
+    QUuid request = m_view->miniDockSortScrollRequest();
+    m_view->alphabeticalToggle()->click();
+    EXPECT_TRUE(m_view->sortDocksAlphabetically());
+    EXPECT_EQ(m_defaults.boolValue(SettingsView::sortAlphabeticallyKey), true);
+    EXPECT_EQ(listedNames(), (QStringList {"Alpha", "Beta", "Dock 2", "Dock 10"}));
+    EXPECT_NE(m_view->miniDockSortScrollRequest(), request);
+
+    request = m_view->miniDockSortScrollRequest();
+    m_view->activeFirstToggle()->click();
+    EXPECT_TRUE(m_view->sortActiveDocksFirst());
+    EXPECT_FALSE(m_view->sortDocksAlphabetically());
+    EXPECT_FALSE(m_view->alphabeticalToggle()->isChecked());
+    EXPECT_EQ(m_defaults.boolValue(SettingsView::sortAlphabeticallyKey), false);
+    EXPECT_EQ(listedNames().first(), QStringLiteral("Dock 10"));
+    EXPECT_NE(m_view->miniDockSortScrollRequest(), request);
+
+    // Turning one off does not turn the other on; the list returns to the stored order.
+    request = m_view->miniDockSortScrollRequest();
+    m_view->activeFirstToggle()->click();
+    EXPECT_FALSE(m_view->sortActiveDocksFirst());
+    EXPECT_FALSE(m_view->sortDocksAlphabetically());
+    EXPECT_EQ(listedNames(), storedNames());
+    EXPECT_NE(m_view->miniDockSortScrollRequest(), request);
+}
+
+TEST_F(SettingsViewTest, AlphabeticalPreferenceIsReadAtCreation)
+{
+    m_defaults.setBool(SettingsView::sortAlphabeticallyKey, true);
+    makeFourDocks();
+    EXPECT_TRUE(m_view->sortDocksAlphabetically());
+    EXPECT_FALSE(m_view->sortActiveDocksFirst());
+    EXPECT_EQ(listedNames().first(), QStringLiteral("Alpha"));
+}
+
+TEST_F(SettingsViewTest, DraggingRowsReordersTheStoredListOnlyWhileUnsorted)
+{
+    makeFourDocks();
+    auto* model = m_view->miniDockListModel();
+    // Drag "Alpha" (row 0) to just before "Beta" (row 3).
+    std::unique_ptr<QMimeData> rows(model->mimeData({model->index(0)}));
+    EXPECT_TRUE(model->canDropMimeData(rows.get(), Qt::MoveAction, 3, 0, {}));
+    model->dropMimeData(rows.get(), Qt::MoveAction, 3, 0, {});
+    ASSERT_TRUE(waitUntil([&] { return storedNames().first() != QStringLiteral("Alpha"); }));
+    EXPECT_EQ(storedNames(), (QStringList {"Dock 10", "Dock 2", "Alpha", "Beta"}));
+    EXPECT_EQ(listedNames(), storedNames());
+
+    m_view->moveDocks({0}, 4);
+    EXPECT_EQ(storedNames(), (QStringList {"Dock 2", "Alpha", "Beta", "Dock 10"}));
+
+    m_view->setSortDocksAlphabetically(true);
+    EXPECT_FALSE(model->flags(model->index(0)) & Qt::ItemIsDragEnabled);
+    std::unique_ptr<QMimeData> sortedRows(model->mimeData({model->index(0)}));
+    EXPECT_FALSE(model->canDropMimeData(sortedRows.get(), Qt::MoveAction, 3, 0, {}));
+    m_view->moveDocks({0}, 4);
+    EXPECT_EQ(storedNames(), (QStringList {"Dock 2", "Alpha", "Beta", "Dock 10"}));
+}
+
+TEST_F(SettingsViewTest, DoubleClickTogglesTheRowsMiniDock)
+{
+    makeFourDocks();
+    m_view->show();
+    QListView* list = m_view->miniDockList();
+    const QRect beta = list->visualRect(m_view->miniDockListModel()->index(3));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, beta.center());
+    EXPECT_TRUE(stored(QStringLiteral("Beta")).isEnabled);
+    // One Mini-Dock per edge: Beta took the right edge from "Dock 10".
+    EXPECT_FALSE(stored(QStringLiteral("Dock 10")).isEnabled);
+    EXPECT_EQ(m_view->selectedDockID(), stored(QStringLiteral("Beta")).id);
+}
+
+TEST_F(SettingsViewTest, AddDuplicateAndDeleteSelectAndAskBeforeDeleting)
+{
+    makeFourDocks();
+    QSet<QUuid> before;
+    for (const LumarelConfig& d : m_store->settings().docks)
+        before.insert(d.id);
+    m_view->setLastTransferStatus(QStringLiteral("Settings exported"));
+    m_view->addMiniDock();
+    ASSERT_EQ(m_store->settings().docks.size(), 5);
+    ASSERT_TRUE(m_view->selectedDockID().has_value());
+    const QUuid added = *m_view->selectedDockID();
+    EXPECT_FALSE(before.contains(added));
+    EXPECT_FALSE(m_view->lastTransferStatus().has_value());
+
+    m_view->duplicateSelected();
+    ASSERT_EQ(m_store->settings().docks.size(), 6);
+    EXPECT_NE(m_view->selectedDockID(), added);
+
+    const QUuid copy = *m_view->selectedDockID();
+    m_alerts.answerNext(1); // "Cancel"
+    m_view->deleteSelected();
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    const Alert& alert = m_alerts.alerts().first();
+    EXPECT_EQ(alert.messageText, QStringLiteral("Delete selected Mini-Dock?"));
+    EXPECT_EQ(alert.informativeText, QStringLiteral("The selected Mini-Dock will be deleted."));
+    EXPECT_EQ(alert.buttons, (QStringList {"Delete", "Cancel"}));
+    EXPECT_EQ(m_store->settings().docks.size(), 6);
+    EXPECT_EQ(m_view->selectedDockID(), copy);
+
+    m_alerts.answerNext(0);
+    m_view->deleteSelected();
+    EXPECT_EQ(m_store->settings().docks.size(), 5);
+    EXPECT_EQ(m_view->selectedDockID(), m_store->settings().docks.first().id);
+}
+
+TEST_F(SettingsViewTest, DeletingTheOnlyMiniDockLeavesNothingSelected)
+{
+    makeView(settingsOf({dock(QStringLiteral("Only"), ScreenEdge::left)}));
+    m_view->deleteSelected();
+    EXPECT_TRUE(m_store->settings().docks.isEmpty());
+    EXPECT_FALSE(m_view->selectedDockID().has_value());
+    EXPECT_EQ(m_view->editorPlaceholder()->text(), QStringLiteral("Select a Mini-Dock"));
+    EXPECT_FALSE(m_view->duplicateButton()->isEnabled());
+    EXPECT_FALSE(m_view->deleteButton()->isEnabled());
+    EXPECT_EQ(m_view->countLabel()->text(), QStringLiteral("Mini-Docks: 0"));
+}
+
+TEST_F(SettingsViewTest, ContextMenuEntriesFollowTheMiniDocksState)
+{
+    makeFourDocks();
+    QList<bool> enabled;
+    const QStringList first = menuEntries(stored(QStringLiteral("Alpha")).id, &enabled);
+    EXPECT_EQ(first,
+        (QStringList {"Activate This Mini-Dock", "Use This Mini-Dock as Default", "Use as Palette Mini-Dock",
+            "Use for Shift Items", "Move to Top", "Move to Bottom",
+            "Apply Factory Defaults to This Mini-Dock", "Apply My Defaults to This Mini-Dock"}));
+    EXPECT_EQ(enabled, (QList<bool> {true, true, true, true, false, true, true, false}));
+
+    enabled.clear();
+    const QUuid last = stored(QStringLiteral("Beta")).id;
+    menuEntries(last, &enabled);
+    EXPECT_TRUE(enabled[4]);
+    EXPECT_FALSE(enabled[5]);
+
+    trigger(last, QStringLiteral("Use This Mini-Dock as Default"));
+    EXPECT_TRUE(m_store->isUserDefaultMiniDock(last));
+    enabled.clear();
+    EXPECT_EQ(menuEntries(last, &enabled)[1], QStringLiteral("Stop Using This Mini-Dock as Default"));
+    EXPECT_TRUE(enabled[7]);
+    EXPECT_EQ(menuEntries(stored(QStringLiteral("Dock 10")).id).first(),
+        QStringLiteral("Deactivate This Mini-Dock"));
+}
+
+TEST_F(SettingsViewTest, MoveToTopTurnsSortingOffAndSelectsTheMiniDock)
+{
+    makeFourDocks();
+    m_view->setSortDocksAlphabetically(true);
+    const QUuid beta = stored(QStringLiteral("Beta")).id;
+    trigger(beta, QStringLiteral("Move to Top"));
+    EXPECT_FALSE(m_view->sortDocksAlphabetically());
+    EXPECT_FALSE(m_view->sortActiveDocksFirst());
+    EXPECT_EQ(storedNames(), (QStringList {"Beta", "Alpha", "Dock 10", "Dock 2"}));
+    EXPECT_EQ(m_view->selectedDockID(), beta);
+    trigger(beta, QStringLiteral("Move to Bottom"));
+    EXPECT_EQ(storedNames().last(), QStringLiteral("Beta"));
+}
+
+TEST_F(SettingsViewTest, ApplyDefaultsAsksWithTheCurrentNameAndCancelChangesNothing)
+{
+    LumarelConfig target = dock(QStringLiteral("Target"), ScreenEdge::left);
+    target.items = {item(QStringLiteral("mine"))};
+    makeView(settingsOf({target}));
+    m_alerts.answerNext(1);
+    trigger(target.id, QStringLiteral("Apply Factory Defaults to This Mini-Dock"));
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts().first().messageText, QStringLiteral("Apply factory defaults to Target?"));
+    EXPECT_EQ(m_alerts.alerts().first().buttons, (QStringList {"Apply Factory Defaults", "Cancel"}));
+    ASSERT_EQ(stored(QStringLiteral("Target")).items.size(), 1);
+    EXPECT_EQ(stored(QStringLiteral("Target")).items.first().title, QStringLiteral("mine"));
+
+    trigger(target.id, QStringLiteral("Apply Factory Defaults to This Mini-Dock"));
+    EXPECT_NE(stored(QStringLiteral("Target")).items.first().title, QStringLiteral("mine"));
+}
+
+TEST_F(SettingsViewTest, SelectionRequestsNeedAUuidValueOfAnExistingMiniDock)
+{
+    makeFourDocks();
+    const QUuid beta = stored(QStringLiteral("Beta")).id;
+    const QUuid alpha = stored(QStringLiteral("Alpha")).id;
+    NotificationCenter& center = NotificationCenter::shared();
+    const QString name = SettingsNotifications::selectMiniDockInSettings;
+
+    center.post(name, {{QStringLiteral("dockID"), beta.toString(QUuid::WithoutBraces)}});
+    EXPECT_EQ(m_view->selectedDockID(), alpha);
+    center.post(name,
+        {{QStringLiteral("dockID"), QVariant::fromValue(QUuid::createUuid())},
+            {QStringLiteral("editorDestination"), QStringLiteral("controlPanel")}});
+    EXPECT_EQ(m_view->selectedDockID(), alpha);
+
+    center.post(name,
+        {{QStringLiteral("dockID"), QVariant::fromValue(beta)},
+            {QStringLiteral("editorDestination"), QStringLiteral("ContentsEditor")}});
+    EXPECT_EQ(m_view->selectedDockID(), beta);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_view->miniDockEditorRequest().has_value());
+
+    center.post(name,
+        {{QStringLiteral("dockID"), QVariant::fromValue(alpha)},
+            {QStringLiteral("editorDestination"), QStringLiteral("contentsEditor")}});
+    EXPECT_EQ(m_view->selectedDockID(), alpha);
+    // The request arrives on a later turn.
+    EXPECT_FALSE(m_view->miniDockEditorRequest().has_value());
+    ASSERT_TRUE(waitUntil([&] { return m_view->miniDockEditorRequest().has_value(); }));
+    EXPECT_EQ(m_view->miniDockEditorRequest()->destination, MiniDockEditorDestination::contentsEditor);
+}
+
+TEST_F(SettingsViewTest, SelectionIsRepairedAfterAScriptedChange)
+{
+    makeFourDocks();
+    const QUuid beta = stored(QStringLiteral("Beta")).id;
+    m_view->setSelectedDockID(beta);
+    m_store->deleteMiniDock(beta);
+    m_store->saveNow(); // posts the scripted-change notification
+    EXPECT_EQ(m_view->selectedDockID(), stored(QStringLiteral("Alpha")).id);
+}
+
+TEST_F(SettingsViewTest, ColumnNotificationsShowAndHideTheStatusColumn)
+{
+    makeFourDocks();
+    EXPECT_TRUE(m_view->statusColumn()->isHidden());
+    NotificationCenter::shared().post(SettingsNotifications::showDiagnosticsColumn);
+    EXPECT_TRUE(m_view->showDiagnosticsColumn());
+    EXPECT_FALSE(m_view->statusColumn()->isHidden());
+    EXPECT_EQ(m_view->statusColumnToggleButton()->text(), QStringLiteral("Hide Lumarel Status"));
+    NotificationCenter::shared().post(SettingsNotifications::hideDiagnosticsColumn);
+    EXPECT_TRUE(m_view->statusColumn()->isHidden());
+    EXPECT_EQ(m_view->statusColumnToggleButton()->text(), QStringLiteral("Show Lumarel Status"));
+}
+
+TEST_F(SettingsViewTest, SearchPaneListsHitsSelectsOnClickAndRevealsOnDoubleClick)
+{
+    LumarelConfig work = dock(QStringLiteral("Work"), ScreenEdge::left);
+    work.items = {item(QStringLiteral("Mail")), item(QStringLiteral("Maps")),
+        item(QStringLiteral("Notes"), DockItemKind::file, QStringLiteral("/tmp/notes.txt"))};
+    LumarelConfig home = dock(QStringLiteral("Home"), ScreenEdge::right);
+    home.items = {item(QStringLiteral("Mailbox"))};
+    makeView(settingsOf({home, work}));
+    MiniDockSearchResultsView* pane = m_view->searchResults();
+    EXPECT_TRUE(pane->isHidden());
+
+    m_view->searchField()->setText(QStringLiteral("  ma"));
+    EXPECT_FALSE(pane->isHidden());
+    EXPECT_EQ(pane->header(), QStringLiteral("3 Mini-Dock items found in 2 Mini-Docks"));
+    ASSERT_EQ(pane->model().rowCount(), 3);
+    EXPECT_EQ(pane->model().index(0).data().toString(), QStringLiteral("Mailbox"));
+    EXPECT_EQ(pane->model().index(1).data(MiniDockSearchResultsModel::SecondLineRole).toString(),
+        QStringLiteral("Work   •   URL"));
+    // The list below still shows every Mini-Dock.
+    EXPECT_EQ(listedNames().size(), 2);
+
+    m_view->setLastTransferStatus(QStringLiteral("Imported"));
+    pane->clickRow(1);
+    EXPECT_EQ(m_view->selectedDockID(), work.id);
+    EXPECT_FALSE(m_view->lastTransferStatus().has_value());
+    EXPECT_TRUE(m_reveals.isEmpty());
+
+    pane->doubleClickRow(0);
+    EXPECT_EQ(m_view->selectedDockID(), work.id);
+    ASSERT_TRUE(waitUntil([&] { return !m_reveals.isEmpty(); }));
+    EXPECT_EQ(m_reveals.first().first, home.id);
+    EXPECT_EQ(m_reveals.first().second, 3.0);
+    EXPECT_TRUE(pane->model().index(0).data(MiniDockSearchResultsModel::SelectedRole).toBool());
+
+    m_view->searchField()->setText(QStringLiteral("nothing matches"));
+    EXPECT_EQ(pane->header(), QStringLiteral("0 Mini-Dock items found in 0 Mini-Docks"));
+    m_view->setSearchText(QString());
+    EXPECT_TRUE(pane->isHidden());
+}
+
+TEST_F(SettingsViewTest, OverrideSheetWritesEachToggleAndSavesAtOnce)
+{
+    makeFourDocks();
+    m_view->setShowingAccessibilityOverride(true);
+    AccessibilityOverrideSheet* sheet = m_view->accessibilityOverrideSheet();
+    ASSERT_NE(sheet, nullptr);
+    using F = AccessibilityOverrideSheet::Field;
+    EXPECT_FALSE(sheet->toggle(F::isEnabled)->isChecked());
+    EXPECT_TRUE(sheet->toggle(F::speaksOnHover)->isChecked());
+    EXPECT_FALSE(sheet->toggle(F::speaksOnHover)->isEnabled());
+
+    const int postedBefore = m_posted;
+    sheet->toggle(F::isEnabled)->click();
+    ASSERT_TRUE(m_store->settings().accessibilityOverride.has_value());
+    AccessibilityOverrideSettings expected {true, true, true, true};
+    EXPECT_EQ(*m_store->settings().accessibilityOverride, expected);
+    EXPECT_EQ(m_posted, postedBefore + 1);
+    EXPECT_FALSE(m_store->hasPendingSave());
+    EXPECT_TRUE(sheet->toggle(F::usesAccessibilityLabels)->isEnabled());
+
+    sheet->toggle(F::usesAccessibilityLabels)->click();
+    expected.usesAccessibilityLabels = false;
+    EXPECT_EQ(*m_store->settings().accessibilityOverride, expected);
+    EXPECT_FALSE(sheet->toggle(F::usesAccessibilityLabels)->isChecked());
+}
+
+TEST_F(SettingsViewTest, RowDropCopiesARunningDragOfOursAndIgnoresAStaleRecord)
+{
+    LumarelConfig source = dock(QStringLiteral("Source"), ScreenEdge::left);
+    source.items = {item(QStringLiteral("Mail"))};
+    LumarelConfig target = dock(QStringLiteral("Target"), ScreenEdge::right);
+    makeView(settingsOf({source, target}));
+    const QUuid itemID = source.items.first().id;
+
+    // A drop that carries another id than the recorded drag: the record is stale, nothing moves.
+    beginInternalItemDrag(itemID, source.id, {});
+    std::unique_ptr<QMimeData> foreign = makeInternalItemDragMimeData({QUuid::createUuid()});
+    EXPECT_FALSE(m_view->handleMiniDockRowDrop(foreign.get(), target.id));
+    EXPECT_TRUE(stored(QStringLiteral("Target")).items.isEmpty());
+
+    std::unique_ptr<QMimeData> ours = makeInternalItemDragMimeData({itemID});
+    EXPECT_TRUE(m_view->handleMiniDockRowDrop(ours.get(), target.id));
+    ASSERT_EQ(stored(QStringLiteral("Target")).items.size(), 1);
+    EXPECT_NE(stored(QStringLiteral("Target")).items.first().id, itemID); // a copy with a fresh id
+    EXPECT_EQ(stored(QStringLiteral("Source")).items.size(), 1);
+    // The drop cleared the record: the same data again takes nothing.
+    EXPECT_FALSE(InternalItemDragRecord::shared().draggedItemID.has_value());
+    EXPECT_FALSE(m_view->handleMiniDockRowDrop(ours.get(), target.id));
+    EXPECT_EQ(stored(QStringLiteral("Target")).items.size(), 1);
+}
+
+TEST_F(SettingsViewTest, RowDropOfFilesAddsThemToTheRowsMiniDock)
+{
+    LumarelConfig target = dock(QStringLiteral("Target"), ScreenEdge::right);
+    makeView(settingsOf({target}));
+    clearInternalItemDrag();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(m_dir.path()), QUrl(QStringLiteral("https://example.org/"))});
+    EXPECT_TRUE(m_view->handleMiniDockRowDrop(&files, target.id));
+    ASSERT_EQ(stored(QStringLiteral("Target")).items.size(), 1);
+    QMimeData text;
+    text.setText(QStringLiteral("just words"));
+    EXPECT_FALSE(m_view->handleMiniDockRowDrop(&text, target.id));
+}
+
+} // namespace
