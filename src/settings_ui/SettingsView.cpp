@@ -187,7 +187,6 @@ QWidget* SettingsView::buildListColumn()
     m_searchField->setPlaceholderText(tr("Search Mini-Docks…"));
     m_searchField->setAccessibleName(tr("Search Mini-Docks"));
     m_searchField->setFixedWidth(145);
-    m_searchField->setClearButtonEnabled(true);
     connect(
         m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) { setSearchText(text); });
     QWidget* controls = makeRow(column, 6,

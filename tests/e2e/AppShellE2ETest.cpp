@@ -422,6 +422,28 @@ TEST_F(URLCommandsE2ETest, ABusActionStartsTheProgramWhenItIsNotRunning)
         << quit.readAllStandardError().constData();
 }
 
+TEST_F(URLCommandsE2ETest, ShowSettingsURLMapsTheSettingsWindowAtItsSize)
+{
+    QProcess& running = startRunningCopy();
+    ASSERT_EQ(running.state(), QProcess::Running);
+    open(QStringLiteral("lumarel://show-settings"));
+    QString geometry;
+    const bool shown = waitUntil(
+        [&] {
+            QProcess query;
+            query.setProcessEnvironment(m_desktop.environment());
+            query.start(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^Lumarel Settings"), QStringLiteral("getwindowgeometry")});
+            query.waitForFinished(startLimitMs);
+            geometry = QString::fromLocal8Bit(query.readAllStandardOutput());
+            return query.exitCode() == 0 && geometry.contains(QStringLiteral("Geometry"));
+        },
+        startLimitMs);
+    ASSERT_TRUE(shown) << m_desktop.output(running).toStdString();
+    EXPECT_TRUE(geometry.contains(QStringLiteral("Geometry: 1041x657"))) << geometry.toStdString();
+}
+
 TEST_F(URLCommandsE2ETest, URLsAndBusActionsShowAndHideRealPanels)
 {
     QProcess& running = startRunningCopy();
