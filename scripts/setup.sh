@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxext-dev
   xvfb xdotool dbus tint2 desktop-file-utils shared-mime-info
+  ripgrep # only for comparing lumarel-search-bench with it
 )
 missing=()
 for p in "${packages[@]}"; do

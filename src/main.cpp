@@ -1,6 +1,8 @@
 #include "app/LumarelApp.h"
 #include "dockview/DockViewsSetup.h"
 #include "launcher/LauncherSetup.h"
+#include "platform/Workspace.h"
+#include "search/ui/SearchServices.h"
 
 #include <QApplication>
 
@@ -11,6 +13,8 @@ int main(int argc, char** argv)
     // The higher subsystems plug into the panels before the application shell creates them.
     lumarel::installDockViews();
     lumarel::installLauncher();
+    lumarel::SearchServices search(lumarel::Workspace::shared());
+    lumarel::GrepSearchRunner::setShared(&search);
     lumarel::LumarelApp lumarel;
     return lumarel.run();
 }

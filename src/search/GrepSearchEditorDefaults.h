@@ -1,0 +1,46 @@
+#pragma once
+
+#include "model/Enums.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <set>
+
+namespace lumarel {
+
+// The values the search-item editor edits, also remembered as the starting point of the next new
+// search item (JSON, keys as the field names, "name" for the item's name).
+struct GrepSearchEditorDefaults
+{
+    QString name;
+    QString query;
+    QString rootPath;
+    QString rootBookmarkDataBase64;
+    QString filePattern;
+    QString excludePattern;
+    bool caseSensitive = false;
+    bool usesRegex = false;
+    bool includesHiddenFiles = false;
+    bool includesSubfolders = true;
+    GrepSearchMatchMode matchMode = GrepSearchMatchMode::contents;
+    std::set<GrepSearchFileTypeFilter> fileTypeFilters;
+    GrepSearchAppleScriptContentMode appleScriptContentMode = GrepSearchAppleScriptContentMode::ignore;
+    GrepSearchWorkflowContentMode workflowContentMode = GrepSearchWorkflowContentMode::ignore;
+    GrepSearchShortcutContentMode shortcutContentMode = GrepSearchShortcutContentMode::ignore;
+    GrepSearchEmailMode emailMode = GrepSearchEmailMode::exclude;
+    qint64 maxResults = 100;
+    qint64 contextLineCount = 3;
+
+    // "Lumarel Search" in the home folder, every file, contents, 100 results, 3 lines of context.
+    static GrepSearchEditorDefaults factory();
+
+    QByteArray toJson() const;
+    // None when the data is not such a record.
+    static std::optional<GrepSearchEditorDefaults> fromJson(const QByteArray& data);
+
+    bool operator==(const GrepSearchEditorDefaults&) const = default;
+};
+
+} // namespace lumarel

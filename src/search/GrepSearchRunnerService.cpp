@@ -1,0 +1,86 @@
+#include "search/GrepSearchRunnerService.h"
+
+#include "search/GrepSearchSession.h"
+#include "search/GrepSearchTask.h"
+#include "search/internal/ScanPipeline.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <thread>
+
+namespace lumarel {
+
+GrepSearchRunnerService::GrepSearchRunnerService() = default;
+
+GrepSearchRunnerService::~GrepSearchRunnerService()
+{
+    std::vector<std::shared_ptr<GrepSearchTask>> running;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& weak : m_tasks) {
+            if (auto task = weak.lock())
+                running.push_back(std::move(task));
+        }
+    }
+    for (const auto& task : running)
+        task->cancel();
+    for (const auto& task : running)
+        task->waitForFinished(std::chrono::seconds(10));
+}
+
+std::optional<GrepSearchRunnerError> GrepSearchRunnerService::validate(
+    const GrepSearchConfiguration& configuration)
+{
+    using Kind = GrepSearchRunnerError::Kind;
+    const QString trimmed = configuration.query.trimmed();
+    if (trimmed.isEmpty())
+        return GrepSearchRunnerError {Kind::emptyQuery, {}};
+    if (configuration.usesRegex) {
+        QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+        if (!configuration.caseSensitive)
+            options |= QRegularExpression::CaseInsensitiveOption;
+        const QRegularExpression regex(trimmed, options);
+        if (!regex.isValid())
+            return GrepSearchRunnerError {Kind::invalidRegex, regex.errorString()};
+    }
+    if (configuration.rootURL.isEmpty() || !configuration.rootURL.isLocalFile())
+        return GrepSearchRunnerError {Kind::missingRoot, {}};
+    const QString path = configuration.rootURL.toLocalFile();
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isDir())
+        return GrepSearchRunnerError {Kind::unreadableRoot, path};
+    return std::nullopt;
+}
+
+GrepSearchRunnerService::Start GrepSearchRunnerService::start(const GrepSearchConfiguration& configuration)
+{
+    if (auto error = validate(configuration))
+        return {nullptr, std::move(error)};
+
+    // The last holder may be a scan thread; the session is then deleted on its own thread.
+    std::shared_ptr<GrepSearchSession> session(
+        new GrepSearchSession(configuration.title, configuration.query, configuration.rootURL),
+        [](GrepSearchSession* s) {
+            if (QThread::currentThread() == s->thread())
+                delete s;
+            else
+                s->deleteLater();
+        });
+    auto task = std::make_shared<GrepSearchTask>();
+    session->setTask(task);
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_tasks, [](const std::weak_ptr<GrepSearchTask>& weak) { return weak.expired(); });
+        m_tasks.push_back(task);
+    }
+    const int readers = m_readerCount > 0 ? m_readerCount : std::max(1, QThread::idealThreadCount());
+    std::thread([configuration, session, task, readers]() mutable {
+        search_internal::runScan(configuration, std::move(session), task, readers);
+        task->markFinished();
+    }).detach();
+    return {std::move(session), std::nullopt};
+}
+
+} // namespace lumarel

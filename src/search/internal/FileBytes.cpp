@@ -1,0 +1,125 @@
+#include "search/internal/FileBytes.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumarel::search_internal {
+
+namespace {
+
+int openRegular(const QByteArray& nativePath, struct stat& info)
+{
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Reads up to `count` bytes; the number read, or -1 on an error.
+ssize_t readFully(int fd, unsigned char* into, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd, into + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
+} // namespace
+
+bool FileBytes::open(const QByteArray& nativePath, std::vector<unsigned char>& buffer)
+{
+    close();
+    struct stat info;
+    const int fd = openRegular(nativePath, info);
+    if (fd < 0)
+        return false;
+    const size_t size = size_t(info.st_size);
+    bool ok = true;
+    if (size == 0) {
+        m_data = nullptr;
+        m_size = 0;
+    } else if (size <= readLimit) {
+        // One byte more than the size tells a file that grew meanwhile; it is read as it was.
+        if (buffer.size() < size + 1)
+            buffer.resize(size + 1);
+        const ssize_t n = readFully(fd, buffer.data(), size);
+        ok = n >= 0;
+        m_data = buffer.data();
+        m_size = ok ? size_t(n) : 0;
+    } else {
+        void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (map == MAP_FAILED) {
+            ok = false;
+        } else {
+            ::madvise(map, size, MADV_SEQUENTIAL);
+            m_map = map;
+            m_data = static_cast<const unsigned char*>(map);
+            m_size = size;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+void FileBytes::close()
+{
+    if (m_map)
+        ::munmap(m_map, m_size);
+    m_map = nullptr;
+    m_data = nullptr;
+    m_size = 0;
+}
+
+std::optional<QByteArray> readSmallFile(const QString& path, qint64 maximumSize)
+{
+    struct stat info;
+    const int fd = openRegular(QFile::encodeName(path), info);
+    if (fd < 0)
+        return std::nullopt;
+    if (info.st_size > maximumSize) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    const ssize_t n = readFully(fd, reinterpret_cast<unsigned char*>(bytes.data()), size_t(bytes.size()));
+    ::close(fd);
+    if (n < 0)
+        return std::nullopt;
+    bytes.truncate(n);
+    return bytes;
+}
+
+std::optional<QByteArray> readFilePrefix(const QString& path, qint64 count)
+{
+    struct stat info;
+    const int fd = openRegular(QFile::encodeName(path), info);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray bytes(qsizetype(count), Qt::Uninitialized);
+    const ssize_t n = readFully(fd, reinterpret_cast<unsigned char*>(bytes.data()), size_t(count));
+    ::close(fd);
+    if (n < 0)
+        return std::nullopt;
+    bytes.truncate(n);
+    return bytes;
+}
+
+} // namespace lumarel::search_internal

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace lumarel::search_internal {
+
+// A regular file opened for reading without following a link and without blocking on a FIFO put in
+// its place; its bytes are read into a reused buffer when small and mapped when large, so that a file
+// of any size costs no more memory than the page cache gives it.
+class FileBytes
+{
+public:
+    FileBytes() = default;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes() { close(); }
+
+    // False when the file cannot be opened, is not a regular file, or cannot be read.
+    bool open(const QByteArray& nativePath, std::vector<unsigned char>& buffer);
+    void close();
+
+    const unsigned char* data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+    // Files up to this size are read; larger ones are mapped.
+    static constexpr size_t readLimit = 4u << 20;
+
+private:
+    const unsigned char* m_data = nullptr;
+    size_t m_size = 0;
+    void* m_map = nullptr;
+};
+
+// The whole file when it is a readable regular file of at most `maximumSize` bytes.
+std::optional<QByteArray> readSmallFile(const QString& path, qint64 maximumSize);
+// The first `count` bytes (fewer when the file is shorter).
+std::optional<QByteArray> readFilePrefix(const QString& path, qint64 count);
+
+} // namespace lumarel::search_internal

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace lumarel::search_internal {
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off sequence.
+// Runs of ASCII are skipped eight bytes at a time.
+inline bool isValidUtf8(const unsigned char* p, size_t n)
+{
+    size_t i = 0;
+    while (i < n) {
+        if (n - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i < length)
+            return false;
+        if (p[i + 1] < low || p[i + 1] > high)
+            return false;
+        for (size_t k = 2; k < length; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Valid UTF-8 as text; a byte-order mark at the very start is dropped, as the strict decoder does.
+inline QString decodeUtf8(const unsigned char* p, size_t n, bool atFileStart = true)
+{
+    if (atFileStart && n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+        p += 3;
+        n -= 3;
+    }
+    return QString::fromUtf8(reinterpret_cast<const char*>(p), qsizetype(n));
+}
+
+// Line breaks are U+000A–U+000D, U+0085, U+2028 and U+2029; each one ends a line of its own, so CR LF
+// gives an empty line between its two characters. The length of the break starting at `i`, or 0.
+inline size_t lineBreakLength(const unsigned char* p, size_t n, size_t i)
+{
+    const unsigned char c = p[i];
+    if (c >= 0x0A && c <= 0x0D)
+        return 1;
+    if (c == 0xC2)
+        return i + 1 < n && p[i + 1] == 0x85 ? 2 : 0;
+    if (c == 0xE2)
+        return i + 2 < n && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9) ? 3 : 0;
+    return 0;
+}
+
+// The length of the break that ends just before `end`, or 0.
+inline size_t lineBreakBefore(const unsigned char* p, size_t end)
+{
+    if (end == 0)
+        return 0;
+    const unsigned char c = p[end - 1];
+    if (c >= 0x0A && c <= 0x0D)
+        return 1;
+    if (c == 0x85 && end >= 2 && p[end - 2] == 0xC2)
+        return 2;
+    if ((c == 0xA8 || c == 0xA9) && end >= 3 && p[end - 2] == 0x80 && p[end - 3] == 0xE2)
+        return 3;
+    return 0;
+}
+
+inline bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+} // namespace lumarel::search_internal

@@ -1,0 +1,150 @@
+#include "search/ui/GrepSearchItemEditor.h"
+
+#include "platform/AlertPresenter.h"
+#include "platform/UserDefaults.h"
+#include "store/SettingsStore.h"
+
+namespace lumarel {
+
+GrepSearchItemEditor::GrepSearchItemEditor(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_fields(GrepSearchEditorDefaults::factory())
+{ }
+
+GrepSearchEditorView* GrepSearchItemEditor::addGrepSearchItem(const QUuid& miniDockID, QWidget* parent)
+{
+    m_editing.reset();
+    m_miniDockID = miniDockID;
+    applyGrepSearchEditorDefaults(true);
+    return present(parent);
+}
+
+GrepSearchEditorView* GrepSearchItemEditor::editGrepSearchItem(
+    const QUuid& miniDockID, const DockItem& item, QWidget* parent)
+{
+    if (item.kind != DockItemKind::grepSearch)
+        return nullptr;
+    m_editing = item;
+    m_miniDockID = miniDockID;
+    GrepSearchEditorDefaults f;
+    f.name = item.title;
+    f.query = item.grepSearchQuery.value_or(QString());
+    f.rootPath = item.grepSearchRootPath.value_or(QString());
+    f.rootBookmarkDataBase64 = item.grepSearchRootBookmarkDataBase64.value_or(QString());
+    f.filePattern = item.grepSearchFilePattern.value_or(QStringLiteral("*"));
+    f.excludePattern = item.grepSearchExcludePattern.value_or(QString());
+    f.caseSensitive = item.grepSearchCaseSensitive.value_or(false);
+    f.usesRegex = item.grepSearchUsesRegex.value_or(false);
+    f.includesHiddenFiles = item.grepSearchIncludesHiddenFiles.value_or(false);
+    f.includesSubfolders = item.grepSearchIncludesSubfolders.value_or(true);
+    f.matchMode = item.grepSearchMatchMode.value_or(GrepSearchMatchMode::contents);
+    if (item.grepSearchFileTypeFilters)
+        f.fileTypeFilters
+            = {item.grepSearchFileTypeFilters->cbegin(), item.grepSearchFileTypeFilters->cend()};
+    else
+        f.fileTypeFilters = {item.grepSearchFileTypeFilter.value_or(GrepSearchFileTypeFilter::allTextFiles)};
+    f.appleScriptContentMode
+        = item.grepSearchAppleScriptContentMode.value_or(GrepSearchAppleScriptContentMode::ignore);
+    f.workflowContentMode
+        = item.grepSearchWorkflowContentMode.value_or(GrepSearchWorkflowContentMode::ignore);
+    f.shortcutContentMode
+        = item.grepSearchShortcutContentMode.value_or(GrepSearchShortcutContentMode::ignore);
+    f.emailMode = item.grepSearchEmailMode.value_or(GrepSearchEmailMode::exclude);
+    f.maxResults = item.grepSearchMaxResults.value_or(100);
+    f.contextLineCount = item.grepSearchContextLineCount.value_or(3);
+    m_fields = f;
+    return present(parent);
+}
+
+GrepSearchEditorView* GrepSearchItemEditor::present(QWidget* parent)
+{
+    // One sheet at a time.
+    if (m_sheet)
+        m_sheet->close();
+    auto* sheet = new GrepSearchEditorView(
+        m_fields, {m_services.runner, m_services.resultWindows, m_services.chooseFolder},
+        [this] { applyGrepSearchEditorDefaults(false); }, [this] { saveGrepSearchItem(); }, parent);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    m_sheet = sheet;
+    sheet->open();
+    return sheet;
+}
+
+void GrepSearchItemEditor::applyGrepSearchEditorDefaults(bool useRememberedDefaults)
+{
+    m_fields = useRememberedDefaults ? loadLastSearchDefaults() : GrepSearchEditorDefaults::factory();
+    if (m_fields.fileTypeFilters.empty())
+        m_fields.fileTypeFilters = {GrepSearchFileTypeFilter::allTextFiles};
+}
+
+GrepSearchEditorDefaults GrepSearchItemEditor::loadLastSearchDefaults() const
+{
+    const std::optional<QByteArray> data = m_services.defaults.dataValue(QLatin1String(defaultsKey));
+    if (data) {
+        if (auto defaults = GrepSearchEditorDefaults::fromJson(*data))
+            return *defaults;
+    }
+    return GrepSearchEditorDefaults::factory();
+}
+
+void GrepSearchItemEditor::saveGrepSearchEditorDefaults(const GrepSearchEditorDefaults& defaults)
+{
+    m_services.defaults.setData(QLatin1String(defaultsKey), defaults.toJson());
+}
+
+void GrepSearchItemEditor::saveGrepSearchItem()
+{
+    const QString name = m_fields.name.trimmed();
+    const QString query = m_fields.query.trimmed();
+    const QString folder = m_fields.rootPath.trimmed();
+    if (query.isEmpty()) {
+        m_services.alerts.runModal(
+            {Alert::Style::warning, tr("Missing Search Text"), tr("Enter search text before saving.")});
+        return;
+    }
+    if (folder.isEmpty()) {
+        m_services.alerts.runModal(
+            {Alert::Style::warning, tr("Missing Search Folder"), tr("Choose a folder before saving.")});
+        return;
+    }
+    DockItem item = m_editing.value_or(DockItem {});
+    item.title = name.isEmpty() ? tr("Lumarel Search") : name;
+    item.kind = DockItemKind::grepSearch;
+    item.target = folder;
+    item.grepSearchRootPath = folder;
+    item.bookmarkDataBase64.reset();
+    item.grepSearchQuery = query;
+    item.grepSearchRootBookmarkDataBase64 = m_fields.rootBookmarkDataBase64;
+    item.grepSearchFilePattern = m_fields.filePattern.trimmed();
+    item.grepSearchExcludePattern = m_fields.excludePattern.trimmed();
+    item.grepSearchCaseSensitive = m_fields.caseSensitive;
+    item.grepSearchUsesRegex = m_fields.usesRegex;
+    item.grepSearchIncludesHiddenFiles = m_fields.includesHiddenFiles;
+    item.grepSearchIncludesSubfolders = m_fields.includesSubfolders;
+    item.grepSearchMatchMode = m_fields.matchMode;
+    item.grepSearchFileTypeFilters
+        = QList<GrepSearchFileTypeFilter>(m_fields.fileTypeFilters.cbegin(), m_fields.fileTypeFilters.cend());
+    item.grepSearchFileTypeFilter = m_fields.fileTypeFilters.empty() ? GrepSearchFileTypeFilter::allTextFiles
+                                                                     : *m_fields.fileTypeFilters.cbegin();
+    item.grepSearchAppleScriptContentMode = m_fields.appleScriptContentMode;
+    item.grepSearchWorkflowContentMode = m_fields.workflowContentMode;
+    item.grepSearchShortcutContentMode = m_fields.shortcutContentMode;
+    item.grepSearchEmailMode = m_fields.emailMode;
+    item.grepSearchMaxResults = m_fields.maxResults;
+    item.grepSearchContextLineCount = m_fields.contextLineCount;
+    if (m_editing) {
+        m_services.store.updateItem(m_miniDockID, item);
+        m_editing = item;
+        return;
+    }
+    item.id = QUuid::createUuid();
+    GrepSearchEditorDefaults remembered = m_fields;
+    if (remembered.fileTypeFilters.empty())
+        remembered.fileTypeFilters = {GrepSearchFileTypeFilter::allTextFiles};
+    saveGrepSearchEditorDefaults(remembered);
+    m_services.store.appendItem(m_miniDockID, item);
+}
+
+} // namespace lumarel

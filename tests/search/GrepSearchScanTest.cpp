@@ -1,0 +1,333 @@
+#include "search/GrepSearchTask.h"
+#include "search/SearchFixture.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace lumarel::test {
+namespace {
+
+using Kind = GrepSearchRunnerError::Kind;
+
+TEST(GrepSearchStart, RefusesWhatCannotBeSearched)
+{
+    SearchTree tree;
+    const QString file = tree.write(QStringLiteral("a.txt"), "x");
+    struct Case
+    {
+        const char* name;
+        std::function<void(GrepSearchConfiguration&)> change;
+        Kind kind;
+        QString payloadStart;
+    };
+    const std::vector<Case> cases = {
+        {"blank query", [](auto& c) { c.query = QStringLiteral(" \n\t "); }, Kind::emptyQuery, {}},
+        {"blank regex", [](auto& c) { c.query = QStringLiteral("  "), c.usesRegex = true; }, Kind::emptyQuery,
+            {}},
+        {"bad regex", [](auto& c) { c.query = QStringLiteral("("), c.usesRegex = true; }, Kind::invalidRegex,
+            {}},
+        {"no folder", [](auto& c) { c.rootURL = QUrl(); }, Kind::missingRoot, {}},
+        {"file as folder", [&](auto& c) { c.rootURL = QUrl::fromLocalFile(file); }, Kind::unreadableRoot,
+            file},
+        {"missing folder", [&](auto& c) { c.rootURL = QUrl::fromLocalFile(tree.path("nope")); },
+            Kind::unreadableRoot, tree.path("nope")},
+    };
+    GrepSearchRunnerService service;
+    for (const Case& c : cases) {
+        GrepSearchConfiguration configuration = searchConfiguration(tree.root(), QStringLiteral("x"));
+        c.change(configuration);
+        const auto start = service.start(configuration);
+        ASSERT_TRUE(start.error) << c.name;
+        EXPECT_FALSE(start.session) << c.name;
+        EXPECT_EQ(start.error->kind, c.kind) << c.name;
+        if (!c.payloadStart.isEmpty()) {
+            EXPECT_EQ(start.error->payload, c.payloadStart) << c.name;
+        }
+    }
+    GrepSearchConfiguration bad = searchConfiguration(tree.root(), QStringLiteral("("));
+    bad.usesRegex = true;
+    EXPECT_TRUE(
+        service.start(bad).error->text().startsWith(QStringLiteral("The regular expression is invalid: ")));
+    EXPECT_EQ((GrepSearchRunnerError {Kind::unreadableRoot, QStringLiteral("/x")}.text()),
+        QStringLiteral("Lumarel could not read the search folder: /x"));
+    EXPECT_EQ((GrepSearchRunnerError {Kind::emptyQuery, {}}.text()),
+        QStringLiteral("Enter search text before running this Lumarel Search."));
+    EXPECT_EQ((GrepSearchRunnerError {Kind::missingRoot, {}}.text()),
+        QStringLiteral("Choose a folder before running this Lumarel Search."));
+}
+
+TEST(GrepSearchScan, WalksInOrderAndFollowsTheFolderRules)
+{
+    SearchTree tree;
+    tree.write(QStringLiteral("b.txt"), "hit\n");
+    tree.write(QStringLiteral("a.txt"), "hit\n");
+    tree.write(QStringLiteral("sub/c.txt"), "hit\n");
+    tree.write(QStringLiteral("sub/deeper/d.txt"), "no\nhit\n");
+    tree.write(QStringLiteral(".env"), "hit\n");
+    tree.write(QStringLiteral(".hidden/e.txt"), "hit\n");
+    tree.write(QStringLiteral("Mail/inbox.txt"), "hit\n");
+    tree.write(QStringLiteral("letter.eml"), "hit\n");
+    ASSERT_EQ(::symlink(qPrintable(tree.path(QStringLiteral("a.txt"))),
+                  qPrintable(tree.path(QStringLiteral("link.txt")))),
+        0);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(GrepSearchConfiguration&)> change;
+        QStringList hits;
+        qint64 scanned;
+    };
+    const std::vector<Case> cases = {
+        {"defaults", [](auto&) {}, {"a.txt:1", "b.txt:1", "sub/c.txt:1", "sub/deeper/d.txt:2"}, 4},
+        {"no subfolders", [](auto& c) { c.includesSubfolders = false; }, {"a.txt:1", "b.txt:1"}, 2},
+        {"hidden", [](auto& c) { c.includesHiddenFiles = true; },
+            {".env:1", ".hidden/e.txt:1", "a.txt:1", "b.txt:1", "sub/c.txt:1", "sub/deeper/d.txt:2"}, 6},
+        {"e-mail only", [](auto& c) { c.emailMode = GrepSearchEmailMode::only; },
+            {"Mail/inbox.txt:1", "letter.eml:1"}, 2},
+        {"e-mail included", [](auto& c) { c.emailMode = GrepSearchEmailMode::include; },
+            {"Mail/inbox.txt:1", "a.txt:1", "b.txt:1", "letter.eml:1", "sub/c.txt:1", "sub/deeper/d.txt:2"},
+            6},
+        {"pattern", [](auto& c) { c.filePattern = QStringLiteral(" ?.TXT "); },
+            {"a.txt:1", "b.txt:1", "sub/c.txt:1", "sub/deeper/d.txt:2"}, 4},
+        {"exclude", [](auto& c) { c.excludePattern = QStringLiteral("[a-c]*"); },
+            {"a.txt:1", "b.txt:1", "sub/c.txt:1", "sub/deeper/d.txt:2"}, 4},
+        {"exclude b", [](auto& c) { c.excludePattern = QStringLiteral("B*"); },
+            {"a.txt:1", "sub/c.txt:1", "sub/deeper/d.txt:2"}, 3},
+        {"exclude all", [](auto& c) { c.excludePattern = QStringLiteral("*"); }, {}, 0},
+        {"names", [](auto& c) { c.matchMode = GrepSearchMatchMode::names, c.query = QStringLiteral("A.T"); },
+            {"a.txt:0"}, 4},
+        {"names case-sensitive",
+            [](auto& c) {
+                c.matchMode = GrepSearchMatchMode::names, c.query = QStringLiteral("A.T"),
+                c.caseSensitive = true;
+            },
+            {}, 4},
+    };
+    GrepSearchRunnerService service;
+    for (const Case& c : cases) {
+        GrepSearchConfiguration configuration = searchConfiguration(tree.root(), QStringLiteral("hit"));
+        c.change(configuration);
+        const auto session = runSearch(service, configuration);
+        ASSERT_TRUE(session) << c.name;
+        EXPECT_EQ(session->state(), GrepSearchSession::State::succeeded()) << c.name;
+        EXPECT_EQ(hitList(session, tree.root()), c.hits) << c.name;
+        EXPECT_EQ(session->scannedFileCount(), c.scanned) << c.name;
+    }
+}
+
+TEST(GrepSearchScan, LinesBreakAsTheTextDoes)
+{
+    SearchTree tree;
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        QString query;
+        bool caseSensitive;
+        bool regex;
+        QStringList lines; // line numbers of the hits
+    };
+    const std::vector<Case> cases = {
+        {"LF", "one\ntwo hit\nthree", "hit", false, false, {"2"}},
+        {"CR LF counts an empty line", "one\r\ntwo hit\r\n", "hit", false, false, {"3"}},
+        {"CR", "one\rhit", "hit", false, false, {"2"}},
+        {"vertical tab and form feed", "a\vb\fhit", "hit", false, false, {"3"}},
+        {"U+2028", "one\xE2\x80\xA8hit", "hit", false, false, {"2"}},
+        {"U+2029 and NEL",
+            "a\xE2\x80\xA9"
+            "b\xC2\x85hit",
+            "hit", false, false, {"3"}},
+        {"case folded", "x\nHIT here", "hit", false, false, {"2"}},
+        {"case kept", "x\nHIT here\nhit", "hit", true, false, {"3"}},
+        {"diacritics ignored", "Résumé\nresume\n", "resume", false, false, {"1", "2"}},
+        {"diacritics in query", "Resume\nrésumé\n", "RÉSUMÉ", false, false, {"1", "2"}},
+        {"diacritics kept", "Résumé\nresume\n", "resume", true, false, {"2"}},
+        {"decomposed accents", "Re\xCC\x81sume\xCC\x81", "résumé", false, false, {"1"}},
+        {"several hits per line count once", "hit hit\nhit", "hit", false, false, {"1", "2"}},
+        {"query spanning lines", "a\nb", "a\nb", false, false, {}},
+        {"latin-1 is no text", "caf\xE9 hit\n", "hit", false, false, {}},
+        {"cut-off sequence", "hit\n\xE2\x80", "hit", false, false, {}},
+        {"surrogate is no text", "hit\xED\xA0\x80", "hit", false, false, {}},
+        {"regex per line", "abc\nxyz\na1c\n", "^a.c$", false, true, {"1", "3"}},
+        {"regex case", "ABC\nabc", "abc", true, true, {"2"}},
+        {"regex empty last line", "a\n", "^$", false, true, {"2"}},
+        {"byte order mark", "\xEF\xBB\xBFhit", "hit", false, false, {"1"}},
+        {"empty file", "", "x", false, false, {}},
+    };
+    GrepSearchRunnerService service;
+    for (const Case& c : cases) {
+        tree.write(QStringLiteral("f.txt"), c.bytes);
+        GrepSearchConfiguration configuration = searchConfiguration(tree.root(), c.query);
+        configuration.caseSensitive = c.caseSensitive;
+        configuration.usesRegex = c.regex;
+        const auto session = runSearch(service, configuration);
+        ASSERT_TRUE(session) << c.name;
+        QStringList lines;
+        for (const auto& result : session->results())
+            lines.append(QString::number(result.lineNumber));
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
+}
+
+TEST(GrepSearchScan, PreviewsShowTheHitWithItsContext)
+{
+    SearchTree tree;
+    tree.write(QStringLiteral("f.txt"), "  first hit  \nsecond\r\nthird\nfourth hit\n");
+    GrepSearchRunnerService service;
+    GrepSearchConfiguration configuration = searchConfiguration(tree.root(), QStringLiteral("hit"));
+    configuration.contextLineCount = 0;
+    auto session = runSearch(service, configuration);
+    ASSERT_EQ(session->results().size(), 2);
+    EXPECT_EQ(session->results()[0].preview, QStringLiteral("first hit"));
+
+    configuration.contextLineCount = 2;
+    session = runSearch(service, configuration);
+    ASSERT_EQ(session->results().size(), 2);
+    EXPECT_EQ(session->results()[0].preview, QStringLiteral("> 1:   first hit  \n  2: second\n  3: "));
+    EXPECT_EQ(session->results()[1].lineNumber, 5);
+    EXPECT_EQ(session->results()[1].preview, QStringLiteral("  3: \n  4: third\n> 5: fourth hit\n  6: "));
+
+    configuration.matchMode = GrepSearchMatchMode::namesAndContents;
+    configuration.query = QStringLiteral("f");
+    configuration.contextLineCount = 0;
+    session = runSearch(service, configuration);
+    ASSERT_GE(session->results().size(), 2);
+    EXPECT_EQ(session->results()[0].lineNumber, 0);
+    EXPECT_EQ(session->results()[0].preview, QStringLiteral("Name: f.txt"));
+    EXPECT_EQ(session->results()[1].lineNumber, 1);
+}
+
+TEST(GrepSearchScan, TheLimitTrimsTheBatchThatReachesItAndStops)
+{
+    SearchTree tree;
+    QByteArray many;
+    for (int i = 0; i < 150; ++i)
+        many += "hit\n";
+    tree.write(QStringLiteral("a.txt"), many);
+    tree.write(QStringLiteral("b.txt"), "hit\n");
+    GrepSearchRunnerService service;
+    struct Case
+    {
+        qint64 maxResults;
+        qsizetype results;
+    };
+    for (const Case& c : std::vector<Case> {{100, 100}, {0, 1}, {-5, 1}, {152, 151}}) {
+        GrepSearchConfiguration configuration = searchConfiguration(tree.root(), QStringLiteral("hit"));
+        configuration.maxResults = c.maxResults;
+        const auto session = runSearch(service, configuration);
+        EXPECT_EQ(session->results().size(), c.results) << c.maxResults;
+        EXPECT_EQ(session->state(), GrepSearchSession::State::succeeded());
+        // The search stops at the file that reached the limit; b.txt is not counted then.
+        EXPECT_EQ(session->scannedFileCount(), c.results == 151 ? 2 : 1) << c.maxResults;
+        EXPECT_EQ(session->statusText(),
+            c.results == 1 ? QStringLiteral("Found 1 match")
+                           : QStringLiteral("Found %1 matches").arg(c.results));
+    }
+}
+
+TEST(GrepSearchScan, AnUnreadableFolderFailsWithItsReason)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    SearchTree tree;
+    const QString locked = tree.mkdir(QStringLiteral("locked"));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    GrepSearchRunnerService service;
+    for (const bool subfolders : {true, false}) {
+        GrepSearchConfiguration configuration = searchConfiguration(locked, QStringLiteral("x"));
+        configuration.includesSubfolders = subfolders;
+        const auto session = runSearch(service, configuration);
+        const QString expected
+            = (subfolders ? QStringLiteral("Could not enumerate ") : QStringLiteral("Could not read "))
+            + locked + QLatin1Char('.');
+        EXPECT_EQ(session->state(), GrepSearchSession::State::failed(expected));
+        EXPECT_EQ(session->statusText(), QStringLiteral("Failed"));
+        EXPECT_TRUE(session->results().isEmpty());
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(GrepSearchScan, LargeFilesAreMappedAndMatchedAcrossWindows)
+{
+    SearchTree tree;
+    // Larger than what is read into memory, with hits on both sides of the matcher's 64 KiB windows.
+    QByteArray big;
+    big.reserve(6 << 20);
+    qint64 line = 0;
+    QList<qint64> expected;
+    while (big.size() < (6 << 20)) {
+        ++line;
+        if (line % 20011 == 0 || (big.size() % 65536) > 65530) {
+            big += "xx NeedLE yy\n";
+            expected.append(line);
+        } else {
+            big += "some ordinary text of a line\n";
+        }
+    }
+    tree.write(QStringLiteral("big.log"), big);
+    GrepSearchRunnerService service;
+    auto configuration = searchConfiguration(tree.root(), QStringLiteral("needle"));
+    configuration.maxResults = 1'000'000;
+    const auto session = runSearch(service, configuration);
+    QList<qint64> lines;
+    for (const auto& result : session->results())
+        lines.append(result.lineNumber);
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(GrepSearchScan, CancellingStopsTheWorkersPromptly)
+{
+    SearchTree tree;
+    for (int i = 0; i < 120; ++i)
+        tree.write(QStringLiteral("d%1/f%2.txt").arg(i % 10).arg(i), QByteArray(200000, 'a') + "\nhit\n");
+    GrepSearchRunnerService service;
+    service.setReaderCount(2);
+    auto configuration = searchConfiguration(tree.root(), QStringLiteral("hit"));
+    configuration.maxResults = 1'000'000;
+    auto start = service.start(configuration);
+    ASSERT_TRUE(start.session);
+    const auto task = start.session->task();
+    start.session->cancel();
+    EXPECT_EQ(start.session->state(), GrepSearchSession::State::cancelled());
+    EXPECT_EQ(start.session->statusText(), QStringLiteral("Cancelled"));
+    EXPECT_TRUE(task->isCancelled());
+    EXPECT_TRUE(task->waitForFinished(std::chrono::seconds(5)));
+    drainEvents(100);
+    // Nothing delivered after the cancel changes the session.
+    EXPECT_EQ(start.session->state(), GrepSearchSession::State::cancelled());
+    EXPECT_TRUE(start.session->results().isEmpty());
+    start.session->cancel();
+    EXPECT_EQ(start.session->state(), GrepSearchSession::State::cancelled());
+}
+
+TEST(GrepSearchSession, FollowsTheStateRules)
+{
+    GrepSearchSession session(
+        QStringLiteral("T"), QStringLiteral("  q \n"), QUrl::fromLocalFile(QStringLiteral("/")));
+    EXPECT_EQ(session.query(), QStringLiteral("q"));
+    EXPECT_EQ(session.statusText(), QStringLiteral("Searching"));
+    const auto result = [](int line) {
+        return GrepSearchResult {QUuid::createUuid(), QUrl::fromLocalFile(QStringLiteral("/a")), line, {}};
+    };
+    session.appendGrepSearchResults({result(1), result(2), result(3)}, 2);
+    EXPECT_EQ(session.results().size(), 2);
+    session.appendGrepSearchResults({result(4)}, 2);
+    EXPECT_EQ(session.results().size(), 2);
+    session.addScannedFiles(3);
+    session.finishGrepSearchSession(GrepSearchSession::State::succeeded());
+    EXPECT_EQ(session.statusText(), QStringLiteral("Found 2 matches"));
+    session.cancel();
+    session.finishGrepSearchSession(GrepSearchSession::State::failed(QStringLiteral("x")));
+    session.addScannedFiles(1);
+    session.appendGrepSearchResults({result(5)}, 10);
+    EXPECT_EQ(session.state(), GrepSearchSession::State::succeeded());
+    EXPECT_EQ(session.scannedFileCount(), 3);
+    EXPECT_EQ(session.results().size(), 2);
+}
+
+} // namespace
+} // namespace lumarel::test
