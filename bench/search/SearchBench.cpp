@@ -69,6 +69,7 @@ int main(int argc, char** argv)
     const QString folder = args.at(1);
     const QString text = args.at(2);
 
+    GrepSearchRunnerService service;
     GrepSearchConfiguration configuration;
     configuration.title = QStringLiteral("Benchmark");
     configuration.query = text;
@@ -77,8 +78,11 @@ int main(int argc, char** argv)
     configuration.fileTypeFilters = {GrepSearchFileTypeFilter::allTextFiles};
     configuration.maxResults = std::numeric_limits<qint64>::max();
     configuration.contextLineCount = 1;
+    if (qEnvironmentVariableIsSet("LUMAREL_BENCH_NAMES_ONLY"))
+        configuration.matchMode = GrepSearchMatchMode::names;
+    if (qEnvironmentVariableIntValue("LUMAREL_BENCH_READERS") > 0)
+        service.setReaderCount(qEnvironmentVariableIntValue("LUMAREL_BENCH_READERS"));
 
-    GrepSearchRunnerService service;
     QElapsedTimer timer;
     timer.start();
     GrepSearchRunnerService::Start start = service.start(configuration);

@@ -87,10 +87,16 @@ bool isEmailFile(const GrepSearchEntry& entry)
     const QString ext = entry.pathExtension();
     if (ext == QLatin1String("eml") || ext == QLatin1String("emlx") || ext == QLatin1String("mbox"))
         return true;
-    const auto components = QStringView(entry.path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QStringView component : components) {
+    const QStringView path(entry.path);
+    qsizetype start = 0;
+    while (start <= path.size()) {
+        qsizetype end = path.indexOf(QLatin1Char('/'), start);
+        if (end < 0)
+            end = path.size();
+        const QStringView component = path.mid(start, end - start);
         if (component == QLatin1String("Mail") || component.endsWith(QLatin1String(".mbox")))
             return true;
+        start = end + 1;
     }
     return false;
 }
@@ -242,7 +248,7 @@ QString printableTextRuns(const QByteArray& bytes)
 std::optional<QString> utf8TextOfFile(const QString& path)
 {
     search_internal::FileBytes file;
-    std::vector<unsigned char> buffer;
+    search_internal::ReadBuffer buffer;
     if (!file.open(QFile::encodeName(path), buffer))
         return std::nullopt;
     if (!search_internal::isValidUtf8(file.data(), file.size()))

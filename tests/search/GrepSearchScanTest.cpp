@@ -279,6 +279,29 @@ TEST(GrepSearchScan, LargeFilesAreMappedAndMatchedAcrossWindows)
     EXPECT_EQ(lines, expected);
 }
 
+TEST(GrepSearchScan, KeepsListingOrderBeyondTheEntriesInFlight)
+{
+    // More entries than the pipeline holds in flight at once, so its slots are reused.
+    SearchTree tree;
+    QStringList expected;
+    for (int i = 0; i < 8400; ++i) {
+        const QString name
+            = QStringLiteral("d%1/f%2.txt").arg(i / 1000).arg(i % 1000, 4, 10, QLatin1Char('0'));
+        tree.write(name, i % 7 == 0 ? "x\nhit\n" : "miss\n");
+        if (i % 7 == 0)
+            expected.append(name + QStringLiteral(":2"));
+    }
+    expected.sort();
+    for (const int readers : {1, 3, 8}) {
+        GrepSearchRunnerService service;
+        service.setReaderCount(readers);
+        auto configuration = searchConfiguration(tree.root(), QStringLiteral("hit"));
+        const auto session = runSearch(service, configuration);
+        EXPECT_EQ(hitList(session, tree.root()), expected) << readers;
+        EXPECT_EQ(session->scannedFileCount(), 8400) << readers;
+    }
+}
+
 TEST(GrepSearchScan, CancellingStopsTheWorkersPromptly)
 {
     SearchTree tree;

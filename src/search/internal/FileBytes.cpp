@@ -44,7 +44,7 @@ ssize_t readFully(int fd, unsigned char* into, size_t count)
 
 } // namespace
 
-bool FileBytes::open(const QByteArray& nativePath, std::vector<unsigned char>& buffer)
+bool FileBytes::open(const QByteArray& nativePath, ReadBuffer& buffer)
 {
     close();
     struct stat info;
@@ -57,12 +57,11 @@ bool FileBytes::open(const QByteArray& nativePath, std::vector<unsigned char>& b
         m_data = nullptr;
         m_size = 0;
     } else if (size <= readLimit) {
-        // One byte more than the size tells a file that grew meanwhile; it is read as it was.
-        if (buffer.size() < size + 1)
-            buffer.resize(size + 1);
-        const ssize_t n = readFully(fd, buffer.data(), size);
+        // A file that grew meanwhile is read as it was when opened.
+        unsigned char* data = buffer.reserve(size);
+        const ssize_t n = readFully(fd, data, size);
         ok = n >= 0;
-        m_data = buffer.data();
+        m_data = data;
         m_size = ok ? size_t(n) : 0;
     } else {
         void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);

@@ -3,11 +3,31 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace lumarel::search_internal {
+
+// Room for small files, reused from file to file by one reading thread; grows without clearing.
+class ReadBuffer
+{
+public:
+    unsigned char* reserve(size_t size)
+    {
+        if (size > m_capacity) {
+            m_capacity = std::max(size, m_capacity * 2);
+            m_data.reset(new unsigned char[m_capacity]);
+        }
+        return m_data.get();
+    }
+
+private:
+    std::unique_ptr<unsigned char[]> m_data;
+    size_t m_capacity = 0;
+};
 
 // A regular file opened for reading without following a link and without blocking on a FIFO put in
 // its place; its bytes are read into a reused buffer when small and mapped when large, so that a file
@@ -21,7 +41,7 @@ public:
     ~FileBytes() { close(); }
 
     // False when the file cannot be opened, is not a regular file, or cannot be read.
-    bool open(const QByteArray& nativePath, std::vector<unsigned char>& buffer);
+    bool open(const QByteArray& nativePath, ReadBuffer& buffer);
     void close();
 
     const unsigned char* data() const { return m_data; }

@@ -176,25 +176,45 @@ private:
                 if (list(below.path, below.children))
                     stack.push_back(std::move(below));
             }
+            // What a folder held is handed out before the walk goes on, so results come steadily.
+            if (stack.back().next >= stack.back().children.size())
+                publish();
         }
+        publish();
     }
 
+    // Entries are handed to the readers in small groups: waking a thread per entry would cost more
+    // than reading most files.
     void enqueue(GrepSearchEntry entry)
     {
+        m_pending.push_back(std::move(entry));
+        if (m_pending.size() >= 64)
+            publish();
+    }
+
+    void publish()
+    {
+        if (m_pending.empty())
+            return;
         std::unique_lock lock(m_mutex);
-        if (m_nextSequence - m_committed >= windowSize) {
+        // Every entry in flight has a slot of its own until it is committed.
+        const auto roomFor = [this] { return m_nextSequence + m_pending.size() - m_committed <= windowSize; };
+        if (!roomFor()) {
             m_walkerWaiting = true;
-            m_roomChanged.wait(
-                lock, [this] { return m_nextSequence - m_committed < windowSize || stopped(); });
+            m_roomChanged.wait(lock, [&] { return roomFor() || stopped(); });
             m_walkerWaiting = false;
         }
         if (stopped())
             return;
-        m_jobs.push_back({m_nextSequence++, std::move(entry)});
-        const bool wake = m_idleReaders > 0;
+        for (GrepSearchEntry& entry : m_pending)
+            m_jobs.push_back({m_nextSequence++, std::move(entry)});
+        m_pending.clear();
+        const int idle = m_idleReaders;
         lock.unlock();
-        // Waking a thread costs a system call; only sleeping readers need it.
-        if (wake)
+        // Only sleeping readers need a wake-up.
+        if (idle > 1)
+            m_jobsChanged.notify_all();
+        else if (idle == 1)
             m_jobsChanged.notify_one();
     }
 
@@ -209,7 +229,7 @@ private:
     void readLoop()
     {
         TextMatcher matcher(m_matcher);
-        std::vector<unsigned char> buffer;
+        ReadBuffer buffer;
         std::vector<TextMatcher::LineHit> hits;
         std::vector<Job> batch;
         std::vector<QList<GrepSearchResult>> done;
@@ -250,12 +270,14 @@ private:
         }
     }
 
-    QList<GrepSearchResult> matchEntry(const GrepSearchEntry& entry, TextMatcher& matcher,
-        std::vector<unsigned char>& buffer, std::vector<TextMatcher::LineHit>& hits) const
+    QList<GrepSearchResult> matchEntry(const GrepSearchEntry& entry, TextMatcher& matcher, ReadBuffer& buffer,
+        std::vector<TextMatcher::LineHit>& hits) const
     {
         QList<GrepSearchResult> results;
-        const QUrl url = QUrl::fromLocalFile(entry.path);
+        QUrl url; // made only for a file with hits
         const auto add = [&](qint64 line, QString preview) {
+            if (url.isEmpty())
+                url = QUrl::fromLocalFile(entry.path);
             results.append({QUuid::createUuid(), url, line, std::move(preview)});
         };
         const GrepSearchMatchMode mode = m_configuration.matchMode;
@@ -335,6 +357,13 @@ private:
             end = e;
         }
         QString preview;
+        // One allocation: a line's UTF-16 length is at most its byte length.
+        size_t room = 0;
+        for (const Row& r : before)
+            room += r.end - r.start + 24;
+        for (const Row& r : after)
+            room += r.end - r.start + 24;
+        preview.reserve(qsizetype(room + hit.end - hit.start + 24));
         qint64 number = hit.lineIndex + 1 - qint64(before.size());
         const auto row = [&](const Row& r, bool isHit) {
             if (!preview.isEmpty())
@@ -446,6 +475,7 @@ private:
     std::vector<Slot> m_slots;
     size_t m_nextSequence = 0;
     size_t m_committed = 0;
+    std::vector<GrepSearchEntry> m_pending; // the walker's own, not yet handed out
     bool m_walkDone = false;
     bool m_walkerWaiting = false;
     int m_idleReaders = 0;

@@ -151,8 +151,10 @@ size_t TextMatcher::findNeedle(const unsigned char* p, size_t n, size_t from)
         if (from < m_windowStart || from + m > m_windowEnd) {
             m_windowStart = from;
             m_windowEnd = std::min(n, from + windowSize + m - 1);
-            m_window.resize(m_windowEnd - m_windowStart);
-            lowerAscii(p + m_windowStart, m_window.data(), m_window.size());
+            // Sized once: growing a vector would clear the new room on every file.
+            if (m_window.size() < windowSize + m)
+                m_window.resize(windowSize + m);
+            lowerAscii(p + m_windowStart, m_window.data(), m_windowEnd - m_windowStart);
         }
         const unsigned char* base = m_window.data() + (from - m_windowStart);
         const void* hit = memmem(base, m_windowEnd - from, needle, m);

@@ -115,7 +115,8 @@ public:
             painter->setFont(caption);
             painter->setPen(secondary);
             painter->drawText(QRect(x, r.top() + 6 + hm.height() + 2, r.right() - x, cm.height()),
-                Qt::AlignLeft | Qt::AlignVCenter, cm.elidedText(path, Qt::ElideMiddle, r.right() - x));
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                cm.elidedText(path, Qt::ElideMiddle, r.right() - x));
         } else {
             const QFontMetrics cm(caption);
             const int x = r.left() + 4;
@@ -131,7 +132,7 @@ public:
             for (const QString& line :
                 index.data(GrepSearchResultModel::PreviewRole).toString().split(QLatin1Char('\n'))) {
                 painter->drawText(QRect(x, y, r.width() - 8, mm.height()),
-                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs,
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs | Qt::TextDontClip,
                     mm.elidedText(line, Qt::ElideRight, r.width() - 8));
                 y += mm.lineSpacing();
             }
