@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -70,7 +71,19 @@ public:
         for (int i = 0; i < readerCount; ++i)
             readers.emplace_back([this] { readLoop(); });
         std::thread committer([this] { commitLoop(); });
+        std::vector<std::thread> listers;
+        if (m_configuration.includesSubfolders) {
+            for (int i = 0; i < listerCount; ++i)
+                listers.emplace_back([this] { listLoop(); });
+        }
         walk();
+        {
+            std::lock_guard lock(m_listMutex);
+            m_listersDone = true;
+        }
+        m_listChanged.notify_all();
+        for (auto& lister : listers)
+            lister.join();
         {
             std::lock_guard lock(m_mutex);
             m_walkDone = true;
@@ -142,12 +155,13 @@ private:
         };
         std::vector<Level> stack(1);
         stack[0].path = root;
-        if (!list(root, stack[0].children)) {
+        if (!takeListing(root, stack[0].children)) {
             const char* text
                 = m_configuration.includesSubfolders ? "Could not enumerate %1." : "Could not read %1.";
             fail(QCoreApplication::translate("GrepSearchRunnerService", text).arg(rootPath));
             return;
         }
+        prefetchBelow(stack[0].path, stack[0].children);
         while (!stack.empty()) {
             Level& level = stack.back();
             if (level.next >= level.children.size()) {
@@ -173,8 +187,10 @@ private:
             if (descend) {
                 Level below;
                 below.path = std::move(path);
-                if (list(below.path, below.children))
+                if (takeListing(below.path, below.children)) {
+                    prefetchBelow(below.path, below.children);
                     stack.push_back(std::move(below));
+                }
             }
             // What a folder held is handed out before the walk goes on, so results come steadily.
             if (stack.back().next >= stack.back().children.size())
@@ -185,6 +201,83 @@ private:
 
     // Entries are handed to the readers in small groups: waking a thread per entry would cost more
     // than reading most files.
+    // Folders are listed ahead of the walk by a few threads of their own, so that the walker, which
+    // alone keeps the listing order, seldom waits for the file system. It takes a listing that is
+    // ready, waits for one in progress, and lists a folder itself when no one has started on it.
+    struct Listing
+    {
+        bool started = false;
+        bool done = false;
+        bool ok = false;
+        std::vector<Child> children;
+    };
+
+    void prefetchBelow(const QByteArray& path, const std::vector<Child>& children)
+    {
+        if (!m_configuration.includesSubfolders)
+            return;
+        std::lock_guard lock(m_listMutex);
+        for (const Child& child : children) {
+            if (!child.isDirectory)
+                continue;
+            GrepSearchEntry entry;
+            entry.name = QFile::decodeName(child.name);
+            entry.isDirectory = true;
+            if (m_filter.shouldSkipDescendants(entry))
+                continue;
+            QByteArray childPath = path;
+            if (!childPath.endsWith('/'))
+                childPath.append('/');
+            childPath.append(child.name);
+            m_listings.insert(childPath, std::make_shared<Listing>());
+            m_listQueue.push_back(std::move(childPath));
+        }
+        m_listChanged.notify_all();
+    }
+
+    bool takeListing(const QByteArray& path, std::vector<Child>& children)
+    {
+        {
+            std::unique_lock lock(m_listMutex);
+            const std::shared_ptr<Listing> listing = m_listings.take(path);
+            if (listing && listing->started) {
+                m_listChanged.wait(lock, [&] { return listing->done; });
+                children = std::move(listing->children);
+                return listing->ok;
+            }
+        }
+        return list(path, children);
+    }
+
+    void listLoop()
+    {
+        for (;;) {
+            std::shared_ptr<Listing> listing;
+            QByteArray path;
+            {
+                std::unique_lock lock(m_listMutex);
+                m_listChanged.wait(lock, [this] { return !m_listQueue.empty() || m_listersDone; });
+                if (m_listersDone)
+                    return;
+                path = std::move(m_listQueue.front());
+                m_listQueue.pop_front();
+                listing = m_listings.value(path);
+                if (!listing || listing->started)
+                    continue;
+                listing->started = true;
+            }
+            std::vector<Child> children;
+            const bool ok = !stopped() && list(path, children);
+            {
+                std::lock_guard lock(m_listMutex);
+                listing->children = std::move(children);
+                listing->ok = ok;
+                listing->done = true;
+            }
+            m_listChanged.notify_all();
+        }
+    }
+
     void enqueue(GrepSearchEntry entry)
     {
         m_pending.push_back(std::move(entry));
@@ -475,6 +568,12 @@ private:
     std::vector<Slot> m_slots;
     size_t m_nextSequence = 0;
     size_t m_committed = 0;
+    static constexpr int listerCount = 2;
+    std::mutex m_listMutex;
+    std::condition_variable m_listChanged;
+    std::deque<QByteArray> m_listQueue;
+    QHash<QByteArray, std::shared_ptr<Listing>> m_listings;
+    bool m_listersDone = false;
     std::vector<GrepSearchEntry> m_pending; // the walker's own, not yet handed out
     bool m_walkDone = false;
     bool m_walkerWaiting = false;
