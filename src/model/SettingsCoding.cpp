@@ -2,6 +2,7 @@
 
 #include "model/internal/DockItemFields.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -226,6 +227,21 @@ bool readOrKeep(const QJsonObject& object, const Path& path, QLatin1StringView k
     return readValue(value, path.child(key), out, error);
 }
 
+// The position of an item's optional field in forEachOptionalField's order; -1 for any other key.
+int optionalFieldIndex(const QString& key)
+{
+    static const QHash<QString, int> indexes = [] {
+        QHash<QString, int> made;
+        DockItem item;
+        internal::forEachOptionalField(item, [&made](QLatin1StringView name, auto&) {
+            const int next = int(made.size());
+            made.insert(QString(name), next);
+        });
+        return made;
+    }();
+    return indexes.value(key, -1);
+}
+
 bool readItem(const QJsonObject& object, const Path& path, DockItem& out, QString* error)
 {
     DockItem item;
@@ -234,13 +250,29 @@ bool readItem(const QJsonObject& object, const Path& path, DockItem& out, QStrin
         || !readRequired(object, path, L("kind"), item.kind, error)
         || !readRequired(object, path, L("target"), item.target, error))
         return false;
-    bool ok = true;
-    internal::forEachOptionalField(item, [&](QLatin1StringView key, auto& field) {
-        if (ok)
-            ok = readOptional(object, path, key, field, error);
-    });
-    if (!ok)
-        return false;
+    // The object's own keys are walked once and each is sent to its field, rather than looking up all 45
+    // fields in every object: an item holds only a handful of them.
+    item.childItems.reset();
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        const int wanted = optionalFieldIndex(it.key());
+        if (wanted < 0)
+            continue;
+        const QJsonValue value = it.value();
+        if (isAbsent(value))
+            continue;
+        bool ok = true;
+        int index = 0;
+        internal::forEachOptionalField(item, [&](QLatin1StringView key, auto& field) {
+            if (index++ != wanted)
+                return;
+            typename std::remove_reference_t<decltype(field)>::value_type parsed {};
+            ok = readValue(value, path.child(key), parsed, error);
+            if (ok)
+                field = std::move(parsed);
+        });
+        if (!ok)
+            return false;
+    }
     out = std::move(item);
     return true;
 }
@@ -541,6 +573,96 @@ bool writeSettings(const AppSettings& settings, const Path& path, QJsonObject& o
     return true;
 }
 
+// ---- checking values ---------------------------------------------------------------------------
+// What the writers refuse, found by walking the record without building any JSON: a change is checked
+// on every assignment, and encoding the whole record for that would cost more than the change itself.
+
+bool checkItem(const DockItem& item, const Path& path, QString* error);
+bool checkConfig(const LumarelConfig& config, const Path& path, QString* error);
+
+bool checkValue(const QString&, const Path&, QString*)
+{
+    return true;
+}
+bool checkValue(bool, const Path&, QString*)
+{
+    return true;
+}
+bool checkValue(qint64, const Path&, QString*)
+{
+    return true;
+}
+template <StoredEnum E> bool checkValue(E, const Path&, QString*)
+{
+    return true;
+}
+
+bool checkValue(double value, const Path& path, QString* error)
+{
+    QJsonValue unused;
+    return std::isfinite(value) || writeValue(value, path, unused, error);
+}
+
+bool checkValue(const DockItem& value, const Path& path, QString* error)
+{
+    return checkItem(value, path, error);
+}
+
+bool checkValue(const LumarelConfig& value, const Path& path, QString* error)
+{
+    return checkConfig(value, path, error);
+}
+
+bool checkValue(const MiniDockSettingsDefaults& value, const Path& path, QString* error)
+{
+    return checkValue(value.triggerThickness, path.child(L("triggerThickness")), error)
+        && checkValue(value.triggerDelay, path.child(L("triggerDelay")), error)
+        && checkValue(value.autoHideDelay, path.child(L("autoHideDelay")), error)
+        && checkValue(value.iconSize, path.child(L("iconSize")), error);
+}
+
+template <typename T> bool checkValue(const QList<T>& list, const Path& path, QString* error)
+{
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (!checkValue(list.at(i), path.element(i), error))
+            return false;
+    return true;
+}
+
+template <typename T>
+bool checkIfPresent(const Path& path, QLatin1StringView key, const std::optional<T>& value, QString* error)
+{
+    return !value || checkValue(*value, path.child(key), error);
+}
+
+bool checkItem(const DockItem& item, const Path& path, QString* error)
+{
+    if (path.depth > maximumWriteDepth)
+        return fail(error, path, QStringLiteral("items are nested too deeply to be read back"));
+    bool ok = true;
+    internal::forEachOptionalField(item, [&](QLatin1StringView key, const auto& field) {
+        if (ok)
+            ok = checkIfPresent(path, key, field, error);
+    });
+    return ok;
+}
+
+bool checkConfig(const LumarelConfig& config, const Path& path, QString* error)
+{
+    return checkValue(config.triggerThickness, path.child(L("triggerThickness")), error)
+        && checkValue(config.triggerDelay, path.child(L("triggerDelay")), error)
+        && checkValue(config.autoHideDelay, path.child(L("autoHideDelay")), error)
+        && checkValue(config.iconSize, path.child(L("iconSize")), error)
+        && checkValue(config.items, path.child(L("items")), error);
+}
+
+bool checkSettings(const AppSettings& settings, const Path& path, QString* error)
+{
+    return checkValue(settings.docks, path.child(L("docks")), error)
+        && checkIfPresent(
+            path, L("newMiniDockSettingsDefaults"), settings.newMiniDockSettingsDefaults, error);
+}
+
 template <typename T, typename Reader>
 std::optional<T> readRecord(const QJsonObject& object, QString* error, Reader reader)
 {
@@ -658,6 +780,21 @@ std::optional<QByteArray> encodeAppSettings(const AppSettings& settings, JsonSty
     if (!object)
         return std::nullopt;
     return serializeJson(*object, style);
+}
+
+bool checkWritable(const AppSettings& settings, QString* error)
+{
+    return checkSettings(settings, Path {}, error);
+}
+
+bool checkWritable(const LumarelConfig& config, QString* error)
+{
+    return checkConfig(config, Path {}, error);
+}
+
+bool checkWritable(const DockItem& item, QString* error)
+{
+    return checkItem(item, Path {}, error);
 }
 
 QString uuidText(const QUuid& uuid)

@@ -36,6 +36,12 @@ std::optional<AppSettings> decodeAppSettings(const QByteArray& json, QString* er
 std::optional<QByteArray> encodeAppSettings(
     const AppSettings& settings, JsonStyle style, QString* error = nullptr);
 
+// Whether the encoders would take the record: every number finite, items nested no deeper than the
+// reader takes back. Walks the record without encoding it; `error` gets the encoder's line.
+bool checkWritable(const AppSettings& settings, QString* error = nullptr);
+bool checkWritable(const LumarelConfig& config, QString* error = nullptr);
+bool checkWritable(const DockItem& item, QString* error = nullptr);
+
 // Record level, for documents that hold records inside objects of their own (Mini-Dock exports).
 std::optional<QJsonObject> toJson(const DockItem& item, QString* error = nullptr);
 std::optional<DockItem> dockItemFromJson(const QJsonObject& object, QString* error = nullptr);

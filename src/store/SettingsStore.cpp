@@ -13,8 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace lumarel {
 
@@ -91,7 +94,7 @@ std::optional<AppSettings> SettingsStore::decodeSettingsData(const QByteArray& d
     }
     // A record that cannot be written back (a number beyond the range of a double) would make every later
     // save fail; it counts as unreadable.
-    if (!encodeAppSettings(*settings, JsonStyle::Compact, &decodeError)) {
+    if (!checkWritable(*settings, &decodeError)) {
         if (error)
             *error = QStringLiteral("The data couldn't be read because it isn't in the correct format: ")
                 + decodeError;
@@ -156,8 +159,9 @@ bool SettingsStore::preserveUnreadableSettingsFile(const QString& path)
 
 bool SettingsStore::setSettings(AppSettings settings)
 {
+    // A walk over the record, not an encode: the debounced save is the only encode of a change.
     QString error;
-    if (!encodeAppSettings(settings, JsonStyle::Compact, &error)) {
+    if (!checkWritable(settings, &error)) {
         SystemLog::log(QStringLiteral("Lumarel refused settings that cannot be saved: ") + error);
         return false;
     }
@@ -206,10 +210,62 @@ bool SettingsStore::flush()
     return writeSettingsFile();
 }
 
+std::optional<QByteArray> SettingsStore::encodeSettingsFile(QString* error)
+{
+    // The record without its Mini-Docks, then each Mini-Dock spliced into the empty list. Compact JSON
+    // has no context (no indentation), so the pieces join to the bytes of encoding the whole at once.
+    AppSettings shell = m_settings;
+    shell.docks.clear();
+    const std::optional<QJsonObject> root = toJson(shell, error);
+    if (!root)
+        return std::nullopt;
+    const QByteArray rootBytes = serializeJson(*root, JsonStyle::Compact);
+    static const QByteArray emptyDocks = QByteArrayLiteral("\"docks\":[]");
+    const qsizetype at = rootBytes.indexOf(emptyDocks);
+    if (at < 0) // cannot happen: the key is always written
+        return encodeAppSettings(m_settings, JsonStyle::Compact, error);
+
+    QList<EncodedDock> encoded;
+    encoded.reserve(m_settings.docks.size());
+    qsizetype size = rootBytes.size();
+    for (qsizetype i = 0; i < m_settings.docks.size(); ++i) {
+        const LumarelConfig& dock = m_settings.docks.at(i);
+        const auto cached = std::find_if(m_encodedDocks.cbegin(), m_encodedDocks.cend(),
+            [&dock](const EncodedDock& entry) { return entry.config == dock; });
+        if (cached != m_encodedDocks.cend()) {
+            encoded.append(*cached);
+        } else {
+            // Errors name the place as a whole encode would.
+            QString dockError;
+            const std::optional<QJsonObject> object = toJson(dock, &dockError);
+            if (!object) {
+                if (error)
+                    *error = QStringLiteral("docks[%1].").arg(i) + dockError;
+                return std::nullopt;
+            }
+            encoded.append({dock, serializeJson(*object, JsonStyle::Compact)});
+        }
+        size += encoded.last().json.size() + 1;
+    }
+
+    QByteArray bytes;
+    bytes.reserve(size);
+    bytes.append(rootBytes.constData(), at + emptyDocks.size() - 1);
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        if (i > 0)
+            bytes.append(',');
+        bytes.append(encoded.at(i).json);
+    }
+    bytes.append(
+        rootBytes.constData() + at + emptyDocks.size() - 1, rootBytes.size() - at - emptyDocks.size() + 1);
+    m_encodedDocks = std::move(encoded);
+    return bytes;
+}
+
 bool SettingsStore::writeSettingsFile()
 {
     QString error;
-    const std::optional<QByteArray> bytes = encodeAppSettings(m_settings, JsonStyle::Compact, &error);
+    const std::optional<QByteArray> bytes = encodeSettingsFile(&error);
     if (!bytes) {
         SystemLog::log(QStringLiteral("Lumarel save error: ") + error);
         return false;

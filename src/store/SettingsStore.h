@@ -78,6 +78,9 @@ public:
     bool hasPendingSave() const;
     QString settingsFileURL() const { return m_fileURL; }
     bool writeSettingsFile();
+    // The compact bytes of the settings file, equal to encodeAppSettings(settings(), JsonStyle::Compact).
+    // Mini-Docks that have not changed since the last call reuse the bytes they had then.
+    std::optional<QByteArray> encodeSettingsFile(QString* error = nullptr);
     // Copies an unreadable settings file aside as "settings.failed-decode-<time>.json".
     bool preserveUnreadableSettingsFile(const QString& path);
 
@@ -196,6 +199,14 @@ private:
     // An unreadable settings file that could not be copied aside yet: the file is never replaced before it
     // is.
     bool m_unreadableFileUnpreserved = false;
+    // Each Mini-Dock as the last save encoded it. The copy keeps its item list shared with the live one
+    // until that changes, which makes the comparison cheap for every Mini-Dock that did not change.
+    struct EncodedDock
+    {
+        LumarelConfig config;
+        QByteArray json;
+    };
+    QList<EncodedDock> m_encodedDocks;
     QTimer* m_saveTimer = nullptr;
     QTimer* m_backupTimer = nullptr;
     QString m_pendingBackupReason;
@@ -215,7 +226,7 @@ public:
     void insertItem(const DockItem& item, const QUuid& miniDockID, int index);
     // At the end of the top-level list (ids as insertItem), then fetches the favicon of a web item.
     void appendItem(const QUuid& miniDockID, const DockItem& item);
-    // One item per URL, appended in order, one assignment each; favicons fetched for web items.
+    // One item per URL, appended in order in one assignment; favicons fetched for web items.
     void addItemsFromURLs(const QList<QUrl>& urls, const QUuid& miniDockID);
     static DockItem makeItemFromURL(const QUrl& url);
     // Replaces the item with the same id anywhere in the Mini-Dock; saves at once when found.

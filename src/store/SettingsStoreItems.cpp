@@ -192,21 +192,24 @@ void SettingsStore::appendItem(const QUuid& miniDockID, const DockItem& item)
 
 void SettingsStore::addItemsFromURLs(const QList<QUrl>& urls, const QUuid& miniDockID)
 {
-    if (indexOfMiniDock(miniDockID) < 0)
+    const int dockIndex = indexOfMiniDock(miniDockID);
+    if (dockIndex < 0 || urls.isEmpty())
         return;
+    // One assignment for the whole drop: each assignment publishes and checks the whole record.
+    QList<DockItem> added;
+    added.reserve(urls.size());
     for (const QUrl& url : urls) {
-        const int dockIndex = indexOfMiniDock(miniDockID);
-        if (dockIndex < 0)
-            return;
         QUrl standardized = url;
         if (url.isLocalFile())
             standardized = QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile()));
-        const DockItem item = makeItemFromURL(standardized);
-        AppSettings updated = m_settings;
-        updated.docks[dockIndex].items.append(item);
-        setSettings(std::move(updated));
-        startFaviconFetch(item, miniDockID);
+        added.append(makeItemFromURL(standardized));
     }
+    AppSettings updated = m_settings;
+    updated.docks[dockIndex].items.append(added);
+    if (!setSettings(std::move(updated)))
+        return;
+    for (const DockItem& item : std::as_const(added))
+        startFaviconFetch(item, miniDockID);
 }
 
 DockItem SettingsStore::makeItemFromURL(const QUrl& url)

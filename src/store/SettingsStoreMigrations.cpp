@@ -112,21 +112,35 @@ void SettingsStore::migrateBuiltInContent()
     bool changed = false;
     for (LumarelConfig& dock : docks) {
         const bool isAccessibilityDock = equalsIgnoringCase(dock.name, accessibilityName);
-        for (DockItem& item : dock.items) {
-            changed = convertStaleFolderItem(item) || changed;
-
-            if (item.kind == DockItemKind::application && isAccessibilityDock
-                && equalsIgnoringCase(item.title, QStringLiteral("System Settings"))
-                && item.target == QLatin1String("/System/Applications/System Settings.app")) {
-                item = appleScriptSettingsItem(item.id);
-                changed = true;
+        // Items are read without detaching the list (a copy of every item at each start); only an item
+        // that changes is written back.
+        for (qsizetype i = 0; i < dock.items.size(); ++i) {
+            const DockItem& stored = std::as_const(dock.items).at(i);
+            std::optional<DockItem> migrated;
+            if (stored.kind == DockItemKind::folder) {
+                DockItem converted = stored;
+                if (convertStaleFolderItem(converted))
+                    migrated = std::move(converted);
             }
 
-            if (item.kind == DockItemKind::application
-                && equalsIgnoringCase(item.title, QStringLiteral("Lumarel"))
-                && item.target != m_options.applicationPath
-                && namesOwnApplication(item.target, m_options.applicationPath)) {
-                item.target = m_options.applicationPath;
+            const DockItem& current = migrated ? *migrated : stored;
+            if (current.kind == DockItemKind::application && isAccessibilityDock
+                && equalsIgnoringCase(current.title, QStringLiteral("System Settings"))
+                && current.target == QLatin1String("/System/Applications/System Settings.app"))
+                migrated = appleScriptSettingsItem(current.id);
+
+            const DockItem& latest = migrated ? *migrated : stored;
+            if (latest.kind == DockItemKind::application
+                && equalsIgnoringCase(latest.title, QStringLiteral("Lumarel"))
+                && latest.target != m_options.applicationPath
+                && namesOwnApplication(latest.target, m_options.applicationPath)) {
+                DockItem relinked = latest;
+                relinked.target = m_options.applicationPath;
+                migrated = std::move(relinked);
+            }
+
+            if (migrated) {
+                dock.items[i] = std::move(*migrated);
                 changed = true;
             }
         }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace lumarel;
@@ -390,6 +391,64 @@ TEST(SettingsCodingTest, NonFiniteNumbersAreRefusedOnWriting)
 
     settings.newMiniDockSettingsDefaults->iconSize = 48;
     EXPECT_TRUE(encodeAppSettings(settings, JsonStyle::Compact, &error));
+}
+
+// The store checks every assignment with the walk instead of an encode; the two must agree on what is
+// writable and name the same place.
+TEST(SettingsCodingTest, WritableCheckAgreesWithTheEncoder)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const auto base = [] {
+        AppSettings settings;
+        LumarelConfig dock;
+        dock.id = QUuid::createUuid();
+        dock.name = QStringLiteral("D");
+        DockItem folder = DockItem::makeSeparatorItem();
+        folder.kind = DockItemKind::folder;
+        folder.childItems = QList<DockItem> {DockItem::makeSeparatorItem()};
+        dock.items = {DockItem::makeSeparatorItem(), folder};
+        settings.docks = {dock, dock};
+        settings.newMiniDockSettingsDefaults = MiniDockSettingsDefaults {};
+        return settings;
+    };
+    const auto deep = [](int depth) {
+        DockItem item = DockItem::makeSeparatorItem();
+        for (int i = 0; i < depth; ++i) {
+            DockItem folder = DockItem::makeSeparatorItem();
+            folder.kind = DockItemKind::folder;
+            folder.childItems = QList<DockItem> {item};
+            item = folder;
+        }
+        return item;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void(AppSettings&)> change;
+    } cases[] = {
+        {"unchanged", [](AppSettings&) {}},
+        {"nested item", [&](AppSettings& s) { (*s.docks[1].items[1].childItems)[0].mediaVolume = nan; }},
+        {"top-level item", [&](AppSettings& s) { s.docks[0].items[0].mediaStartTime = -inf; }},
+        {"Mini-Dock", [&](AppSettings& s) { s.docks[1].iconSize = inf; }},
+        {"defaults", [&](AppSettings& s) { s.newMiniDockSettingsDefaults->triggerDelay = nan; }},
+        {"finite extremes",
+            [&](AppSettings& s) {
+                s.docks[0].items[0].mediaEndTime = std::numeric_limits<double>::max();
+                s.docks[0].triggerThickness = -0.0;
+            }},
+        {"deep but readable", [&](AppSettings& s) { s.docks[0].items.append(deep(450)); }},
+        {"too deep", [&](AppSettings& s) { s.docks[1].items.append(deep(520)); }},
+    };
+    for (const auto& c : cases) {
+        AppSettings settings = base();
+        c.change(settings);
+        QString encodeError;
+        QString checkError;
+        const bool encodes = encodeAppSettings(settings, JsonStyle::Compact, &encodeError).has_value();
+        EXPECT_EQ(checkWritable(settings, &checkError), encodes) << c.name;
+        EXPECT_EQ(checkError, encodeError) << c.name;
+    }
 }
 
 TEST(SettingsCodingTest, UuidTextIsStrict)

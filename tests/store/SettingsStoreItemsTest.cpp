@@ -662,7 +662,7 @@ TEST_F(SettingsStoreItemsTest, ItemsFromURLsOfEveryKind)
         SettingsStore::makeItemFromURL(cases[0].url).id, SettingsStore::makeItemFromURL(cases[0].url).id);
 }
 
-TEST_F(SettingsStoreItemsTest, AddItemsFromURLsAppendsOneAssignmentEachAndFetchesWebIcons)
+TEST_F(SettingsStoreItemsTest, AddItemsFromURLsAppendsInOneAssignmentAndFetchesWebIcons)
 {
     QTemporaryDir files;
     ASSERT_TRUE(files.isValid());
@@ -684,7 +684,7 @@ TEST_F(SettingsStoreItemsTest, AddItemsFromURLsAppendsOneAssignmentEachAndFetche
     EXPECT_EQ(treeOf(*store, QStringLiteral("D")),
         QStringLiteral("first,notes.txt,news.example.org,mailto:me@example.org"));
     EXPECT_EQ(store->settings().docks[0].items[1].target, files.filePath(QStringLiteral("notes.txt")));
-    EXPECT_EQ(published.count(), 3);
+    EXPECT_EQ(published.count(), 1) << "one assignment for the whole drop";
     EXPECT_EQ(m_posted, 0);
     EXPECT_TRUE(store->hasPendingSave());
     // Favicon fetches for the web items, the mail link being a `url` item too.
@@ -699,8 +699,9 @@ TEST_F(SettingsStoreItemsTest, AddItemsFromURLsAppendsOneAssignmentEachAndFetche
     EXPECT_FALSE(store->settings().docks[0].items[3].faviconDataBase64);
     EXPECT_EQ(m_posted, 1) << "a stored favicon saves at once; nothing found stores nothing";
 
+    const int before = published.count();
     store->addItemsFromURLs(urls, QUuid::createUuid());
-    EXPECT_EQ(published.count(), 4);
+    EXPECT_EQ(published.count(), before);
 }
 
 TEST_F(SettingsStoreItemsTest, AppendFetchesTheFaviconOfWebItemsOnly)

@@ -274,9 +274,60 @@ TEST_F(SettingsStoreTest, AssignmentPublishesEveryValueAndRefusesUnwritableNumbe
         broken.docks[0].triggerDelay = bad;
         EXPECT_FALSE(store->setSettings(broken));
     }
+    // Also deep inside a folder, where only a walk of the whole record finds it.
+    AppSettings nested = store->settings();
+    DockItem folder = DockItem::makeSeparatorItem();
+    folder.kind = DockItemKind::folder;
+    DockItem clip = DockItem::makeSeparatorItem();
+    clip.mediaVolume = std::nan("");
+    folder.childItems = QList<DockItem> {clip};
+    nested.docks[0].items.append(folder);
+    EXPECT_FALSE(store->setSettings(nested));
     EXPECT_EQ(seen.size(), 2);
     EXPECT_TRUE(std::isfinite(store->settings().docks[0].triggerDelay));
+    EXPECT_TRUE(store->settings().docks[0].items.isEmpty());
     EXPECT_TRUE(store->flush());
+}
+
+// The file reuses the bytes of Mini-Docks that did not change; whatever happened in between, it must hold
+// what encoding the whole record gives.
+TEST_F(SettingsStoreTest, FileBytesEqualAWholeEncodeAfterEveryKindOfChange)
+{
+    LumarelConfig a = dock(QStringLiteral("A"), ScreenEdge::left, true);
+    LumarelConfig b = dock(QStringLiteral("B"), ScreenEdge::right, true);
+    a.items = {item(QStringLiteral("a1")), item(QStringLiteral("a2"))};
+    b.items = {item(QStringLiteral("b1"))};
+    auto store = storeWith(settingsOf({a, b}));
+    const auto matches = [this, &store](const char* step) {
+        QString error;
+        const std::optional<QByteArray> cached = store->encodeSettingsFile(&error);
+        ASSERT_TRUE(cached) << step << ": " << error.toStdString();
+        EXPECT_EQ(*cached, *encodeAppSettings(store->settings(), JsonStyle::Compact)) << step;
+        EXPECT_TRUE(store->saveNow()) << step;
+        EXPECT_EQ(settingsFileBytes(), *cached) << step;
+    };
+    matches("first");
+    matches("unchanged");
+
+    DockItem renamed = store->settings().docks[0].items[1];
+    renamed.title = QStringLiteral("renamed");
+    store->updateItem(a.id, renamed);
+    matches("item edited");
+    store->setMiniDockEnabled(b.id, false);
+    matches("setting changed");
+    store->makeNewMiniDock(QStringLiteral("C"), false);
+    matches("Mini-Dock added first");
+    store->moveMiniDock(b.id, 0);
+    matches("Mini-Docks reordered");
+    store->deleteMiniDock(a.id);
+    matches("Mini-Dock deleted");
+    AppSettings other = store->settings();
+    other.userDefaultMiniDockID = b.id;
+    other.newMiniDockSettingsDefaults = MiniDockSettingsDefaults {};
+    store->setSettings(other);
+    matches("record fields");
+    store->setSettings(settingsOf({}));
+    matches("no Mini-Docks");
 }
 
 TEST_F(SettingsStoreTest, AtomicWriteReplacesWholeFileAndReportsFailure)
