@@ -88,10 +88,8 @@ DockContentWidget::DockContentWidget(
     connect(&activity, &ItemActivityState::changed, this, qOverload<>(&QWidget::update));
 
     setAcceptDrops(true);
-    connect(&m_contentState, &DockContentState::changed, this, [this] {
-        retargetCells();
-        update();
-    });
+    connect(&m_contentState, &DockContentState::changed, this, [this] { contentStateChanged(); });
+    connect(&m_springClock, &SpringClock::advanced, this, [this] { cellsMoved(); });
     connect(&m_scroller, &DockVerticalScroller::verticalScrollOffsetChanged, this,
         [this] { scrollOffsetChanged(); });
 
@@ -180,16 +178,77 @@ void DockContentWidget::buildItemViews()
     for (int i = 0; i < itemCount(); ++i) {
         itemView(i).setScale(itemScale(i));
         const QPointF offset = m_contentState.cellOffset(i);
-        CellMotion cell {std::make_unique<SpringValue>(itemScale(i), scaleSpring),
-            std::make_unique<SpringValue>(offset.x(), offsetSpring),
-            std::make_unique<SpringValue>(offset.y(), offsetSpring)};
-        connect(cell.scale.get(), &SpringValue::valueChanged, this, [this, i](double scale) {
-            itemView(i).setScale(scale);
-            update();
-        });
-        connect(cell.dx.get(), &SpringValue::valueChanged, this, qOverload<>(&QWidget::update));
-        connect(cell.dy.get(), &SpringValue::valueChanged, this, qOverload<>(&QWidget::update));
+        // One clock for every spring of the panel; each frame repaints only the cells that moved.
+        CellMotion cell {std::make_unique<SpringValue>(itemScale(i), scaleSpring, &m_springClock),
+            std::make_unique<SpringValue>(offset.x(), offsetSpring, &m_springClock),
+            std::make_unique<SpringValue>(offset.y(), offsetSpring, &m_springClock)};
         m_cells.push_back(std::move(cell));
+        m_drawn.push_back({itemScale(i), offset, {}});
+    }
+    m_drawnHovered = hoveredIndex();
+}
+
+std::optional<int> DockContentWidget::hoveredIndex() const
+{
+    for (int i = 0; i < itemCount(); ++i)
+        if (m_contentState.isHovered(itemView(i).item()))
+            return i;
+    return std::nullopt;
+}
+
+QRect DockContentWidget::cellPaintRect(int index) const
+{
+    if (index < 0 || index >= itemCount() || index >= m_layout.itemFrames.size())
+        return {};
+    const QRectF frame = m_layout.itemFrames.at(index);
+    return itemView(index).paintBounds(frame).translated(cellOffset(index)).toAlignedRect();
+}
+
+void DockContentWidget::updateCell(int index)
+{
+    if (index < 0 || index >= int(m_drawn.size()))
+        return;
+    CellDrawn& drawn = m_drawn.at(size_t(index));
+    const QRect now = cellPaintRect(index);
+    update(drawn.rect.united(now));
+    drawn.rect = now;
+}
+
+void DockContentWidget::cellsMoved()
+{
+    for (int i = 0; i < itemCount(); ++i) {
+        const CellMotion& cell = m_cells.at(size_t(i));
+        CellDrawn& drawn = m_drawn.at(size_t(i));
+        const double scale = cell.scale->value();
+        const QPointF offset(cell.dx->value(), cell.dy->value());
+        if (scale == drawn.scale && offset == drawn.offset)
+            continue;
+        drawn.scale = scale;
+        drawn.offset = offset;
+        itemView(i).setScale(scale);
+        updateCell(i);
+    }
+}
+
+void DockContentWidget::contentStateChanged()
+{
+    retargetCells();
+    // The insertion marker moves across slots: the whole view. Otherwise only the cells whose hover
+    // changed repaint now (the topmost one and its highlight); the springs repaint the rest as they move.
+    const bool insertionShown = m_contentState.insertionShown();
+    const std::optional<int> insertionIndex = m_contentState.currentInsertionIndex();
+    if (insertionShown != m_drawnInsertionShown || insertionIndex != m_drawnInsertionIndex) {
+        m_drawnInsertionShown = insertionShown;
+        m_drawnInsertionIndex = insertionIndex;
+        update();
+    }
+    const std::optional<int> hovered = hoveredIndex();
+    if (hovered != m_drawnHovered) {
+        if (m_drawnHovered)
+            updateCell(*m_drawnHovered);
+        if (hovered)
+            updateCell(*hovered);
+        m_drawnHovered = hovered;
     }
 }
 
@@ -310,8 +369,8 @@ void DockContentWidget::handleDockHoverChanged(bool hovering)
 
 void DockContentWidget::handleItemHoverChanged(const DockItem& item, bool hovering)
 {
+    // The content state reports the change, which repaints what it touches.
     m_contentState.handleItemHoverChanged(item.id, hovering);
-    update();
 }
 
 void DockContentWidget::setPointerItem(std::optional<int> index)
@@ -319,11 +378,14 @@ void DockContentWidget::setPointerItem(std::optional<int> index)
     if (index == m_pointerItem)
         return;
     const std::optional<int> previous = std::exchange(m_pointerItem, index);
-    if (previous)
+    if (previous) {
         itemView(*previous).handleHover(false);
-    if (index)
+        updateCell(*previous); // its highlight and hover bubble go
+    }
+    if (index) {
         itemView(*index).handleHover(true);
-    update();
+        updateCell(*index);
+    }
 }
 
 void DockContentWidget::enterEvent(QEnterEvent* event)
@@ -590,7 +652,7 @@ void DockContentWidget::paintEmpty(QPainter& painter) const
     painter.drawText(m_layout.paddedArea, Qt::AlignCenter, QStringLiteral("No items"));
 }
 
-void DockContentWidget::paintEvent(QPaintEvent*)
+void DockContentWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -606,8 +668,20 @@ void DockContentWidget::paintEvent(QPaintEvent*)
     paintBackground(painter);
     paintHeader(painter);
 
+    // Only cells that reach into the repainted area and, in a column, into the viewport are drawn.
+    QRegion visible = event->region();
+    if (m_layout.content == DockContentLayout::Content::column)
+        visible &= QRectF(m_layout.paddedArea.left() - sideClipOverhang, m_layout.paddedArea.top(),
+            m_layout.paddedArea.width() + 2 * sideClipOverhang, m_layout.paddedArea.height())
+                       .toAlignedRect();
+    m_lastPaintedCells = 0;
     // The hovered item is drawn last, above its neighbours; the insertion marker above all cells.
-    const auto paintCell = [this, &painter](int i) {
+    const auto paintCell = [this, &painter, &visible](int i) {
+        CellDrawn& drawn = m_drawn.at(size_t(i));
+        drawn.rect = cellPaintRect(i);
+        if (!visible.intersects(drawn.rect))
+            return;
+        ++m_lastPaintedCells;
         painter.save();
         painter.setOpacity(cellOpacity(i));
         painter.translate(cellOffset(i));
@@ -624,6 +698,7 @@ void DockContentWidget::paintEvent(QPaintEvent*)
     }
     if (hovered)
         paintCell(*hovered);
+    m_drawnHovered = hovered;
     paintInsertionMarker(painter);
 }
 

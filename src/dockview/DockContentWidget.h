@@ -6,6 +6,7 @@
 #include "dockview/DockItemView.h"
 #include "dockview/DockVerticalScroller.h"
 #include "dockview/DropTargetRouter.h"
+#include "dockview/SpringClock.h"
 #include "dockview/SpringValue.h"
 
 #include <QPoint>
@@ -59,6 +60,12 @@ public:
     double cellOpacity(int index) const;
     // Whether the cells have reached what the state asks for.
     bool isSettled() const;
+    // The one clock of the cells' springs; it runs only while a cell moves.
+    SpringClock& springClock() { return m_springClock; }
+    // Where a cell paints now (offset, magnification and label included), in widget coordinates.
+    QRect cellPaintRect(int index) const;
+    // How many cells the last paint drew (cells outside the repainted area or the viewport are skipped).
+    int lastPaintedCellCount() const { return m_lastPaintedCells; }
 
     // The drop target under a point: a slot, an item's icon, or the empty Mini-Dock.
     DropTargetKey dropTargetAt(const QPointF& point) const;
@@ -90,6 +97,11 @@ private:
     void scrollOffsetChanged();
     void setPointerItem(std::optional<int> index);
     void retargetCells();
+    // Repaints the area where a cell was last drawn and where it is drawn now.
+    void updateCell(int index);
+    void cellsMoved();
+    std::optional<int> hoveredIndex() const;
+    void contentStateChanged();
     void startItemDrag(int index);
     void updateAutoScroll(std::optional<QPointF> pointer);
     DockItemView* itemViewWithID(const QUuid& id);
@@ -113,7 +125,22 @@ private:
         std::unique_ptr<SpringValue> dx;
         std::unique_ptr<SpringValue> dy;
     };
+    // Declared before the springs, which leave it when they go.
+    SpringClock m_springClock;
     std::vector<CellMotion> m_cells;
+    // What each cell was last drawn with, and where.
+    struct CellDrawn
+    {
+        double scale = 1;
+        QPointF offset;
+        QRect rect;
+    };
+    mutable std::vector<CellDrawn> m_drawn;
+    // What the insertion marker and the topmost cell were drawn for.
+    bool m_drawnInsertionShown = false;
+    std::optional<int> m_drawnInsertionIndex;
+    std::optional<int> m_drawnHovered;
+    int m_lastPaintedCells = 0;
     bool m_isHoveringDock = false;
     std::optional<int> m_pointerItem; // the item view told that the pointer is over it
     bool m_measuredColumn = false;

@@ -372,32 +372,39 @@ DockItemView::LabelLayout DockItemView::labelLayout(const QRectF& frame) const
     const double textLimit = std::max(maximum - 20 - glyphSpace, metrics.averageCharWidth());
 
     // At most two lines, broken at words where they are too long, the rest elided.
-    QString text = labelText();
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout textLayout(text, layout.font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    textLayout.setTextOption(option);
-    textLayout.beginLayout();
-    double textWidth = 0;
-    while (layout.lines.size() < 2) {
-        QTextLine line = textLayout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(textLimit);
-        QString piece = text.mid(line.textStart(), line.textLength());
-        if (layout.lines.size() == 1 && line.textStart() + line.textLength() < text.size())
-            piece = metrics.elidedText(
-                text.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' ')), Qt::ElideRight,
-                textLimit);
-        while (piece.endsWith(QChar::LineSeparator) || piece.endsWith(QLatin1Char(' ')))
-            piece.chop(1);
-        layout.lines.append(piece);
-        textWidth = std::max(textWidth, std::min(metrics.horizontalAdvance(piece), textLimit));
+    const QString label = labelText();
+    if (m_labelLines.text != label || m_labelLines.limit != textLimit) {
+        QString text = label;
+        text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout textLayout(text, layout.font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        textLayout.setTextOption(option);
+        textLayout.beginLayout();
+        QStringList lines;
+        double textWidth = 0;
+        while (lines.size() < 2) {
+            QTextLine line = textLayout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(textLimit);
+            QString piece = text.mid(line.textStart(), line.textLength());
+            if (lines.size() == 1 && line.textStart() + line.textLength() < text.size())
+                piece = metrics.elidedText(
+                    text.mid(line.textStart()).replace(QChar::LineSeparator, QLatin1Char(' ')),
+                    Qt::ElideRight, textLimit);
+            while (piece.endsWith(QChar::LineSeparator) || piece.endsWith(QLatin1Char(' ')))
+                piece.chop(1);
+            lines.append(piece);
+            textWidth = std::max(textWidth, std::min(metrics.horizontalAdvance(piece), textLimit));
+        }
+        textLayout.endLayout();
+        if (lines.isEmpty())
+            lines.append(QString());
+        m_labelLines = {label, textLimit, lines, textWidth};
     }
-    textLayout.endLayout();
-    if (layout.lines.isEmpty())
-        layout.lines.append(QString());
+    layout.lines = m_labelLines.lines;
+    const double textWidth = m_labelLines.width;
 
     const double textHeight = metrics.lineSpacing() * double(layout.lines.size());
     const QSizeF bubbleSize(textWidth + glyphSpace + 20, std::max(textHeight, glyphSize) + 12);
@@ -409,6 +416,22 @@ DockItemView::LabelLayout DockItemView::labelLayout(const QRectF& frame) const
     layout.text = QRectF(content.left() + glyphSpace, content.center().y() - textHeight / 2,
         content.width() - glyphSpace, textHeight);
     return layout;
+}
+
+QRectF DockItemView::paintBounds(const QRectF& frame) const
+{
+    const double s = m_inputs.iconSize;
+    const double e = effectiveScale();
+    // The magnified, lifted icon with its badges reaching past the corners.
+    const QRectF icon = frame.adjusted(-s * 0.08, -s * 0.08, s * 0.08, s * 0.08);
+    QRectF bounds(frame.center() - QPointF(icon.width() * e / 2, icon.height() * e / 2 + lift(e)),
+        QSizeF(icon.width() * e, icon.height() * e));
+    // The hover highlight, the running-script badge and the indicator beside the frame.
+    const double beside = std::max(s * 0.1, 5.0) + 7 + std::max(s * 0.17, 9.0);
+    bounds |= frame.adjusted(-std::max(beside, s * 0.125 + 3), -s * 0.125 - 3, beside, beside);
+    if (isLabelVisible())
+        bounds |= labelLayout(frame).bubble.adjusted(-6, -6, 6, 6);
+    return bounds.adjusted(-2, -2, 2, 2);
 }
 
 // ---- Drawing

@@ -170,8 +170,22 @@ public:
 
     static void setContextMenuPresenter(ContextMenuPresenter presenter);
 
+    // The painted extent of the item in its frame at its current scale: icon, badges, indicator and the
+    // label when it shows. The content view repaints only these rectangles while cells move.
+    QRectF paintBounds(const QRectF& frame) const;
+
 private:
     PointerState& pointer() const;
+
+    // The text lines of the label for one text and width limit, kept until either changes: breaking
+    // lines is the dearest part of drawing a label.
+    struct LabelLines
+    {
+        QString text;
+        double limit = -1;
+        QStringList lines;
+        double width = 0;
+    };
 
     Inputs m_inputs;
     Services m_services;
@@ -182,6 +196,7 @@ private:
     bool m_isCompatibleFileDragTargeted = false;
     bool m_suppressNextPrimaryClick = false;
     bool m_longPressOpenedMenu = false;
+    mutable LabelLines m_labelLines;
 };
 
 } // namespace lumarel

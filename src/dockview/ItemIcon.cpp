@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumarel {
@@ -55,7 +56,8 @@ void ItemIcon::paint(QPainter& painter, const QRectF& rect, const QColor& symbol
     case Source::named:
     case Source::file:
         if (!desktopIcon.isNull()) {
-            const qreal scale = painter.worldTransform().m11();
+            // The next quarter step of the scale: a magnifying animation reuses a few renderings.
+            const qreal scale = std::max(std::ceil(painter.worldTransform().m11() * 4 - 0.01) / 4, 0.25);
             const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
             const QSize wanted(int(std::ceil(rect.width() * scale)), int(std::ceil(rect.height() * scale)));
             const QPixmap picture = desktopIcon.pixmap(wanted, dpr);

@@ -1,5 +1,7 @@
 #include "dockview/SpringValue.h"
 
+#include "dockview/SpringClock.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -32,20 +34,45 @@ SpringValue::SpringValue(double initial, Parameters parameters, QObject* parent)
     connect(&m_frames, &QTimer::timeout, this, &SpringValue::frame);
 }
 
+SpringValue::SpringValue(double initial, Parameters parameters, SpringClock* clock, QObject* parent)
+    : SpringValue(initial, parameters, parent)
+{
+    m_clock = clock;
+}
+
+SpringValue::~SpringValue()
+{
+    if (m_clock)
+        m_clock->forget(this);
+}
+
 void SpringValue::setTarget(double target)
 {
     if (target == m_target && !isMoving())
         return;
     m_target = target;
-    if (!m_frames.isActive()) {
-        m_clock.start();
+    if (m_moving)
+        return;
+    m_moving = true;
+    if (m_clock) {
+        m_clock->wake(this);
+    } else {
+        m_elapsed.start();
         m_frames.start();
     }
 }
 
+void SpringValue::stop()
+{
+    m_moving = false;
+    m_frames.stop();
+    if (m_clock)
+        m_clock->forget(this);
+}
+
 void SpringValue::setValue(double value)
 {
-    m_frames.stop();
+    stop();
     m_value = value;
     m_target = value;
     m_velocity = 0;
@@ -66,6 +93,7 @@ void SpringValue::step(double seconds)
     if (std::abs(m_value - m_target) < restDistance && std::abs(m_velocity) < restSpeed) {
         m_value = m_target;
         m_velocity = 0;
+        m_moving = false;
         m_frames.stop();
     }
     Q_EMIT valueChanged(m_value);
@@ -73,7 +101,7 @@ void SpringValue::step(double seconds)
 
 void SpringValue::frame()
 {
-    const double seconds = m_clock.restart() / 1000.0;
+    const double seconds = m_elapsed.restart() / 1000.0;
     step(seconds > 0 ? seconds : frameIntervalMs / 1000.0);
 }
 

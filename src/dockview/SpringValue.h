@@ -6,8 +6,11 @@
 
 namespace lumarel {
 
-// A number that follows its target like a mass on a damped spring, stepped by a frame timer while it
-// moves. Used for the cells' magnification and their movement around an insertion point.
+class SpringClock;
+
+// A number that follows its target like a mass on a damped spring, stepped while it moves: by the clock it
+// is given (one clock drives all the springs of a view), else by a frame timer of its own. Used for the
+// cells' magnification and their movement around an insertion point.
 class SpringValue : public QObject
 {
     Q_OBJECT
@@ -25,10 +28,12 @@ public:
     static constexpr int frameIntervalMs = 16;
 
     explicit SpringValue(double initial, Parameters parameters, QObject* parent = nullptr);
+    SpringValue(double initial, Parameters parameters, SpringClock* clock, QObject* parent = nullptr);
+    ~SpringValue() override;
 
     double value() const { return m_value; }
     double target() const { return m_target; }
-    bool isMoving() const { return m_frames.isActive(); }
+    bool isMoving() const { return m_moving; }
 
     // Moves towards `target` from where it is, keeping its speed.
     void setTarget(double target);
@@ -41,14 +46,18 @@ Q_SIGNALS:
     void valueChanged(double value);
 
 private:
+    friend class SpringClock;
     void frame();
+    void stop();
 
     Parameters m_parameters;
+    SpringClock* m_clock = nullptr;
+    bool m_moving = false;
     double m_value = 0;
     double m_velocity = 0;
     double m_target = 0;
     QTimer m_frames;
-    QElapsedTimer m_clock;
+    QElapsedTimer m_elapsed;
 };
 
 } // namespace lumarel

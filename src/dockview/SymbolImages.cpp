@@ -8,6 +8,7 @@
 #include <QPixmapCache>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -93,7 +94,10 @@ void SymbolImages::paint(QPainter& painter, const QRectF& rect, const QString& n
     const QRectF target(rect.center().x() - size.width() / 2, rect.center().y() - size.height() / 2,
         size.width(), size.height());
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QPixmap image = pixmap(name, target.size() * painter.worldTransform().m11(), color, dpr);
+    // Magnified symbols are rendered at the next quarter step of the scale, so that an animation reuses a
+    // few cached renderings instead of rendering the SVG again at every frame.
+    const double scale = std::ceil(painter.worldTransform().m11() * 4 - 0.01) / 4;
+    const QPixmap image = pixmap(name, target.size() * std::max(scale, 0.25), color, dpr);
     painter.drawPixmap(target, image, QRectF(QPointF(0, 0), QSizeF(image.size())));
 }
 

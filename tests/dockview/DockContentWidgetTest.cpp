@@ -342,6 +342,34 @@ TEST(DockContentWidgetTest, DrawsTheMaterialOnlyBehindTheItems)
     EXPECT_EQ(qAlpha(image.pixel(400, 290)), 0);
 }
 
+// A long side column draws only the cells inside its viewport, and a magnified cell's repaint area holds
+// everything it draws (its label bubble included).
+TEST(DockContentWidgetTest, DrawsOnlyVisibleCellsAndKnowsWhereEachPaints)
+{
+    LumarelConfig config = dock(ScreenEdge::left, 40);
+    config.labelMode = DockLabelMode::hoverBubble;
+    WidgetFixture fx(config, VerticalInitialScroll::offset(0), QSize(492, 400));
+    fx.widget->grab();
+    EXPECT_GT(fx.widget->lastPaintedCellCount(), 0);
+    EXPECT_LT(fx.widget->lastPaintedCellCount(), 12) << "cells below the viewport are skipped";
+
+    fx.enter(fx.centreOf(2));
+    fx.moveTo(fx.centreOf(2));
+    for (int i = 0; i < 200 && !fx.widget->isSettled(); ++i)
+        fx.widget->springClock().advance(1.0 / 60);
+    ASSERT_TRUE(fx.widget->isSettled());
+    EXPECT_DOUBLE_EQ(fx.widget->itemView(2).inputs().scale, 1.75);
+
+    const QRect area = fx.widget->cellPaintRect(2);
+    const QRectF frame = fx.widget->contentLayout().itemFrames.at(2);
+    const DockItemView::LabelLayout label = fx.widget->itemView(2).labelLayout(frame);
+    EXPECT_TRUE(area.contains(label.bubble.toAlignedRect())) << "the hover bubble";
+    const double s = fx.widget->itemView(2).inputs().iconSize;
+    const QRectF magnified(
+        frame.center() - QPointF(s * 1.75 / 2, s * 1.75 / 2 + 4), QSizeF(s * 1.75, s * 1.75));
+    EXPECT_TRUE(area.contains(magnified.toAlignedRect())) << "the magnified, lifted icon";
+}
+
 } // namespace
 
 } // namespace lumarel

@@ -1,10 +1,13 @@
 #include "dockview/SpringValue.h"
 
+#include "dockview/SpringClock.h"
+
 #include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace lumarel {
 
@@ -87,6 +90,45 @@ TEST(SpringValueTest, StalledFrameDoesNotThrowTheValueAway)
     spring.step(30); // an event loop that stood still for half a minute
     EXPECT_GE(spring.value(), 0);
     EXPECT_LE(spring.value(), 1.5);
+}
+
+// The springs of a panel share one clock: it runs only while one of them moves, each settles at its own
+// target, and a spring that goes away while moving leaves the clock.
+TEST(SpringValueTest, SpringsOnOneClockEachSettleAtTheirTarget)
+{
+    SpringClock clock;
+    SpringValue scale(1.0, {1, 280, 22}, &clock);
+    SpringValue gap(0.0, SpringValue::Parameters::fromResponse(0.16, 0.85), &clock);
+    auto leaving = std::make_unique<SpringValue>(0.0, SpringValue::Parameters {1, 280, 22}, &clock);
+    EXPECT_FALSE(clock.isRunning());
+
+    scale.setTarget(1.75);
+    gap.setTarget(-48);
+    leaving->setTarget(10);
+    EXPECT_TRUE(clock.isRunning());
+    EXPECT_EQ(clock.movingCount(), 3);
+    int frames = 0;
+    int reports = 0;
+    QObject::connect(&clock, &SpringClock::advanced, [&reports] { ++reports; });
+    clock.advance(1.0 / 60);
+    leaving.reset();
+    EXPECT_EQ(clock.movingCount(), 2);
+    while (clock.isRunning() && frames < 10000) {
+        clock.advance(1.0 / 60);
+        ++frames;
+    }
+    EXPECT_LT(frames, 120) << "both settle within two seconds";
+    EXPECT_EQ(scale.value(), 1.75);
+    EXPECT_EQ(gap.value(), -48);
+    EXPECT_FALSE(scale.isMoving());
+    EXPECT_FALSE(gap.isMoving());
+    EXPECT_EQ(reports, frames + 1) << "one report per frame, however many springs moved";
+
+    // Driven by its own timer: the clock stops by itself once everything rests.
+    scale.setTarget(1.0);
+    EXPECT_TRUE(clock.isRunning());
+    ASSERT_TRUE(waitUntil([&clock] { return !clock.isRunning(); }, 10000));
+    EXPECT_EQ(scale.value(), 1.0);
 }
 
 } // namespace
