@@ -45,10 +45,7 @@ EdgeMonitor::EdgeMonitor(LumarelConfig config, std::function<void()> onTriggerEn
     , m_onTriggerExit(std::move(onTriggerExit))
     , m_pointer(pointer)
     , m_screens(screens)
-{
-    m_pollTimer.setInterval(pollIntervalMs);
-    connect(&m_pollTimer, &QTimer::timeout, this, &EdgeMonitor::check);
-}
+{ }
 
 // Handlers must not outlive the monitor.
 EdgeMonitor::~EdgeMonitor()
@@ -76,7 +73,10 @@ void EdgeMonitor::start()
     };
     m_globalMonitor = pointer().addGlobalMonitor(eventMask, handler);
     m_localMonitor = pointer().addLocalMonitor(eventMask, handler);
-    m_pollTimer.start();
+    m_poll = pointer().addPoll(pollIntervalMs, [self] {
+        if (self)
+            self->check();
+    });
 }
 
 void EdgeMonitor::stop()
@@ -89,7 +89,10 @@ void EdgeMonitor::stop()
         pointer().removeMonitor(m_localMonitor);
         m_localMonitor = 0;
     }
-    m_pollTimer.stop();
+    if (m_poll) {
+        pointer().removeMonitor(m_poll);
+        m_poll = 0;
+    }
     m_isInsideTriggerZone = false;
 }
 

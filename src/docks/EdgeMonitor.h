@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QRectF>
-#include <QTimer>
 
 #include <functional>
 
@@ -20,7 +19,8 @@ QRectF edgeTriggerRect(ScreenEdge edge, const QRectF& screenFrame, double thickn
 
 // Watches whether the pointer is inside one Mini-Dock's trigger strip on the screen under the pointer
 // and reports each change: one `onTriggerEnter` when it comes in, one `onTriggerExit` when it leaves.
-// Checks run on pointer events and every 0.08 s. The copy of the Mini-Dock is fixed at creation.
+// Checks run on pointer events and every 0.08 s, the latter on the pointer's one shared poll (so any number
+// of monitors sample the pointer once per tick). The copy of the Mini-Dock is fixed at creation.
 class EdgeMonitor : public QObject
 {
 public:
@@ -43,7 +43,7 @@ public:
 
     const LumarelConfig& config() const { return m_config; }
     bool isInsideTriggerZone() const { return m_isInsideTriggerZone; }
-    bool isStarted() const { return m_pollTimer.isActive(); }
+    bool isStarted() const { return m_poll != 0; }
 
 private:
     PointerState& pointer() const;
@@ -56,7 +56,7 @@ private:
     ScreenGeometry* m_screens;
     PointerState::MonitorToken m_globalMonitor = 0;
     PointerState::MonitorToken m_localMonitor = 0;
-    QTimer m_pollTimer;
+    PointerState::MonitorToken m_poll = 0;
     bool m_isInsideTriggerZone = false;
 };
 

@@ -52,6 +52,10 @@ public:
     // in `mask`. Handlers run on the main thread. Returns 0 when no monitor could be installed.
     virtual MonitorToken addGlobalMonitor(PointerEventMask mask, Handler handler) = 0;
     virtual MonitorToken addLocalMonitor(PointerEventMask mask, Handler handler) = 0;
+    // A check of the pointer every `intervalMs` at most, moved or not: `handler` runs at each tick of the
+    // one poll that serves every poll and global monitor, and reads the position that tick sampled.
+    // Removed with removeMonitor.
+    virtual MonitorToken addPoll(int intervalMs, std::function<void()> handler) = 0;
     // The handler is not called again, also when removed from inside a handler.
     virtual void removeMonitor(MonitorToken token) = 0;
 

@@ -1,6 +1,7 @@
 #include "docks/EdgeMonitor.h"
 
 #include "platform/ScreenGeometry.h"
+#include "support/EventLoop.h"
 #include "support/FakePointerState.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,32 @@ TEST_F(EdgeMonitorTest, StartInstallsTwoMonitorsAndStopRemovesThem)
     EXPECT_FALSE(monitor->isStarted());
     pointer.moveTo({500, 0});
     EXPECT_EQ(calls, "");
+}
+
+TEST_F(EdgeMonitorTest, MonitorsShareOnePollThatAloneFindsTheStrip)
+{
+    make(ScreenEdge::left);
+    std::string rightCalls;
+    LumarelConfig config;
+    config.edge = ScreenEdge::right;
+    config.isEnabled = true;
+    EdgeMonitor right(
+        config, [&] { rightCalls += "E"; }, [&] { rightCalls += "X"; }, &pointer, &screens);
+    monitor->start();
+    right.start();
+    EXPECT_EQ(pointer.pollCount(), 2);
+    EXPECT_EQ(pointer.pollIntervalMs(), EdgeMonitor::pollIntervalMs);
+
+    // Placed without an event: only the poll's timer sees it.
+    pointer.place({0, 500});
+    ASSERT_TRUE(waitUntil([this] { return calls == "E"; }, 2000));
+    pointer.place({1919, 500});
+    ASSERT_TRUE(waitUntil([&] { return calls == "EX" && rightCalls == "E"; }, 2000));
+
+    right.stop();
+    monitor->stop();
+    EXPECT_EQ(pointer.pollCount(), 0);
+    EXPECT_EQ(pointer.pollIntervalMs(), 0) << "no timer runs once nothing is watched";
 }
 
 TEST_F(EdgeMonitorTest, EventsOfOtherKindsDoNotCheckButDragsDo)

@@ -1,6 +1,16 @@
 #include "platform/linux/X11SystemDockPreferences.h"
+#include "support/EventLoop.h"
+#include "support/ScopedEnvironment.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace lumarel {
 
@@ -38,6 +48,129 @@ TEST(X11SystemDockPreferencesTest, NoDisplayMeansNoDock)
     EXPECT_FALSE(preferences.orientation().isValid());
     if (!display.isEmpty())
         qputenv("DISPLAY", display);
+}
+
+// A private X server and a panel window on it, made the way a desktop panel makes itself.
+class PanelOnDisplay
+{
+public:
+    bool start()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            return false;
+        m_server.start(QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(10000))
+            return false;
+        waitUntil(
+            [&] {
+                m_server.waitForReadyRead(10);
+                return m_server.canReadLine() || m_server.state() == QProcess::NotRunning;
+            },
+            10000);
+        bool ok = false;
+        const int number = m_server.canReadLine() ? m_server.readLine().trimmed().toInt(&ok) : -1;
+        if (!ok)
+            return false;
+        m_environment.set("DISPLAY", QStringLiteral(":%1").arg(number));
+        m_x = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_x))
+            return false;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_x)).data->root;
+        return true;
+    }
+
+    ~PanelOnDisplay()
+    {
+        if (m_x)
+            xcb_disconnect(m_x);
+        m_server.terminate();
+        if (!m_server.waitForFinished(3000))
+            m_server.kill();
+    }
+
+    uint32_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply
+            = xcb_intern_atom_reply(m_x, xcb_intern_atom(m_x, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const uint32_t atom = reply ? reply->atom : 0;
+        std::free(reply);
+        return atom;
+    }
+
+    uint32_t makePanel()
+    {
+        const uint32_t window = xcb_generate_id(m_x);
+        const uint32_t overrideRedirect = 1;
+        xcb_create_window(m_x, XCB_COPY_FROM_PARENT, window, m_root, 0, 560, 800, 40, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        const uint32_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(
+            m_x, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+        return window;
+    }
+
+    void reserve(uint32_t window, uint32_t left, uint32_t bottom)
+    {
+        const uint32_t strut[12] = {left, 0, 0, bottom, 0, 0, 0, 0, 0, 0, 0, 0};
+        xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STRUT_PARTIAL"),
+            XCB_ATOM_CARDINAL, 32, 12, strut);
+        sync();
+    }
+    void map(uint32_t window)
+    {
+        xcb_map_window(m_x, window);
+        sync();
+    }
+    void unmap(uint32_t window)
+    {
+        xcb_unmap_window(m_x, window);
+        sync();
+    }
+
+private:
+    // A round trip: everything sent before has been handled by the server (and its events sent out).
+    void sync() { std::free(xcb_get_input_focus_reply(m_x, xcb_get_input_focus(m_x), nullptr)); }
+
+    QProcess m_server;
+    ScopedEnvironment m_environment;
+    xcb_connection_t* m_x = nullptr;
+    uint32_t m_root = 0;
+};
+
+TEST(X11SystemDockPreferencesTest, FollowsThePanelAndRereadsOnlyWhenSomethingChanged)
+{
+    PanelOnDisplay display;
+    if (!display.start())
+        GTEST_SKIP() << "Xvfb is needed (scripts/setup.sh installs it)";
+
+    X11SystemDockPreferences preferences;
+    EXPECT_FALSE(preferences.orientation().isValid()) << "no panel yet";
+
+    const uint32_t panel = display.makePanel();
+    display.reserve(panel, 0, 40);
+    display.map(panel);
+    // The check every 2 s: the events of the map make it read the windows again.
+    const auto edgeSoon = [&](const QVariant& wanted) {
+        return waitUntil([&] { return preferences.orientation() == wanted; }, 3000);
+    };
+    EXPECT_TRUE(edgeSoon(QStringLiteral("bottom")));
+
+    // Nothing changed: the answer comes from what was read, without a new scan.
+    const int scans = preferences.scanCount();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(preferences.orientation(), QVariant(QStringLiteral("bottom")));
+    EXPECT_EQ(preferences.scanCount(), scans);
+
+    // The panel moves its reservation to the left edge, then goes away.
+    display.reserve(panel, 48, 0);
+    EXPECT_TRUE(edgeSoon(QStringLiteral("left")));
+    display.unmap(panel);
+    EXPECT_TRUE(edgeSoon(QVariant()));
+    display.map(panel);
+    EXPECT_TRUE(edgeSoon(QStringLiteral("left")));
 }
 
 } // namespace

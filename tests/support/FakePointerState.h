@@ -3,7 +3,11 @@
 #include "platform/PointerState.h"
 
 #include <QList>
+#include <QObject>
+#include <QTimer>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 namespace lumarel {
@@ -33,7 +37,34 @@ public:
         m_monitors.emplace(++m_lastToken, Monitor {mask, std::move(handler), true});
         return m_lastToken;
     }
-    void removeMonitor(MonitorToken token) override { m_monitors.erase(token); }
+    MonitorToken addPoll(int intervalMs, std::function<void()> handler) override
+    {
+        m_polls.emplace(++m_lastToken, Poll {intervalMs, std::move(handler)});
+        restartPoll();
+        return m_lastToken;
+    }
+    void removeMonitor(MonitorToken token) override
+    {
+        m_monitors.erase(token);
+        if (m_polls.erase(token))
+            restartPoll();
+    }
+    // One tick of the shared poll, as its timer would run it.
+    void tickPolls()
+    {
+        QList<MonitorToken> tokens;
+        for (const auto& [token, poll] : m_polls)
+            tokens.append(token);
+        for (MonitorToken token : tokens) {
+            const auto it = m_polls.find(token);
+            if (it != m_polls.end()) {
+                const std::function<void()> handler = it->second.handler;
+                handler();
+            }
+        }
+    }
+    int pollCount() const { return int(m_polls.size()); }
+    int pollIntervalMs() const { return m_pollTimer.isActive() ? m_pollTimer.interval() : 0; }
 
     // Places the pointer without any event (what only a poll would see).
     void place(QPointF location) { m_location = location; }
@@ -75,7 +106,33 @@ private:
         Handler handler;
         bool local;
     };
+    struct Poll
+    {
+        int intervalMs;
+        std::function<void()> handler;
+    };
+    // One timer for every poll, at the shortest interval asked for.
+    void restartPoll()
+    {
+        if (m_polls.empty()) {
+            m_pollTimer.stop();
+            return;
+        }
+        int interval = m_polls.begin()->second.intervalMs;
+        for (const auto& [token, poll] : m_polls)
+            interval = std::min(interval, poll.intervalMs);
+        if (!m_pollConnected) {
+            QObject::connect(&m_pollTimer, &QTimer::timeout, [this] { tickPolls(); });
+            m_pollConnected = true;
+        }
+        if (!m_pollTimer.isActive() || m_pollTimer.interval() != interval)
+            m_pollTimer.start(interval);
+    }
+
     std::map<MonitorToken, Monitor> m_monitors;
+    std::map<MonitorToken, Poll> m_polls;
+    QTimer m_pollTimer;
+    bool m_pollConnected = false;
     MonitorToken m_lastToken = 0;
     QPointF m_location;
     Qt::KeyboardModifiers m_modifiers;

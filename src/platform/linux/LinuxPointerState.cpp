@@ -3,6 +3,7 @@
 #include "platform/ScreenGeometry.h"
 
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <map>
 
 namespace lumarel {
@@ -18,18 +20,28 @@ namespace {
 
 // X11 sends pointer events only to the window under the pointer, so events elsewhere on the desktop
 // are seen by polling the pointer; events in our own windows come through an application event filter.
+// One poll serves everything: each tick asks the X server for the pointer once, hands moves to the global
+// monitors and runs the polls, whose reads of the position take that sample. It runs at the shortest
+// interval anyone asks for (the edge triggers' 80 ms while nothing else watches, 30 ms while a panel's
+// monitors are installed) and the modifier keys are read only while a monitor watches them.
 class LinuxPointerState final : public QObject, public PointerState
 {
 public:
-    static constexpr int pollIntervalMs = 30;
+    static constexpr int globalMonitorIntervalMs = 30;
 
     LinuxPointerState()
     {
-        m_poll.setInterval(pollIntervalMs);
+        m_poll.setTimerType(Qt::CoarseTimer);
         QObject::connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
     }
 
-    QPointF mouseLocation() const override { return ScreenGeometry::shared().toYUp(QPointF(QCursor::pos())); }
+    QPointF mouseLocation() const override
+    {
+        // Within one tick of the running poll its sample is current; otherwise ask.
+        if (!m_poll.isActive() || !m_sampled.isValid() || m_sampled.elapsed() >= m_poll.interval())
+            sample();
+        return ScreenGeometry::shared().toYUp(QPointF(m_samplePosition));
+    }
 
     Qt::KeyboardModifiers modifierFlags() const override
     {
@@ -42,11 +54,7 @@ public:
             return 0;
         const MonitorToken token = ++m_lastToken;
         m_global.emplace(token, Monitor {mask, std::move(handler)});
-        if (!m_poll.isActive()) {
-            m_lastPosition = QCursor::pos();
-            m_lastModifiers = modifierFlags();
-            m_poll.start();
-        }
+        restartPoll();
         return token;
     }
 
@@ -63,12 +71,20 @@ public:
         return token;
     }
 
+    MonitorToken addPoll(int intervalMs, std::function<void()> handler) override
+    {
+        const MonitorToken token = ++m_lastToken;
+        m_polls.emplace(token, Poll {std::max(intervalMs, 1), std::move(handler)});
+        restartPoll();
+        return token;
+    }
+
     void removeMonitor(MonitorToken token) override
     {
-        m_global.erase(token);
+        const bool polled = m_global.erase(token) + m_polls.erase(token) > 0;
         m_local.erase(token);
-        if (m_global.empty())
-            m_poll.stop();
+        if (polled)
+            restartPoll();
         if (m_local.empty() && m_filtering && qGuiApp) {
             qGuiApp->removeEventFilter(this);
             m_filtering = false;
@@ -132,17 +148,69 @@ private:
         return PointerEventType::mouseMoved;
     }
 
+    bool watchesModifiers() const
+    {
+        for (const auto& [token, monitor] : m_global)
+            if (monitor.mask & pointerEventMask(PointerEventType::flagsChanged))
+                return true;
+        return false;
+    }
+
+    void sample() const
+    {
+        m_samplePosition = QCursor::pos();
+        m_sampled.start();
+    }
+
+    void restartPoll()
+    {
+        int interval = 0;
+        if (!m_global.empty())
+            interval = globalMonitorIntervalMs;
+        for (const auto& [token, poll] : m_polls)
+            interval = interval ? std::min(interval, poll.intervalMs) : poll.intervalMs;
+        if (!interval) {
+            m_poll.stop();
+            return;
+        }
+        const bool watching = watchesModifiers();
+        if (watching && !m_watchingModifiers)
+            m_lastModifiers = modifierFlags();
+        m_watchingModifiers = watching;
+        if (m_poll.isActive() && m_poll.interval() == interval)
+            return;
+        if (!m_poll.isActive()) {
+            sample();
+            m_lastPosition = m_samplePosition;
+        }
+        m_poll.start(interval);
+    }
+
     void poll()
     {
-        const QPoint position = QCursor::pos();
-        const Qt::KeyboardModifiers modifiers = modifierFlags();
-        if (modifiers != m_lastModifiers) {
-            m_lastModifiers = modifiers;
-            deliver(m_global, {PointerEventType::flagsChanged, modifiers});
+        sample();
+        const QPoint position = m_samplePosition;
+        Qt::KeyboardModifiers modifiers = m_lastModifiers;
+        if (m_watchingModifiers) {
+            modifiers = modifierFlags();
+            if (modifiers != m_lastModifiers) {
+                m_lastModifiers = modifiers;
+                deliver(m_global, {PointerEventType::flagsChanged, modifiers});
+            }
         }
         if (position != m_lastPosition) {
             m_lastPosition = position;
             deliver(m_global, {draggedType(QGuiApplication::mouseButtons()), modifiers});
+        }
+        QList<MonitorToken> tokens;
+        for (const auto& [token, poll] : m_polls)
+            tokens.append(token);
+        for (MonitorToken token : tokens) {
+            const auto it = m_polls.find(token);
+            if (it == m_polls.end())
+                continue;
+            const std::function<void()> handler = it->second.handler;
+            handler();
         }
     }
 
@@ -163,12 +231,22 @@ private:
         }
     }
 
+    struct Poll
+    {
+        int intervalMs;
+        std::function<void()> handler;
+    };
+
     Monitors m_global;
     Monitors m_local;
+    std::map<MonitorToken, Poll> m_polls;
     MonitorToken m_lastToken = 0;
     QTimer m_poll;
-    QPoint m_lastPosition;
+    mutable QPoint m_samplePosition;
+    mutable QElapsedTimer m_sampled;
+    QPoint m_lastPosition; // what the global monitors were last told
     Qt::KeyboardModifiers m_lastModifiers;
+    bool m_watchingModifiers = false;
     Qt::KeyboardModifiers m_lastLocalModifiers;
     bool m_filtering = false;
 };

@@ -6,47 +6,115 @@
 
 #include <QSet>
 
+#include <cstdlib>
+
 namespace lumarel {
 
 X11SystemDockPreferences::X11SystemDockPreferences() = default;
 X11SystemDockPreferences::~X11SystemDockPreferences() = default;
 
-QVariant X11SystemDockPreferences::orientation() const
+bool X11SystemDockPreferences::connect() const
 {
     // A connection broken by a restarted X server is opened again on the next call.
-    if (!m_connection || !m_connection->isValid() || xcb_connection_has_error(m_connection->connection()))
-        m_connection = std::make_unique<XcbConnection>();
+    if (m_connection && m_connection->isValid() && !xcb_connection_has_error(m_connection->connection()))
+        return true;
+    m_connection = std::make_unique<XcbConnection>();
+    m_stale = true;
+    m_dockWindows.clear();
+    if (!m_connection->isValid())
+        return false;
     XcbConnection& x = *m_connection;
-    if (!x.isValid())
+    // Interned once per connection.
+    m_atoms = {x.atom("_NET_CLIENT_LIST"), x.atom("_NET_WM_WINDOW_TYPE"), x.atom("_NET_WM_WINDOW_TYPE_DOCK"),
+        x.atom("_NET_WM_STRUT_PARTIAL"), x.atom("_NET_WM_STRUT")};
+    // Top-level windows coming and going, and the window manager's client list.
+    const uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(x.connection(), x.rootWindow(), XCB_CW_EVENT_MASK, &rootEvents);
+    xcb_flush(x.connection());
+    return true;
+}
+
+bool X11SystemDockPreferences::drainEvents() const
+{
+    bool changed = false;
+    xcb_connection_t* c = m_connection->connection();
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        switch (event->response_type & ~0x80) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (property->atom == m_atoms.clientList || property->atom == m_atoms.windowType
+                || property->atom == m_atoms.strutPartial || property->atom == m_atoms.strutOld)
+                changed = true;
+            break;
+        }
+        case XCB_CREATE_NOTIFY:
+        case XCB_DESTROY_NOTIFY:
+        case XCB_MAP_NOTIFY:
+        case XCB_UNMAP_NOTIFY:
+        case XCB_REPARENT_NOTIFY:
+            changed = true;
+            break;
+        default: // moves and resizes, and errors of requests for windows that have gone
+            break;
+        }
+        std::free(event);
+    }
+    return changed;
+}
+
+QVariant X11SystemDockPreferences::orientation() const
+{
+    if (!connect())
         return {};
+    if (drainEvents())
+        m_stale = true;
+    if (xcb_connection_has_error(m_connection->connection()))
+        return {};
+    if (m_stale) {
+        m_cached = scan();
+        // Events that came in during the scan are read by the next call; they may only rescan once more.
+        m_stale = false;
+    }
+    return m_cached;
+}
 
-    const uint32_t clientList = x.atom("_NET_CLIENT_LIST");
-    const uint32_t windowType = x.atom("_NET_WM_WINDOW_TYPE");
-    const uint32_t dockType = x.atom("_NET_WM_WINDOW_TYPE_DOCK");
-    const uint32_t strutPartial = x.atom("_NET_WM_STRUT_PARTIAL");
-    const uint32_t strutOld = x.atom("_NET_WM_STRUT");
-
+QVariant X11SystemDockPreferences::scan() const
+{
+    ++m_scans;
+    XcbConnection& x = *m_connection;
     // Docks are usually top-level windows of their own; a window manager may also list them.
     QList<uint32_t> windows = x.topLevelWindows();
     QSet<uint32_t> seen(windows.cbegin(), windows.cend());
-    for (uint32_t window : x.cardinals(x.rootWindow(), clientList).value_or(QList<uint32_t> {}))
+    for (uint32_t window : x.cardinals(x.rootWindow(), m_atoms.clientList).value_or(QList<uint32_t> {}))
         if (!seen.contains(window)) {
             seen.insert(window);
             windows.append(window);
         }
 
     QList<Strut> struts;
+    QList<uint32_t> docks;
     for (uint32_t window : windows) {
-        const auto types = x.cardinals(window, windowType);
-        if (!types || !types->contains(dockType) || !x.isViewable(window))
+        const auto types = x.cardinals(window, m_atoms.windowType);
+        if (!types || !types->contains(m_atoms.dockType))
             continue;
-        auto values = x.cardinals(window, strutPartial);
+        // Watched from now on: a dock inside the window manager's frame, or one that changes its strut,
+        // reports it.
+        if (!m_dockWindows.contains(window)) {
+            const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(x.connection(), window, XCB_CW_EVENT_MASK, &events);
+        }
+        docks.append(window);
+        if (!x.isViewable(window))
+            continue;
+        auto values = x.cardinals(window, m_atoms.strutPartial);
         if (!values || values->size() < 4)
-            values = x.cardinals(window, strutOld);
+            values = x.cardinals(window, m_atoms.strutOld);
         if (!values || values->size() < 4)
             continue;
         struts.append(Strut {values->at(0), values->at(1), values->at(2), values->at(3)});
     }
+    m_dockWindows = docks;
+    xcb_flush(x.connection());
     const auto edge = edgeOfReservedSpace(struts);
     return edge ? QVariant(*edge) : QVariant();
 }

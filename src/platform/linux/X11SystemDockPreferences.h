@@ -14,8 +14,10 @@ namespace lumarel {
 class XcbConnection;
 
 // The desktop's dock is the panel window (_NET_WM_WINDOW_TYPE_DOCK) that reserves space at the left,
-// right or bottom edge through _NET_WM_STRUT_PARTIAL (or the older _NET_WM_STRUT). Read afresh on
-// every call; no such window gives no value.
+// right or bottom edge through _NET_WM_STRUT_PARTIAL (or the older _NET_WM_STRUT); no such window gives
+// no value. The windows are read once and then kept current by change events (top-level windows mapped,
+// unmapped, created or destroyed, the client list, the dock windows' struts and types): a call when
+// nothing changed only reads the events that came in and asks the X server nothing.
 class X11SystemDockPreferences final : public SystemDockPreferences
 {
 public:
@@ -37,8 +39,30 @@ public:
     // window reserves space there.
     static std::optional<QString> edgeOfReservedSpace(const QList<Strut>& struts);
 
+    // How many full scans of the windows have run (a scan asks the X server about every window).
+    int scanCount() const { return m_scans; }
+
 private:
+    struct Atoms
+    {
+        uint32_t clientList = 0;
+        uint32_t windowType = 0;
+        uint32_t dockType = 0;
+        uint32_t strutPartial = 0;
+        uint32_t strutOld = 0;
+    };
+    // Connects (again) when there is no working connection; false without an X server.
+    bool connect() const;
+    // Reads the events that arrived since the last call; true when one of them may change the answer.
+    bool drainEvents() const;
+    QVariant scan() const;
+
     mutable std::unique_ptr<XcbConnection> m_connection;
+    mutable Atoms m_atoms;
+    mutable QList<uint32_t> m_dockWindows; // watched for strut, type and map changes
+    mutable QVariant m_cached;
+    mutable bool m_stale = true;
+    mutable int m_scans = 0;
 };
 
 } // namespace lumarel
