@@ -118,7 +118,9 @@ DockManager::DockManager(SettingsStore& settingsStore, DockManagerServices servi
         m_services.makeOutlineWindow ? m_services.makeOutlineWindow() : nullptr, m_services.panel.pointer,
         m_services.panel.screens);
 
-    // Each assigned record arrives on a later turn of the event loop, the current one first.
+    // Each assigned record arrives on a later turn of the event loop. The current one is applied here at
+    // once and not again: a second apply 0.2 s later would rebuild every panel for nothing, and a panel
+    // shown at start would flicker.
     const QPointer<DockManager> self(this);
     auto deliver = [self](const AppSettings& settings) {
         QMetaObject::invokeMethod(
@@ -130,7 +132,6 @@ DockManager::DockManager(SettingsStore& settingsStore, DockManagerServices servi
             Qt::QueuedConnection);
     };
     connect(&m_settingsStore, &SettingsStore::settingsChanged, this, deliver);
-    deliver(m_settingsStore.settings());
 
     m_lastAppliedSettings = m_settingsStore.settings();
     apply(m_settingsStore.settings());

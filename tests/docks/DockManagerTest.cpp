@@ -283,9 +283,13 @@ TEST_F(DockManagerTest, ApplyBuildsOnePanelAndStripPerActiveDockAndNoneShowsAtSt
     EXPECT_EQ(manager->edgeMonitorIDs().size(), 2);
     for (const auto& record : panels.records())
         EXPECT_FALSE(record->visible);
+    const auto made = panels.records().size();
+    EXPECT_FALSE(manager->hasPendingApply());
     settle();
     for (const auto& record : panels.records())
         EXPECT_FALSE(record->visible) << "the subscription's first record changes nothing";
+    EXPECT_EQ(panels.records().size(), made) << "one apply at start: no panel is built twice";
+    EXPECT_FALSE(manager->hasPendingApply());
 }
 
 TEST_F(DockManagerTest, TouchingTheStripShowsAfterTheTriggerDelayAndLeavingHides)
@@ -306,6 +310,33 @@ TEST_F(DockManagerTest, TouchingTheStripShowsAfterTheTriggerDelayAndLeavingHides
     EXPECT_TRUE(panelOf(id).visible);
     queue.advance(0.02);
     EXPECT_FALSE(panelOf(id).visible);
+}
+
+// No pointer event at all: the one shared poll of the pointer alone finds the strip, and the delays run as
+// with events.
+TEST_F(DockManagerTest, TheSharedPollAloneTriggersAfterTheDelay)
+{
+    AppSettings settings;
+    settings.docks = {dock("Left", E::left, true), dock("Right", E::right, true)};
+    start(settings);
+    settle();
+    const QUuid left = settings.docks[0].id;
+    const QUuid right = settings.docks[1].id;
+    EXPECT_EQ(pointer.pollCount(), 2) << "one poll handler per edge";
+    EXPECT_EQ(pointer.pollIntervalMs(), 80) << "one timer at the strips' 0.08 s";
+
+    pointer.place({0, 540});
+    pointer.tickPolls();
+    queue.advance(0.19);
+    EXPECT_FALSE(panelOf(left).visible);
+    queue.advance(0.02);
+    EXPECT_TRUE(panelOf(left).visible);
+    EXPECT_FALSE(panelOf(right).visible);
+
+    pointer.place({900, 540});
+    pointer.tickPolls();
+    queue.advance(0.41);
+    EXPECT_FALSE(panelOf(left).visible) << "leaving the strip hides after the auto-hide delay";
 }
 
 TEST_F(DockManagerTest, EnablingADockShowsItOnceThenItHides)
