@@ -520,6 +520,9 @@ TEST(OpenWithBadgeTest, PaddingAndDiameter)
 TEST(DockItemIconsTest, ClassicSystemApplicationPathsShowTheInstalledEquivalent)
 {
     TempHome home;
+    // Calculators installed on the machine running the test (xcalc comes with x11-apps) are not seen.
+    ScopedEnvironment path;
+    path.set("PATH", home.dataHome());
     DockItem calculator
         = make(DockItemKind::application, QStringLiteral("/System/Applications/Calculator.app"));
     // Not installed: the missing-item icon.
