@@ -10,6 +10,7 @@ packages=(
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxext-dev
   xvfb xdotool dbus tint2 desktop-file-utils shared-mime-info
   ripgrep # only for comparing lumarel-search-bench with it
+  zsh ruby nano xterm
 )
 missing=()
 for p in "${packages[@]}"; do

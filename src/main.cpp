@@ -3,6 +3,7 @@
 #include "launcher/LauncherSetup.h"
 #include "platform/Workspace.h"
 #include "search/ui/SearchServices.h"
+#include "shell/ShellScripts.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     lumarel::installLauncher();
     lumarel::SearchServices search(lumarel::Workspace::shared());
     lumarel::GrepSearchRunner::setShared(&search);
+    lumarel::ShellScripts shellScripts;
     lumarel::LumarelApp lumarel;
     return lumarel.run();
 }

@@ -2,18 +2,33 @@
 
 #include "platform/UserDefaults.h"
 
-#include <QRegularExpression>
-
 namespace lumarel {
 
 namespace {
 const QString recentCommandsKey = QStringLiteral("Lumarel.ShellScriptRecentCommands");
 constexpr qsizetype recentCommandLimit = 10;
+// Lines end at a line feed, vertical tab, form feed, carriage return, next line, line or paragraph
+// separator, each by itself (a CR LF pair leaves an empty line between them).
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029) {
+            lines.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    lines.append(text.mid(start));
+    return lines;
+}
+
 } // namespace
 
 QString firstShellCommandLine(const QString& script)
 {
-    for (const QString& line : script.split(QLatin1Char('\n'))) {
+    for (const QString& line : splitLines(script)) {
         const QString trimmed = line.trimmed();
         if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('#')))
             return trimmed;
@@ -38,7 +53,7 @@ void recordRecentShellCommand(const QString& command)
 QMap<QString, QString> parseEnvironmentText(const QString& text)
 {
     QMap<QString, QString> environment;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
+    for (const QString& line : splitLines(text)) {
         const QString trimmed = line.trimmed();
         const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
         if (equals < 0)
@@ -53,8 +68,19 @@ QMap<QString, QString> parseEnvironmentText(const QString& text)
 
 QStringList splitShellArguments(const QString& text)
 {
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    return text.split(whitespace, Qt::SkipEmptyParts);
+    // Every Unicode white-space character separates, the no-break space included.
+    QStringList arguments;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool space = i == text.size() || text.at(i).isSpace();
+        if (space && start >= 0) {
+            arguments.append(text.mid(start, i - start));
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+    return arguments;
 }
 
 } // namespace lumarel

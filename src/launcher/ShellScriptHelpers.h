@@ -8,7 +8,8 @@ namespace lumarel {
 
 // Small text helpers of shell-script runs.
 
-// The first line (split at line feeds, trimmed) that is not empty and is no "#" comment; else empty.
+// The first line (split at every newline character, trimmed) that is not empty and is no "#" comment; else
+// empty.
 QString firstShellCommandLine(const QString& script);
 
 // Puts the trimmed command first in the recent commands ("Lumarel.ShellScriptRecentCommands", at most
@@ -19,7 +20,7 @@ void recordRecentShellCommand(const QString& command);
 // with an empty name are skipped and a later line wins.
 QMap<QString, QString> parseEnvironmentText(const QString& text);
 
-// The words between whitespace; no quoting, no escapes.
+// The words between white space (Unicode's); no quoting, no escapes.
 QStringList splitShellArguments(const QString& text);
 
 } // namespace lumarel

@@ -14,9 +14,15 @@ public:
     static inline const QString osascript = QStringLiteral("lumarel-osascript");
     static inline const QString osacompile = QStringLiteral("lumarel-osacompile");
     static inline const QString osadecompile = QStringLiteral("lumarel-osadecompile");
+    // The desktop's terminal (Debian's alternative).
+    static inline const QString terminalEmulator = QStringLiteral("x-terminal-emulator");
 
     // The absolute path to run for `toolName`; the file need not exist (starting it then fails).
     static QString pathFor(const QString& toolName);
+
+    // A program of the system: the override, the environment variable as above, then the program of
+    // that name on PATH; empty when there is none.
+    static QString systemToolPath(const QString& toolName);
 
     // "LUMAREL_TOOL_OSADECOMPILE" for "lumarel-osadecompile".
     static QString environmentVariableFor(const QString& toolName);

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStandardPaths>
 
 namespace lumarel {
 
@@ -54,6 +55,21 @@ QString ToolPaths::pathFor(const QString& toolName)
         ? QCoreApplication::applicationDirPath()
         : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     return QDir(folder).filePath(toolName);
+}
+
+QString ToolPaths::systemToolPath(const QString& toolName)
+{
+    {
+        QMutexLocker locker(&overridesMutex());
+        const auto it = overrides().constFind(toolName);
+        if (it != overrides().constEnd())
+            return *it;
+    }
+    const QString fromEnvironment
+        = qEnvironmentVariable(environmentVariableFor(toolName).toLatin1().constData());
+    if (!fromEnvironment.isEmpty() && QDir::isAbsolutePath(fromEnvironment))
+        return QDir::cleanPath(fromEnvironment);
+    return QStandardPaths::findExecutable(toolName);
 }
 
 void ToolPaths::setPathForTesting(const QString& toolName, const QString& path)
