@@ -1,0 +1,137 @@
+#include "launcher/MediaPlaybackService.h"
+
+#include "launcher/MediaClipRange.h"
+#include "launcher/MediaPlaybackError.h"
+#include "platform/Bookmarks.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorosignal.h>
+
+namespace lumarel {
+
+MediaPlaybackService::MediaPlaybackService(MediaPlayerFactory makePlayer, QObject* parent)
+    : QObject(parent)
+    , m_makePlayer(makePlayer ? std::move(makePlayer) : MediaPlayerFactory(&MediaPlayer::create))
+{ }
+
+MediaPlaybackService::~MediaPlaybackService()
+{
+    while (!m_players.empty())
+        remove(m_players.begin()->first);
+}
+
+bool MediaPlaybackService::isPlaying(const QUuid& itemID) const
+{
+    return m_players.count(itemID) != 0;
+}
+
+MediaPlayer* MediaPlaybackService::player(const QUuid& itemID) const
+{
+    const auto found = m_players.find(itemID);
+    return found == m_players.end() ? nullptr : found->second.player.get();
+}
+
+QCoro::Task<std::optional<QString>> MediaPlaybackService::play(DockItem item)
+{
+    const bool localAudio = item.kind == DockItemKind::media && item.isLocalMediaFile()
+        && (!item.mediaContentKind || *item.mediaContentKind == MediaContentKind::audio);
+    if (!localAudio)
+        co_return mediaPlaybackErrorDescription(MediaPlaybackError::unsupportedReference);
+
+    // A click on a playing item starts it over; there is no toggle.
+    stop(item.id);
+
+    const std::optional<ResolvedBookmarkResult> resolved = DockItem::resolveBookmark(item);
+    if (!resolved)
+        co_return mediaPlaybackErrorDescription(MediaPlaybackError::fileUnavailable);
+    const QString path = resolved->url.toLocalFile();
+
+    Entry entry;
+    entry.player = m_makePlayer();
+    if (Bookmarks::startAccessingSecurityScopedResource(path))
+        entry.accessPath = path;
+    QPointer<MediaPlayer> player = entry.player.get();
+    m_players[item.id] = std::move(entry);
+
+    // Loading takes a moment; a stop or another click meanwhile replaces this player.
+    std::optional<QString> loadError;
+    MediaPlayer* raw = player.data();
+    connect(raw, &MediaPlayer::loaded, this, [this, raw] { Q_EMIT playerSettled(raw); });
+    connect(raw, &MediaPlayer::failed, this, [this, raw, &loadError](const QString& text) {
+        if (!loadError)
+            loadError = text;
+        Q_EMIT playerSettled(raw);
+    });
+    connect(raw, &QObject::destroyed, this, [this, raw] { Q_EMIT playerSettled(raw); });
+    player->load(resolved->url);
+    while (player && !player->isLoaded() && !loadError) {
+        const auto settled = co_await qCoro(this, &MediaPlaybackService::playerSettled);
+        Q_UNUSED(settled);
+    }
+    if (player)
+        player->disconnect(this);
+    if (!player || this->player(item.id) != player.data())
+        co_return std::nullopt;
+    if (loadError) {
+        remove(item.id);
+        co_return *loadError;
+    }
+
+    player->setVolume(MediaClipRange::volume(item));
+    const std::optional<MediaClipRange> range = MediaClipRange::forAudio(item, player->duration());
+    if (!range) {
+        remove(item.id);
+        co_return mediaPlaybackErrorDescription(MediaPlaybackError::emptyRange);
+    }
+
+    const QUuid id = item.id;
+    MediaPlayer* current = player.data();
+    connect(
+        current, &MediaPlayer::clipEndReached, this, [this, id, current] { finishPlayback(id, current); });
+    connect(current, &MediaPlayer::endOfMedia, this, [this, id, current] { finishPlayback(id, current); });
+    connect(current, &MediaPlayer::failed, this, [this, id, current] { finishPlayback(id, current); });
+    current->setClipEnd(range->endMs);
+    current->playFrom(range->startMs);
+    co_return std::nullopt;
+}
+
+void MediaPlaybackService::finishPlayback(const QUuid& itemID, MediaPlayer* player)
+{
+    // Only the playback that ended: the item may have been restarted with a new player meanwhile.
+    if (this->player(itemID) != player)
+        return;
+    // The player is still inside its own signal: it goes once that has returned.
+    Entry entry = std::move(m_players[itemID]);
+    m_players.erase(itemID);
+    if (!entry.accessPath.isEmpty())
+        Bookmarks::stopAccessingSecurityScopedResource(entry.accessPath);
+    entry.player.release()->deleteLater();
+    Q_EMIT playbackFinished(itemID);
+}
+
+void MediaPlaybackService::stop(const QUuid& itemID)
+{
+    remove(itemID);
+}
+
+void MediaPlaybackService::remove(const QUuid& itemID)
+{
+    const auto found = m_players.find(itemID);
+    if (found == m_players.end())
+        return;
+    Entry entry = std::move(found->second);
+    m_players.erase(found);
+    if (!entry.accessPath.isEmpty())
+        Bookmarks::stopAccessingSecurityScopedResource(entry.accessPath);
+    if (entry.player) {
+        MediaPlayer* player = entry.player.release();
+        player->disconnect(this);
+        player->pause();
+        player->deleteLater();
+        // A play still waiting for this player to load gives up.
+        Q_EMIT playerSettled(player);
+    }
+}
+
+} // namespace lumarel
