@@ -5,10 +5,30 @@
 #include "platform/Bookmarks.h"
 
 #include <QPointer>
-
-#include <qcoro/qcorosignal.h>
+#include <QTimer>
 
 namespace lumarel {
+
+// Suspends a play until `settle` is called for its player.
+struct MediaPlaybackService::LoadAwaiter
+{
+    MediaPlaybackService* service;
+    MediaPlayer* player;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) { service->m_loading[player] = handle; }
+    void await_resume() const noexcept { }
+};
+
+void MediaPlaybackService::settle(MediaPlayer* player)
+{
+    const auto found = m_loading.find(player);
+    if (found == m_loading.end())
+        return;
+    const std::coroutine_handle<> handle = found->second;
+    m_loading.erase(found);
+    // From the event loop, never inside the caller; dropped when the service goes first.
+    QTimer::singleShot(0, this, [handle] { handle.resume(); });
+}
 
 MediaPlaybackService::MediaPlaybackService(MediaPlayerFactory makePlayer, QObject* parent)
     : QObject(parent)
@@ -57,18 +77,16 @@ QCoro::Task<std::optional<QString>> MediaPlaybackService::play(DockItem item)
     // Loading takes a moment; a stop or another click meanwhile replaces this player.
     std::optional<QString> loadError;
     MediaPlayer* raw = player.data();
-    connect(raw, &MediaPlayer::loaded, this, [this, raw] { Q_EMIT playerSettled(raw); });
+    connect(raw, &MediaPlayer::loaded, this, [this, raw] { settle(raw); });
     connect(raw, &MediaPlayer::failed, this, [this, raw, &loadError](const QString& text) {
         if (!loadError)
             loadError = text;
-        Q_EMIT playerSettled(raw);
+        settle(raw);
     });
-    connect(raw, &QObject::destroyed, this, [this, raw] { Q_EMIT playerSettled(raw); });
+    connect(raw, &QObject::destroyed, this, [this, raw] { settle(raw); });
     player->load(resolved->url);
-    while (player && !player->isLoaded() && !loadError) {
-        const auto settled = co_await qCoro(this, &MediaPlaybackService::playerSettled);
-        Q_UNUSED(settled);
-    }
+    while (player && !player->isLoaded() && !loadError)
+        co_await LoadAwaiter {this, raw};
     if (player)
         player->disconnect(this);
     if (!player || this->player(item.id) != player.data())
@@ -130,7 +148,7 @@ void MediaPlaybackService::remove(const QUuid& itemID)
         player->pause();
         player->deleteLater();
         // A play still waiting for this player to load gives up.
-        Q_EMIT playerSettled(player);
+        settle(player);
     }
 }
 

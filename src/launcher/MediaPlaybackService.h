@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QUuid>
+#include <coroutine>
 #include <map>
 
 #include <memory>
@@ -34,8 +35,6 @@ public:
 Q_SIGNALS:
     // The item's clip played to its end (not sent for `stop`).
     void playbackFinished(const QUuid& itemID);
-    // Internal: a player finished loading, failed or went away.
-    void playerSettled(QObject* player);
 
 private:
     struct Entry
@@ -43,11 +42,15 @@ private:
         std::unique_ptr<MediaPlayer> player;
         QString accessPath; // released when the entry goes, when access was granted
     };
+    struct LoadAwaiter;
+    // A player finished loading, failed or went away: the play waiting for it goes on.
+    void settle(MediaPlayer* player);
     void finishPlayback(const QUuid& itemID, MediaPlayer* player);
     void remove(const QUuid& itemID);
 
     MediaPlayerFactory m_makePlayer;
     std::map<QUuid, Entry> m_players;
+    std::map<MediaPlayer*, std::coroutine_handle<>> m_loading;
 };
 
 } // namespace lumarel
