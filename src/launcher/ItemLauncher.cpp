@@ -1,6 +1,7 @@
 #include "launcher/ItemLauncher.h"
 
 #include "launcher/ItemServices.h"
+#include "launcher/MediaItemServices.h"
 #include "launcher/ShortcutRunURL.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Applications.h"
@@ -59,6 +60,10 @@ QString lastPathComponent(QString path)
 
 } // namespace
 
+ItemLauncher::ItemLauncher(MediaItemServices* media)
+    : m_media(media)
+{ }
+
 void ItemLauncher::open(const DockItem& item)
 {
     const bool automationMenu = item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu;
@@ -115,7 +120,8 @@ void ItemLauncher::open(const DockItem& item)
         runAutomatorWorkflowItem(item);
         return;
     case DockItemKind::media:
-        ItemServices::shared().playMediaItem(item);
+        if (m_media)
+            m_media->playMediaItem(item);
         return;
     case DockItemKind::clipping:
         ItemServices::shared().insertClipping(item.target);

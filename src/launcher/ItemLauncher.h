@@ -18,6 +18,7 @@
 
 namespace lumarel {
 
+class MediaItemServices;
 class SettingsStore;
 class ShellScriptRunSession;
 struct GrepSearchConfiguration;
@@ -29,6 +30,9 @@ struct GrepSearchConfiguration;
 class ItemLauncher : public LauncherService
 {
 public:
+    // `media` plays media items; without it a click on one does nothing.
+    explicit ItemLauncher(MediaItemServices* media = nullptr);
+
     void open(const DockItem& item) override;
     // The Mini-Dock's "Open all items" command: every item but separators, in order.
     void openAll(const QList<DockItem>& items);
@@ -113,6 +117,8 @@ private:
     static void rememberWorkflowLocation(const DockItem& item, const QString& path);
     // A bookmark kept as base64 text, resolved with this process's scope option first, then the other.
     static std::optional<QString> resolveBookmarkBase64(const std::optional<QString>& base64);
+
+    QPointer<MediaItemServices> m_media;
 };
 
 } // namespace lumarel

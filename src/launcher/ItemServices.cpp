@@ -46,19 +46,6 @@ void ItemServices::showAutomationMenu(const DockItem& item)
         Workspace::shared().activateFileViewerSelectingURLs({url});
 }
 
-void ItemServices::playMediaItem(const DockItem& item)
-{
-    if (item.isLocalMediaFile()) {
-        const QUrl file = itemFileURL(item);
-        if (!file.isEmpty())
-            Workspace::shared().openURL(file);
-        return;
-    }
-    const QUrl link(item.target.trimmed(), QUrl::StrictMode);
-    if (link.isValid() && !link.scheme().isEmpty())
-        Workspace::shared().openURL(link);
-}
-
 void ItemServices::insertClipping(const QString& text)
 {
     if (QClipboard* clipboard = QGuiApplication::clipboard())

@@ -9,7 +9,7 @@
 
 namespace lumarel {
 
-// The item services that opening an item hands over to: folder and Auto Folder menus, media playback,
+// The item services that opening an item hands over to: folder and Auto Folder menus,
 // Shortcuts, clippings and the web-page monitor's unread marks. The services install the real ones at
 // start-up; until then each does the plainest useful thing (noted per operation).
 class ItemServices
@@ -22,8 +22,6 @@ public:
     virtual void showFolderMenu(const DockItem& item);
     // Auto Folder menu of a folder or file. Until installed: opens the folder, or shows the file.
     virtual void showAutomationMenu(const DockItem& item);
-    // Until installed: opens a media file with its default application, an Apple Music link as a link.
-    virtual void playMediaItem(const DockItem& item);
     // Inserts the text at the cursor. Until installed: copies it to the clipboard.
     virtual void insertClipping(const QString& text);
     // Runs the named shortcut. Until installed: fails with a "not available yet" description.

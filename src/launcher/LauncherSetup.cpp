@@ -2,15 +2,19 @@
 
 #include "launcher/ItemLauncher.h"
 #include "launcher/LauncherItemActivity.h"
+#include "launcher/MediaItemServices.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace lumarel {
 
-void installLauncher(SettingsStore* store)
+void installLauncher(SettingsStore* store, MediaItemServices* media)
 {
     ItemLauncher::setSettingsStore(store);
-    LauncherService::setFactory([] { return std::make_shared<ItemLauncher>(); });
+    QPointer<MediaItemServices> mediaServices(media);
+    LauncherService::setFactory(
+        [mediaServices] { return std::make_shared<ItemLauncher>(mediaServices.data()); });
 
     // Installed once for the life of the program; the activity state goes with the application object.
     static LauncherItemActivityState* activity = new LauncherItemActivityState(QCoreApplication::instance());

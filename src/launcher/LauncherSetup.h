@@ -2,6 +2,7 @@
 
 namespace lumarel {
 
+class MediaItemServices;
 class SettingsStore;
 
 // Makes every launcher that the panels, editors and scripting create from now on an item launcher, and
@@ -10,6 +11,7 @@ class SettingsStore;
 // shared store at the time). Call once at start-up, before the dock manager is created. The
 // AppleScript, shell and search runners, the item services and the command history are installed by
 // their own subsystems through their `setShared`.
-void installLauncher(SettingsStore* store = nullptr);
+// `media` plays media items (held weakly).
+void installLauncher(SettingsStore* store = nullptr, MediaItemServices* media = nullptr);
 
 } // namespace lumarel

@@ -109,8 +109,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DispatchTest,
             "Search", [] { return item(DockItemKind::grepSearch, "Find", "/tmp"); }, {"search:Find"}},
         DispatchCase {"MissingWorkflow", [] { return item(DockItemKind::automatorWorkflow, "Flow", "   "); },
             {"alert:Workflow Not Found"}},
-        DispatchCase {
-            "Media", [] { return item(DockItemKind::media, "Song", "/tmp/song.mp3"); }, {"media:Song"}},
         DispatchCase {"Clipping", [] { return item(DockItemKind::clipping, "Sig", "Best regards"); },
             {"clipping:Best regards"}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -31,16 +31,10 @@ TEST(ItemServicesDefaultsTest, DoThePlainestUsefulThing)
     services.showFolderMenu(item(DockItemKind::folder, QString())); // a folder of items only
     services.showAutomationMenu(item(DockItemKind::folder, QStringLiteral("/home/u/Scripts")));
     services.showAutomationMenu(item(DockItemKind::file, QStringLiteral("/home/u/run.sh")));
-    services.playMediaItem(item(DockItemKind::media, QStringLiteral("/home/u/song.mp3")));
-    DockItem music = item(DockItemKind::media, QStringLiteral("https://music.apple.com/album/1"));
-    music.mediaReferenceKind = MediaReferenceKind::appleMusicSong;
-    services.playMediaItem(music);
 
     EXPECT_EQ(workspace.opened(),
         (QList<QUrl> {QUrl::fromLocalFile(QStringLiteral("/home/u/Projects")),
-            QUrl::fromLocalFile(QStringLiteral("/home/u/Scripts")),
-            QUrl::fromLocalFile(QStringLiteral("/home/u/song.mp3")),
-            QUrl(QStringLiteral("https://music.apple.com/album/1"))}));
+            QUrl::fromLocalFile(QStringLiteral("/home/u/Scripts"))}));
     EXPECT_EQ(
         workspace.revealed(), (QList<QList<QUrl>> {{QUrl::fromLocalFile(QStringLiteral("/home/u/run.sh"))}}));
 

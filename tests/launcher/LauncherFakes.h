@@ -202,7 +202,6 @@ public:
     {
         calls.append(QStringLiteral("automationMenu:") + item.title);
     }
-    void playMediaItem(const DockItem& item) override { calls.append(QStringLiteral("media:") + item.title); }
     void insertClipping(const QString& text) override { calls.append(QStringLiteral("clipping:") + text); }
     QCoro::Task<RunOutcome> runShortcut(QString name) override
     {

@@ -1,0 +1,341 @@
+#include "launcher/MediaExportService.h"
+
+#include "launcher/MediaClipRange.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Bookmarks.h"
+#include "platform/DataPaths.h"
+#include "platform/FileDialogPresenter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QUuid>
+
+namespace lumarel {
+
+namespace {
+
+bool isVideo(const DockItem& item)
+{
+    return item.mediaContentKind == MediaContentKind::video;
+}
+
+// Exactly the three clip settings and the file decide what a clip holds.
+QString dragClipKey(const DockItem& item, const QString& sourcePath)
+{
+    auto number = [](const std::optional<double>& value) {
+        return value ? QString::number(*value, 'g', 17) : QStringLiteral("-");
+    };
+    return item.id.toString() + QLatin1Char('|') + sourcePath + QLatin1Char('|') + number(item.mediaStartTime)
+        + QLatin1Char('|') + number(item.mediaEndTime) + QLatin1Char('|') + (isVideo(item) ? u'v' : u'a');
+}
+
+} // namespace
+
+QString mediaExportErrorDescription(MediaExportError error)
+{
+    switch (error) {
+    case MediaExportError::fileUnavailable:
+        return QCoreApplication::translate(
+            "MediaExportError", "The media file could not be found or accessed.");
+    case MediaExportError::invalidRange:
+        return QCoreApplication::translate("MediaExportError", "The configured clip range is invalid.");
+    case MediaExportError::exportUnavailable:
+        return QCoreApplication::translate("MediaExportError", "This media format cannot be exported.");
+    case MediaExportError::exportFailed:
+        return QCoreApplication::translate("MediaExportError", "The media clip could not be exported.");
+    }
+    return {};
+}
+
+// ---- one export
+
+MediaExportTask::MediaExportTask(QString destination, QObject* parent)
+    : QObject(parent)
+    , m_destination(std::move(destination))
+{ }
+
+void MediaExportTask::cancel()
+{
+    if (isFinished())
+        return;
+    m_cancelled = true;
+    if (m_job)
+        m_job->cancel(); // its `finished` ends this task
+}
+
+void MediaExportTask::finish(Status status, const QString& errorDescription)
+{
+    if (isFinished())
+        return;
+    m_status = status;
+    m_errorDescription = errorDescription;
+    if (status == Status::succeeded && m_progress < 1) {
+        m_progress = 1;
+        Q_EMIT progressChanged(1);
+    }
+    Q_EMIT finished(status);
+    deleteLater();
+}
+
+void MediaExportTask::attach(MediaExportJob* job)
+{
+    m_job = job;
+    connect(job, &MediaExportJob::progressChanged, this, [this](double fraction) {
+        m_progress = fraction;
+        Q_EMIT progressChanged(fraction);
+    });
+    connect(job, &MediaExportJob::finished, this,
+        [this, job](MediaExportJob::Status status) { finish(status, job->errorDescription()); });
+}
+
+void MediaExportTask::runCopy(const QString& sourcePath)
+{
+    auto* job = new MediaExportJob(this);
+    attach(job);
+    job->startCopy(sourcePath, m_destination);
+}
+
+QCoro::Task<> MediaExportTask::runClip(DockItem item)
+{
+    QPointer<MediaExportTask> self(this);
+    const std::optional<ResolvedBookmarkResult> resolved = DockItem::resolveBookmark(item);
+    if (!resolved) {
+        finish(Status::failed, mediaExportErrorDescription(MediaExportError::fileUnavailable));
+        co_return;
+    }
+    const QString source = resolved->url.toLocalFile();
+    const bool accessing = Bookmarks::startAccessingSecurityScopedResource(source);
+    auto release = qScopeGuard([&] {
+        if (accessing)
+            Bookmarks::stopAccessingSecurityScopedResource(source);
+    });
+
+    const MediaProbeResult probe = co_await probeMedia(source);
+    if (!self)
+        co_return;
+    if (m_cancelled) {
+        finish(Status::cancelled);
+        co_return;
+    }
+    if (!probe.info) {
+        finish(Status::failed, probe.errorDescription);
+        co_return;
+    }
+    const std::optional<MediaClipRange::Seconds> range
+        = MediaClipRange::forExport(item, probe.info->duration);
+    if (!range) {
+        finish(Status::failed, mediaExportErrorDescription(MediaExportError::invalidRange));
+        co_return;
+    }
+    // An audio clip needs sound, a movie needs pictures.
+    const bool video = isVideo(item);
+    if (!probe.info->hasStream(video ? QStringLiteral("video") : QStringLiteral("audio"))) {
+        finish(Status::failed, mediaExportErrorDescription(MediaExportError::exportUnavailable));
+        co_return;
+    }
+    auto* job = new MediaExportJob(this);
+    attach(job);
+    job->startClip(source, m_destination, range->start, range->end,
+        video ? MediaClipFormat::quickTimeMovie : MediaClipFormat::m4aAudio);
+}
+
+// ---- the service
+
+MediaExportService::MediaExportService(AlertPresenter& alerts, FileDialogPresenter& dialogs, QObject* parent)
+    : QObject(parent)
+    , m_alerts(alerts)
+    , m_dialogs(dialogs)
+{ }
+
+MediaExportService::~MediaExportService()
+{
+    // Clips made for drags do not outlive the program.
+    for (auto& [key, clip] : m_dragClips) {
+        if (clip.task)
+            clip.task->cancel();
+        removeTemporaryExport(clip.path);
+    }
+}
+
+QString MediaExportService::defaultClipFileName(const DockItem& item)
+{
+    QString name;
+    name.reserve(item.title.size());
+    for (const QChar c : item.title) {
+        const bool separator = c == u'/' || c == u':' || c.category() == QChar::Other_Control
+            || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+        name.append(separator ? QChar(u'-') : c);
+    }
+    name = name.trimmed();
+    name = name.isEmpty() ? QStringLiteral("Media Clip") : name + QStringLiteral(" Clip");
+    return name + (isVideo(item) ? QStringLiteral(".mov") : QStringLiteral(".m4a"));
+}
+
+QString MediaExportService::temporaryExportFolder()
+{
+    const QString base = DataPaths::privateTemp();
+    return base.isEmpty() ? QString() : base + QStringLiteral("/Lumarel Media Exports");
+}
+
+std::optional<QString> MediaExportService::makeTemporaryExportURL(
+    const DockItem& item, QString* errorDescription)
+{
+    const QString base = temporaryExportFolder();
+    // Its own folder, so that the dropped file carries the clip's name.
+    const QString folder
+        = base + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (base.isEmpty() || !QDir().mkpath(folder)) {
+        if (errorDescription)
+            *errorDescription = QCoreApplication::translate(
+                "MediaExportService", "The folder for exported clips could not be created.");
+        return std::nullopt;
+    }
+    return folder + QLatin1Char('/') + defaultClipFileName(item);
+}
+
+void MediaExportService::removeTemporaryExport(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    QFile::remove(path);
+    QDir().rmdir(QFileInfo(path).absolutePath());
+}
+
+MediaExportTask* MediaExportService::exportClip(const DockItem& item, const QString& destinationPath)
+{
+    auto* task = new MediaExportTask(destinationPath, this);
+    task->runClip(item);
+    return task;
+}
+
+MediaExportTask* MediaExportService::exportFile(const DockItem& item, const QString& destinationPath)
+{
+    auto* task = new MediaExportTask(destinationPath, this);
+    const std::optional<ResolvedBookmarkResult> resolved = DockItem::resolveBookmark(item);
+    if (!resolved) {
+        QTimer::singleShot(0, task, [task] {
+            task->finish(MediaExportTask::Status::failed,
+                mediaExportErrorDescription(MediaExportError::fileUnavailable));
+        });
+        return task;
+    }
+    task->runCopy(resolved->url.toLocalFile());
+    return task;
+}
+
+void MediaExportService::showExportFailure(const QString& message)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.messageText = tr("Media Could Not Be Exported");
+    alert.informativeText = message;
+    alert.buttons = {tr("OK")};
+    m_alerts.runModal(alert);
+}
+
+void MediaExportService::exportWithSavePanel(const DockItem& item)
+{
+    const std::optional<ResolvedBookmarkResult> resolved = DockItem::resolveBookmark(item);
+    if (!resolved) {
+        showExportFailure(mediaExportErrorDescription(MediaExportError::fileUnavailable));
+        return;
+    }
+    const bool trimmed = item.isTrimmedLocalMedia();
+    FileDialogPresenter::SavePanel panel;
+    panel.title = trimmed ? tr("Export Media Clip") : tr("Export Media File");
+    panel.prompt = tr("Export");
+    panel.proposedName = trimmed ? defaultClipFileName(item) : resolved->url.fileName();
+    const std::optional<QString> destination = m_dialogs.runSavePanel(panel);
+    if (!destination || destination->isEmpty())
+        return;
+
+    MediaExportTask* task = trimmed ? exportClip(item, *destination) : exportFile(item, *destination);
+    QPointer<QProgressDialog> progress;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        progress = new QProgressDialog(
+            tr("Exporting “%1”…").arg(QFileInfo(*destination).fileName()), tr("Cancel"), 0, 1000);
+        progress->setWindowTitle(panel.title);
+        progress->setAttribute(Qt::WA_DeleteOnClose);
+        progress->setMinimumDuration(500);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+        connect(progress, &QProgressDialog::canceled, task, &MediaExportTask::cancel);
+        connect(task, &MediaExportTask::progressChanged, progress,
+            [progress](double fraction) { progress->setValue(int(fraction * 1000)); });
+    }
+    connect(task, &MediaExportTask::finished, this, [this, task, progress](MediaExportTask::Status status) {
+        if (progress)
+            progress->close();
+        if (status == MediaExportTask::Status::failed)
+            showExportFailure(task->errorDescription());
+    });
+}
+
+std::optional<QUrl> MediaExportService::dragURL(const DockItem& item)
+{
+    if (item.kind != DockItemKind::media || !item.isLocalMediaFile())
+        return std::nullopt;
+    const std::optional<ResolvedBookmarkResult> resolved = DockItem::resolveBookmark(item);
+    if (!resolved)
+        return std::nullopt;
+    if (!item.isTrimmedLocalMedia())
+        return resolved->url;
+
+    const QString key = dragClipKey(item, resolved->url.toLocalFile());
+    DragClip& clip = m_dragClips[key];
+    if (clip.ready && QFileInfo::exists(clip.path)) {
+        scheduleTemporaryExportRemoval(key);
+        return QUrl::fromLocalFile(clip.path);
+    }
+    if (!clip.task) {
+        removeTemporaryExport(clip.path);
+        clip.ready = false;
+        const std::optional<QString> path = makeTemporaryExportURL(item);
+        if (!path) {
+            m_dragClips.erase(key);
+            return resolved->url;
+        }
+        clip.path = *path;
+        clip.task = exportClip(item, *path);
+        connect(clip.task, &MediaExportTask::finished, this, [this, key](MediaExportTask::Status status) {
+            const auto found = m_dragClips.find(key);
+            if (found == m_dragClips.end())
+                return;
+            if (status == MediaExportTask::Status::succeeded) {
+                found->second.ready = true;
+                scheduleTemporaryExportRemoval(key);
+            } else {
+                removeTemporaryExport(found->second.path);
+                if (found->second.removal)
+                    found->second.removal->deleteLater();
+                m_dragClips.erase(found);
+            }
+        });
+    }
+    // Until the clip is made, the drag offers the whole file.
+    return resolved->url;
+}
+
+void MediaExportService::scheduleTemporaryExportRemoval(const QString& key)
+{
+    DragClip& clip = m_dragClips[key];
+    if (!clip.removal) {
+        clip.removal = new QTimer(this);
+        clip.removal->setSingleShot(true);
+        connect(clip.removal, &QTimer::timeout, this, [this, key] {
+            const auto found = m_dragClips.find(key);
+            if (found == m_dragClips.end())
+                return;
+            removeTemporaryExport(found->second.path);
+            found->second.removal->deleteLater();
+            m_dragClips.erase(found);
+        });
+    }
+    clip.removal->start(temporaryExportLifetimeMs);
+}
+
+} // namespace lumarel

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "model/DockItem.h"
+#include "platform/Media.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <map>
+#include <optional>
+
+class QTimer;
+
+namespace lumarel {
+
+class AlertPresenter;
+class FileDialogPresenter;
+
+enum class MediaExportError
+{
+    fileUnavailable,
+    invalidRange,
+    exportUnavailable,
+    exportFailed,
+};
+
+QString mediaExportErrorDescription(MediaExportError error);
+
+// One export of an item, from finding its file to the finished destination: cancellable, with progress.
+// Deletes itself a moment after it has finished.
+class MediaExportTask : public QObject
+{
+    Q_OBJECT
+public:
+    using Status = MediaExportJob::Status;
+
+    Status status() const { return m_status; }
+    bool isFinished() const { return m_status != Status::running; }
+    // The message for the user when it failed.
+    QString errorDescription() const { return m_errorDescription; }
+    double progress() const { return m_progress; }
+    QString destinationPath() const { return m_destination; }
+    // Stops the export; nothing of it is left at the destination.
+    void cancel();
+
+Q_SIGNALS:
+    void progressChanged(double fraction);
+    void finished(lumarel::MediaExportJob::Status status);
+
+private:
+    friend class MediaExportService;
+    explicit MediaExportTask(QString destination, QObject* parent);
+    QCoro::Task<> runClip(DockItem item);
+    void runCopy(const QString& sourcePath);
+    void attach(MediaExportJob* job);
+    void finish(Status status, const QString& errorDescription = {});
+
+    QString m_destination;
+    Status m_status = Status::running;
+    QString m_errorDescription;
+    double m_progress = 0;
+    bool m_cancelled = false;
+    QPointer<MediaExportJob> m_job;
+};
+
+// Takes local media items out of the program as files: the source file as it is for an item without a
+// clip range, a newly encoded M4A (audio) or QuickTime movie (video) of the clip otherwise. Main thread
+// only.
+class MediaExportService : public QObject
+{
+    Q_OBJECT
+public:
+    MediaExportService(AlertPresenter& alerts, FileDialogPresenter& dialogs, QObject* parent = nullptr);
+    ~MediaExportService() override;
+
+    // "Export Media File…" / "Export Media Clip…": asks where, then writes the file with a progress
+    // window that can cancel; failures end in the "Media Could Not Be Exported" alert.
+    void exportWithSavePanel(const DockItem& item);
+    // Encodes the item's clip into the destination.
+    MediaExportTask* exportClip(const DockItem& item, const QString& destinationPath);
+    // Copies the item's file unchanged to the destination.
+    MediaExportTask* exportFile(const DockItem& item, const QString& destinationPath);
+
+    // The file a drag of the item offers: the source of an item without a clip range; for a clip, the
+    // clip once it has been made for an earlier drag, else the source while the clip is made (the
+    // drag starts at once). Nothing for Apple Music items and files that cannot be found.
+    std::optional<QUrl> dragURL(const DockItem& item);
+
+    // "<title> Clip.m4a" / ".mov", with "/", ":", control characters and line breaks as "-".
+    static QString defaultClipFileName(const DockItem& item);
+    // A new file in its own folder under "Lumarel Media Exports" in the private temporary folder, named
+    // by `defaultClipFileName`; nothing when the folder cannot be made.
+    static std::optional<QString> makeTemporaryExportURL(
+        const DockItem& item, QString* errorDescription = nullptr);
+    static QString temporaryExportFolder();
+    void showExportFailure(const QString& message);
+
+    // How long a clip made for a drag is kept after it was last offered.
+    static constexpr int temporaryExportLifetimeMs = 300 * 1000;
+
+private:
+    struct DragClip
+    {
+        QString path;
+        QPointer<MediaExportTask> task;
+        bool ready = false;
+        QTimer* removal = nullptr;
+    };
+    void scheduleTemporaryExportRemoval(const QString& key);
+    static void removeTemporaryExport(const QString& path);
+
+    AlertPresenter& m_alerts;
+    FileDialogPresenter& m_dialogs;
+    std::map<QString, DragClip> m_dragClips;
+};
+
+} // namespace lumarel

@@ -1,0 +1,81 @@
+#include "launcher/MediaItemServices.h"
+
+#include "dockview/ItemContextMenuServices.h"
+#include "dockview/ItemDragSource.h"
+#include "launcher/AppleMusicLinks.h"
+#include "launcher/ItemLauncher.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace lumarel {
+
+MediaItemServices::MediaItemServices(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_playback(m_services.makePlayer)
+    , m_videoPreview(m_services.makePlayer)
+    , m_export(*m_services.alerts, *m_services.dialogs)
+{ }
+
+void MediaItemServices::playMediaItem(const DockItem& item)
+{
+    if (item.mediaReferenceKind == MediaReferenceKind::appleMusicSong
+        || item.mediaReferenceKind == MediaReferenceKind::appleMusicPlaylist) {
+        openAppleMusicItem(item, *m_services.workspace);
+        return;
+    }
+    if (item.mediaContentKind == MediaContentKind::video) {
+        if (const std::optional<MediaPlaybackError> error = m_videoPreview.showPreview(item))
+            showPlaybackFailure(mediaPlaybackErrorDescription(*error));
+        return;
+    }
+    playAudio(item);
+}
+
+QCoro::Task<> MediaItemServices::playAudio(DockItem item)
+{
+    QPointer<MediaItemServices> self(this);
+    const std::optional<QString> failure = co_await m_playback.play(item);
+    if (self && failure)
+        showPlaybackFailure(*failure);
+}
+
+void MediaItemServices::showPlaybackFailure(const QString& message)
+{
+    // The alert runs after the click handler has returned.
+    QTimer::singleShot(
+        0, this, [message] { ItemLauncher::showFailureAlert(tr("Media Could Not Play"), message); });
+}
+
+void MediaItemServices::stop(const DockItem& item)
+{
+    if (item.mediaContentKind == MediaContentKind::video)
+        m_videoPreview.closePreview(item.id);
+    else
+        m_playback.stop(item.id);
+}
+
+void MediaItemServices::installItemMenuAndDragHooks()
+{
+    QPointer<MediaItemServices> self(this);
+    ItemContextMenuServices::Hooks hooks = ItemContextMenuServices::hooks();
+    hooks.stopMediaPlayback = [self](const DockItem& item) {
+        if (self)
+            self->m_playback.stop(item.id);
+    };
+    hooks.closeVideoPreview = [self](const DockItem& item) {
+        if (self)
+            self->m_videoPreview.closePreview(item.id);
+    };
+    hooks.exportMedia = [self](const DockItem& item) {
+        if (self)
+            self->m_export.exportWithSavePanel(item);
+    };
+    ItemContextMenuServices::installHooks(std::move(hooks));
+    ItemDragSource::setMediaDragURLProvider([self](const DockItem& item) -> std::optional<QUrl> {
+        return self ? self->m_export.dragURL(item) : std::nullopt;
+    });
+}
+
+} // namespace lumarel

@@ -1,0 +1,309 @@
+#include "launcher/MediaExportService.h"
+#include "platform/FileDialogPresenter.h"
+#include "support/EventLoop.h"
+#include "support/FakeAlertPresenter.h"
+#include "support/MediaTestSupport.h"
+#include "support/TempHome.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace lumarel {
+
+namespace {
+
+constexpr int hangLimitMs = 60000;
+
+// Answers the save panel with a path chosen by the test (nothing: cancelled).
+class ScriptedFileDialogs final : public FileDialogPresenter
+{
+public:
+    std::optional<QString> answer;
+    QList<SavePanel> panels;
+    std::optional<QString> runSavePanel(const SavePanel& panel) override
+    {
+        panels.append(panel);
+        return answer;
+    }
+};
+
+QByteArray digest(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+MediaInfo probe(const QString& path)
+{
+    std::optional<MediaProbeResult> result;
+    media_test::storeResult(probeMedia(path), &result);
+    waitUntil([&] { return result.has_value(); }, hangLimitMs);
+    return result && result->info ? *result->info : MediaInfo {};
+}
+
+// The files in a folder, hidden ones too.
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+class MediaExportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!media_test::hasFFmpeg())
+            GTEST_SKIP()
+                << "ffmpeg is needed to make and export the test media (scripts/setup.sh installs it)";
+        m_source = m_dir.filePath(QStringLiteral("source"));
+        m_out = m_dir.filePath(QStringLiteral("out"));
+        QDir().mkpath(m_source);
+        QDir().mkpath(m_out);
+        m_tone = m_source + QStringLiteral("/tone.wav");
+        m_video = m_source + QStringLiteral("/video.mp4");
+        ASSERT_TRUE(media_test::makeTone(m_tone, 4));
+        ASSERT_TRUE(media_test::makeTestVideo(m_video, 4));
+    }
+
+    MediaExportTask::Status run(MediaExportTask* task, QString* error = nullptr)
+    {
+        std::optional<MediaExportTask::Status> status;
+        QString message;
+        QObject::connect(task, &MediaExportTask::finished, [&, task](MediaExportTask::Status s) {
+            status = s;
+            message = task->errorDescription();
+        });
+        waitUntil([&] { return status.has_value(); }, hangLimitMs);
+        if (error)
+            *error = message;
+        return status.value_or(MediaExportTask::Status::running);
+    }
+
+    TempHome m_home;
+    QTemporaryDir m_dir;
+    QString m_source, m_out, m_tone, m_video;
+    FakeAlertPresenter m_alerts;
+    ScriptedFileDialogs m_dialogs;
+    MediaExportService m_service {m_alerts, m_dialogs};
+};
+
+TEST_F(MediaExportTest, UntrimmedItemIsCopiedByteForByteOverAnExistingFile)
+{
+    const QString destination = m_out + QStringLiteral("/copy.wav");
+    QFile existing(destination);
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("older file");
+    existing.close();
+
+    m_dialogs.answer = destination;
+    m_service.exportWithSavePanel(media_test::mediaItem(m_tone));
+    ASSERT_EQ(m_dialogs.panels.size(), 1);
+    EXPECT_EQ(m_dialogs.panels.constFirst().title, QStringLiteral("Export Media File"));
+    EXPECT_EQ(m_dialogs.panels.constFirst().prompt, QStringLiteral("Export"));
+    EXPECT_EQ(m_dialogs.panels.constFirst().proposedName, QStringLiteral("tone.wav"));
+    ASSERT_TRUE(waitUntil([&] { return digest(destination) == digest(m_tone); }, hangLimitMs));
+    drainEvents();
+    EXPECT_EQ(entries(m_out), QStringList {QStringLiteral("copy.wav")}) << "no temporary file is left";
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}
+
+TEST_F(MediaExportTest, TrimmedClipsHaveTheClipsDurationContainerAndCodecs)
+{
+    struct Case
+    {
+        const char* name;
+        QString source;
+        MediaContentKind content;
+        double start, end;
+        QString formatPart;
+        std::optional<QString> videoCodec;
+    };
+    const Case cases[] = {
+        {"audio", m_tone, MediaContentKind::audio, 1.0, 2.5, QStringLiteral("mp4"), std::nullopt},
+        {"audio from a video", m_video, MediaContentKind::audio, 0.5, 3.0, QStringLiteral("mp4"),
+            std::nullopt},
+        {"video", m_video, MediaContentKind::video, 1.0, 3.0, QStringLiteral("mov"), QStringLiteral("h264")},
+    };
+    for (const Case& c : cases) {
+        DockItem item = media_test::mediaItem(c.source, c.content, QString::fromUtf8(c.name));
+        item.mediaStartTime = c.start;
+        item.mediaEndTime = c.end;
+        const QString destination = m_out + QLatin1Char('/') + MediaExportService::defaultClipFileName(item);
+        QString error;
+        ASSERT_EQ(run(m_service.exportClip(item, destination), &error), MediaExportTask::Status::succeeded)
+            << c.name << ": " << error.toStdString();
+        const MediaInfo info = probe(destination);
+        EXPECT_NEAR(info.duration, c.end - c.start, 0.1) << c.name;
+        EXPECT_TRUE(info.formatName.contains(c.formatPart))
+            << c.name << ": " << info.formatName.toStdString();
+        EXPECT_EQ(info.codecName(QStringLiteral("audio")), QStringLiteral("aac")) << c.name;
+        EXPECT_EQ(info.codecName(QStringLiteral("video")), c.videoCodec) << c.name;
+    }
+    // The audio clip is an M4A file (MPEG-4 audio brand), the video one a QuickTime movie.
+    QFile m4a(m_out + QStringLiteral("/audio Clip.m4a"));
+    ASSERT_TRUE(m4a.open(QIODevice::ReadOnly));
+    EXPECT_EQ(m4a.read(12).mid(4), QByteArray("ftypM4A "));
+    QFile mov(m_out + QStringLiteral("/video Clip.mov"));
+    ASSERT_TRUE(mov.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mov.read(12).mid(4), QByteArray("ftypqt  "));
+}
+
+TEST_F(MediaExportTest, InvalidRangesAndMissingStreamsFailWithTheirMessages)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<double> start, end;
+        MediaContentKind content;
+        bool video;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"end equals start", 2, 2, MediaContentKind::audio, false, "The configured clip range is invalid."},
+        {"start beyond the end", 9, {}, MediaContentKind::audio, false,
+            "The configured clip range is invalid."},
+        {"movie of a sound file", 0, 1, MediaContentKind::video, false,
+            "This media format cannot be exported."},
+    };
+    const QString destination = m_out + QStringLiteral("/kept.m4a");
+    QFile kept(destination);
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("keep me");
+    kept.close();
+    for (const Case& c : cases) {
+        DockItem item = media_test::mediaItem(c.video ? m_video : m_tone, c.content);
+        item.mediaStartTime = c.start;
+        item.mediaEndTime = c.end;
+        QString error;
+        EXPECT_EQ(run(m_service.exportClip(item, destination), &error), MediaExportTask::Status::failed)
+            << c.name;
+        EXPECT_EQ(error, QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(digest(destination), QCryptographicHash::hash("keep me", QCryptographicHash::Sha256))
+            << c.name << ": the destination is untouched";
+    }
+    drainEvents();
+    EXPECT_EQ(entries(m_out), QStringList {QStringLiteral("kept.m4a")});
+}
+
+TEST_F(MediaExportTest, FailedEncodeLeavesTheDestinationAsItWas)
+{
+    // Not media at all: the reader fails before anything is written.
+    const QString broken = m_source + QStringLiteral("/broken.wav");
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    DockItem item = media_test::mediaItem(broken);
+    item.mediaStartTime = 0;
+    const QString destination = m_out + QStringLiteral("/clip.m4a");
+    QString error;
+    EXPECT_EQ(run(m_service.exportClip(item, destination), &error), MediaExportTask::Status::failed);
+    EXPECT_FALSE(error.isEmpty());
+    drainEvents();
+    EXPECT_TRUE(entries(m_out).isEmpty());
+}
+
+TEST_F(MediaExportTest, ExportOntoTheSourceItselfReadsItBeforeReplacingIt)
+{
+    // The same file reached through its own path, a symbolic link and a hard link.
+    const QString symbolic = m_out + QStringLiteral("/link.wav");
+    const QString hard = m_out + QStringLiteral("/hard.wav");
+    ASSERT_TRUE(QFile::link(m_tone, symbolic));
+    ASSERT_EQ(::link(QFile::encodeName(m_tone).constData(), QFile::encodeName(hard).constData()), 0);
+    EXPECT_TRUE(MediaExportJob::isSameFile(m_tone, symbolic));
+    EXPECT_TRUE(MediaExportJob::isSameFile(m_tone, hard));
+    EXPECT_FALSE(MediaExportJob::isSameFile(m_tone, m_video));
+
+    // Untrimmed onto itself: nothing to do, nothing lost.
+    const QByteArray original = digest(m_tone);
+    DockItem whole = media_test::mediaItem(m_tone);
+    EXPECT_EQ(run(m_service.exportFile(whole, symbolic)), MediaExportTask::Status::succeeded);
+    EXPECT_EQ(digest(m_tone), original);
+
+    // Trimmed onto itself: the clip replaces the source once it is complete.
+    DockItem clip = media_test::mediaItem(m_tone);
+    clip.mediaStartTime = 1;
+    clip.mediaEndTime = 2;
+    m_dialogs.answer = m_tone;
+    m_service.exportWithSavePanel(clip);
+    EXPECT_EQ(m_dialogs.panels.constLast().title, QStringLiteral("Export Media Clip"));
+    EXPECT_EQ(m_dialogs.panels.constLast().proposedName, QStringLiteral("Clip Clip.m4a"));
+    ASSERT_TRUE(
+        waitUntil([&] { return probe(m_tone).codecName(QStringLiteral("audio")) == QStringLiteral("aac"); },
+            hangLimitMs));
+    EXPECT_NEAR(probe(m_tone).duration, 1.0, 0.1);
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+    drainEvents();
+    EXPECT_EQ(entries(m_source), (QStringList {QStringLiteral("tone.wav"), QStringLiteral("video.mp4")}));
+}
+
+TEST_F(MediaExportTest, CancelLeavesNothingBehind)
+{
+    // Long enough that the cancel comes during the encode.
+    const QString longVideo = m_source + QStringLiteral("/long.mp4");
+    ASSERT_TRUE(media_test::runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringLiteral("testsrc=size=640x480:rate=30:duration=60"), QStringLiteral("-c:v"),
+        QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), longVideo}));
+    DockItem item = media_test::mediaItem(longVideo, MediaContentKind::video);
+    item.mediaStartTime = 0;
+    const QString destination = m_out + QStringLiteral("/clip.mov");
+    MediaExportTask* task = m_service.exportClip(item, destination);
+    std::optional<MediaExportTask::Status> status;
+    QObject::connect(task, &MediaExportTask::finished, [&](MediaExportTask::Status s) { status = s; });
+    bool progressed = false;
+    QObject::connect(task, &MediaExportTask::progressChanged,
+        [&](double fraction) { progressed = progressed || (fraction > 0 && fraction < 1); });
+    ASSERT_TRUE(waitUntil([&] { return progressed; }, hangLimitMs)) << "progress is reported while encoding";
+    EXPECT_FALSE(entries(m_out).isEmpty()) << "the encode writes beside the destination";
+    task->cancel();
+    ASSERT_TRUE(waitUntil([&] { return status.has_value(); }, hangLimitMs));
+    EXPECT_EQ(*status, MediaExportTask::Status::cancelled);
+    drainEvents();
+    EXPECT_TRUE(entries(m_out).isEmpty()) << entries(m_out).join(u',').toStdString();
+}
+
+TEST_F(MediaExportTest, DragOffersTheSourceUntilTheClipIsMadeThenTheClip)
+{
+    DockItem whole = media_test::mediaItem(m_tone);
+    EXPECT_EQ(m_service.dragURL(whole), QUrl::fromLocalFile(m_tone));
+    DockItem music;
+    music.kind = DockItemKind::media;
+    music.mediaReferenceKind = MediaReferenceKind::appleMusicSong;
+    EXPECT_FALSE(m_service.dragURL(music));
+    DockItem lost = media_test::mediaItem(m_tone);
+    lost.bookmarkDataBase64.reset();
+    EXPECT_FALSE(m_service.dragURL(lost));
+
+    DockItem clip = media_test::mediaItem(m_tone, MediaContentKind::audio, QStringLiteral("Intro: 2"));
+    clip.mediaEndTime = 1.5;
+    EXPECT_EQ(m_service.dragURL(clip), QUrl::fromLocalFile(m_tone)) << "the drag starts at once";
+    std::optional<QUrl> offered;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            offered = m_service.dragURL(clip);
+            return offered && *offered != QUrl::fromLocalFile(m_tone);
+        },
+        hangLimitMs));
+    const QString clipPath = offered->toLocalFile();
+    EXPECT_EQ(QFileInfo(clipPath).fileName(), QStringLiteral("Intro- 2 Clip.m4a"));
+    EXPECT_TRUE(clipPath.startsWith(MediaExportService::temporaryExportFolder() + QLatin1Char('/')));
+    EXPECT_NEAR(probe(clipPath).duration, 1.5, 0.1);
+
+    // A changed range is another clip.
+    clip.mediaEndTime = 1.0;
+    EXPECT_EQ(m_service.dragURL(clip), QUrl::fromLocalFile(m_tone));
+}
+
+} // namespace
+
+} // namespace lumarel
