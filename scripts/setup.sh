@@ -7,8 +7,8 @@ packages=(
   cmake ninja-build g++ pkg-config clang-format ccache
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-speech-dev qt6-declarative-dev qt6-speech-speechd-plugin qcoro-qt6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxext-dev
-  xvfb xdotool dbus tint2 desktop-file-utils shared-mime-info
+  libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxext-dev libxtst-dev
+  xvfb xdotool dbus tint2 desktop-file-utils shared-mime-info openbox imagemagick x11-xserver-utils
   ripgrep # only for comparing lumarel-search-bench with it
 )
 missing=()

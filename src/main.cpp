@@ -15,6 +15,9 @@ int main(int argc, char** argv)
     lumarel::installLauncher();
     lumarel::SearchServices search(lumarel::Workspace::shared());
     lumarel::GrepSearchRunner::setShared(&search);
-    lumarel::LumarelApp lumarel;
+    lumarel::LumarelApp::Services services;
+    services.installItemServices
+        = [](lumarel::SettingsStore& store) { return lumarel::installItemServices(store); };
+    lumarel::LumarelApp lumarel(std::move(services));
     return lumarel.run();
 }
