@@ -8,9 +8,8 @@
 
 #include <QImage>
 #include <QProcess>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <QCoro/QCoroFuture>
+#include <qcoro/qcorosignal.h>
 
 namespace lumarel {
 
@@ -37,36 +36,52 @@ QString ShortcutsTool::toolPath() const
     return m_toolPath.isEmpty() ? ToolPaths::pathFor(toolName) : m_toolPath;
 }
 
-QCoro::Task<RunOutcome> ShortcutsTool::runShortcut(QString name) const
-{
-    const ShortcutsTool tool(toolPath());
-    co_return co_await QtConcurrent::run([tool, name] { return tool.runShortcutProcess(name); });
-}
+namespace {
 
-QCoro::Task<QList<UserShortcut>> ShortcutsTool::listUserShortcutsAsync() const
+// How a finished run of the tool ended.
+RunOutcome runOutcome(QProcess& process, const QString& name)
 {
-    const ShortcutsTool tool(toolPath());
-    co_return co_await QtConcurrent::run([tool] { return tool.listUserShortcuts(); });
-}
-
-RunOutcome ShortcutsTool::runShortcutProcess(const QString& name) const
-{
-    QProcess process;
-    process.setProgram(toolPath());
-    process.setArguments({QStringLiteral("run"), name});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(-1))
-        return RunOutcome::failure(process.errorString());
-    // Reads the error pipe while waiting, so a long error text cannot stall the tool.
-    process.waitForFinished(-1);
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
         return RunOutcome::success({});
     QString description = decodedOrEmpty(process.readAllStandardError()).trimmed();
     if (description.isEmpty())
         description = QStringLiteral("The shortcut “") + name + QStringLiteral("” could not be run.");
     return RunOutcome::failure(description);
+}
+
+void prepareRun(QProcess& process, const QString& program, const QString& name)
+{
+    process.setProgram(program);
+    process.setArguments({QStringLiteral("run"), name});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+}
+
+} // namespace
+
+QCoro::Task<RunOutcome> ShortcutsTool::runShortcut(QString name) const
+{
+    // Waits on the event loop; the error output is read as it comes, so the tool never stalls.
+    QProcess process;
+    prepareRun(process, toolPath(), name);
+    process.start();
+    while (process.state() != QProcess::NotRunning)
+        co_await qCoro(&process, &QProcess::stateChanged);
+    if (process.error() == QProcess::FailedToStart)
+        co_return RunOutcome::failure(process.errorString());
+    co_return runOutcome(process, name);
+}
+
+RunOutcome ShortcutsTool::runShortcutProcess(const QString& name) const
+{
+    QProcess process;
+    prepareRun(process, toolPath(), name);
+    process.start();
+    if (!process.waitForStarted(-1))
+        return RunOutcome::failure(process.errorString());
+    // Reads the error pipe while waiting, so a long error text cannot stall the tool.
+    process.waitForFinished(-1);
+    return runOutcome(process, name);
 }
 
 std::optional<QStringList> ShortcutsTool::runShortcutsCommand(const QStringList& arguments) const

@@ -37,12 +37,10 @@ public:
     // Empty: the path ToolPaths gives at each call.
     explicit ShortcutsTool(QString toolPath = {});
 
-    // Runs the shortcut off the main thread and waits for it without blocking the caller's thread.
+    // Runs the shortcut and waits for it on the event loop, without blocking the caller's thread.
     QCoro::Task<RunOutcome> runShortcut(QString name) const;
-    // Every listing off the main thread.
-    QCoro::Task<QList<UserShortcut>> listUserShortcutsAsync() const;
 
-    // These block until the tool exits: never on the main thread.
+    // These block until the tool exits: never on the main thread (a listing runs on a worker thread).
     RunOutcome runShortcutProcess(const QString& name) const;
     // The tool's output lines, trimmed, empty ones dropped; nothing when it could not run or failed.
     std::optional<QStringList> runShortcutsCommand(const QStringList& arguments) const;

@@ -165,7 +165,7 @@ TEST_F(ShortcutsToolTest, RunWaitsWithoutBlockingTheCaller)
 {
     configure({}, answer({}, 1, QStringLiteral("Nope")));
     std::optional<RunOutcome> outcome;
-    runInto(ShortcutsTool(toolPath), QStringLiteral("Name"), &outcome);
+    auto task = runInto(ShortcutsTool(toolPath), QStringLiteral("Name"), &outcome);
     EXPECT_FALSE(outcome) << "the tool runs on another thread";
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 20000));
     EXPECT_EQ(outcome->errorDescription, QStringLiteral("Nope"));
