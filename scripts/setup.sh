@@ -9,8 +9,8 @@ packages=(
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   ffmpeg pulseaudio
   libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxext-dev
-  xvfb xdotool dbus tint2 desktop-file-utils shared-mime-info
+  libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxext-dev libxtst-dev
+  xvfb xdotool dbus tint2 desktop-file-utils shared-mime-info openbox imagemagick x11-xserver-utils
   ripgrep # only for comparing lumarel-search-bench with it
   zsh ruby nano xterm
 )

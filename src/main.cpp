@@ -24,6 +24,9 @@ int main(int argc, char** argv)
     lumarel::SearchServices search(lumarel::Workspace::shared());
     lumarel::GrepSearchRunner::setShared(&search);
     lumarel::ShellScripts shellScripts;
-    lumarel::LumarelApp lumarel;
+    lumarel::LumarelApp::Services services;
+    services.installItemServices
+        = [](lumarel::SettingsStore& store) { return lumarel::installItemServices(store); };
+    lumarel::LumarelApp lumarel(std::move(services));
     return lumarel.run();
 }

@@ -37,6 +37,7 @@ LumarelApp::~LumarelApp()
     m_shortcutActions.reset();
     // The delegate holds the store weakly; it goes first.
     m_delegate.reset();
+    m_itemServices.reset();
     if (m_commandHistory && &AppleScriptCommandHistory::shared() == m_commandHistory.get())
         AppleScriptCommandHistory::setShared(nullptr);
     if (SettingsStore::shared() == m_store.get())
@@ -51,7 +52,8 @@ void LumarelApp::setUpApplication()
     QCoreApplication::setApplicationName(QStringLiteral("Lumarel"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("orlendt.com"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMAREL_VERSION));
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Lumarel"));
+    // No display name is set: the window system would append it to every window title ("Lumarel
+    // Settings — Lumarel"); the program's name still stands in wherever a display name is asked for.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.orlendt.lumarel"));
 }
 
@@ -135,6 +137,8 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
     m_store
         = m_services.makeSettingsStore ? m_services.makeSettingsStore() : std::make_unique<SettingsStore>();
     SettingsStore::setShared(m_store.get());
+    if (m_services.installItemServices)
+        m_itemServices = m_services.installItemServices(*m_store);
 
     // The item launcher records its script runs in the same history as the URL commands.
     m_commandHistory = std::make_unique<AppleScriptDebugService>();

@@ -51,6 +51,9 @@ public:
         std::function<std::unique_ptr<SettingsStore>()> makeSettingsStore;
         std::function<AppDelegate::Environment(InstanceBus* bus)> makeEnvironment;
         std::function<void()> installDesktopIntegration;
+        // Plugs the item services in over the store, before the dock manager exists; the result keeps
+        // them in place. Null: none.
+        std::function<std::shared_ptr<void>(SettingsStore& store)> installItemServices;
     };
 
     explicit LumarelApp(Services services = {}, QObject* parent = nullptr);
@@ -80,6 +83,7 @@ private:
     std::unique_ptr<InstanceBus> m_bus;
     std::unique_ptr<SystemDockPreferences> m_systemDockPreferences;
     std::unique_ptr<SettingsStore> m_store;
+    std::shared_ptr<void> m_itemServices;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<TerminationSignals> m_terminationSignals;
     std::unique_ptr<AppleScriptDebugService> m_commandHistory;

@@ -702,9 +702,29 @@ bool DockManager::handleDroppedProviders(const QList<ItemProviderPtr>& providers
         return false;
 
     const QPointer<DockManager> self(this);
+    // The drop counts as taken only when some load gave something to insert. Loads of data at hand
+    // (every drop this desktop delivers) finish before this returns; one still running is counted as
+    // taken, since the answer cannot wait for it.
+    struct Loads
+    {
+        int pending = 0;
+        bool anySucceeded = false;
+    };
+    auto loads = std::make_shared<Loads>();
+    auto begin = [loads] { ++loads->pending; };
+    auto finished = [loads](bool succeeded) {
+        --loads->pending;
+        if (succeeded)
+            loads->anySucceeded = true;
+    };
+    auto outcome = [loads] { return loads->pending > 0 || loads->anySucceeded; };
+    auto hasText = [](const std::optional<QString>& text) { return text && !text->trimmed().isEmpty(); };
+
     auto loadAsURLs = [&] {
+        begin();
         m_services.loadDroppedProviders(
-            providers, [self, dockID, beforeItemID](const std::optional<QString>& text) {
+            providers, [self, dockID, beforeItemID, finished, hasText](const std::optional<QString>& text) {
+                finished(hasText(text));
                 if (self)
                     self->textDropCompleted(text, dockID, beforeItemID, true);
                 else
@@ -718,7 +738,7 @@ bool DockManager::handleDroppedProviders(const QList<ItemProviderPtr>& providers
     });
     if (hasWebURL) {
         loadAsURLs();
-        return true;
+        return outcome();
     }
 
     QList<ItemProviderPtr> fileProviders;
@@ -731,48 +751,53 @@ bool DockManager::handleDroppedProviders(const QList<ItemProviderPtr>& providers
                 if (self)
                     self->insertDroppedFiles({url}, dockID, beforeItemID);
             };
+            begin();
             provider->loadInPlaceFileRepresentation(DropTypes::fileURL,
-                [provider, insertURL](const std::optional<QUrl>& url, const std::optional<QString>& error) {
+                [provider, insertURL, finished](
+                    const std::optional<QUrl>& url, const std::optional<QString>& error) {
                     if (url) {
+                        finished(true);
                         insertURL(*url);
                         return;
                     }
                     if (error)
                         SystemLog::print(QStringLiteral("Lumarel file drop in-place load failed: ") + *error);
-                    provider->loadItem(DropTypes::fileURL, [insertURL](const LoadedItem& loaded) {
+                    provider->loadItem(DropTypes::fileURL, [insertURL, finished](const LoadedItem& loaded) {
                         if (loaded.error)
                             SystemLog::print(
                                 QStringLiteral("Lumarel file drop load failed: ") + *loaded.error);
-                        if (const std::optional<QUrl> resolved = urlFromLoadedItem(loaded.value))
+                        const std::optional<QUrl> resolved = urlFromLoadedItem(loaded.value);
+                        finished(resolved.has_value());
+                        if (resolved)
                             insertURL(*resolved);
                         else
                             SystemLog::print(QStringLiteral("Lumarel file drop could not resolve URL."));
                     });
                 });
         }
-        return true;
+        return outcome();
     }
 
     const bool hasURL = std::any_of(providers.begin(), providers.end(),
         [](const ItemProviderPtr& p) { return p->hasItemConformingTo(DropTypes::url); });
     if (hasURL) {
         loadAsURLs();
-        return true;
+        return outcome();
     }
 
-    bool anyText = false;
     for (const ItemProviderPtr& provider : providers) {
         if (!provider->hasItemConformingTo(DropTypes::text)
             && !provider->hasItemConformingTo(DropTypes::plainText))
             continue;
-        anyText = true;
+        begin();
         m_services.loadDroppedProviderText(
-            provider, [self, dockID, beforeItemID](const std::optional<QString>& text) {
+            provider, [self, dockID, beforeItemID, finished, hasText](const std::optional<QString>& text) {
+                finished(hasText(text));
                 if (self)
                     self->textDropCompleted(text, dockID, beforeItemID, false);
             });
     }
-    return anyText;
+    return outcome();
 }
 
 void DockManager::textDropCompleted(const std::optional<QString>& text, const QUuid& dockID,

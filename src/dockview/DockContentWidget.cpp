@@ -6,6 +6,7 @@
 #include "dockview/AppIconFileDropDelegate.h"
 #include "dockview/ApplicationStateService.h"
 #include "dockview/DockBackgroundAppendDropDelegate.h"
+#include "dockview/DockContentAccessibility.h"
 #include "dockview/DockItemActions.h"
 #include "dockview/InsertionSlotDropDelegate.h"
 #include "dockview/ItemActivityState.h"
@@ -77,6 +78,8 @@ DockContentWidget::DockContentWidget(
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
+    // Screen readers read and press the painted items through accessible children of their own.
+    DockContentAccessible::installFactory();
     m_longPress.setSingleShot(true);
     m_longPress.setInterval(longPressMilliseconds);
     connect(&m_longPress, &QTimer::timeout, this, [this] { longPressFired(); });

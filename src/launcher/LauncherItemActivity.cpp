@@ -2,6 +2,7 @@
 
 #include "launcher/ItemLauncher.h"
 #include "launcher/ScriptExecutionStateService.h"
+#include "launcher/WebsiteChangeMonitor.h"
 
 namespace lumarel {
 
@@ -10,6 +11,19 @@ LauncherItemActivityState::LauncherItemActivityState(QObject* parent)
 {
     connect(&ScriptExecutionStateService::shared(), &ScriptExecutionStateService::runningCountsChanged, this,
         &ItemActivityState::changed);
+}
+
+LauncherItemActivityState::LauncherItemActivityState(const WebsiteChangeMonitor* monitor, QObject* parent)
+    : LauncherItemActivityState(parent)
+{
+    m_monitor = monitor;
+    if (m_monitor)
+        connect(m_monitor, &WebsiteChangeMonitor::unreadItemIDsChanged, this, &ItemActivityState::changed);
+}
+
+bool LauncherItemActivityState::hasUnreadWebPageChange(const QUuid& itemID) const
+{
+    return m_monitor && m_monitor->isUnread(itemID);
 }
 
 bool LauncherItemActivityState::isScriptRunning(const QUuid& itemID) const

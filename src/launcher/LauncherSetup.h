@@ -15,3 +15,17 @@ class SettingsStore;
 void installLauncher(SettingsStore* store = nullptr, MediaItemServices* media = nullptr);
 
 } // namespace lumarel
+
+#include <memory>
+
+namespace lumarel {
+
+class SettingsStore;
+
+// Creates the launcher's item services (menus, Auto Folder runs, Shortcuts, clippings) and the web-page
+// monitor over `store`, and plugs them into the launcher, the panels and the item views. They stay in
+// place while the returned object lives; the store must outlive it. Call once, right after the store
+// exists and before the dock manager is created.
+std::shared_ptr<void> installItemServices(SettingsStore& store);
+
+} // namespace lumarel

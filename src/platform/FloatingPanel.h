@@ -20,8 +20,12 @@ public:
     virtual QRegion inputRegion() const = 0;
 
     // Whether a compositing manager runs, so that the window can be translucent and fade; without one,
-    // showing and hiding are instant and transparent parts are not drawn.
+    // showing and hiding are instant and the window is cut to what is drawn. Followed while running.
     virtual bool canFade() const = 0;
+
+    // The pixels of `widget` that its children draw (in device pixels): what stays visible of a panel
+    // when no compositor blends its transparent room.
+    static QRegion paintedRegion(QWidget& widget);
 
     // Shows the window above others without activating the program, on all desktops.
     virtual void orderFront() = 0;

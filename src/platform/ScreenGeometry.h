@@ -36,6 +36,9 @@ public:
     QPointF toQt(const QPointF& yUpPoint) const;
     QRectF toYUp(const QRectF& qtRect) const;
     QRectF toQt(const QRectF& yUpRect) const;
+    // The point at the bottom-left corner of the pixel: the point whose unit square is that pixel, so
+    // that the last pixel row of the bottom edge reads as y = 0, as the trigger strips count it.
+    QPointF pixelToYUp(const QPoint& qtPixel) const;
 
     // The first screen whose frame contains the point (left and bottom borders inside, right and top
     // outside), else the first screen; nothing when there are no screens.

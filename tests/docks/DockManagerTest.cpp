@@ -3,6 +3,7 @@
 #include "docks/AppleScriptFileReloadService.h"
 #include "docks/EdgeMonitor.h"
 #include "docks/InternalItemDragRecord.h"
+#include "docks/MimeItemProvider.h"
 #include "model/BuiltInContent.h"
 #include "platform/ScreenGeometry.h"
 #include "platform/UserDefaults.h"
@@ -15,6 +16,7 @@
 #include "FakeDockPanel.h"
 #include "FakeMainQueue.h"
 
+#include <QMimeData>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -818,4 +820,36 @@ TEST_F(DockManagerTest, InternalDropFromAnotherDockCopiesOrMovesWithOption)
 
 } // namespace
 
+} // namespace lumarel
+
+namespace lumarel {
+namespace {
+
+// A drop is reported as taken only when some load gave something to insert.
+TEST_F(ItemEdits, DropOutcomeFollowsTheLoads)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(QMimeData&)> fill;
+        bool taken;
+    };
+    const QList<Case> cases = {
+        {"blank text", [](QMimeData& d) { d.setText(QStringLiteral("   \n")); }, false},
+        {"text", [](QMimeData& d) { d.setText(QStringLiteral("https://example.com/page")); }, true},
+        {"file", [](QMimeData& d) { d.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/dropped.txt"))}); },
+            true},
+        {"web link", [](QMimeData& d) { d.setUrls({QUrl(QStringLiteral("https://example.com/"))}); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMimeData data;
+        c.fill(data);
+        EXPECT_EQ(manager->handleDroppedProviders(
+                      MimeItemProvider::providersFor(data), dockID, std::nullopt, false),
+            c.taken);
+    }
+}
+
+} // namespace
 } // namespace lumarel

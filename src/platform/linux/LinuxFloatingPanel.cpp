@@ -1,6 +1,9 @@
 #include "platform/FloatingPanel.h"
 
+#include <QBitmap>
 #include <QGuiApplication>
+#include <QImage>
+#include <QTimer>
 #include <QtMath>
 #include <qguiapplication_platform.h>
 
@@ -50,14 +53,31 @@ public:
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_X11DoNotAcceptFocus);
         setFocusPolicy(Qt::NoFocus);
+        // Always a window with an alpha channel: a compositor blends it, and without one the bounding
+        // shape cuts away what is not drawn, so switching between the two needs no new window.
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_NoSystemBackground);
         m_canFade = detectCompositor();
-        if (m_canFade) {
-            setAttribute(Qt::WA_TranslucentBackground);
-            setAttribute(Qt::WA_NoSystemBackground);
-        }
         winId(); // the native window exists from now on, so its properties and shape can be set
         applyAllDesktopsProperties();
         applyInputRegion();
+
+        m_shapeTimer.setSingleShot(true);
+        m_shapeTimer.setInterval(0);
+        QObject::connect(&m_shapeTimer, &QTimer::timeout, this, [this] { updateBoundingShape(); });
+        // A compositor may start or stop while the program runs.
+        m_compositorTimer.setInterval(compositorCheckIntervalMs);
+        QObject::connect(&m_compositorTimer, &QTimer::timeout, this, [this] {
+            const bool compositor = detectCompositor();
+            if (compositor == m_canFade)
+                return;
+            m_canFade = compositor;
+            m_boundingShape = QRegion();
+            m_hasBoundingShape = false;
+            updateBoundingShape();
+        });
+        if (x11Connection())
+            m_compositorTimer.start();
     }
 
     void setInputRegion(const QRegion& region) override
@@ -90,8 +110,16 @@ protected:
         if (event->type() == QEvent::WinIdChange) {
             applyAllDesktopsProperties();
             applyInputRegion();
+            m_hasBoundingShape = false;
         }
-        return FloatingPanel::event(event);
+        const bool handled = FloatingPanel::event(event);
+        // What is drawn may have changed with every paint or resize; the shape follows once the
+        // paint is done.
+        if (!m_canFade
+            && (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Resize
+                || event->type() == QEvent::Show))
+            m_shapeTimer.start();
+        return handled;
     }
 
 private:
@@ -131,7 +159,36 @@ private:
         xcb_flush(connection);
     }
 
-    // Properties read when the window is mapped: on every desktop, sticky, above.
+    // Without a compositor, the window's bounding shape is exactly what is drawn, so the transparent
+    // room around the rounded background shows the desktop; with one, the whole window is kept.
+    void updateBoundingShape()
+    {
+        xcb_connection_t* connection = x11Connection();
+        if (!connection || !testAttribute(Qt::WA_WState_Created))
+            return;
+        const xcb_window_t window = xcb_window_t(winId());
+        if (m_canFade) {
+            if (m_hasBoundingShape)
+                xcb_shape_mask(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
+            m_hasBoundingShape = false;
+            xcb_flush(connection);
+            return;
+        }
+        const QRegion shape = FloatingPanel::paintedRegion(*this);
+        if (m_hasBoundingShape && shape == m_boundingShape)
+            return;
+        m_boundingShape = shape;
+        m_hasBoundingShape = true;
+        std::vector<xcb_rectangle_t> rects;
+        for (const QRect& r : shape)
+            rects.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
+        xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+            window, 0, 0, uint32_t(rects.size()), rects.data());
+        xcb_flush(connection);
+    }
+
+    // Properties read when the window is mapped: a dock on every desktop, sticky, above, and never in
+    // a taskbar or pager (also for window managers that ignore the dock type).
     void applyAllDesktopsProperties()
     {
         xcb_connection_t* connection = x11Connection();
@@ -141,10 +198,15 @@ private:
         const uint32_t allDesktops = 0xFFFFFFFF;
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
             internAtom(connection, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+        const xcb_atom_t type = internAtom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
+            internAtom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
         const xcb_atom_t states[]
-            = {internAtom(connection, "_NET_WM_STATE_STICKY"), internAtom(connection, "_NET_WM_STATE_ABOVE")};
+            = {internAtom(connection, "_NET_WM_STATE_STICKY"), internAtom(connection, "_NET_WM_STATE_ABOVE"),
+                internAtom(connection, "_NET_WM_STATE_SKIP_TASKBAR"),
+                internAtom(connection, "_NET_WM_STATE_SKIP_PAGER")};
         xcb_change_property(connection, XCB_PROP_MODE_APPEND, window, internAtom(connection, "_NET_WM_STATE"),
-            XCB_ATOM_ATOM, 32, 2, states);
+            XCB_ATOM_ATOM, 32, 4, states);
         xcb_flush(connection);
     }
 
@@ -172,13 +234,20 @@ private:
                 reinterpret_cast<const char*>(&message));
         };
         send(internAtom(connection, "_NET_WM_DESKTOP"), 0xFFFFFFFF, 1 /* from an application */);
-        send(internAtom(connection, "_NET_WM_STATE"), 1 /* add */,
-            internAtom(connection, "_NET_WM_STATE_STICKY"));
+        for (const char* state :
+            {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+            send(internAtom(connection, "_NET_WM_STATE"), 1 /* add */, internAtom(connection, state));
         xcb_flush(connection);
     }
 
+    static constexpr int compositorCheckIntervalMs = 2000;
+
     QRegion m_inputRegion;
     bool m_canFade = false;
+    QTimer m_shapeTimer;
+    QTimer m_compositorTimer;
+    QRegion m_boundingShape;
+    bool m_hasBoundingShape = false;
 };
 
 } // namespace
@@ -186,6 +255,19 @@ private:
 FloatingPanel::FloatingPanel()
     : QWidget(nullptr)
 { }
+
+QRegion FloatingPanel::paintedRegion(QWidget& widget)
+{
+    const qreal ratio = widget.devicePixelRatioF();
+    QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Half-covered edge pixels count as drawn from half coverage on.
+    return QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
+}
 
 FloatingPanel* FloatingPanel::create()
 {

@@ -40,7 +40,7 @@ public:
         // Within one tick of the running poll its sample is current; otherwise ask.
         if (!m_poll.isActive() || !m_sampled.isValid() || m_sampled.elapsed() >= m_poll.interval())
             sample();
-        return ScreenGeometry::shared().toYUp(QPointF(m_samplePosition));
+        return ScreenGeometry::shared().pixelToYUp(m_samplePosition);
     }
 
     Qt::KeyboardModifiers modifierFlags() const override

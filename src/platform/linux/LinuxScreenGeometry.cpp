@@ -60,6 +60,12 @@ QPointF ScreenGeometry::toYUp(const QPointF& qtPoint) const
     return QPointF(qtPoint.x() - primary.left(), primary.top() + primary.height() - qtPoint.y());
 }
 
+QPointF ScreenGeometry::pixelToYUp(const QPoint& qtPixel) const
+{
+    // Row r covers y-up [height - r - 1, height - r): it reads as its lower bound.
+    return toYUp(QPointF(qtPixel.x(), qtPixel.y() + 1));
+}
+
 QPointF ScreenGeometry::toQt(const QPointF& yUpPoint) const
 {
     const QRectF primary = primaryQtRect();

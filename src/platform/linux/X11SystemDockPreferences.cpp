@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <cstdlib>
@@ -96,6 +97,10 @@ QVariant X11SystemDockPreferences::scan() const
     for (uint32_t window : windows) {
         const auto types = x.cardinals(window, m_atoms.windowType);
         if (!types || !types->contains(m_atoms.dockType))
+            continue;
+        // Our own panels are dock windows too; they never stand for the desktop's dock.
+        const auto pid = x.cardinals(window, x.atom("_NET_WM_PID"));
+        if (pid && !pid->isEmpty() && pid->first() == uint32_t(QCoreApplication::applicationPid()))
             continue;
         // Watched from now on: a dock inside the window manager's frame, or one that changes its strut,
         // reports it.

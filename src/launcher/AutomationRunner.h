@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/Enums.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace lumarel {
+
+// Runs the files of an Auto Folder menu at once, without a result window; only a failure is reported.
+// Scripts go to the AppleScript and shell runners, workflows to the Automator tool, desktop entries
+// and applets to the desktop, and executables are started directly with their folder as working
+// directory. Nothing is tracked once started. Main thread only.
+class AutomationRunner
+{
+public:
+    // `showFailureAlert(title, message)`; unset: the launcher's failure alert on the next turn.
+    explicit AutomationRunner(std::function<void(const QString&, const QString&)> showFailureAlert = {});
+
+    void runAutomationEntry(const QString& path) const;
+
+    // How a shell file is run: the interpreter its "#!" line names, else its extension's shell.
+    struct ShellCommand
+    {
+        std::optional<ShellScriptInterpreter> interpreter; // one the shell runner knows
+        QString program; // otherwise the interpreter to start with the file as argument
+        QStringList arguments; // the "#!" line's argument, when it has one
+        bool operator==(const ShellCommand&) const = default;
+    };
+    static ShellCommand shellCommandFor(const QString& path, const QString& source);
+
+    // Starts `program` with `arguments`; a failed start or a non-zero exit shows `failureTitle` with the
+    // trimmed error output (or "<program> failed." when that is not UTF-8).
+    void runAutomationProcess(const QString& program, const QStringList& arguments,
+        const QString& failureTitle, const QString& workingDirectory = {}) const;
+
+private:
+    void runAppleScriptFile(const QString& path) const;
+    void runShellFile(const QString& path) const;
+    void fail(const QString& title, const QString& message) const;
+
+    std::function<void(const QString&, const QString&)> m_showFailureAlert;
+};
+
+} // namespace lumarel

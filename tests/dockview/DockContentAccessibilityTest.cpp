@@ -1,0 +1,94 @@
+#include "dockview/DockContentAccessibility.h"
+#include "dockview/DockContentWidget.h"
+
+#include "dockview/ApplicationStateService.h"
+#include "dockview/ItemActivityState.h"
+#include "support/FakePointerState.h"
+#include "support/FakeRunningApplications.h"
+
+#include <QAccessible>
+
+#include <gtest/gtest.h>
+
+namespace lumarel {
+namespace {
+
+class UnreadActivity final : public ItemActivityState
+{
+public:
+    bool hasUnreadWebPageChange(const QUuid& itemID) const override { return unread.contains(itemID); }
+    bool isScriptRunning(const QUuid& itemID) const override { return running.contains(itemID); }
+    QSet<QUuid> unread;
+    QSet<QUuid> running;
+};
+
+DockItem make(DockItemKind kind, const QString& title, const QString& target = {})
+{
+    DockItem item;
+    item.id = QUuid::createUuid();
+    item.kind = kind;
+    item.title = title;
+    item.target = target;
+    return item;
+}
+
+// A screen reader reads the panel as a list of its items and can press them.
+TEST(DockContentAccessibilityTest, ItemsAreAccessibleChildrenWithStatesAndAPressAction)
+{
+    FakePointerState pointer;
+    FakeRunningApplications running;
+    ApplicationStateService applications(running);
+    UnreadActivity activity;
+    QStringList opened;
+
+    const DockItem page
+        = make(DockItemKind::url, QStringLiteral("News"), QStringLiteral("https://example.com"));
+    const DockItem separator = make(DockItemKind::separator, QString());
+    const DockItem script = make(DockItemKind::appleScript, QStringLiteral("Backup"));
+    activity.unread.insert(page.id);
+    activity.running.insert(script.id);
+
+    DockContentView root;
+    root.config.id = QUuid::createUuid();
+    root.config.name = QStringLiteral("Mini-Dock A");
+    root.config.edge = ScreenEdge::left;
+    root.config.iconSize = 48;
+    root.config.items = {page, separator, script};
+    root.currentDockID = root.config.id;
+    root.onItemClick = [&opened](const DockItem& item) { opened.append(item.title); };
+    DockContentWidget widget(
+        root, nullptr, DockItemView::Services {&applications, &activity, nullptr, &pointer});
+    widget.resize(120, 400);
+    widget.show();
+
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(&widget);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(QAccessible::Name), QStringLiteral("Mini-Dock A"));
+    ASSERT_EQ(panel->childCount(), 3);
+
+    QAccessibleInterface* first = panel->child(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->child(0), nullptr);
+    EXPECT_EQ(panel->child(0), first) << "one interface per item";
+    EXPECT_EQ(first->parent(), panel);
+    EXPECT_EQ(panel->indexOfChild(first), 0);
+    EXPECT_EQ(first->role(), QAccessible::Button);
+    EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("News"));
+    EXPECT_EQ(first->text(QAccessible::Description), QStringLiteral("Web page has changed"));
+    EXPECT_EQ(panel->child(1)->role(), QAccessible::Separator);
+    EXPECT_EQ(panel->child(2)->text(QAccessible::Value), QStringLiteral("Running"));
+
+    const QRect frame = first->rect();
+    EXPECT_FALSE(frame.isEmpty());
+    EXPECT_EQ(panel->childAt(frame.center().x(), frame.center().y()), first);
+
+    QAccessibleActionInterface* actions = first->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), QStringList {QAccessibleActionInterface::pressAction()});
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened, QStringList {QStringLiteral("News")});
+    EXPECT_TRUE(panel->child(1)->actionInterface()->actionNames().isEmpty());
+}
+
+} // namespace
+} // namespace lumarel
