@@ -8,12 +8,14 @@
 #include "platform/AlertPresenter.h"
 #include "platform/InstanceBus.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RegularFile.h"
 #include "platform/StatusItem.h"
 #include "platform/SystemDockPreferences.h"
 #include "store/SettingsStore.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace lumarel {
 
@@ -279,67 +281,73 @@ void AppDelegate::openSettingsFromNotification()
     });
 }
 
-void AppDelegate::showImportFailed(const QString& informativeText)
+void AppDelegate::showImportFailed(const QString& path, const QString& informativeText)
 {
+    // Alerts are seen only by whoever sits at the screen; the log keeps every failure.
+    SystemLog::log(QStringLiteral("Lumarel import failed: %1: %2").arg(path, informativeText));
     Alert alert;
     alert.style = Alert::Style::warning;
     alert.messageText = importFailedTitle;
     alert.informativeText = informativeText;
     alert.buttons = {QStringLiteral("OK")};
-    alerts().runModal(alert);
+    alerts().present(alert);
 }
 
 void AppDelegate::importSettingsFile(const QString& path)
 {
     if (!m_settingsStore) {
         showImportFailed(
-            QStringLiteral("Lumarel could not import the file because SettingsStore is unavailable."));
+            path, QStringLiteral("Lumarel could not import the file because SettingsStore is unavailable."));
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showImportFailed(QStringLiteral("The file “%1” couldn’t be opened: %2.")
-                             .arg(QFileInfo(path).fileName(), file.errorString()));
+    const RegularFileRead read = readRegularFile(path);
+    if (!read) {
+        showImportFailed(path,
+            QStringLiteral("The file “%1” couldn’t be opened: %2.")
+                .arg(QFileInfo(path).fileName(), read.reason));
         return;
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        showImportFailed(QStringLiteral("The file “%1” couldn’t be read: %2.")
-                             .arg(QFileInfo(path).fileName(), file.errorString()));
-        return;
-    }
-    file.close();
+    const QByteArray data = read.data;
 
     const StoreResult<std::optional<int>> kind = m_settingsStore->validateImportData(data);
     if (!kind) {
-        showImportFailed(kind.error().message);
+        showImportFailed(path, kind.error().message);
         return;
     }
-    if (!kind.value()) {
-        // A whole settings record replaces every Mini-Dock: ask first, and keep the current settings in a
-        // backup that pruning never removes.
-        Alert confirm;
-        confirm.style = Alert::Style::warning;
-        confirm.messageText = QStringLiteral("Replace All Settings?");
-        confirm.informativeText = QStringLiteral(
-            "“%1” holds a complete set of Lumarel settings. Opening it replaces all your Mini-Docks and "
-            "settings. A protected backup of your current settings is kept so that you can restore them.")
-                                      .arg(QFileInfo(path).fileName());
-        confirm.buttons = {QStringLiteral("Replace Settings"), QStringLiteral("Cancel")};
-        if (alerts().runModal(confirm) != 0)
+    if (kind.value()) {
+        finishImport(path, data);
+        return;
+    }
+    // A whole settings record replaces every Mini-Dock: ask first, and keep the current settings in a
+    // backup that pruning never removes.
+    Alert confirm;
+    confirm.style = Alert::Style::warning;
+    confirm.messageText = QStringLiteral("Replace All Settings?");
+    confirm.informativeText = QStringLiteral(
+        "“%1” holds a complete set of Lumarel settings. Opening it replaces all your Mini-Docks and "
+        "settings. A protected backup of your current settings is kept so that you can restore them.")
+                                  .arg(QFileInfo(path).fileName());
+    confirm.buttons = {QStringLiteral("Replace Settings"), QStringLiteral("Cancel")};
+    alerts().present(confirm, [self = QPointer<AppDelegate>(this), path, data](int answer) {
+        if (!self || answer != 0 || !self->m_settingsStore)
             return;
         const StoreResult<SettingsBackupInfo> backup
-            = m_settingsStore->createProtectedBackup(QStringLiteral("Before opening a settings file"));
+            = self->m_settingsStore->createProtectedBackup(QStringLiteral("Before opening a settings file"));
         if (!backup) {
-            showImportFailed(
+            self->showImportFailed(path,
                 QStringLiteral("The current settings couldn't be backed up, so nothing was imported. %1")
                     .arg(backup.error().message));
             return;
         }
-    }
+        self->finishImport(path, data);
+    });
+}
+
+void AppDelegate::finishImport(const QString& path, const QByteArray& data)
+{
     const StoreResult<std::optional<int>> imported = m_settingsStore->importSettingsData(data);
     if (!imported) {
-        showImportFailed(imported.error().message);
+        showImportFailed(path, imported.error().message);
         return;
     }
     activate();
@@ -381,6 +389,8 @@ void AppDelegate::detectSystemDockEdge()
         ? *m_environment.systemDockPreferences
         : SystemDockPreferences::shared();
     const std::optional<ScreenEdge> edge = systemDockScreenEdge(preferences);
+    // No dock window reserving an edge: keep none free, but leave the stored edge as it is.
+    m_settingsStore->setSystemDockReservesEdge(edge.has_value());
     if (!edge || *edge == m_settingsStore->settings().reservedSystemDockEdge)
         return;
     AppSettings updated = m_settingsStore->settings();

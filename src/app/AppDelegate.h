@@ -144,7 +144,8 @@ public:
 
 private:
     AlertPresenter& alerts() const;
-    void showImportFailed(const QString& informativeText);
+    void showImportFailed(const QString& path, const QString& informativeText);
+    void finishImport(const QString& path, const QByteArray& data);
     void activate();
 
     Environment m_environment;

@@ -1,6 +1,7 @@
 #include "app/DesktopIntegration.h"
 
 #include "platform/DesktopEntryFile.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
 
 #include <QDir>
@@ -91,10 +92,9 @@ bool DesktopIntegration::writeIfChanged(const QString& path, const QByteArray& c
 {
     if (content.isEmpty())
         return false;
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
+    const RegularFileRead existing = readRegularFile(path, content.size() + 1);
+    if (existing && existing.data == content)
         return false;
-    existing.close();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         SystemLog::log(QStringLiteral("Lumarel could not create the folder of %1").arg(path));
         return false;

@@ -7,6 +7,7 @@
 #include "app/ShortcutActions.h"
 #include "applescript/AppleScriptDebugService.h"
 #include "dockview/ApplicationStateService.h"
+#include "model/ActiveDocks.h"
 #include "platform/InstanceBus.h"
 #include "platform/StatusItem.h"
 #include "platform/SystemLog.h"
@@ -16,12 +17,15 @@
 #include "store/SettingsStore.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace lumarel {
 
@@ -57,16 +61,35 @@ void LumarelApp::setUpApplication()
     QGuiApplication::setDesktopFileName(QStringLiteral("com.orlendt.lumarel"));
 }
 
+LumarelApp::LaunchRequest LumarelApp::parseCommandLine(
+    const QStringList& arguments, const QString& workingDirectory)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        tr("Mini-Docks at the screen edges. Started with a lumarel:// URL or a .lumarel file, hands it to "
+           "the running copy."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("url-or-file"),
+        tr("A lumarel:// URL, or a .lumarel file to import."), QStringLiteral("[url-or-file]"));
+    if (!parser.parse(arguments))
+        return {
+            LaunchRequest::Kind::invalid, parser.errorText() + QStringLiteral("\n\n") + parser.helpText()};
+    if (parser.isSet(help))
+        return {LaunchRequest::Kind::help, parser.helpText()};
+    if (parser.isSet(version))
+        return {LaunchRequest::Kind::version,
+            QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()
+                + QLatin1Char('\n')};
+    return classifyArguments(parser.positionalArguments(), workingDirectory);
+}
+
 LumarelApp::LaunchRequest LumarelApp::classifyArguments(
     const QStringList& arguments, const QString& workingDirectory)
 {
     for (const QString& argument : arguments) {
         if (argument.isEmpty())
             continue;
-        if (argument.startsWith(QLatin1Char('-'))) {
-            SystemLog::log(QStringLiteral("Lumarel ignored the option ") + argument);
-            continue;
-        }
         const QUrl url(argument);
         if (url.scheme().compare(QLatin1String("lumarel"), Qt::CaseInsensitive) == 0)
             return {LaunchRequest::Kind::url, argument};
@@ -111,7 +134,22 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
 
 std::optional<int> LumarelApp::start(const QStringList& arguments)
 {
-    const LaunchRequest request = classifyArguments(arguments.mid(1), QDir::currentPath());
+    // Settled before anything reaches a running copy: --version must not make it quit.
+    const LaunchRequest request = parseCommandLine(arguments, QDir::currentPath());
+    switch (request.kind) {
+    case LaunchRequest::Kind::help:
+    case LaunchRequest::Kind::version:
+        std::fputs(qPrintable(request.value), stdout);
+        std::fflush(stdout);
+        return 0;
+    case LaunchRequest::Kind::invalid:
+        std::fputs(qPrintable(request.value), stderr);
+        return 2;
+    case LaunchRequest::Kind::plain:
+    case LaunchRequest::Kind::url:
+    case LaunchRequest::Kind::file:
+        break;
+    }
 
     m_bus = m_services.makeInstanceBus ? m_services.makeInstanceBus() : InstanceBus::createSessionBus();
     if (request.kind != LaunchRequest::Kind::plain && m_bus->isOtherInstanceRunning()) {
@@ -134,8 +172,17 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
     else
         DesktopIntegration(QCoreApplication::applicationFilePath()).install();
 
-    m_store
-        = m_services.makeSettingsStore ? m_services.makeSettingsStore() : std::make_unique<SettingsStore>();
+    if (m_services.makeSettingsStore) {
+        m_store = m_services.makeSettingsStore();
+    } else {
+        SettingsStore::Options options;
+        // Known before the settings load, so that a desktop without a dock keeps every edge usable.
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            X11SystemDockPreferences preferences;
+            options.systemDockReservesEdge = systemDockScreenEdge(preferences).has_value();
+        }
+        m_store = std::make_unique<SettingsStore>(options);
+    }
     SettingsStore::setShared(m_store.get());
     if (m_services.installItemServices)
         m_itemServices = m_services.installItemServices(*m_store);
@@ -181,6 +228,9 @@ void LumarelApp::finishLaunching(const LaunchRequest& request)
     m_delegate->didFinishLaunching();
     switch (request.kind) {
     case LaunchRequest::Kind::plain:
+    case LaunchRequest::Kind::help: // these end in start()
+    case LaunchRequest::Kind::version:
+    case LaunchRequest::Kind::invalid:
         break;
     case LaunchRequest::Kind::url:
         m_delegate->handleGetURLEvent(request.value);

@@ -36,9 +36,13 @@ public:
             plain,
             url,
             file,
+            // Print `value` and end: --help and --version (exit 0), a wrong command line (exit 2).
+            help,
+            version,
+            invalid,
         };
         Kind kind = Kind::plain;
-        // The URL as given, or the file's absolute path.
+        // The URL as given, or the file's absolute path; for the printing kinds, the text to print.
         QString value;
 
         bool operator==(const LaunchRequest&) const = default;
@@ -61,7 +65,10 @@ public:
 
     // Names, version and quit behaviour of the Qt application.
     static void setUpApplication();
-    // What the program was started with (arguments after the program name).
+    // The whole command line (the program name first): options, then what the first positional argument
+    // carries.
+    static LaunchRequest parseCommandLine(const QStringList& arguments, const QString& workingDirectory);
+    // What the positional arguments carry (options already taken out).
     static LaunchRequest classifyArguments(const QStringList& arguments, const QString& workingDirectory);
 
     // Settles the instance question and, for the copy that runs, creates the store and the delegate and

@@ -18,6 +18,11 @@ StatusItemController::StatusItemController(
     connect(m_statusItem.get(), &StatusItem::menuWillOpen, this, &StatusItemController::menuWillOpen);
     connect(m_statusItem.get(), &StatusItem::menuDidClose, this, &StatusItemController::menuDidClose);
     connect(m_statusItem.get(), &StatusItem::optionKeyChanged, this, &StatusItemController::optionKeyChanged);
+    // A tray that starts after the program (or restarts) gets the button then.
+    connect(m_statusItem.get(), &StatusItem::buttonAvailabilityChanged, this, [this](bool available) {
+        if (available)
+            setUpButton();
+    });
     configureButton();
 }
 
@@ -31,9 +36,14 @@ QString StatusItemController::updateTitle(bool available)
 void StatusItemController::configureButton()
 {
     if (m_statusItem->hasButton())
-        m_statusItem->setButton(
-            QStringLiteral("lumarel-status"), QStringLiteral("Lumarel"), QStringLiteral("Lumarel"));
+        setUpButton();
     rebuildMenu();
+}
+
+void StatusItemController::setUpButton()
+{
+    m_statusItem->setButton(
+        QStringLiteral("lumarel-status"), QStringLiteral("Lumarel"), QStringLiteral("Lumarel"));
 }
 
 void StatusItemController::append(const StatusMenuEntry& entry, Action action, QVariant representedObject)

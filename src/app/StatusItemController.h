@@ -57,6 +57,7 @@ public:
     const QList<StatusDockMenuItem>& dockItems() const { return m_dockItems; }
 
     void configureButton();
+    void setUpButton();
     void rebuildMenu();
     void setUpdateAvailable(bool available);
     bool isUpdateAvailable() const { return m_isUpdateAvailable; }

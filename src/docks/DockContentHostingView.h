@@ -2,6 +2,7 @@
 
 #include "docks/DockContentView.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -21,6 +22,45 @@ public:
     // Null restores the plain view.
     static void setFactory(Factory factory);
 
+    // A menu or dialog opened from this view runs its own event loop while the view's handlers are on
+    // the stack. Anything the panel does meanwhile (a rebuild, a hide) must not delete the view.
+    class ModalScope
+    {
+    public:
+        explicit ModalScope(DockContentHostingView* view)
+            : m_view(view)
+        {
+            if (m_view)
+                ++m_view->m_modalDepth;
+        }
+        ~ModalScope()
+        {
+            if (m_view && --m_view->m_modalDepth == 0 && m_view->m_releaseWhenModalsEnd)
+                m_view->deleteLater();
+        }
+        ModalScope(const ModalScope&) = delete;
+        ModalScope& operator=(const ModalScope&) = delete;
+
+    private:
+        QPointer<DockContentHostingView> m_view;
+    };
+
+    bool hasModalRunning() const { return m_modalDepth > 0; }
+
+    // The panel is done with this view: deleted on a later turn of the event loop, or, while a menu or
+    // dialog runs from it, once the last one has ended.
+    void release()
+    {
+        hide();
+        if (m_modalDepth == 0) {
+            deleteLater();
+            return;
+        }
+        m_releaseWhenModalsEnd = true;
+        // Out of the panel's window, which may go before the menu ends.
+        setParent(nullptr);
+    }
+
 protected:
     DockContentHostingView(DockContentView rootView, QWidget* parent)
         : QWidget(parent)
@@ -29,6 +69,8 @@ protected:
 
 private:
     DockContentView m_rootView;
+    int m_modalDepth = 0;
+    bool m_releaseWhenModalsEnd = false;
 };
 
 } // namespace lumarel

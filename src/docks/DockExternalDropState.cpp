@@ -155,6 +155,11 @@ void DockExternalDropState::targetFolder(const QUuid& folderItemID)
     setPublished(std::nullopt, false, true, folderItemID);
 }
 
+void DockExternalDropState::clearInsertion()
+{
+    setPublished(std::nullopt, false, m_isDragInProgress, m_targetedFolderItemID);
+}
+
 void DockExternalDropState::reset()
 {
     setPublished(std::nullopt, false, false, std::nullopt);

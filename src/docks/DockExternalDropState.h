@@ -65,6 +65,8 @@ public:
     void targetFolder(const QUuid& folderItemID);
     // Back to idle; `hasCompletedCurrentDrag` stays as it is.
     void reset();
+    // The pointer left an insertion slot: no insertion point, while the drag itself goes on.
+    void clearInsertion();
     // Deliver the pending files (true also when this drag was already delivered); false when the drag
     // carries no files.
     bool deliverDrop(const std::optional<QUuid>& beforeItemID);

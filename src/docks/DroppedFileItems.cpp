@@ -1,6 +1,8 @@
 #include "docks/DroppedFileItems.h"
 
 #include "platform/Bookmarks.h"
+#include "platform/ProcessWait.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
 #include "platform/TextDecoding.h"
 #include "platform/ToolPaths.h"
@@ -69,10 +71,10 @@ bool isUsableTitle(const QString& candidate)
 // The Name of a desktop entry in the user's language: Name[ll_CC], Name[ll], then Name.
 std::optional<QString> desktopEntryName(const QString& path)
 {
-    QFile file(path);
-    if (file.size() > desktopEntryReadLimit || !file.open(QIODevice::ReadOnly))
+    const RegularFileRead read = readRegularFile(path, desktopEntryReadLimit);
+    if (!read)
         return std::nullopt;
-    const std::optional<QString> text = strictUtf8(file.read(desktopEntryReadLimit));
+    const std::optional<QString> text = strictUtf8(read.data);
     if (!text)
         return std::nullopt;
     const QString locale = QLocale().name(); // ll_CC
@@ -223,8 +225,7 @@ QCoro::Task<std::optional<QString>> decompileScriptFile(QUrl url, std::chrono::m
     // would wait out the whole timeout for a tool that is missing).
     process.start(decompilerPath(), decompilerArguments(path), QIODevice::ReadOnly);
     while (process.state() == QProcess::Starting && !deadline.hasExpired()) {
-        const auto changed = co_await qCoro(&process, &QProcess::stateChanged, remaining(deadline));
-        if (!changed)
+        if (!co_await processStateChange(&process, remaining(deadline)))
             break;
     }
     if (process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart) {
@@ -251,9 +252,8 @@ QCoro::Task<DockItem> makeAppleScriptItem(QUrl url)
 
     std::optional<QString> source;
     if (pathExtension(path).toLower() == QLatin1String("applescript")) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            source = strictUtf8(file.readAll());
+        if (const RegularFileRead read = readRegularFile(path))
+            source = strictUtf8(read.data);
     } else {
         source = co_await decompileScriptFile(url);
     }

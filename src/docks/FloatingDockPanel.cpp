@@ -34,6 +34,8 @@ FloatingDockPanel::~FloatingDockPanel()
         m_animation->stop();
         delete m_animation.data();
     }
+    if (m_content)
+        m_content->release();
     m_window->hide();
     // Its own handlers may still be on the stack.
     m_window->deleteLater();
@@ -102,7 +104,7 @@ void FloatingDockPanel::setContent(
 {
     const QRectF oldFrame = frame();
     if (m_content)
-        m_content->deleteLater(); // may be the sender of the callback that got us here
+        m_content->release(); // may be the sender of the callback that got us here, or run a menu
     m_content = DockContentHostingView::make(view, m_window);
     m_window->setWindowTitle(view.config.name);
 

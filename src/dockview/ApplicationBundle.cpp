@@ -1,6 +1,7 @@
 #include "dockview/ApplicationBundle.h"
 
 #include "platform/DesktopEntryFile.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,11 +14,11 @@ namespace {
 // The top-level string values of an XML property list; nothing when it is not one.
 std::optional<QMap<QString, QString>> readPropertyList(const QString& path)
 {
-    QFile file(path);
     // An information dictionary is small; anything larger is not one.
-    if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly))
+    const RegularFileRead file = readRegularFile(path, 1024 * 1024);
+    if (!file)
         return std::nullopt;
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(file.data);
     QMap<QString, QString> values;
     int depth = 0;
     QString key;

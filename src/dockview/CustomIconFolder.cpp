@@ -1,6 +1,7 @@
 #include "dockview/CustomIconFolder.h"
 
 #include "platform/DataPaths.h"
+#include "platform/RegularFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,19 +18,13 @@ namespace {
 
 std::optional<QByteArray> readAll(const QString& path, QString* error = nullptr)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    RegularFileRead read = readRegularFile(path);
+    if (!read) {
         if (error)
-            *error = file.errorString();
+            *error = read.reason;
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
-    return bytes;
+    return std::move(read.data);
 }
 
 } // namespace

@@ -528,6 +528,7 @@ void DockContentWidget::mousePressEvent(QMouseEvent* event)
     const std::optional<int> index = itemIndexAt(event->position());
     if (event->button() == Qt::RightButton) {
         // The desktop's context-menu click does what Control-click does.
+        const ModalScope menuRunning(this);
         if (index && itemView(*index).showItemContextMenu(event->globalPosition().toPoint()))
             itemView(*index).handlePrimaryClick();
         update();
@@ -551,6 +552,7 @@ void DockContentWidget::mouseReleaseEvent(QMouseEvent* event)
     if (!pressed || itemIndexAt(event->position()) != pressed)
         return;
     DockItemView& view = itemView(*pressed);
+    const ModalScope menuRunning(this);
     if (event->modifiers().testFlag(Qt::ControlModifier))
         view.showItemContextMenu(event->globalPosition().toPoint());
     view.handlePrimaryClick();
@@ -562,6 +564,7 @@ void DockContentWidget::longPressFired()
     if (!m_pressedItem)
         return;
     DockItemView& view = itemView(*m_pressedItem);
+    const ModalScope menuRunning(this);
     if (!view.handleLongPress(m_pressGlobalPosition))
         return;
     // The menu took the button's release: the click of this press is over.

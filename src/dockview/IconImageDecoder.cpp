@@ -1,6 +1,7 @@
 #include "dockview/IconImageDecoder.h"
 
 #include "platform/Bookmarks.h"
+#include "platform/RegularFile.h"
 
 #include <QBuffer>
 #include <QCache>
@@ -56,10 +57,12 @@ std::optional<QImage> IconImageDecoder::decodeBase64(const QString& base64)
 
 std::optional<QImage> IconImageDecoder::decodeFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    RegularFileRead file = readRegularFile(path);
+    if (!file)
         return std::nullopt;
-    return read(&file);
+    QBuffer buffer(&file.data);
+    buffer.open(QIODevice::ReadOnly);
+    return read(&buffer);
 }
 
 } // namespace lumarel

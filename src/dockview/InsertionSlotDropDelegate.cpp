@@ -77,10 +77,9 @@ DropProposal InsertionSlotDropDelegate::dropUpdated(const DropInfo& info)
 
 void InsertionSlotDropDelegate::dropExited(const DropInfo& info)
 {
-    // The shared state offers no way to drop only the insertion point; forgetting the drag altogether
-    // is the same to the user, as the next slot entered starts it again from the drag's data.
+    // Only this slot's part: the drag, its files and its mouse-up monitors stay with the shared state.
     if (isFileDrag(info) && m_externalDropState)
-        m_externalDropState->reset();
+        m_externalDropState->clearInsertion();
     clearHighlight();
 }
 

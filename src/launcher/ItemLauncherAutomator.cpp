@@ -4,6 +4,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Applications.h"
 #include "platform/Clock.h"
+#include "platform/ProcessWait.h"
 #include "platform/ToolPaths.h"
 #include "platform/Workspace.h"
 #include "store/SettingsStore.h"
@@ -215,7 +216,7 @@ QCoro::Task<RunOutcome> ItemLauncher::runAutomatorWorkflow(QString path)
     process.setStandardInputFile(QProcess::nullDevice());
     process.start();
     while (process.state() != QProcess::NotRunning)
-        co_await qCoro(&process, &QProcess::stateChanged);
+        co_await processStateChange(&process);
 
     if (process.error() == QProcess::FailedToStart)
         co_return RunOutcome::failure(process.errorString());

@@ -6,7 +6,7 @@ QList<ScreenEdge> availableDockEdges(const AppSettings& settings)
 {
     QList<ScreenEdge> edges;
     for (ScreenEdge edge : {ScreenEdge::left, ScreenEdge::right, ScreenEdge::bottom})
-        if (edge != settings.reservedSystemDockEdge)
+        if (edge != reservedEdgeInForce(settings))
             edges.append(edge);
     return edges;
 }

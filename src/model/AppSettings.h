@@ -55,7 +55,20 @@ struct AppSettings
     std::optional<bool> didInstallAccessibilityStarterDock;
     std::optional<bool> didInstallDefaultShiftItemsDock;
 
+    // Whether a dock window of the desktop reserves `reservedSystemDockEdge` right now. Known only at run
+    // time and never written: on a desktop without a dock no edge is kept free, while the stored edge
+    // stays as it was so that files remain compatible.
+    bool systemDockReservesEdge = true;
+
     bool operator==(const AppSettings&) const = default;
 };
+
+// The edge kept free for the desktop's dock, if one reserves it now.
+inline std::optional<ScreenEdge> reservedEdgeInForce(const AppSettings& settings)
+{
+    if (!settings.systemDockReservesEdge)
+        return std::nullopt;
+    return settings.reservedSystemDockEdge;
+}
 
 } // namespace lumarel

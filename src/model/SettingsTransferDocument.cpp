@@ -1,5 +1,7 @@
 #include "model/SettingsTransferDocument.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -59,39 +61,35 @@ QString SettingsTransferDocument::defaultSuggestedFilename()
 std::optional<SettingsTransferDocument> SettingsTransferDocument::readFromFile(
     const QString& path, TransferDocumentError* error)
 {
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    if (!info.exists()) {
+    const QString name = QFileInfo(path).fileName();
+    // Only regular files have contents to read; a folder, a FIFO or a device would not (or would
+    // block the reader). Anything past the size cap is not one of ours either.
+    RegularFileRead read = readRegularFile(path);
+    switch (read.status) {
+    case RegularFileRead::ok:
+        break;
+    case RegularFileRead::noSuchFile:
         fail(error, TransferDocumentError::fileReadNoSuchFile,
             QStringLiteral("The file “%1” couldn’t be opened because there is no such file.").arg(name));
         return std::nullopt;
-    }
-    // Only regular files have contents to read; a folder, a FIFO or a device would not (or would
-    // block the reader).
-    if (!info.isFile()) {
+    case RegularFileRead::notRegularFile:
+    case RegularFileRead::tooLarge:
         fail(error, TransferDocumentError::fileReadCorruptFile,
             QStringLiteral("The file “%1” couldn’t be opened because it isn’t in the correct format.")
                 .arg(name));
         return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const bool denied = file.error() == QFileDevice::PermissionsError;
-        fail(error,
-            denied ? TransferDocumentError::fileReadNoPermission : TransferDocumentError::fileReadUnknown,
-            denied ? QStringLiteral(
-                "The file “%1” couldn’t be opened because you don’t have permission to view it.")
-                         .arg(name)
-                   : QStringLiteral("The file “%1” couldn’t be opened.").arg(name));
+    case RegularFileRead::noPermission:
+        fail(error, TransferDocumentError::fileReadNoPermission,
+            QStringLiteral("The file “%1” couldn’t be opened because you don’t have permission to view it.")
+                .arg(name));
         return std::nullopt;
-    }
-    SettingsTransferDocument document;
-    document.data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    case RegularFileRead::readFailed:
         fail(error, TransferDocumentError::fileReadUnknown,
             QStringLiteral("The file “%1” couldn’t be opened.").arg(name));
         return std::nullopt;
     }
+    SettingsTransferDocument document;
+    document.data = std::move(read.data);
     document.suggestedFilename = defaultSuggestedFilename();
     return document;
 }

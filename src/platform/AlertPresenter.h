@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace lumarel {
 
 // A modal alert: a short message, an informative text and buttons in the order given (the first is
@@ -30,6 +32,15 @@ public:
     // Shows the alert and waits for the answer: the index of the chosen button, or -1 when the alert
     // was dismissed without one (treat it like the last button, usually "Cancel").
     virtual int runModal(const Alert& alert) = 0;
+
+    // Shows the alert without waiting for it: done (when given) gets the answer later. No nested event
+    // loop runs, so alerts raised from outside requests never stack loops inside one another.
+    virtual void present(const Alert& alert, std::function<void(int)> done = {})
+    {
+        const int answer = runModal(alert);
+        if (done)
+            done(answer);
+    }
 
     // Message boxes of the desktop unless a test installed another presenter.
     static AlertPresenter& shared();

@@ -1,5 +1,7 @@
 #include "platform/DesktopEntryFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
 #include <QTextStream>
 
@@ -47,10 +49,11 @@ QString unescapeValue(const QString& value)
 
 std::optional<QMap<QString, QString>> DesktopEntryFile::readGroup(const QString& path, const QString& group)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Desktop entries are small; the cap keeps a hostile one from filling memory.
+    const RegularFileRead read = readRegularFile(path, 1024 * 1024);
+    if (!read)
         return std::nullopt;
-    QTextStream stream(&file);
+    QTextStream stream(read.data);
     QMap<QString, QString> values;
     const QString header = QLatin1Char('[') + group + QLatin1Char(']');
     bool inGroup = false;

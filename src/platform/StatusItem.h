@@ -59,6 +59,8 @@ Q_SIGNALS:
     void menuDidClose();
     // A modifier key was pressed or released while the menu is open.
     void optionKeyChanged(bool optionHeld);
+    // A tray appeared (also after the desktop's tray restarted) or went away.
+    void buttonAvailabilityChanged(bool available);
 };
 
 } // namespace lumarel

@@ -1,5 +1,6 @@
 #include "store/BackupFiles.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 #include "store/AtomicFile.h"
@@ -74,9 +75,9 @@ std::optional<SettingsBackupInfo> BackupFiles::readBackupInfo(
     backup.reason = defaultReason;
     backup.isProtected = defaultProtection;
 
-    QFile sidecar(metadataURL(path));
-    if (sidecar.open(QIODevice::ReadOnly)) {
-        if (const std::optional<BackupMetadata> metadata = BackupMetadata::fromJson(sidecar.readAll())) {
+    // A sidecar is a few hundred bytes; anything else in its place counts as absent.
+    if (const RegularFileRead sidecar = readRegularFile(metadataURL(path), 1024 * 1024)) {
+        if (const std::optional<BackupMetadata> metadata = BackupMetadata::fromJson(sidecar.data)) {
             backup.reason = metadata->reason;
             backup.isProtected = metadata->isProtected;
         }
@@ -92,6 +93,32 @@ StoreResult<void> BackupFiles::writeMetadata(const QString& backupPath, const Ba
         return StoreError::fileError(StoreError::FileWriteUnknown,
             QStringLiteral("The folder \"%1\" couldn't be created.").arg(metadataFolderName));
     return AtomicFile::write(sidecarPath, metadata.toJson(), true);
+}
+
+StoreResult<void> BackupFiles::writeBackupWithMetadata(
+    const QString& backupPath, const QByteArray& data, const BackupMetadata& metadata)
+{
+    const StoreResult<void> sidecar = writeMetadata(backupPath, metadata);
+    if (!sidecar)
+        return sidecar;
+    const StoreResult<void> written = AtomicFile::write(backupPath, data, true);
+    if (!written)
+        QFile::remove(metadataURL(backupPath));
+    return written;
+}
+
+void BackupFiles::removeOrphanedMetadata(const QString& folder)
+{
+    const QDir metadata(QDir(folder).filePath(metadataFolderName));
+    const QStringList sidecars
+        = metadata.entryList({QStringLiteral("*") + fileNameSuffix + QStringLiteral(".json")},
+            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& sidecar : sidecars) {
+        const QString backupName = sidecar.chopped(5); // ".json"
+        const QFileInfo backup(QDir(folder).filePath(backupName));
+        if (!backup.exists() && !backup.isSymLink())
+            QFile::remove(metadata.filePath(sidecar));
+    }
 }
 
 StoreResult<void> BackupFiles::deleteBackupFile(const QString& path)
@@ -142,6 +169,7 @@ StoreResult<void> BackupFiles::pruneBackups(const QString& folder, const QDateTi
     StoreResult<QList<SettingsBackupInfo>> listing = readBackupFolder(folder);
     if (!listing)
         return listing.error();
+    removeOrphanedMetadata(folder);
     const QList<SettingsBackupInfo>& backups = listing.value();
     if (backups.isEmpty())
         return {};

@@ -38,6 +38,13 @@ public:
         const QString& path, const QString& defaultReason, bool defaultProtection);
     // Creates the ".Metadata" folder when needed and writes the sidecar atomically.
     static StoreResult<void> writeMetadata(const QString& backupPath, const BackupMetadata& metadata);
+    // The sidecar first, then the backup: a crash in between leaves a sidecar without its backup, which
+    // is ignored and cleaned up, never a backup without its sidecar (a protected backup would read as
+    // unprotected and be pruned).
+    static StoreResult<void> writeBackupWithMetadata(
+        const QString& backupPath, const QByteArray& data, const BackupMetadata& metadata);
+    // Removes the sidecars whose backup is gone.
+    static void removeOrphanedMetadata(const QString& folder);
     // Removes the backup, then its sidecar; only a failure to remove the backup is an error.
     static StoreResult<void> deleteBackupFile(const QString& path);
 

@@ -1,5 +1,7 @@
 #include "store/SettingsStore.h"
 
+#include "platform/RegularFile.h"
+
 #include "model/BuiltInContent.h"
 #include "model/FactoryDefaults.h"
 #include "model/SettingsCoding.h"
@@ -107,20 +109,16 @@ void SettingsStore::load()
 {
     std::optional<AppSettings> loaded;
     QString error;
-    QFile file(m_fileURL);
-    if (!QFileInfo::exists(m_fileURL)) {
+    const RegularFileRead read = readRegularFile(m_fileURL);
+    if (read.status == RegularFileRead::noSuchFile)
         error
             = QStringLiteral("The file \"settings.json\" couldn't be opened because there is no such file.");
-    } else if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("The file \"settings.json\" couldn't be opened: ") + file.errorString();
-    } else {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            error = QStringLiteral("The file \"settings.json\" couldn't be read: ") + file.errorString();
-        else
-            loaded = decodeSettingsData(bytes, &error);
-    }
+    else if (!read)
+        error = QStringLiteral("The file \"settings.json\" couldn't be opened: ") + read.reason;
+    else
+        loaded = decodeSettingsData(read.data, &error);
 
+    const bool readFromFile = loaded.has_value();
     if (!loaded) {
         SystemLog::log(QStringLiteral("Lumarel settings load failed: ") + error);
         m_unreadableFileUnpreserved = !preserveUnreadableSettingsFile(m_fileURL);
@@ -131,13 +129,23 @@ void SettingsStore::load()
             loaded = defaultAppSettings();
     }
     m_settings = std::move(*loaded);
+    m_settings.systemDockReservesEdge = m_options.systemDockReservesEdge;
+    const AppSettings asRead = m_settings;
     runPostLoadSteps();
+    // Steps that end where they began leave nothing to write: a start with nothing to change keeps the
+    // file as it is.
+    if (readFromFile && m_settings == asRead)
+        m_saveTimer->stop();
 }
 
 bool SettingsStore::preserveUnreadableSettingsFile(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
+        return true;
+    // A FIFO or a device in its place holds nothing to keep, and copying one would block or never end.
+    const QFileInfo target(info.canonicalFilePath());
+    if (!target.isFile() && !target.isDir())
         return true;
     const QString stem = QStringLiteral("settings.failed-decode-")
         + now().toLocalTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
@@ -165,6 +173,8 @@ bool SettingsStore::setSettings(AppSettings settings)
         SystemLog::log(QStringLiteral("Lumarel refused settings that cannot be saved: ") + error);
         return false;
     }
+    // Whether the desktop's dock reserves an edge is the store's to know, not the assigned record's.
+    settings.systemDockReservesEdge = m_settings.systemDockReservesEdge;
     Q_EMIT settingsWillChange();
     m_settings = std::move(settings);
     Q_EMIT settingsChanged(m_settings);
@@ -301,7 +311,7 @@ void SettingsStore::normalizeSettings()
         return;
     m_isNormalizing = true;
 
-    const QList<ScreenEdge> allowed = allowedEdges(m_settings.reservedSystemDockEdge);
+    const QList<ScreenEdge> allowed = allowedEdges(reservedEdgeInForce(m_settings));
     QList<ScreenEdge> taken;
     QList<LumarelConfig> docks = m_settings.docks;
     bool changed = false;
@@ -333,17 +343,30 @@ void SettingsStore::normalizeSettings()
 
 LumarelConfig SettingsStore::sanitizeMiniDock(LumarelConfig config) const
 {
-    if (config.edge == m_settings.reservedSystemDockEdge)
-        config.edge
-            = m_settings.reservedSystemDockEdge == ScreenEdge::left ? ScreenEdge::right : ScreenEdge::left;
+    const std::optional<ScreenEdge> reserved = reservedEdgeInForce(m_settings);
+    if (reserved && config.edge == *reserved)
+        config.edge = *reserved == ScreenEdge::left ? ScreenEdge::right : ScreenEdge::left;
     return config;
 }
 
-QList<ScreenEdge> SettingsStore::allowedEdges(ScreenEdge reserved)
+QList<ScreenEdge> SettingsStore::allowedEdges(std::optional<ScreenEdge> reserved)
 {
     QList<ScreenEdge> edges {ScreenEdge::left, ScreenEdge::right, ScreenEdge::bottom};
-    edges.removeAll(reserved);
+    if (reserved)
+        edges.removeAll(*reserved);
     return edges;
+}
+
+void SettingsStore::setSystemDockReservesEdge(bool reserves)
+{
+    if (m_settings.systemDockReservesEdge == reserves)
+        return;
+    // Not part of the file: published, but saved only when the Mini-Docks' edges change with it.
+    Q_EMIT settingsWillChange();
+    m_settings.systemDockReservesEdge = reserves;
+    Q_EMIT settingsChanged(m_settings);
+    if (!m_isPerformingDirectEdgeChange)
+        normalizeSettings();
 }
 
 int SettingsStore::indexOfMiniDock(const QUuid& id) const

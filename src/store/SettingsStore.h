@@ -41,6 +41,8 @@ public:
         Clock* clock = nullptr; // null: Clock::shared() at each use
         QString
             applicationPath; // the running program as the built-in items name it; empty: the installed one
+        // Whether a dock window of the desktop reserves an edge at start (see AppSettings).
+        bool systemDockReservesEdge = true;
     };
 
     static inline const QString settingsDidChangeNotification
@@ -63,6 +65,9 @@ public:
     // change is in progress, and schedules the save. A record holding a number that cannot be written
     // (not finite) is refused and false returned, since no later save could succeed.
     bool setSettings(AppSettings settings);
+    // Whether a dock window of the desktop reserves the stored edge now (see AppSettings). Assignments
+    // keep this value; only this call changes it.
+    void setSystemDockReservesEdge(bool reserves);
     // Calls `handler` with the current settings at once and then with every assigned value.
     QMetaObject::Connection subscribe(
         const QObject* context, std::function<void(const AppSettings&)> handler);
@@ -177,7 +182,7 @@ Q_SIGNALS:
 private:
     void load();
     // left, right, bottom without the reserved edge.
-    static QList<ScreenEdge> allowedEdges(ScreenEdge reserved);
+    static QList<ScreenEdge> allowedEdges(std::optional<ScreenEdge> reserved);
     QDateTime now() const;
     UserDefaults& userDefaults() const;
     int indexOfMiniDock(const QUuid& id) const;

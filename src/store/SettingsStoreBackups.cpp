@@ -3,6 +3,7 @@
 #include "store/SettingsStore.h"
 
 #include "model/SettingsCoding.h"
+#include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 #include "store/AtomicFile.h"
@@ -69,13 +70,10 @@ StoreResult<bool> SettingsStore::writeAutomaticBackup(const QString& reason, boo
         return false;
 
     const QString path = BackupFiles::makeUniqueBackupURL(folder, createdAt);
-    const StoreResult<void> written = AtomicFile::write(path, data.value(), true);
+    const StoreResult<void> written
+        = BackupFiles::writeBackupWithMetadata(path, data.value(), BackupMetadata {reason, createdAt, false});
     if (!written)
         return written.error();
-    const StoreResult<void> sidecar
-        = BackupFiles::writeMetadata(path, BackupMetadata {reason, createdAt, false});
-    if (!sidecar)
-        return sidecar.error();
     m_lastBackupData = data.value();
     return true;
 }
@@ -100,12 +98,10 @@ StoreResult<SettingsBackupInfo> SettingsStore::createProtectedBackup(const QStri
     if (!data)
         return data.error();
     const QString path = BackupFiles::makeUniqueBackupURL(folder, now());
-    const StoreResult<void> written = AtomicFile::write(path, data.value(), true);
+    const StoreResult<void> written
+        = BackupFiles::writeBackupWithMetadata(path, data.value(), BackupMetadata {reason, now(), true});
     if (!written)
         return written.error();
-    const StoreResult<void> sidecar = BackupFiles::writeMetadata(path, BackupMetadata {reason, now(), true});
-    if (!sidecar)
-        return sidecar.error();
     m_lastBackupData = data.value();
 
     std::optional<SettingsBackupInfo> info = BackupFiles::readBackupInfo(path, reason, true);
@@ -154,15 +150,11 @@ StoreResult<std::optional<int>> SettingsStore::restoreBackup(const QString& id)
         return error;
     }
 
-    QFile file(found->url);
-    if (!file.open(QIODevice::ReadOnly))
+    const RegularFileRead read = readRegularFile(found->url);
+    if (!read)
         return StoreError::fileError(StoreError::FileReadUnknown,
-            QStringLiteral("The backup \"%1\" couldn't be read: %2").arg(found->name, file.errorString()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return StoreError::fileError(StoreError::FileReadUnknown,
-            QStringLiteral("The backup \"%1\" couldn't be read: %2").arg(found->name, file.errorString()));
-    return importData(data, false);
+            QStringLiteral("The backup \"%1\" couldn't be read: %2").arg(found->name, read.reason));
+    return importData(read.data, false);
 }
 
 StoreResult<void> SettingsStore::deleteBackup(const QString& id)
@@ -188,13 +180,13 @@ std::optional<AppSettings> SettingsStore::recoverFromLatestBackup() const
     }
     BackupFiles::sortNewestFirst(backups.value());
     for (const SettingsBackupInfo& backup : backups.value()) {
-        QFile file(backup.url);
+        const RegularFileRead read = readRegularFile(backup.url);
         QString error;
         std::optional<AppSettings> settings;
-        if (!file.open(QIODevice::ReadOnly))
-            error = file.errorString();
+        if (!read)
+            error = read.reason;
         else
-            settings = decodeSettingsData(file.readAll(), &error);
+            settings = decodeSettingsData(read.data, &error);
         if (settings)
             return settings;
         SystemLog::log(QStringLiteral("Lumarel skipped unreadable backup ") + backup.name

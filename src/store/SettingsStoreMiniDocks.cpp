@@ -51,7 +51,7 @@ void SettingsStore::setMiniDockEnabled(const QUuid& id, bool enabled)
         return;
     }
     const ScreenEdge edge = m_settings.docks[index].edge;
-    if (edge == m_settings.reservedSystemDockEdge)
+    if (edge == reservedEdgeInForce(m_settings))
         return;
 
     QList<QUuid> others;
@@ -160,7 +160,7 @@ void SettingsStore::setShiftItemsDock(const QUuid& id, bool flag)
 void SettingsStore::setMiniDockEdge(const QUuid& id, ScreenEdge edge)
 {
     const int index = indexOfMiniDock(id);
-    if (index < 0 || edge == m_settings.reservedSystemDockEdge || m_settings.docks[index].edge == edge)
+    if (index < 0 || edge == reservedEdgeInForce(m_settings) || m_settings.docks[index].edge == edge)
         return;
 
     AppSettings updated = m_settings;
@@ -175,7 +175,7 @@ void SettingsStore::setMiniDockEdge(const QUuid& id, ScreenEdge edge)
             }
         }
         if (clashing >= 0) {
-            for (ScreenEdge candidate : allowedEdges(updated.reservedSystemDockEdge)) {
+            for (ScreenEdge candidate : allowedEdges(reservedEdgeInForce(updated))) {
                 if (candidate == edge)
                     continue;
                 bool used = false;
@@ -317,7 +317,7 @@ bool SettingsStore::changeMiniDockID(const QUuid& oldID, const QUuid& newID)
 
 LumarelConfig SettingsStore::makeNewMiniDock(const std::optional<QString>& name, bool useMyDefaults)
 {
-    const ScreenEdge reserved = m_settings.reservedSystemDockEdge;
+    const std::optional<ScreenEdge> reserved = reservedEdgeInForce(m_settings);
     std::optional<ScreenEdge> edge;
     for (ScreenEdge candidate : edgeOrder) {
         if (candidate == reserved)

@@ -2,13 +2,65 @@
 
 #include "store/SettingsStore.h"
 
+#include "model/SettingsCoding.h"
 #include "store/DockTransferPackage.h"
+
+#include <QHash>
+#include <QSet>
 
 namespace lumarel {
 
 namespace {
 
 const QString importDomain = QStringLiteral("LumarelSettingsImport");
+
+// The names of the Mini-Docks there and of those added so far, for naming many imported Mini-Docks
+// in linear time: the same names as trying "Name", "Name-1", "Name-2", … against every Mini-Dock, since
+// a name once taken stays taken while the import runs.
+class MiniDockNames
+{
+public:
+    explicit MiniDockNames(const QList<LumarelConfig>& docks)
+    {
+        for (const LumarelConfig& dock : docks)
+            m_taken.insert(key(dock.name));
+    }
+
+    QString makeUnique(const QString& name)
+    {
+        QString base = name.trimmed();
+        if (base.isEmpty())
+            base = QStringLiteral("Mini-Dock");
+        QString unique = base;
+        const QString baseKey = key(base);
+        if (m_taken.contains(baseKey)) {
+            int& next = m_nextNumber[baseKey];
+            if (next == 0)
+                next = 1;
+            while (m_taken.contains(key(base + QLatin1Char('-') + QString::number(next))))
+                ++next;
+            unique = base + QLatin1Char('-') + QString::number(next);
+            ++next;
+        }
+        m_taken.insert(key(unique));
+        return unique;
+    }
+
+private:
+    // Names compare trimmed and without regard to case.
+    static QString key(const QString& name) { return name.trimmed().toCaseFolded(); }
+
+    QSet<QString> m_taken;
+    QHash<QString, int> m_nextNumber;
+};
+
+StoreError notAssignedError(const AppSettings& refused)
+{
+    QString reason;
+    encodeAppSettings(refused, JsonStyle::Compact, &reason);
+    return StoreError {
+        importDomain, 4, QStringLiteral("The imported settings couldn't be saved."), reason, {}};
+}
 
 StoreError notSavedError()
 {
@@ -113,7 +165,8 @@ StoreResult<std::optional<int>> SettingsStore::importSettingsRecord(AppSettings 
     // Judged against the edge reserved by the settings in force before the import.
     for (LumarelConfig& dock : imported.docks)
         dock = sanitizeMiniDock(std::move(dock));
-    setSettings(std::move(imported));
+    if (!setSettings(imported))
+        return notAssignedError(imported);
     if (!saveNow())
         return notSavedError();
     return std::optional<int>();
@@ -136,18 +189,21 @@ StoreResult<int> SettingsStore::importMiniDockPackage(const QByteArray& data)
         collectItemIDs(dock.items, itemIDs);
     }
     QList<LumarelConfig> added;
+    MiniDockNames names(m_settings.docks);
     for (LumarelConfig dock : package.value().docks) {
         if (dockIDs.contains(dock.id))
             dock.id = QUuid::createUuid();
         dockIDs.insert(dock.id);
         renewTakenItemIDs(dock.items, itemIDs);
-        dock.name = makeUniqueMiniDockName(dock.name, std::nullopt, added);
+        dock.name = names.makeUnique(dock.name);
         dock.isEnabled = false;
         added.append(sanitizeMiniDock(std::move(dock)));
     }
     AppSettings updated = m_settings;
     updated.docks.append(added);
-    setSettings(std::move(updated));
+    // Refused (a Mini-Dock nested too deep to be written): nothing was added.
+    if (!setSettings(updated))
+        return notAssignedError(updated);
     if (!saveNow())
         return notSavedError();
     return static_cast<int>(added.size());

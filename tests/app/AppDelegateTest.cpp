@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace lumarel {
 
 namespace {
@@ -426,6 +428,33 @@ TEST_F(AppDelegateImportTest, UnusableFilesShowImportFailedAndChangeNothing)
         EXPECT_EQ(m_store->settings().docks.at(0).name, QStringLiteral("Mine"));
     }
     EXPECT_EQ(m_window->shows, 0);
+}
+
+// A path named over D-Bus or on the command line may be a FIFO (it blocked the running copy in open())
+// or a device (/dev/zero ended it with bad_alloc). Each failure is logged with its path and reason, and
+// alerts never run a nested loop, so failed opens cannot stack loops inside one another.
+TEST_F(AppDelegateImportTest, SpecialFilesFailAtOnceAndEveryFailureIsLogged)
+{
+    launch(settingsOf({dock(QStringLiteral("Mine"), ScreenEdge::left, true)}));
+    const QString fifo = m_dir.path() + QStringLiteral("/pipe.lumarel");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = m_dir.path() + QStringLiteral("/zero.lumarel");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
+    const QString notSettings = writeFile(QStringLiteral("notes.lumarel"), "{\"hello\": 1}");
+    for (const QString& path : {fifo, zero, QStringLiteral("/dev/zero"), notSettings}) {
+        m_alerts.clear();
+        StoreFixture::m_log.clear();
+        m_delegate->importSettingsFile(path);
+        ASSERT_EQ(m_alerts.alerts().size(), 1) << path.toStdString();
+        EXPECT_EQ(m_alerts.alerts().at(0).messageText, QStringLiteral("Import Failed"));
+        const QStringList logged
+            = StoreFixture::m_log.lines().filter(QStringLiteral("Lumarel import failed: "));
+        ASSERT_EQ(logged.size(), 1) << path.toStdString();
+        EXPECT_TRUE(logged.first().contains(path));
+        EXPECT_TRUE(logged.first().contains(m_alerts.alerts().at(0).informativeText));
+    }
+    EXPECT_EQ(m_alerts.modalRuns(), 0);
+    EXPECT_EQ(m_store->settings().docks.size(), 1);
 }
 
 TEST_F(AppDelegateImportTest, MiniDockExportIsAddedWithoutAsking)

@@ -36,14 +36,38 @@ TEST(LumarelAppArgumentsTest, WhatAStartCarries)
         {{QStringLiteral("Exports/../a.lumarel")}, {Kind::file, cwd + QStringLiteral("/a.lumarel")}},
         {{QStringLiteral("/abs/b.lumarel")}, {Kind::file, QStringLiteral("/abs/b.lumarel")}},
         {{QStringLiteral("odd:name.lumarel")}, {Kind::file, cwd + QStringLiteral("/odd:name.lumarel")}},
-        {{QStringLiteral("--verbose")}, {Kind::plain, {}}},
         {{QStringLiteral("https://example.org/")}, {Kind::plain, {}}},
-        {{QStringLiteral("--x"), QStringLiteral("lumarel://show-settings")},
-            {Kind::url, QStringLiteral("lumarel://show-settings")}},
+        {{QStringLiteral("--"), QStringLiteral("-dash.lumarel")},
+            {Kind::file, cwd + QStringLiteral("/-dash.lumarel")}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LumarelApp::classifyArguments(c.arguments, cwd), c.request)
+        EXPECT_EQ(LumarelApp::parseCommandLine(QStringList {QStringLiteral("lumarel")} + c.arguments, cwd),
+            c.request)
             << c.arguments.join(' ').toStdString();
+}
+
+TEST(LumarelAppArgumentsTest, OptionsArePrintedOrRefused)
+{
+    const struct
+    {
+        QStringList arguments;
+        Kind kind;
+        QString contains;
+    } cases[] = {
+        {{QStringLiteral("--help")}, Kind::help, QStringLiteral("url-or-file")},
+        {{QStringLiteral("-h")}, Kind::help, QStringLiteral("--version")},
+        {{QStringLiteral("--version")}, Kind::version, QCoreApplication::applicationVersion()},
+        {{QStringLiteral("-v"), QStringLiteral("lumarel://show-settings")}, Kind::version, {}},
+        {{QStringLiteral("--verbose")}, Kind::invalid, QStringLiteral("verbose")},
+        {{QStringLiteral("--x"), QStringLiteral("lumarel://show-settings")}, Kind::invalid,
+            QStringLiteral("x")},
+    };
+    for (const auto& c : cases) {
+        const LumarelApp::LaunchRequest request = LumarelApp::parseCommandLine(
+            QStringList {QStringLiteral("lumarel")} + c.arguments, QDir::tempPath());
+        EXPECT_EQ(request.kind, c.kind) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(request.value.contains(c.contains)) << request.value.toStdString();
+    }
 }
 
 class LumarelAppStartTest : public StoreFixture
@@ -104,6 +128,36 @@ TEST_F(LumarelAppStartTest, PlainStartLoadsOnlyAfterTheRunningCopyHasGone)
     EXPECT_EQ(AppDelegate::current(), nullptr);
     drainEvents();
     EXPECT_EQ(AppDelegate::current(), app.delegate());
+}
+
+// `lumarel --version` used to make the running copy quit and start a new one.
+TEST_F(LumarelAppStartTest, HelpVersionAndWrongOptionsEndWithoutTouchingTheRunningCopy)
+{
+    m_configureBus = [](FakeInstanceBus& bus) { bus.otherRunning = true; };
+    const struct
+    {
+        QString option;
+        int exitCode;
+    } cases[] = {
+        {QStringLiteral("--version"), 0},
+        {QStringLiteral("--help"), 0},
+        {QStringLiteral("--bogus"), 2},
+    };
+    for (const auto& c : cases) {
+        m_log.clear();
+        m_bus = nullptr;
+        LumarelApp app(services());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(app.start({QStringLiteral("lumarel"), c.option}), c.exitCode) << c.option.toStdString();
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out.empty(), c.exitCode != 0);
+        EXPECT_EQ(err.empty(), c.exitCode == 0);
+        EXPECT_TRUE(m_log.isEmpty()) << m_log.join(", ").toStdString();
+        EXPECT_EQ(m_bus, nullptr) << "the session bus was not even asked";
+        EXPECT_EQ(app.settingsStore(), nullptr);
+    }
 }
 
 TEST_F(LumarelAppStartTest, RequestsGoToTheRunningCopy)

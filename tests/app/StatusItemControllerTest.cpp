@@ -77,6 +77,25 @@ TEST(StatusItemControllerWithoutButton, StillBuildsTheMenu)
     EXPECT_FALSE(raw->entries().isEmpty());
 }
 
+// At login the desktop's tray usually starts after the program; the button appears once it does, and
+// again when the tray restarts.
+TEST(StatusItemControllerWithoutButton, ShowsTheButtonWhenATrayAppearsLaterOrRestarts)
+{
+    auto item = std::make_unique<FakeStatusItem>(false);
+    FakeStatusItem* raw = item.get();
+    StatusItemController controller(std::move(item), {});
+    ASSERT_TRUE(raw->iconName().isEmpty());
+    raw->setHasButton(true);
+    EXPECT_EQ(raw->iconName(), QStringLiteral("lumarel-status"));
+    EXPECT_EQ(raw->toolTip(), QStringLiteral("Lumarel"));
+
+    raw->setButton({}, {}, {});
+    raw->setHasButton(false);
+    raw->setHasButton(true);
+    EXPECT_EQ(raw->iconName(), QStringLiteral("lumarel-status"));
+    EXPECT_EQ(raw->menuBuilds(), 1) << "the menu stays as it was";
+}
+
 TEST_F(StatusItemControllerTest, MenuWithoutMiniDocksHasOneSeparator)
 {
     deliver({});

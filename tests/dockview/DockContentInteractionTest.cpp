@@ -2,10 +2,12 @@
 
 #include "DropTestSupport.h"
 #include "FakeItemContextMenuServices.h"
+#include "docks/FloatingDockPanel.h"
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationStateService.h"
 #include "dockview/ItemActivityState.h"
 #include "dockview/ItemContextMenuPresenter.h"
+#include "platform/FloatingPanel.h"
 #include "support/EventLoop.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QEventLoop>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -312,6 +315,59 @@ TEST(DockContentInteractionTest, MenuEntryThatRebuildsThePanelLeavesTheWidgetAli
 
     DockItemView::setContextMenuPresenter(nullptr);
     ItemContextMenuServices::setShared(nullptr);
+}
+
+// The dock-edge poll, app pairing or a favicon rebuild the panels at any moment, also while an item's
+// menu (or a dialog opened from it) runs its own event loop. The content that opened the menu used to be
+// deleted inside that loop, and closing the menu then used freed memory.
+TEST(DockContentInteractionTest, PanelRebuiltOrClosedWhileAMenuIsOpenKeepsItsContentUntilTheMenuEnds)
+{
+    for (const bool destroyPanel : {false, true}) {
+        SCOPED_TRACE(destroyPanel ? "panel destroyed" : "panel rebuilt");
+        Panel fakes(ScreenEdge::bottom, files(3), QSize(600, 260), VerticalInitialScroll::centered(), false);
+        DockContentHostingView::setFactory([&fakes](const DockContentView& view, QWidget* parent) {
+            return new DockContentWidget(view, parent,
+                DockItemView::Services {
+                    &fakes.applications, &fakes.activity, &fakes.speechService, &fakes.pointer});
+        });
+        const DockContentView root = fakes.widget->rootView();
+        auto panel = std::make_unique<FloatingDockPanel>();
+        panel->setContent(root, QSizeF(600, 260), QRectF(0, 0, 600, 260));
+        QPointer<DockContentWidget> content;
+        for (QWidget* child : panel->window()->findChildren<QWidget*>())
+            if (auto* widget = dynamic_cast<DockContentWidget*>(child))
+                content = widget;
+        ASSERT_FALSE(content.isNull());
+        content->resize(600, 260);
+
+        bool aliveWhenMenuClosed = false;
+        DockItemView::setContextMenuPresenter([&](DockItemView&, const QPoint&) {
+            // What QMenu::exec does: a nested event loop, during which a timer rebuilds the panel.
+            QEventLoop menuLoop;
+            QTimer::singleShot(0, &menuLoop, [&] {
+                if (destroyPanel)
+                    panel.reset();
+                else
+                    panel->setContent(root, QSizeF(600, 260), QRectF(0, 0, 600, 260));
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                menuLoop.quit();
+            });
+            menuLoop.exec();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            aliveWhenMenuClosed = !content.isNull();
+        });
+        const QPointF at = content->contentLayout().itemFrames.at(1).center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, content->mapToGlobal(at), Qt::RightButton,
+            Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(content.data(), &press);
+        EXPECT_TRUE(aliveWhenMenuClosed) << "the content was deleted while its menu was open";
+        EXPECT_FALSE(content.isNull());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(content.isNull()) << "the replaced content is deleted once the menu has ended";
+
+        DockItemView::setContextMenuPresenter(nullptr);
+        DockContentHostingView::setFactory(nullptr);
+    }
 }
 
 } // namespace

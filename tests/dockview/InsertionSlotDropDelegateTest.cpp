@@ -207,9 +207,14 @@ TEST_F(InsertionSlotTest, FileDragLeavingForgetsTheInsertionPoint)
     InsertionSlotDropDelegate target = slot(m_config.items.at(2).id);
     target.dropEntered(info);
     ASSERT_TRUE(m_dropState->isActive());
+    ASSERT_TRUE(m_dropState->isDragInProgress());
+    const bool monitors = m_dropState->hasMouseUpMonitors();
     target.dropExited(info);
     EXPECT_FALSE(m_dropState->isActive());
     EXPECT_EQ(m_dropState->beforeItemID(), std::nullopt);
+    // Leaving one slot is not the end of the drag: the rest of the shared state stays.
+    EXPECT_TRUE(m_dropState->isDragInProgress());
+    EXPECT_EQ(m_dropState->hasMouseUpMonitors(), monitors);
     EXPECT_FALSE(m_state->showInsertionIndicator());
     EXPECT_EQ(m_state->dropTargetItemID(), std::nullopt);
     EXPECT_EQ(m_state->dragHoverIndex(), std::nullopt);

@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include "model/ActiveDocks.h"
+
 #include <QRegularExpression>
 
 using namespace lumarel;
@@ -108,4 +110,41 @@ TEST_F(EdgeRulesTest, SanitizeMovesOnlyOffTheReservedEdge)
         sanitized.edge = config.edge;
         EXPECT_EQ(sanitized, config) << "nothing but the edge changes";
     }
+}
+
+// Without a dock window reserving an edge, the stored edge (bottom by default) kept bottom Mini-Docks
+// from ever showing, and a start moved them off it.
+TEST_F(EdgeRulesTest, WithoutADockWindowNoEdgeIsKeptFreeAndTheStoredEdgeStays)
+{
+    const LumarelConfig bottom = dock(QStringLiteral("Bottom"), B, true);
+    const LumarelConfig left = dock(QStringLiteral("Left"), L, true);
+    const LumarelConfig spare = dock(QStringLiteral("Spare"), R, false);
+    writeSettingsFile(settingsOf({bottom, left, spare}, B));
+    const QByteArray before = settingsFileBytes();
+    SettingsStore::Options noDock = options();
+    noDock.systemDockReservesEdge = false;
+    auto store = std::make_unique<SettingsStore>(noDock);
+    store->flush();
+
+    EXPECT_EQ(store->settings().docks.at(0).edge, B);
+    EXPECT_EQ(activeDockIDs(store->settings()), (QSet<QUuid> {bottom.id, left.id}));
+    EXPECT_EQ(settingsFileBytes(), before) << "nothing to change, nothing written";
+
+    // Moving a Mini-Dock to the bottom works, and the file keeps its stored edge.
+    store->setMiniDockEdge(spare.id, B);
+    EXPECT_EQ(store->settings().docks.at(2).edge, B);
+    store->flush();
+    ASSERT_TRUE(settingsOnDisk());
+    EXPECT_EQ(settingsOnDisk()->reservedSystemDockEdge, B);
+
+    // An assignment of a whole record (an import) does not bring the reservation back.
+    AppSettings assigned = store->settings();
+    assigned.systemDockReservesEdge = true;
+    store->setSettings(assigned);
+    EXPECT_EQ(store->settings().docks.at(0).edge, B);
+
+    // A dock appears at the bottom: the Mini-Dock there moves off it, as at any edge change.
+    store->setSystemDockReservesEdge(true);
+    EXPECT_NE(store->settings().docks.at(0).edge, B);
+    EXPECT_EQ(activeDockIDs(store->settings()).size(), 2);
 }

@@ -252,3 +252,66 @@ TEST_F(ExportImportTest, AnImportThatCannotBeSavedIsNotReportedAsDone)
     EXPECT_EQ(imported.error().code, 3);
     EXPECT_TRUE(m_log.contains(QStringLiteral("Lumarel save error: ")));
 }
+
+// The store refused the record (items nested deeper than a file can hold), yet the import reported the
+// Mini-Dock as added.
+TEST_F(ExportImportTest, AnImportTheStoreRefusesReturnsTheStoresError)
+{
+    LumarelConfig deep = dock(QStringLiteral("Deep"), R);
+    deep.items = {item(QStringLiteral("folder"), DockItemKind::folder, QStringLiteral("/f"))};
+    deep.items[0].childItems = QList<DockItem> {item(QStringLiteral("leaf"))};
+    QJsonObject package = QJsonDocument::fromJson(packageOf({deep})).object();
+    QJsonObject dockObject = package[QStringLiteral("docks")].toArray().at(0).toObject();
+    const QJsonObject folder = dockObject[QStringLiteral("items")].toArray().at(0).toObject();
+    QJsonObject nested = folder[QStringLiteral("childItems")].toArray().at(0).toObject();
+    for (int level = 0; level < 505; ++level) {
+        QJsonObject outer = folder;
+        outer[QStringLiteral("childItems")] = QJsonArray {nested};
+        nested = outer;
+    }
+    dockObject[QStringLiteral("items")] = QJsonArray {nested};
+    package[QStringLiteral("docks")] = QJsonArray {dockObject};
+    const QByteArray data = QJsonDocument(package).toJson(QJsonDocument::Compact);
+    ASSERT_EQ(m_store->validateImportData(data).value(), std::optional<int>(1)) << "it reads";
+
+    const AppSettings before = m_store->settings();
+    const QByteArray onDisk = settingsFileBytes();
+    const StoreResult<std::optional<int>> imported = m_store->importSettingsData(data);
+    ASSERT_FALSE(imported) << "reported as added";
+    EXPECT_EQ(imported.error().domain, QStringLiteral("LumarelSettingsImport"));
+    EXPECT_TRUE(imported.error().failureReason.contains(QStringLiteral("nested too deeply")))
+        << imported.error().failureReason.toStdString();
+    EXPECT_EQ(m_store->settings(), before);
+    EXPECT_EQ(settingsFileBytes(), onDisk);
+    EXPECT_EQ(m_posted, 0);
+}
+
+// Many Mini-Docks of one name get the names of the one-by-one rule ("Name", "Name-1", …), also around
+// names already taken and letter case.
+TEST_F(ExportImportTest, ManyMiniDocksOfOneNameGetTheUsualNames)
+{
+    AppSettings settings = m_store->settings();
+    settings.docks.append(dock(QStringLiteral("same-2"), R));
+    settings.docks.append(dock(QStringLiteral("Same"), R));
+    m_store->setSettings(settings);
+    QList<LumarelConfig> docks;
+    for (int i = 0; i < 2000; ++i)
+        docks.append(dock(i % 2 ? QStringLiteral(" SAME ") : QStringLiteral("Same"), L));
+    docks.append(dock(QString(), L));
+    docks.append(dock(QStringLiteral("Mini-Dock"), L));
+    const StoreResult<std::optional<int>> imported = m_store->importSettingsData(packageOf(docks));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported.value(), std::optional<int>(2002));
+    const QList<LumarelConfig>& result = m_store->settings().docks;
+    ASSERT_EQ(result.size(), 4 + 2002);
+    EXPECT_EQ(result[4].name, QStringLiteral("Same-1"));
+    EXPECT_EQ(result[5].name, QStringLiteral("SAME-3")) << "-2 is taken, in another case";
+    EXPECT_EQ(result[6].name, QStringLiteral("Same-4"));
+    EXPECT_EQ(result[2003].name, QStringLiteral("SAME-2001"));
+    EXPECT_EQ(result[2004].name, QStringLiteral("Mini-Dock"));
+    EXPECT_EQ(result[2005].name, QStringLiteral("Mini-Dock-1"));
+    QSet<QString> names;
+    for (const LumarelConfig& d : result)
+        names.insert(d.name.toCaseFolded());
+    EXPECT_EQ(names.size(), result.size());
+}

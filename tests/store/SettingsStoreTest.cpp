@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 using namespace lumarel;
 
@@ -343,4 +344,26 @@ TEST_F(SettingsStoreTest, AtomicWriteReplacesWholeFileAndReportsFailure)
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().domain, StoreError::fileDomain);
     EXPECT_FALSE(failed.error().message.isEmpty());
+}
+
+// A FIFO in place of the settings file blocked the start in open(); a link to /dev/zero read until memory
+// ran out (and the copy made aside never ended).
+TEST_F(SettingsStoreTest, ASpecialFileInPlaceOfTheSettingsIsNotReadAndTheStartGoesOn)
+{
+    const AppSettings older = settingsOf({dock(QStringLiteral("Older"), ScreenEdge::right)});
+    writeBackup(QStringLiteral("2026-03-11-08-00-Lumarel-Settings.lumarel"),
+        *encodeAppSettings(older, JsonStyle::PrettySorted));
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
+        QFile::remove(settingsPath());
+        if (fifo)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(settingsPath()).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), settingsPath()));
+        m_log.clear();
+        auto store = makeStore();
+        EXPECT_EQ(store->settings(), older);
+        EXPECT_TRUE(m_log.contains(QStringLiteral("Lumarel settings load failed: ")));
+        EXPECT_TRUE(failedDecodeCopies().isEmpty());
+    }
 }

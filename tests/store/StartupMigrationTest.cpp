@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include <QFileInfo>
+
 using namespace lumarel;
 
 namespace {
@@ -238,5 +240,28 @@ TEST_F(StartupMigrationTest, ShortMiniDockBIsRefilledOnlyWhileItHoldsBuiltInItem
         } else {
             EXPECT_EQ(store->settings().docks[0].items, c.items);
         }
+    }
+}
+
+// Every start used to rewrite settings.json. The file a start wrote, read by the next start, is left
+// alone: same bytes, same file.
+TEST_F(StartupMigrationTest, AStartOverWhatTheLastStartWroteWritesNothing)
+{
+    {
+        auto first = makeStore();
+        ASSERT_TRUE(first->flush());
+    }
+    const QByteArray written = settingsFileBytes();
+    ASSERT_FALSE(written.isEmpty());
+    const QDateTime modified = QFileInfo(settingsPath()).fileTime(QFileDevice::FileModificationTime);
+    for (int start = 2; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        m_posted = 0;
+        auto store = makeStore();
+        EXPECT_FALSE(store->hasPendingSave());
+        EXPECT_TRUE(store->flush());
+        EXPECT_EQ(m_posted, 0);
+        EXPECT_EQ(settingsFileBytes(), written);
+        EXPECT_EQ(QFileInfo(settingsPath()).fileTime(QFileDevice::FileModificationTime), modified);
     }
 }

@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include "store/BackupMetadata.h"
+
 using namespace lumarel;
 
 namespace {
@@ -88,7 +90,9 @@ TEST_F(StoreBackupsTest, ProtectedBackupIsAlwaysWrittenAndCountsAsTheLastBackup)
     EXPECT_TRUE(backupNames().contains(QStringLiteral("2026-03-14-09-26-3-Lumarel-Settings.lumarel")));
 }
 
-TEST_F(StoreBackupsTest, BackupWithoutSidecarStaysAndDoesNotCountAsWritten)
+// The sidecar is written first: when it cannot be, no backup is written either (a protected backup
+// without its sidecar would read as automatic and be pruned), and nothing counts as backed up.
+TEST_F(StoreBackupsTest, NoBackupIsWrittenWithoutItsSidecar)
 {
     QDir().mkpath(backupsFolder());
     {
@@ -96,11 +100,36 @@ TEST_F(StoreBackupsTest, BackupWithoutSidecarStaysAndDoesNotCountAsWritten)
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     }
     m_store->createAutomaticBackup(QStringLiteral("Settings changed"));
-    m_store->createAutomaticBackup(QStringLiteral("Settings changed"));
-    ASSERT_EQ(backupNames().size(), 2);
-    EXPECT_EQ(info(backupNames().first())->reason, QString());
-
+    EXPECT_TRUE(backupNames().isEmpty());
     EXPECT_FALSE(m_store->createProtectedBackup(QStringLiteral("x")));
+    EXPECT_TRUE(backupNames().isEmpty());
+
+    // Once the sidecar can be written, the same settings are backed up: the failure did not count.
+    QFile::remove(QDir(backupsFolder()).filePath(BackupFiles::metadataFolderName));
+    m_store->createAutomaticBackup(QStringLiteral("Settings changed"));
+    ASSERT_EQ(backupNames().size(), 1);
+    EXPECT_EQ(info(backupNames().first())->reason, QStringLiteral("Settings changed"));
+}
+
+// A crash between the two writes leaves a sidecar without its backup: never listed, and removed by the
+// next pruning.
+TEST_F(StoreBackupsTest, ASidecarWithoutItsBackupIsIgnoredAndCleanedUp)
+{
+    const QString name = QStringLiteral("2026-03-10-08-00-Lumarel-Settings.lumarel");
+    const QString sidecar = BackupFiles::metadataURL(QDir(backupsFolder()).filePath(name));
+    QDir().mkpath(QFileInfo(sidecar).absolutePath());
+    {
+        QFile file(sidecar);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(BackupMetadata {QStringLiteral("Kept"), QDateTime::currentDateTimeUtc(), true}.toJson());
+    }
+    m_store->createAutomaticBackup(QStringLiteral("Settings changed"));
+    const StoreResult<QList<SettingsBackupInfo>> listed = m_store->listBackups();
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed.value().size(), 1);
+    EXPECT_NE(listed.value().first().name, name);
+    EXPECT_FALSE(QFileInfo::exists(sidecar));
+    EXPECT_TRUE(QFileInfo::exists(BackupFiles::metadataURL(listed.value().first().url)));
 }
 
 TEST_F(StoreBackupsTest, ScheduledBackupsCoalesceIntoOneWithTheLastReason)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -42,7 +43,8 @@ QByteArray expectedBytes(const AppSettings& seed, qint64 n)
 } // namespace
 
 // A process killed at any moment leaves settings.json and every backup whole: each is exactly one of the
-// versions that was being written, never a mixture, a truncated file or nothing.
+// versions that was being written, never a mixture, a truncated file or nothing. Every backup has its
+// sidecar (a protected backup without one would read as automatic and be pruned).
 TEST(StoreDurabilityTest, KilledWriterLeavesOneWholeVersion)
 {
     QTemporaryDir dir;
@@ -97,6 +99,13 @@ TEST(StoreDurabilityTest, KilledWriterLeavesOneWholeVersion)
         SCOPED_TRACE(backup.name.toStdString());
         const std::optional<AppSettings> decoded = decodeAppSettings(readAll(backup.url));
         ASSERT_TRUE(decoded) << "a backup does not parse";
-        EXPECT_TRUE(versions.contains(static_cast<qint64>(decoded->docks.value(0).iconSize)));
+        const qint64 n = static_cast<qint64>(decoded->docks.value(0).iconSize);
+        EXPECT_TRUE(versions.contains(n));
+        EXPECT_TRUE(QFileInfo::exists(BackupFiles::metadataURL(backup.url)))
+            << "a backup without its sidecar";
+        EXPECT_FALSE(backup.reason.isEmpty()) << "its sidecar does not read";
+        if (backup.isProtected) {
+            EXPECT_EQ(backup.reason, QStringLiteral("Protected %1").arg(n));
+        }
     }
 }

@@ -20,9 +20,18 @@ public:
 
     int runModal(const Alert& alert) override
     {
-        m_alerts.append(alert);
-        return m_answers.isEmpty() ? m_defaultAnswer : m_answers.takeFirst();
+        ++m_modalRuns;
+        return answer(alert);
     }
+    void present(const Alert& alert, std::function<void(int)> done) override
+    {
+        const int chosen = answer(alert);
+        if (done)
+            done(chosen);
+    }
+
+    // Alerts shown with a nested event loop of their own.
+    int modalRuns() const { return m_modalRuns; }
 
     // Answers the next alert with that button index (-1: dismissed without a choice).
     void answerNext(int index) { m_answers.append(index); }
@@ -31,6 +40,13 @@ public:
     void clear() { m_alerts.clear(); }
 
 private:
+    int answer(const Alert& alert)
+    {
+        m_alerts.append(alert);
+        return m_answers.isEmpty() ? m_defaultAnswer : m_answers.takeFirst();
+    }
+
+    int m_modalRuns = 0;
     int m_defaultAnswer;
     QList<int> m_answers;
     QList<Alert> m_alerts;

@@ -33,6 +33,13 @@ public:
     }
     bool isOptionKeyDown() const override { return m_optionDown; }
 
+    // A tray appears (or goes away) after the item was made.
+    void setHasButton(bool hasButton)
+    {
+        m_hasButton = hasButton;
+        Q_EMIT buttonAvailabilityChanged(hasButton);
+    }
+
     // ---- Driving the menu as a user would
     void open()
     {

@@ -17,8 +17,32 @@ public:
         // Without a widget application there is nobody to answer: report a dismissal.
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             return -1;
-
         QMessageBox box;
+        const QList<QAbstractButton*> buttons = setUp(box, alert);
+        box.exec();
+        return static_cast<int>(buttons.indexOf(box.clickedButton()));
+    }
+
+    void present(const Alert& alert, std::function<void(int)> done) override
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            if (done)
+                done(-1);
+            return;
+        }
+        auto* box = new QMessageBox;
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        const QList<QAbstractButton*> buttons = setUp(*box, alert);
+        QObject::connect(box, &QMessageBox::finished, box, [box, buttons, done = std::move(done)] {
+            if (done)
+                done(static_cast<int>(buttons.indexOf(box->clickedButton())));
+        });
+        box->open();
+    }
+
+private:
+    static QList<QAbstractButton*> setUp(QMessageBox& box, const Alert& alert)
+    {
         switch (alert.style) {
         case Alert::Style::informational:
             box.setIcon(QMessageBox::Information);
@@ -49,8 +73,7 @@ public:
                 box.setEscapeButton(button);
             buttons.append(button);
         }
-        box.exec();
-        return static_cast<int>(buttons.indexOf(box.clickedButton()));
+        return buttons;
     }
 };
 

@@ -1,5 +1,8 @@
 #include "platform/DefaultApplications.h"
 
+#include "platform/RegularFile.h"
+
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,9 +21,12 @@ using IniFile = QHash<QString, Group>;
 IniFile readIniFile(const QString& path)
 {
     IniFile groups;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // mimeinfo.cache of a large system runs to a few hundred KiB.
+    RegularFileRead read = readRegularFile(path, 16 * 1024 * 1024);
+    if (!read)
         return groups;
+    QBuffer file(&read.data);
+    file.open(QIODevice::ReadOnly);
     QString current;
     bool inGroup = false;
     while (!file.atEnd()) {

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace lumarel {
 
@@ -46,9 +47,15 @@ public:
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
                 popUpMenu();
         });
+        // The desktop's tray often starts after us (launch at login), and may restart: watch for it
+        // rather than asking once.
+        m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+        m_trayWatch.setInterval(2000);
+        connect(&m_trayWatch, &QTimer::timeout, this, [this] { checkTray(); });
+        m_trayWatch.start();
     }
 
-    ~TrayStatusItem() override { delete m_menu; }
+    ~TrayStatusItem() override { discardMenu(true); }
 
     bool hasButton() const override { return m_tray && QSystemTrayIcon::isSystemTrayAvailable(); }
 
@@ -63,15 +70,26 @@ public:
         m_tray->show();
     }
 
+    void checkTray()
+    {
+        const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+        if (available == m_trayAvailable)
+            return;
+        m_trayAvailable = available;
+        if (available && m_tray->isVisible()) {
+            // Embeds the icon in the new tray.
+            m_tray->hide();
+            m_tray->show();
+        }
+        Q_EMIT buttonAvailabilityChanged(available);
+    }
+
     void setMenu(const QList<StatusMenuEntry>& entries) override
     {
         m_entries = entries;
         if (!m_tray)
             return;
-        if (m_menu) {
-            m_menu->hide();
-            m_menu->deleteLater();
-        }
+        discardMenu(false);
         m_menu = new QMenu;
         m_menu->setAccessibleName(QStringLiteral("Lumarel"));
         m_actions.clear();
@@ -135,6 +153,22 @@ private:
                 : QKeySequence(QStringLiteral("Ctrl+") + entry.keyEquivalent.toUpper()));
     }
 
+    // The filter goes first: it must never see the events of a menu being destroyed.
+    void discardMenu(bool now)
+    {
+        if (!m_menu)
+            return;
+        QMenu* menu = m_menu;
+        m_menu = nullptr;
+        menu->removeEventFilter(this);
+        menu->disconnect(this);
+        menu->hide();
+        if (now)
+            delete menu;
+        else
+            menu->deleteLater(); // may be the menu whose entry got us here
+    }
+
     void popUpMenu()
     {
         if (!m_menu || m_menu->isVisible())
@@ -143,6 +177,8 @@ private:
     }
 
     QSystemTrayIcon* m_tray = nullptr;
+    QTimer m_trayWatch;
+    bool m_trayAvailable = false;
     QPointer<QMenu> m_menu;
     QList<QAction*> m_actions;
     QList<StatusMenuEntry> m_entries;

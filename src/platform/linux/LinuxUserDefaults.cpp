@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
 
 #include <QDir>
@@ -220,12 +221,12 @@ void UserDefaults::load()
     m_unreadableFileOnDisk = false;
     if (m_filePath.isEmpty() || !QFileInfo::exists(m_filePath))
         return;
-    QFile file(m_filePath);
+    const RegularFileRead file = readRegularFile(m_filePath);
     QJsonParseError error {};
     QJsonDocument document;
-    if (file.open(QIODevice::ReadOnly))
-        document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (!file.isOpen() || error.error != QJsonParseError::NoError || !document.isObject()) {
+    if (file)
+        document = QJsonDocument::fromJson(file.data, &error);
+    if (!file || error.error != QJsonParseError::NoError || !document.isObject()) {
         m_unreadableFileOnDisk = true;
         SystemLog::log(
             QStringLiteral("Lumarel user defaults could not be read, starting empty: %1").arg(m_filePath));

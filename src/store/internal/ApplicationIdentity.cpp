@@ -1,5 +1,7 @@
 #include "store/internal/ApplicationIdentity.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -10,10 +12,10 @@ namespace {
 // The untranslated Name of the [Desktop Entry] group.
 std::optional<QString> desktopEntryName(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const RegularFileRead file = readRegularFile(path, 1024 * 1024);
+    if (!file)
         return std::nullopt;
-    QTextStream stream(&file);
+    QTextStream stream(file.data);
     bool inEntry = false;
     while (!stream.atEnd()) {
         const QString line = stream.readLine().trimmed();

@@ -61,7 +61,10 @@ int main(int argc, char** argv)
             return 6;
         if (!store.saveNow())
             return 7;
-        if (n % 5 == 0)
+        // Backups often, so that kills land inside them too.
+        if (n % 2 == 0)
             store.createAutomaticBackup(QStringLiteral("Settings changed"));
+        if (n % 3 == 0)
+            store.createProtectedBackup(QStringLiteral("Protected %1").arg(n));
     }
 }

@@ -1,0 +1,59 @@
+// Text and URI lists dropped onto a panel come from any program. Turning them into items must never
+// crash; a web URL it finds has a scheme, and file URLs come out clean and without repeats.
+
+#include "FuzzSupport.h"
+#include "docks/DockExternalDropState.h"
+#include "docks/DockItemNamePresenter.h"
+#include "docks/DroppedText.h"
+
+#include <QCoreApplication>
+#include <QSet>
+
+using namespace lumarel;
+using namespace lumarel::fuzz;
+
+namespace {
+
+// Accepts every name prompt with the name offered.
+class AcceptingPresenter final : public DockItemNamePresenter
+{
+public:
+    std::optional<QString> askName(const Request& request) override { return request.defaultName; }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes = bytesOf(data, size);
+    const QString text = QString::fromUtf8(bytes);
+
+    extractEmailAddress(text);
+    if (const std::optional<QUrl> url = webURLFromDroppedText(text)) {
+        require(!url->scheme().isEmpty());
+        urlItemDefaultName(*url);
+    }
+    clippingDefaultName(text);
+    AcceptingPresenter presenter;
+    makeDockItemFromDroppedText(text, &presenter);
+
+    // The same bytes as a text/uri-list.
+    QList<QUrl> urls;
+    for (const QByteArray& line : bytes.split('\n'))
+        if (!line.trimmed().isEmpty() && !line.startsWith('#'))
+            urls.append(QUrl::fromEncoded(line.trimmed(), QUrl::StrictMode));
+    const QList<QUrl> files = uniqueStandardizedFileURLs(urls);
+    QSet<QString> seen;
+    for (const QUrl& file : files) {
+        require(file.isLocalFile());
+        require(!seen.contains(file.toLocalFile()));
+        seen.insert(file.toLocalFile());
+    }
+    return 0;
+}
