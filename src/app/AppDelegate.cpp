@@ -11,6 +11,7 @@
 #include "platform/RegularFile.h"
 #include "platform/StatusItem.h"
 #include "platform/SystemDockPreferences.h"
+#include "platform/SystemLog.h"
 #include "store/SettingsStore.h"
 
 #include <QFile>

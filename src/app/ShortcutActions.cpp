@@ -4,6 +4,7 @@
 #include "app/ShortcutURLHandler.h"
 #include "model/SettingsCoding.h"
 #include "platform/DataPaths.h"
+#include "platform/RegularFile.h"
 #include "store/SettingsStore.h"
 
 #include <QFile>
@@ -44,14 +45,10 @@ bool takesMiniDock(ShortcutAction action)
 std::optional<AppSettings> readSettingsFile(const QString& path)
 {
     // Only a regular file of sensible size: a pipe or a device must not stall the answer.
-    const QFileInfo info(path);
-    if (!info.exists() || !QFileInfo(info.canonicalFilePath()).isFile()
-        || info.size() > maximumSettingsFileSize)
+    const RegularFileRead read = readRegularFile(path, maximumSettingsFileSize);
+    if (!read)
         return std::nullopt;
-    QFile file(info.canonicalFilePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return SettingsStore::decodeSettingsData(file.read(maximumSettingsFileSize));
+    return SettingsStore::decodeSettingsData(read.data);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace lumarel {
 
 namespace {
@@ -61,6 +63,16 @@ TEST(DesktopEntryFileTest, ReadsOnlyTheNamedGroupWithoutTranslations)
     EXPECT_TRUE(DesktopEntryFile::isTrue(group->value(QStringLiteral("Hidden"))));
     EXPECT_EQ(group->value(QStringLiteral("Comment")), QStringLiteral("line\none"));
     EXPECT_FALSE(DesktopEntryFile::readGroup(dir.filePath(QStringLiteral("missing.desktop"))));
+}
+
+// An autostart entry replaced by a pipe hung the login-item check in open().
+TEST(DesktopEntryFileTest, APipeOrDeviceInPlaceOfAnEntryReadsAsNone)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("com.orlendt.lumarel.desktop"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(DesktopEntryFile::readGroup(fifo));
+    EXPECT_FALSE(DesktopEntryFile::readGroup(QStringLiteral("/dev/zero")));
 }
 
 } // namespace
