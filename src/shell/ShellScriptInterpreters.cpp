@@ -9,19 +9,7 @@ QString interpreterDisplayName(ShellScriptInterpreter interpreter)
 
 QString interpreterExecutable(ShellScriptInterpreter interpreter)
 {
-    switch (interpreter) {
-    case ShellScriptInterpreter::bash:
-        break;
-    case ShellScriptInterpreter::zsh:
-        return QStringLiteral("/bin/zsh");
-    case ShellScriptInterpreter::sh:
-        return QStringLiteral("/bin/sh");
-    case ShellScriptInterpreter::python3:
-        return QStringLiteral("/usr/bin/python3");
-    case ShellScriptInterpreter::ruby:
-        return QStringLiteral("/usr/bin/ruby");
-    }
-    return QStringLiteral("/bin/bash");
+    return programPath(interpreter);
 }
 
 QString draftFileExtension(ShellScriptInterpreter interpreter)
