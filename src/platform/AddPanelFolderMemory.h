@@ -13,6 +13,11 @@ public:
     static QString lastFolderURL();
     // "Lumarel.LastAddFileFolderURL" when a non-empty text, else the Documents folder.
     static QString lastFileFolderURL();
+
+    // Remember the folder of a choice: the path itself when it names a folder (`isDirectory`), else its
+    // parent folder.
+    static void rememberFileFolder(const QString& path, bool isDirectory);
+    static void rememberFolder(const QString& path, bool isDirectory);
 };
 
 } // namespace lumarel

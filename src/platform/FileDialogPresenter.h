@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -19,11 +20,32 @@ public:
         QString directory; // where the panel starts; empty: the desktop's choice
     };
 
+    struct OpenPanel
+    {
+        QString title;
+        QString prompt; // the accept button; empty: the dialog's own
+        QString message; // a line telling what to choose
+        bool canChooseFiles = true;
+        bool canChooseDirectories = false;
+        bool allowsMultipleSelection = false;
+        bool canCreateDirectories = true;
+        QStringList nameFilters; // "Images (*.png *.jpg)"; empty: anything
+        QString directory; // where the panel starts; empty: the desktop's choice
+    };
+
     virtual ~FileDialogPresenter() = default;
 
     // Runs the panel modally: the chosen path (the user already agreed to replace an existing file), or
     // nothing when cancelled.
     virtual std::optional<QString> runSavePanel(const SavePanel& panel) = 0;
+
+    // Runs the panel modally: the chosen paths in the panel's order, or none when cancelled. Presenters
+    // that only save choose nothing.
+    virtual QStringList runOpenPanel(const OpenPanel& panel)
+    {
+        Q_UNUSED(panel);
+        return {};
+    }
 
     // File dialogs of the desktop.
     static std::unique_ptr<FileDialogPresenter> createStandard();

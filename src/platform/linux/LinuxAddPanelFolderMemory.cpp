@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -25,7 +26,25 @@ QString rememberedFolder(const QString& key, QStandardPaths::StandardLocation fa
     }
     return QStandardPaths::writableLocation(fallback);
 }
+
+void remember(const QString& key, const QString& path, bool isDirectory)
+{
+    if (path.isEmpty())
+        return;
+    const QString cleaned = QDir::cleanPath(path);
+    UserDefaults::standard().setString(key, isDirectory ? cleaned : QFileInfo(cleaned).absolutePath());
+}
 } // namespace
+
+void AddPanelFolderMemory::rememberFileFolder(const QString& path, bool isDirectory)
+{
+    remember(QStringLiteral("Lumarel.LastAddFileFolderURL"), path, isDirectory);
+}
+
+void AddPanelFolderMemory::rememberFolder(const QString& path, bool isDirectory)
+{
+    remember(QStringLiteral("Lumarel.LastAddFolderURL"), path, isDirectory);
+}
 
 QString AddPanelFolderMemory::lastFolderURL()
 {

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "model/LumarelConfig.h"
+#include "platform/AlertPresenter.h"
+#include "store/SettingsStore.h"
+
+#include <QSet>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace lumarel {
+
+class FileDialogPresenter;
+class Workspace;
+
+// What the editor's add commands and row commands need of the editor that hosts them: the store, the
+// presenters, and the few fields of the editor's state they read or write. The editor fills it once; tests
+// fill it with fakes.
+struct DockEditorContext
+{
+    SettingsStore* store = nullptr;
+    AlertPresenter* alerts = nullptr;
+    FileDialogPresenter* fileDialogs = nullptr;
+    Workspace* workspace = nullptr;
+    // The editor's working copy of the Mini-Dock and its replacement.
+    std::function<LumarelConfig()> editableDock;
+    std::function<void(const LumarelConfig&)> setEditableDock;
+    // Called by every add before the item is stored: the list scrolls to its end afterwards.
+    std::function<void()> scrollToBottomAfterNextItemAdd;
+    // Opens the Contents editor with these items selected.
+    std::function<void(const QSet<QUuid>&)> openContentsEditor;
+    // The window over which sheets open; may give null.
+    std::function<QWidget*()> sheetParent;
+
+    QUuid miniDockID() const { return editableDock ? editableDock().id : QUuid(); }
+
+    // The store's current copy of the edited Mini-Dock.
+    std::optional<LumarelConfig> storedEditedDock() const
+    {
+        if (!store)
+            return std::nullopt;
+        const QUuid id = miniDockID();
+        for (const LumarelConfig& dock : store->settings().docks)
+            if (dock.id == id)
+                return dock;
+        return std::nullopt;
+    }
+    LumarelConfig storedElseEditableDock() const
+    {
+        if (std::optional<LumarelConfig> stored = storedEditedDock())
+            return *stored;
+        return editableDock ? editableDock() : LumarelConfig();
+    }
+    void updateEditableDock(const LumarelConfig& dock) const
+    {
+        if (setEditableDock)
+            setEditableDock(dock);
+    }
+    void willAddItem() const
+    {
+        if (scrollToBottomAfterNextItemAdd)
+            scrollToBottomAfterNextItemAdd();
+    }
+    QWidget* parentWidget() const { return sheetParent ? sheetParent() : nullptr; }
+
+    // The editor's one plain warning with an "OK" button.
+    void showAlert(const QString& title, const QString& message) const
+    {
+        if (!alerts)
+            return;
+        Alert alert;
+        alert.style = Alert::Style::warning;
+        alert.messageText = title;
+        alert.informativeText = message;
+        alerts->runModal(alert);
+    }
+};
+
+} // namespace lumarel

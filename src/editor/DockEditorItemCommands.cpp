@@ -1,0 +1,468 @@
+#include "editor/DockEditorItemCommands.h"
+
+#include "dockview/ClippingTextPrompt.h"
+#include "dockview/CustomIconFolder.h"
+#include "editor/DockEditorAddCommands.h"
+#include "editor/DockItemFolderWriter.h"
+#include "editor/EditorLinkDialog.h"
+#include "launcher/ItemMenus.h"
+#include "platform/AddPanelFolderMemory.h"
+#include "platform/Bookmarks.h"
+#include "platform/FileDialogPresenter.h"
+#include "platform/SystemLog.h"
+#include "platform/Workspace.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+
+namespace lumarel {
+
+namespace {
+
+void rememberFolderForKind(const QString& path, DockItemKind kind)
+{
+    const bool isDirectory = QFileInfo(path).isDir() && kind == DockItemKind::folder;
+    switch (kind) {
+    case DockItemKind::application:
+    case DockItemKind::file:
+    case DockItemKind::media:
+        AddPanelFolderMemory::rememberFileFolder(path, isDirectory);
+        break;
+    case DockItemKind::folder:
+        AddPanelFolderMemory::rememberFolder(path, isDirectory);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+DockEditorItemCommands::DockEditorItemCommands(DockEditorContext context, Services services, QObject* parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+    , m_services(std::move(services))
+{
+    if (!m_services.promptEditURL)
+        m_services.promptEditURL = [](const DockItem& item, QWidget* parent) {
+            return EditorLinkDialog::prompt<NamedLink>(
+                EditorLinkDialog::editURLTexts(), parent, item.title, item.target);
+        };
+    if (!m_services.promptClippingText)
+        m_services.promptClippingText
+            = [](const DockItem& item, QWidget*) { return ClippingTextPrompt::run(item); };
+    if (!m_services.copyToClipboard)
+        m_services.copyToClipboard = [](const QString& text) {
+            if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+                clipboard->clear();
+                clipboard->setText(text);
+            }
+        };
+}
+
+void DockEditorItemCommands::notAvailable(const QString& what)
+{
+    m_context.showAlert(
+        tr("Not Available Yet"), tr("The %1 is not available yet in this version of Lumarel.").arg(what));
+}
+
+std::optional<DockItem> DockEditorItemCommands::currentTopLevelItem(
+    const QUuid& id, LumarelConfig* dock) const
+{
+    const LumarelConfig config = m_context.storedElseEditableDock();
+    if (dock)
+        *dock = config;
+    for (const DockItem& item : config.items)
+        if (item.id == id)
+            return item;
+    return std::nullopt;
+}
+
+void DockEditorItemCommands::storeChangedItem(const DockItem& item)
+{
+    // One item written at once, so that a favicon or another change arriving meanwhile is not overwritten
+    // by a whole copy of the Mini-Dock.
+    m_context.store->updateItem(m_context.miniDockID(), item);
+    if (std::optional<LumarelConfig> stored = m_context.storedEditedDock())
+        m_context.updateEditableDock(*stored);
+}
+
+bool DockEditorItemCommands::isFolderTarget(const DockItem& item)
+{
+    if (item.kind == DockItemKind::folder)
+        return true;
+    if (item.target.isEmpty())
+        return false;
+    const QFileInfo info(item.target);
+    return info.isDir() && !ItemMenus::isPackage(info);
+}
+
+// ---- Open and edit
+
+void DockEditorItemCommands::openEditorItem(const DockItem& item)
+{
+    switch (item.kind) {
+    case DockItemKind::application:
+    case DockItemKind::file:
+    case DockItemKind::folder:
+        if (m_context.workspace)
+            m_context.workspace->openURL(QUrl::fromLocalFile(item.target));
+        return;
+    case DockItemKind::url: {
+        const QUrl url(item.target, QUrl::StrictMode);
+        if (!url.isValid() || item.target.isEmpty()) {
+            m_context.showAlert(
+                tr("Invalid URL"), tr("Lumarel could not open this item because its URL is invalid."));
+            return;
+        }
+        if (m_context.workspace)
+            m_context.workspace->openURL(url);
+        return;
+    }
+    case DockItemKind::separator:
+        return;
+    case DockItemKind::unsupported:
+        m_context.showAlert(tr("Unsupported Item"),
+            tr("This item was created by a newer version of Lumarel and cannot be opened by this build."));
+        return;
+    default:
+        if (m_services.openItem)
+            m_services.openItem(item);
+        return;
+    }
+}
+
+void DockEditorItemCommands::beginInlineRename(const DockItem& item)
+{
+    if (m_services.beginInlineRename)
+        m_services.beginInlineRename(item);
+}
+
+void DockEditorItemCommands::copyClippingToClipboard(const DockItem& item)
+{
+    if (item.target.isEmpty())
+        return;
+    m_services.copyToClipboard(item.target);
+}
+
+void DockEditorItemCommands::editAppleScriptItem(const DockItem& item)
+{
+    if (item.kind != DockItemKind::appleScript)
+        return;
+    if (m_services.editAppleScriptItem)
+        m_services.editAppleScriptItem(item);
+    else
+        notAvailable(tr("AppleScript editor"));
+}
+
+void DockEditorItemCommands::reloadAppleScriptItem(const DockItem& item)
+{
+    if (!m_services.reloadAppleScriptItem)
+        return;
+    if (const std::optional<DockItem> updated = m_services.reloadAppleScriptItem(item))
+        m_context.store->updateItem(m_context.miniDockID(), *updated);
+}
+
+void DockEditorItemCommands::editShellScriptItem(const DockItem& item)
+{
+    if (item.kind != DockItemKind::shellScript)
+        return;
+    if (m_services.editShellScriptItem)
+        m_services.editShellScriptItem(item);
+    else
+        notAvailable(tr("shell script editor"));
+}
+
+void DockEditorItemCommands::editGrepSearchItem(const DockItem& item)
+{
+    if (item.kind != DockItemKind::grepSearch)
+        return;
+    if (m_services.editGrepSearchItem)
+        m_services.editGrepSearchItem(item);
+    else
+        notAvailable(tr("Lumarel Search editor"));
+}
+
+void DockEditorItemCommands::editItemInAutomator(const DockItem& item)
+{
+    if (m_services.editInAutomator)
+        m_services.editInAutomator(item);
+}
+
+void DockEditorItemCommands::toggleAutoFolderMode(const DockItem& item)
+{
+    if (!isFolderTarget(item))
+        return;
+    DockItem copy = item;
+    if (copy.folderDisplayMode != DockItemFolderDisplayMode::automationMenu) {
+        copy.folderDisplayMode = DockItemFolderDisplayMode::automationMenu;
+        copy.openWith.reset();
+        copy.openWithApplicationPath.reset();
+        copy.openWithApplicationBookmarkDataBase64.reset();
+    } else {
+        copy.folderDisplayMode = DockItemFolderDisplayMode::flyout;
+    }
+    m_context.store->updateItem(m_context.miniDockID(), copy);
+}
+
+void DockEditorItemCommands::toggleBBEditProjectFolderMode(const DockItem& item)
+{
+    if (!isFolderTarget(item))
+        return;
+    DockItem copy = item;
+    if (copy.openWith == DockItemOpenWith::bbedit) {
+        copy.openWith.reset();
+    } else {
+        copy.openWith = DockItemOpenWith::bbedit;
+        copy.folderDisplayMode = DockItemFolderDisplayMode::flyout;
+    }
+    copy.openWithApplicationPath.reset();
+    copy.openWithApplicationBookmarkDataBase64.reset();
+    m_context.store->updateItem(m_context.miniDockID(), copy);
+}
+
+void DockEditorItemCommands::revealItemInFinder(const DockItem& item)
+{
+    if (m_context.workspace)
+        m_context.workspace->activateFileViewerSelectingURLs({QUrl::fromLocalFile(item.target)});
+}
+
+void DockEditorItemCommands::refreshItemIcon(const DockItem& item)
+{
+    m_context.store->refreshFavicon(item.id, m_context.miniDockID());
+}
+
+void DockEditorItemCommands::editMediaItem(const DockItem& item)
+{
+    if (m_services.editMediaItem)
+        m_services.editMediaItem(item);
+    else
+        notAvailable(tr("media item editor"));
+}
+
+void DockEditorItemCommands::exportMediaItem(const DockItem& item)
+{
+    if (m_services.exportMediaItem)
+        m_services.exportMediaItem(item);
+}
+
+void DockEditorItemCommands::insertSeparatorNextToItem(const DockItem& item, bool below)
+{
+    const LumarelConfig dock = m_context.storedElseEditableDock();
+    for (int index = 0; index < dock.items.size(); ++index) {
+        if (dock.items[index].id != item.id)
+            continue;
+        m_context.store->insertItem(DockItem::makeSeparatorItem(), dock.id, below ? index + 1 : index);
+        return;
+    }
+}
+
+void DockEditorItemCommands::removeEditorItem(const DockItem& item)
+{
+    m_context.store->removeItem(m_context.miniDockID(), item.id);
+}
+
+// ---- Dialogs
+
+void DockEditorItemCommands::editURLItem(const DockItem& item)
+{
+    if (item.kind != DockItemKind::url)
+        return;
+    const std::optional<NamedLink> typed = m_services.promptEditURL(item, m_context.parentWidget());
+    if (!typed)
+        return;
+    const QString text = typed->link.trimmed();
+    if (text.isEmpty())
+        return;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid()) {
+        m_context.showAlert(tr("Invalid URL"), tr("Lumarel could not understand that URL."));
+        return;
+    }
+    QString name = typed->name.trimmed();
+    if (name.isEmpty())
+        name = DockEditorAddCommands::displayTitleForURLString(text);
+    std::optional<DockItem> current = currentTopLevelItem(item.id);
+    if (!current) {
+        m_context.showAlert(tr("Edit Failed"), tr("The URL item no longer exists in this Mini-Dock."));
+        return;
+    }
+    current->title = name;
+    current->target = url.toString(QUrl::FullyEncoded);
+    current->faviconDataBase64.reset();
+    storeChangedItem(*current);
+    // The icon of the new address, fetched from the item as edited and written back by id alone.
+    m_context.store->startFaviconFetch(*current, m_context.miniDockID());
+}
+
+void DockEditorItemCommands::editClippingItem(const DockItem& item)
+{
+    const std::optional<QString> text = m_services.promptClippingText(item, m_context.parentWidget());
+    if (!text)
+        return;
+    std::optional<DockItem> current = currentTopLevelItem(item.id);
+    if (!current) {
+        m_context.showAlert(tr("Edit Failed"), tr("The Clipping no longer exists in this Mini-Dock."));
+        return;
+    }
+    current->target = *text;
+    storeChangedItem(*current);
+}
+
+void DockEditorItemCommands::refreshItemBookmark(const DockItem& item)
+{
+    const DockItem current = currentTopLevelItem(item.id).value_or(item);
+    const QString title = current.title;
+    BookmarkRefreshAttemptResult result = DockItem::refreshBookmark(current);
+    if (result.succeeded()) {
+        result.item.title = title;
+        m_context.store->updateItem(m_context.miniDockID(), result.item);
+        return;
+    }
+
+    FileDialogPresenter::OpenPanel panel;
+    panel.message = tr("Select the same item again to refresh its bookmark.");
+    const bool files = current.kind == DockItemKind::application || current.kind == DockItemKind::file
+        || current.kind == DockItemKind::media;
+    panel.canChooseFiles = files;
+    panel.canChooseDirectories = current.kind == DockItemKind::folder;
+    panel.directory = DockItem::relinkPanelStartDirectory(current).toLocalFile();
+    if (current.kind == DockItemKind::media)
+        panel.nameFilters = {current.mediaContentKind == MediaContentKind::video
+                ? tr("Movies (*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.ogv)")
+                : tr("Audio (*.mp3 *.m4a *.aac *.wav *.aiff *.aif *.flac *.ogg *.oga *.opus)")};
+    else if (current.kind == DockItemKind::application)
+        panel.nameFilters = {tr("Applications (*.desktop *.app)")};
+    const QStringList chosen = m_context.fileDialogs->runOpenPanel(panel);
+    if (chosen.isEmpty())
+        return;
+    const QString path = chosen.constFirst();
+    const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(path));
+    if (!bookmark.succeeded()) {
+        m_context.showAlert(tr("Could not create bookmark"), bookmark.failureMessage);
+        return;
+    }
+    rememberFolderForKind(path, current.kind);
+    DockItem relinked = DockItem::relinked(current, QUrl::fromLocalFile(path), *bookmark.bookmarkBase64);
+    relinked.title = title;
+    m_context.store->updateItem(m_context.miniDockID(), relinked);
+}
+
+void DockEditorItemCommands::chooseCustomIcon(const DockItem& item)
+{
+    FileDialogPresenter::OpenPanel panel;
+    panel.title = tr("Choose Custom Icon");
+    panel.prompt = tr("Choose Icon");
+    panel.message
+        = tr("Choose an icon from your Lumarel library or navigate to another image. Selected images "
+             "are saved in the library.");
+    panel.nameFilters
+        = {tr("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff *.icns *.svg *.ico)")};
+    const CustomIconFolder::Result folder = CustomIconFolder::ensureCustomIconFolder();
+    if (folder.succeeded())
+        panel.directory = folder.path;
+    const QStringList chosen = m_context.fileDialogs->runOpenPanel(panel);
+    if (chosen.isEmpty())
+        return;
+    const QString path = chosen.constFirst();
+    const bool accessing = Bookmarks::startAccessingSecurityScopedResource(path);
+    const QImage image = QImageReader(path).read();
+    const std::optional<QString> value
+        = image.isNull() ? std::nullopt : CustomIconFolder::encodeIconImageAsPNGBase64(image);
+    if (!value) {
+        m_context.showAlert(tr("Could Not Use Icon"), tr("Choose a valid image."));
+        if (accessing)
+            Bookmarks::stopAccessingSecurityScopedResource(path);
+        return;
+    }
+    const CustomIconFolder::Result copy = CustomIconFolder::copyImageToCustomIconFolder(path);
+    if (!copy.succeeded())
+        SystemLog::log(QStringLiteral("Lumarel could not preserve custom icon: ") + copy.error);
+    setItemCustomIcon(value, item.id);
+    if (accessing)
+        Bookmarks::stopAccessingSecurityScopedResource(path);
+}
+
+void DockEditorItemCommands::setItemCustomIcon(const std::optional<QString>& value, const QUuid& itemID)
+{
+    std::optional<DockItem> current = currentTopLevelItem(itemID);
+    if (!current) {
+        m_context.showAlert(tr("Icon Update Failed"), tr("The dock item no longer exists."));
+        return;
+    }
+    current->customIconDataBase64 = value;
+    storeChangedItem(*current);
+}
+
+// ---- Writing into folders
+
+void DockEditorItemCommands::addItemCopyToExistingFolder(const DockItem& item)
+{
+    FileDialogPresenter::OpenPanel panel;
+    panel.title = tr("Choose Folder");
+    panel.prompt = tr("Add Copy");
+    panel.canChooseFiles = false;
+    panel.canChooseDirectories = true;
+    panel.directory = AddPanelFolderMemory::lastFolderURL();
+    const QStringList chosen = m_context.fileDialogs->runOpenPanel(panel);
+    if (chosen.isEmpty())
+        return;
+    const QString folder = chosen.constFirst();
+    const DockItemFolderWriter::Result written = DockItemFolderWriter::materializeItemInFolder(item, folder);
+    if (!written.succeeded()) {
+        m_context.showAlert(tr("Could Not Add Item"), written.error);
+        return;
+    }
+    AddPanelFolderMemory::rememberFolder(folder, true);
+}
+
+void DockEditorItemCommands::createFolderWithItem(const DockItem& item)
+{
+    FileDialogPresenter::SavePanel panel;
+    panel.title = tr("Create Folder with Item");
+    panel.prompt = tr("Create");
+    panel.proposedName = DockItemFolderWriter::sanitizeFileName(item.title) + QStringLiteral(" Folder");
+    panel.directory = AddPanelFolderMemory::lastFolderURL();
+    const std::optional<QString> chosen = m_context.fileDialogs->runSavePanel(panel);
+    if (!chosen || chosen->isEmpty())
+        return;
+    const QString folderPath = QDir::cleanPath(*chosen);
+
+    // Checked before anything is created, so a refused item leaves no empty folder behind.
+    QString why;
+    if (!DockItemFolderWriter::hasFileForm(item, &why)) {
+        m_context.showAlert(tr("Could Not Create Folder"), why);
+        return;
+    }
+    const QFileInfo info(folderPath);
+    if (info.exists() || info.isSymLink() || !QDir(info.absolutePath()).mkdir(info.fileName())) {
+        m_context.showAlert(tr("Could Not Create Folder"),
+            info.exists() || info.isSymLink()
+                ? tr("The name \"%1\" is already taken.").arg(info.fileName())
+                : tr("The folder \"%1\" could not be created.").arg(folderPath));
+        return;
+    }
+    const DockItemFolderWriter::Result written
+        = DockItemFolderWriter::materializeItemInFolder(item, folderPath);
+    if (!written.succeeded()) {
+        m_context.showAlert(tr("Could Not Create Folder"), written.error);
+        return;
+    }
+    AddPanelFolderMemory::rememberFolder(folderPath, true);
+    const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(folderPath));
+
+    DockItem folder;
+    folder.id = item.id;
+    folder.title = info.fileName();
+    folder.kind = DockItemKind::folder;
+    folder.target = folderPath;
+    folder.bookmarkDataBase64 = bookmark.bookmarkBase64;
+    folder.folderDisplayMode = DockItemFolderDisplayMode::flyout;
+    folder.childItems = QList<DockItem> {};
+    m_context.store->updateItem(m_context.miniDockID(), folder);
+}
+
+} // namespace lumarel

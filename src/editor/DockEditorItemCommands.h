@@ -1,0 +1,88 @@
+#pragma once
+
+#include "editor/DockEditorContext.h"
+#include "model/DockItem.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace lumarel {
+
+// What every command of an editor row's menu does to its item, with the dialogs some of them ask first.
+// Each acts on the edited Mini-Dock through the store or opens one of the editor's sheets.
+class DockEditorItemCommands : public QObject
+{
+    Q_OBJECT
+public:
+    struct NamedLink
+    {
+        QString name;
+        QString link;
+    };
+
+    // Everything outside the editor; empty entries get the program's own, or a clear "not available"
+    // message where the sheet does not exist yet.
+    struct Services
+    {
+        std::function<void(const DockItem&)> openItem; // runs the item as a click in a panel does
+        std::function<void(const DockItem&)> editInAutomator;
+        std::function<void(const DockItem&)> beginInlineRename;
+        std::function<void(const DockItem&)> editAppleScriptItem;
+        std::function<void(const DockItem&)> editShellScriptItem;
+        std::function<void(const DockItem&)> editGrepSearchItem;
+        std::function<void(const DockItem&)> editMediaItem;
+        std::function<void(const DockItem&)> exportMediaItem;
+        std::function<std::optional<DockItem>(const DockItem&)> reloadAppleScriptItem;
+        std::function<std::optional<NamedLink>(const DockItem&, QWidget* parent)> promptEditURL;
+        std::function<std::optional<QString>(const DockItem&, QWidget* parent)> promptClippingText;
+        std::function<void(const QString&)> copyToClipboard;
+    };
+
+    DockEditorItemCommands(DockEditorContext context, Services services, QObject* parent = nullptr);
+
+    void openEditorItem(const DockItem& item);
+    void beginInlineRename(const DockItem& item);
+    void copyClippingToClipboard(const DockItem& item);
+    void editAppleScriptItem(const DockItem& item);
+    void reloadAppleScriptItem(const DockItem& item);
+    void editShellScriptItem(const DockItem& item);
+    void editGrepSearchItem(const DockItem& item);
+    void editItemInAutomator(const DockItem& item);
+    void toggleAutoFolderMode(const DockItem& item);
+    void toggleBBEditProjectFolderMode(const DockItem& item);
+    void revealItemInFinder(const DockItem& item);
+    void refreshItemIcon(const DockItem& item);
+    void editMediaItem(const DockItem& item);
+    void exportMediaItem(const DockItem& item);
+    void insertSeparatorNextToItem(const DockItem& item, bool below);
+    void removeEditorItem(const DockItem& item);
+
+    // ---- Dialogs
+    void editURLItem(const DockItem& item);
+    void editClippingItem(const DockItem& item);
+    void refreshItemBookmark(const DockItem& item);
+    void chooseCustomIcon(const DockItem& item);
+    void setItemCustomIcon(const std::optional<QString>& value, const QUuid& itemID);
+
+    // ---- Writing the item into a folder on disk
+    void addItemCopyToExistingFolder(const DockItem& item);
+    void createFolderWithItem(const DockItem& item);
+
+    // A folder item, or an item whose target is a folder that is no package.
+    static bool isFolderTarget(const DockItem& item);
+
+private:
+    // The top-level item with the id in the stored copy, else in the working copy.
+    std::optional<DockItem> currentTopLevelItem(const QUuid& id, LumarelConfig* dock = nullptr) const;
+    // Stores one changed top-level item at once and takes the result into the working copy.
+    void storeChangedItem(const DockItem& item);
+    void notAvailable(const QString& what);
+
+    DockEditorContext m_context;
+    Services m_services;
+};
+
+} // namespace lumarel
