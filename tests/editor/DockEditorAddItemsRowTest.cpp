@@ -1,0 +1,64 @@
+#include "EditorFixture.h"
+
+#include "editor/DockEditorAddCommands.h"
+#include "editor/DockEditorAddItemsRow.h"
+
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+
+using namespace lumarel;
+
+namespace {
+
+class DockEditorAddItemsRowTest : public EditorFixture
+{ };
+
+QStringList entryTitles(QToolButton* button)
+{
+    QStringList titles;
+    for (QAction* action : button->menu()->actions())
+        titles.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+    return titles;
+}
+
+TEST_F(DockEditorAddItemsRowTest, MenusHoldEveryEntryInOrderAndRunThem)
+{
+    DockEditorAddCommands::Services services;
+    services.promptURL = [](QWidget*) {
+        return DockEditorAddCommands::NamedLink {QStringLiteral("Docs"), QStringLiteral("https://x.org/")};
+    };
+    DockEditorAddCommands commands(context(), services);
+    DockEditorAddItemsRow row(commands);
+
+    EXPECT_EQ(row.finderItemsButton()->text(), QStringLiteral("Add Finder Items"));
+    EXPECT_EQ(row.finderItemsButton()->accessibleName(), QStringLiteral("Add Finder Items"));
+    EXPECT_EQ(entryTitles(row.finderItemsButton()),
+        (QStringList {QStringLiteral("Add Application…"), QStringLiteral("Add File…"),
+            QStringLiteral("Add Audio or Video…"), QStringLiteral("Add Apple Music Link…"),
+            QStringLiteral("Add Folder…"), QStringLiteral("Add Folder as BBEdit Project…"),
+            QStringLiteral("Add Folder as Lumarel Auto Folder…"), QStringLiteral("—"),
+            QStringLiteral("Add Items Selected in Finder…"), QStringLiteral("Add Multiple Items…"),
+            QStringLiteral("—"), QStringLiteral("Add Finder Icon")}));
+    EXPECT_EQ(entryTitles(row.urlButton()),
+        (QStringList {QStringLiteral("Add URL…"), QStringLiteral("—"),
+            QStringLiteral("Add Current Safari Tabs"), QStringLiteral("Add Current Google Chrome Tabs")}));
+    EXPECT_EQ(entryTitles(row.automationButton()),
+        (QStringList {QStringLiteral("Add AppleScript…"), QStringLiteral("Add Shell Script…"),
+            QStringLiteral("Add Lumarel Search…"), QStringLiteral("Add Shortcut…"),
+            QStringLiteral("Add Automator Workflow…")}));
+    EXPECT_EQ(row.helpButton()->accessibleName(), QStringLiteral("Help for Add Items"));
+
+    // An entry runs after its menu has closed.
+    row.urlButton()->menu()->actions().first()->trigger();
+    EXPECT_EQ(items().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items().size() == 2; }, 2000));
+    EXPECT_EQ(items().constLast().title, QStringLiteral("Docs"));
+
+    row.urlButton()->menu()->actions().at(3)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_alerts.alerts().isEmpty(); }, 2000));
+    EXPECT_EQ(m_alerts.alerts().constLast().informativeText,
+        QStringLiteral("Lumarel could not prepare the Google Chrome tab importer."));
+}
+
+} // namespace
