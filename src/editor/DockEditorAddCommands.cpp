@@ -65,7 +65,8 @@ QString pluralS(int count)
 
 } // namespace
 
-DockEditorAddCommands::DockEditorAddCommands(DockEditorContext context, Services services, QObject* parent)
+DockEditorAddCommands::DockEditorAddCommands(
+    DockEditorCommandContext context, Services services, QObject* parent)
     : QObject(parent)
     , m_context(std::move(context))
     , m_services(std::move(services))

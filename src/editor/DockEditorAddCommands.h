@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/AddShortcutsToDockSheet.h"
-#include "editor/DockEditorContext.h"
+#include "editor/DockEditorCommandContext.h"
 #include "launcher/Shortcuts.h"
 #include "model/DockItem.h"
 #include "platform/FileDialogPresenter.h"
@@ -78,7 +78,7 @@ public:
         std::function<void()> startNewSearch;
     };
 
-    DockEditorAddCommands(DockEditorContext context, Services services, QObject* parent = nullptr);
+    DockEditorAddCommands(DockEditorCommandContext context, Services services, QObject* parent = nullptr);
 
     // ---- "Add Finder Items"
     void addApplicationItem();
@@ -144,7 +144,7 @@ private:
     void showNotAvailable(const QString& what);
     QCoro::Task<> runAppletSave(QString source, QString name, std::optional<QUuid> editingItemID);
 
-    DockEditorContext m_context;
+    DockEditorCommandContext m_context;
     Services m_services;
     QList<UserShortcut> m_availableShortcuts;
     QPointer<AddShortcutsToDockSheet> m_shortcutsSheet;

@@ -41,7 +41,8 @@ void rememberFolderForKind(const QString& path, DockItemKind kind)
 
 } // namespace
 
-DockEditorItemCommands::DockEditorItemCommands(DockEditorContext context, Services services, QObject* parent)
+DockEditorItemCommands::DockEditorItemCommands(
+    DockEditorCommandContext context, Services services, QObject* parent)
     : QObject(parent)
     , m_context(std::move(context))
     , m_services(std::move(services))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/DockEditorContext.h"
+#include "editor/DockEditorCommandContext.h"
 #include "model/DockItem.h"
 
 #include <QObject>
@@ -41,7 +41,7 @@ public:
         std::function<void(const QString&)> copyToClipboard;
     };
 
-    DockEditorItemCommands(DockEditorContext context, Services services, QObject* parent = nullptr);
+    DockEditorItemCommands(DockEditorCommandContext context, Services services, QObject* parent = nullptr);
 
     void openEditorItem(const DockItem& item);
     void beginInlineRename(const DockItem& item);
@@ -81,7 +81,7 @@ private:
     void storeChangedItem(const DockItem& item);
     void notAvailable(const QString& what);
 
-    DockEditorContext m_context;
+    DockEditorCommandContext m_context;
     Services m_services;
 };
 

@@ -6,9 +6,9 @@
 
 #include "support/TempHome.h"
 
+#include <QCoro/QCoroFuture>
 #include <QImage>
 #include <QMenu>
-#include <QCoro/QCoroFuture>
 #include <QPromise>
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/DockEditorContext.h"
+#include "editor/DockEditorCommandContext.h"
 #include "platform/FileDialogPresenter.h"
 #include "store/StoreFixture.h"
 #include "support/FakeAlertPresenter.h"
@@ -58,9 +58,9 @@ protected:
         StoreFixture::TearDown();
     }
 
-    DockEditorContext context()
+    DockEditorCommandContext context()
     {
-        DockEditorContext context;
+        DockEditorCommandContext context;
         context.store = m_store.get();
         context.alerts = &m_alerts;
         context.fileDialogs = &m_dialogs;

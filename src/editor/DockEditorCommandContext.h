@@ -19,7 +19,7 @@ class Workspace;
 // What the editor's add commands and row commands need of the editor that hosts them: the store, the
 // presenters, and the few fields of the editor's state they read or write. The editor fills it once; tests
 // fill it with fakes.
-struct DockEditorContext
+struct DockEditorCommandContext
 {
     SettingsStore* store = nullptr;
     AlertPresenter* alerts = nullptr;
