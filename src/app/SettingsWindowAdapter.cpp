@@ -1,10 +1,18 @@
 #include "app/SettingsWindowAdapter.h"
 
+#include "app/AboutPanel.h"
+#include "app/DiagnosticsReport.h"
 #include "app/DockManagerHandle.h"
+#include "app/LaunchAtLoginService.h"
+#include "app/LaunchAtLoginStateAdapter.h"
+#include "launcher/AppleScriptCommandHistory.h"
 #include "platform/AlertPresenter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "settings_ui/MiniDockSharing.h"
 #include "settings_ui/SettingsWindowController.h"
+#include "settings_ui/TransferPanelPresenter.h"
 
 #include <QCoreApplication>
 
@@ -23,6 +31,23 @@ SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHa
         };
     }
     services.versionText = QCoreApplication::applicationVersion();
+
+    m_panels = TransferPanelPresenter::createStandard();
+    m_sharing = std::make_unique<MiniDockSharing>(&store, Workspace::shared(), *m_panels);
+    m_launchAtLogin
+        = std::make_unique<LaunchAtLoginStateAdapter>(LaunchAtLoginService::shared(), Workspace::shared());
+    const DiagnosticsEnvironment environment = DiagnosticsEnvironment::current();
+    services.workspace = &Workspace::shared();
+    services.panels = m_panels.get();
+    services.sharing = m_sharing.get();
+    services.launchAtLogin = m_launchAtLogin.get();
+    services.appleScriptHistory = &AppleScriptCommandHistory::shared();
+    services.makeDiagnosticsReport
+        = [](const AppSettings& settings) { return makeDiagnosticsReport(settings); };
+    services.shortVersion = environment.shortVersion;
+    services.build = environment.bundleVersion;
+    services.systemVersion = environment.operatingSystem;
+    services.supportEmail = AboutPanel::supportEmail;
     m_controller = std::make_unique<SettingsWindowController>(std::move(services));
 }
 

@@ -7,8 +7,11 @@
 namespace lumarel {
 
 class DockManagerHandle;
+class LaunchAtLoginState;
+class MiniDockSharing;
 class SettingsStore;
 class SettingsWindowController;
+class TransferPanelPresenter;
 
 // The settings window behind the shell's presenter, with the program's services handed to it.
 class SettingsWindowAdapter final : public SettingsWindowPresenter
@@ -22,6 +25,9 @@ public:
     SettingsWindowController& controller() const { return *m_controller; }
 
 private:
+    std::unique_ptr<TransferPanelPresenter> m_panels;
+    std::unique_ptr<MiniDockSharing> m_sharing;
+    std::unique_ptr<LaunchAtLoginState> m_launchAtLogin;
     std::unique_ptr<SettingsWindowController> m_controller;
 };
 

@@ -5,12 +5,17 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "settings_ui/AccessibilityOverrideSheet.h"
+#include "settings_ui/AutomationHistoryPanel.h"
+#include "settings_ui/DelayScheduler.h"
 #include "settings_ui/DisplayedDocks.h"
+#include "settings_ui/ImportExportRow.h"
 #include "settings_ui/MiniDockListModel.h"
 #include "settings_ui/MiniDockRowDelegate.h"
 #include "settings_ui/MiniDockSearchResultsView.h"
 #include "settings_ui/SettingsColumnTopRows.h"
 #include "settings_ui/SettingsHelpButton.h"
+#include "settings_ui/SettingsTransferActions.h"
+#include "settings_ui/StatusColumn.h"
 #include "store/SettingsStore.h"
 
 #include <QApplication>
@@ -32,8 +37,6 @@
 namespace lumarel {
 
 namespace {
-
-constexpr int transferStatusSeconds = 10;
 
 QLabel* label(const QString& text, QWidget* parent, int pixelSize, bool bold = false, bool secondary = false)
 {
@@ -96,10 +99,19 @@ SettingsView::SettingsView(SettingsViewServices services, QWidget* parent)
 {
     setAccessibleName(tr("Lumarel Settings"));
     m_sortDocksAlphabetically = m_services.userDefaults->boolValue(sortAlphabeticallyKey).value_or(false);
-    m_transferStatusClearTimer.setSingleShot(true);
-    m_transferStatusClearTimer.setInterval(transferStatusSeconds * 1000);
-    connect(
-        &m_transferStatusClearTimer, &QTimer::timeout, this, [this] { setLastTransferStatus(std::nullopt); });
+    m_delays = m_services.delays ? m_services.delays : &DelayScheduler::standard();
+    m_transferActions
+        = new SettingsTransferActions({m_services.settingsStore, m_services.alerts, m_services.panels,
+                                          m_services.workspace, m_services.sharing},
+            {[this] { return m_selectedDockID; },
+                [this](const std::optional<QUuid>& id) {
+                    setSelectedDockID(id);
+                    if (id)
+                        setDockIDToScrollTo(id);
+                },
+                [this](const QString& status) { showTransferStatus(status); },
+                [this] { setLastTransferStatus(std::nullopt); }},
+            this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -285,9 +297,8 @@ QWidget* SettingsView::buildListColumn()
     QWidget* toolbar = makeRow(column, 8, {add, nullptr, m_duplicateButton, m_deleteButton}, false);
     toolbar->setFixedHeight(28);
     foot->addWidget(toolbar);
-    m_transferStatusLabel = label(QString(), column, 11, false, true);
-    m_transferStatusLabel->setVisible(false);
-    foot->addWidget(m_transferStatusLabel);
+    m_importExportRow = new ImportExportRow(*m_transferActions, column);
+    foot->addWidget(m_importExportRow);
     listArea->addLayout(foot);
 
     m_statusToggle = new QPushButton(tr("Show Lumarel Status"), column);
@@ -324,31 +335,23 @@ QWidget* SettingsView::buildEditorColumn()
     return column;
 }
 
-QWidget* SettingsView::buildStatusColumn()
+StatusColumn* SettingsView::buildStatusColumn()
 {
-    auto* column = new QWidget(this);
-    column->setAccessibleName(tr("Lumarel Status"));
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(16, 16, 16, 24);
-    layout->setSpacing(8);
-    auto* reset = new QPushButton(tr("Reset Defaults"), column);
-    connect(reset, &QPushButton::clicked, this, &SettingsView::resetDefaults);
-    QWidget* headline = makeRow(column, 8,
-        {label(QStringLiteral("Lumarel Status"), column, 17, true), nullptr, reset,
-            new SettingsHelpButton(tr("Reset Defaults"),
-                tr("Removes all Mini-Docks you created and reverts Lumarel to its saved defaults. You may "
-                   "want "
-                   "to export selected Mini-Docks or export app settings first."),
-                column)},
-        false);
-    QWidget* description = makeRow(column, 8,
-        {label(
-            tr("Version %1").arg(m_services.versionText.isEmpty() ? tr("Unknown") : m_services.versionText),
-            column, 12, false, true)});
-    QWidget* controls = makeRow(column, 8, {});
-    layout->addWidget(new SettingsColumnTopRows(headline, description, controls, column));
-    layout->addStretch(1);
-    return column;
+    StatusColumn::Services services;
+    services.settingsStore = m_services.settingsStore;
+    services.launchAtLogin = m_services.launchAtLogin;
+    services.appleScriptHistory = m_services.appleScriptHistory;
+    services.resetDefaults = [this] { resetDefaults(); };
+    services.diagnostics.settingsStore = m_services.settingsStore;
+    services.diagnostics.workspace = m_services.workspace;
+    services.diagnostics.delays = m_delays;
+    services.diagnostics.makeDiagnosticsReport = m_services.makeDiagnosticsReport;
+    services.diagnostics.restoreFromBackup = [this] { m_transferActions->restoreFromBackup(); };
+    services.diagnostics.supportEmail = m_services.supportEmail;
+    services.diagnostics.systemVersion = m_services.systemVersion;
+    services.diagnostics.shortVersion = m_services.shortVersion;
+    services.diagnostics.build = m_services.build;
+    return new StatusColumn(std::move(services), this);
 }
 
 void SettingsView::observeNotifications()
@@ -363,6 +366,8 @@ void SettingsView::observeNotifications()
     center.observe(SettingsNotifications::settingsDidChangeFromAppleScript, this, [this](const QVariantMap&) {
         m_appleScriptRefreshID = QUuid::createUuid();
         repairSelection();
+        // Scripting commands land in the automation history.
+        m_statusColumn->automationHistory()->refresh();
     });
 }
 
@@ -464,17 +469,24 @@ bool SettingsView::isSearching() const
 void SettingsView::setLastTransferStatus(const std::optional<QString>& status)
 {
     m_lastTransferStatus = status;
-    if (!status)
-        m_transferStatusClearTimer.stop();
-    m_transferStatusLabel->setText(status.value_or(QString()));
-    m_transferStatusLabel->setVisible(status.has_value());
+    if (!status && m_transferStatusClearTask) {
+        m_delays->cancel(*m_transferStatusClearTask);
+        m_transferStatusClearTask.reset();
+    }
+    m_importExportRow->setTransferStatus(status);
 }
 
 void SettingsView::showTransferStatus(const QString& message)
 {
-    setLastTransferStatus(message);
-    // Only the latest message's timer may clear the line.
-    m_transferStatusClearTimer.start();
+    if (m_transferStatusClearTask)
+        m_delays->cancel(*m_transferStatusClearTask);
+    m_lastTransferStatus = message;
+    m_importExportRow->setTransferStatus(message);
+    // Only the latest status's step may clear it: each new one gets its full time.
+    m_transferStatusClearTask = m_delays->schedule(transferStatusMs, this, [this] {
+        m_transferStatusClearTask.reset();
+        setLastTransferStatus(std::nullopt);
+    });
 }
 
 void SettingsView::setShowingAccessibilityOverride(bool showing)
@@ -576,6 +588,8 @@ void SettingsView::refreshButtons()
         return;
     m_duplicateButton->setEnabled(m_selectedDockID.has_value());
     m_deleteButton->setEnabled(m_selectedDockID.has_value());
+    if (m_importExportRow)
+        m_importExportRow->setMiniDockSelected(m_selectedDockID.has_value());
 }
 
 void SettingsView::scrollToDock(const QUuid& dockID)

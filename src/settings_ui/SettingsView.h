@@ -23,6 +23,15 @@ namespace lumarel {
 
 class AccessibilityOverrideSheet;
 class AlertPresenter;
+class AppleScriptCommandHistory;
+class DelayScheduler;
+class ImportExportRow;
+class LaunchAtLoginState;
+class MiniDockSharing;
+class SettingsTransferActions;
+class StatusColumn;
+class TransferPanelPresenter;
+class Workspace;
 class MiniDockListModel;
 class MiniDockSearchResultsView;
 class NotificationCenter;
@@ -41,6 +50,22 @@ struct SettingsViewServices
     // Posts the column notification and resizes the window; absent: the view flips its own flag.
     std::function<void(bool visible)> setDiagnosticsColumnVisible;
     QString versionText;
+
+    // The status column and the transfer actions.
+    Workspace* workspace = nullptr;
+    TransferPanelPresenter* panels = nullptr;
+    // Null: sharing reports that it is unavailable.
+    MiniDockSharing* sharing = nullptr;
+    // Null: the column shows no Launch at Login toggle.
+    LaunchAtLoginState* launchAtLogin = nullptr;
+    AppleScriptCommandHistory* appleScriptHistory = nullptr;
+    // Null: DelayScheduler::standard().
+    DelayScheduler* delays = nullptr;
+    std::function<QString(const AppSettings&)> makeDiagnosticsReport;
+    QString shortVersion;
+    QString build;
+    QString systemVersion;
+    QString supportEmail;
 };
 
 // The root of the settings window: the Mini-Dock list column, the editor column and the optional
@@ -52,6 +77,7 @@ public:
     static inline const QString sortAlphabeticallyKey
         = QStringLiteral("Lumarel.Settings.SortDocksAlphabetically");
     static constexpr int columnWidth = 520;
+    static constexpr int transferStatusMs = 10000;
 
     explicit SettingsView(SettingsViewServices services, QWidget* parent = nullptr);
     ~SettingsView() override;
@@ -114,8 +140,9 @@ public:
     AccessibilityOverrideSheet* accessibilityOverrideSheet() const;
     QLabel* countLabel() const { return m_countLabel; }
     QLabel* editorPlaceholder() const { return m_editorLabel; }
-    QLabel* transferStatusLabel() const { return m_transferStatusLabel; }
-    QWidget* statusColumn() const { return m_statusColumn; }
+    ImportExportRow* importExportRow() const { return m_importExportRow; }
+    SettingsTransferActions* transferActions() const { return m_transferActions; }
+    StatusColumn* statusColumn() const { return m_statusColumn; }
     QPushButton* statusColumnToggleButton() const { return m_statusToggle; }
     QToolButton* activeFirstToggle() const { return m_activeFirstToggle; }
     QToolButton* alphabeticalToggle() const { return m_alphabeticalToggle; }
@@ -130,7 +157,7 @@ Q_SIGNALS:
 private:
     QWidget* buildListColumn();
     QWidget* buildEditorColumn();
-    QWidget* buildStatusColumn();
+    StatusColumn* buildStatusColumn();
     void observeNotifications();
     void selectMiniDockOnRequest(const QVariantMap& userInfo);
     void repairSelection();
@@ -151,7 +178,9 @@ private:
     std::optional<QUuid> m_dockIDToScrollTo;
     std::optional<MiniDockEditorRequest> m_miniDockEditorRequest;
     std::optional<QString> m_lastTransferStatus;
-    QTimer m_transferStatusClearTimer;
+    DelayScheduler* m_delays = nullptr;
+    // The pending step that clears the status; only the latest may.
+    std::optional<quint64> m_transferStatusClearTask;
     bool m_showingAccessibilityOverride = false;
     QUuid m_appleScriptRefreshID = QUuid::createUuid();
     bool m_showDiagnosticsColumn = false;
@@ -167,8 +196,9 @@ private:
     QPointer<AccessibilityOverrideSheet> m_overrideSheet;
     QLabel* m_countLabel = nullptr;
     QLabel* m_editorLabel = nullptr;
-    QLabel* m_transferStatusLabel = nullptr;
-    QWidget* m_statusColumn = nullptr;
+    SettingsTransferActions* m_transferActions = nullptr;
+    ImportExportRow* m_importExportRow = nullptr;
+    StatusColumn* m_statusColumn = nullptr;
     QWidget* m_statusDivider = nullptr;
     QPushButton* m_statusToggle = nullptr;
     QToolButton* m_activeFirstToggle = nullptr;

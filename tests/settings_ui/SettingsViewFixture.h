@@ -1,9 +1,16 @@
 #pragma once
 
+#include "launcher/AppleScriptCommandHistory.h"
 #include "platform/NotificationCenter.h"
+#include "settings_ui/FakeDelayScheduler.h"
+#include "settings_ui/FakeLaunchAtLoginState.h"
+#include "settings_ui/FakeTransferPanelPresenter.h"
+#include "settings_ui/MiniDockSharing.h"
 #include "settings_ui/SettingsView.h"
+#include "settings_ui/StatusColumn.h"
 #include "store/StoreFixture.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/FakeWorkspace.h"
 
 #include <QListView>
 
@@ -11,13 +18,24 @@
 
 namespace lumarel {
 
-// A settings view over a store in a temporary folder, with answered alerts and recorded reveals.
+// An AppleScript command history with a text a test sets.
+class FixedAppleScriptHistory final : public AppleScriptCommandHistory
+{
+public:
+    QString historySummaryText() const override { return text; }
+    QString text;
+};
+
+// A settings view over a store in a temporary folder, with answered alerts, panels and recorded reveals,
+// and time that moves only when a test moves it.
 class SettingsViewFixture : public StoreFixture
 {
 protected:
-    void makeView(const AppSettings& settings)
+    void makeView(const AppSettings& settings, bool withSharing = true)
     {
         m_store = storeWith(settings);
+        m_sharing
+            = withSharing ? std::make_unique<MiniDockSharing>(m_store.get(), m_workspace, m_panels) : nullptr;
         SettingsViewServices services;
         services.settingsStore = m_store.get();
         services.userDefaults = &m_defaults;
@@ -27,6 +45,20 @@ protected:
             m_reveals.append({id, seconds});
         };
         services.versionText = QStringLiteral("1.2.3");
+        services.workspace = &m_workspace;
+        services.panels = &m_panels;
+        services.sharing = m_sharing.get();
+        services.launchAtLogin = &m_launchAtLogin;
+        services.appleScriptHistory = &m_appleScriptHistory;
+        services.delays = &m_delays;
+        services.makeDiagnosticsReport = [this](const AppSettings& current) {
+            return m_report + QStringLiteral(" (") + QString::number(current.docks.size())
+                + QStringLiteral(" Mini-Docks)");
+        };
+        services.shortVersion = QStringLiteral("1.2.3");
+        services.build = QStringLiteral("45");
+        services.systemVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+        services.supportEmail = QStringLiteral("help@example.org");
         m_view = std::make_unique<SettingsView>(services);
         m_view->resize(1041, 657);
     }
@@ -34,6 +66,7 @@ protected:
     void TearDown() override
     {
         m_view.reset();
+        m_sharing.reset();
         m_store.reset();
         StoreFixture::TearDown();
     }
@@ -67,7 +100,14 @@ protected:
     }
 
     FakeAlertPresenter m_alerts;
+    FakeWorkspace m_workspace;
+    FakeTransferPanelPresenter m_panels;
+    FakeDelayScheduler m_delays;
+    FakeLaunchAtLoginState m_launchAtLogin;
+    FixedAppleScriptHistory m_appleScriptHistory;
+    QString m_report = QStringLiteral("Report");
     std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<MiniDockSharing> m_sharing;
     std::unique_ptr<SettingsView> m_view;
     QList<std::pair<QUuid, double>> m_reveals;
 };

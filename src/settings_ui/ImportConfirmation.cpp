@@ -1,0 +1,80 @@
+#include "settings_ui/ImportConfirmation.h"
+
+#include "store/DockTransferPackage.h"
+#include "store/SettingsStore.h"
+
+#include <QCoreApplication>
+
+namespace lumarel {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ImportConfirmation", text);
+}
+
+bool runsCode(DockItemKind kind)
+{
+    return kind == DockItemKind::appleScript || kind == DockItemKind::shellScript
+        || kind == DockItemKind::automatorWorkflow;
+}
+
+void collect(const QList<DockItem>& items, QList<ImportConfirmation::ExecutableItem>& found)
+{
+    for (const DockItem& item : items) {
+        if (runsCode(item.kind))
+            found.append({item.kind, item.title});
+        if (item.childItems)
+            collect(*item.childItems, found);
+    }
+}
+
+} // namespace
+
+QList<ImportConfirmation::ExecutableItem> ImportConfirmation::executableItems(const QByteArray& data)
+{
+    QList<LumarelConfig> docks;
+    if (const std::optional<AppSettings> settings = SettingsStore::decodeSettingsData(data))
+        docks = settings->docks;
+    else if (const StoreResult<DockTransferPackage> package = DockTransferPackage::decode(data))
+        docks = package.value().docks;
+    QList<ExecutableItem> found;
+    for (const LumarelConfig& dock : docks)
+        collect(dock.items, found);
+    return found;
+}
+
+Alert ImportConfirmation::make(const QByteArray& data, const std::optional<int>& dockCount)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    if (!dockCount) {
+        alert.messageText = tr("Import these Lumarel settings?");
+        alert.informativeText = tr("This will replace your current Lumarel settings.");
+    } else if (*dockCount == 1) {
+        alert.messageText = tr("Import this Lumarel Mini-Dock?");
+        alert.informativeText = tr("This will add one Mini-Dock to your current Lumarel setup.");
+    } else {
+        alert.messageText = tr("Import these Lumarel Mini-Docks?");
+        alert.informativeText = tr("This will add ") + QString::number(*dockCount)
+            + tr(" Mini-Docks to your current Lumarel setup.");
+    }
+    const QList<ExecutableItem> executable = executableItems(data);
+    if (!executable.isEmpty()) {
+        QStringList lines;
+        for (qsizetype index = 0; index < executable.size() && index < listedItemsLimit; ++index) {
+            const ExecutableItem& item = executable.at(index);
+            lines.append(QStringLiteral("• ") + displayName(item.kind) + QStringLiteral(": ") + item.title);
+        }
+        if (executable.size() > listedItemsLimit)
+            lines.append(tr("…and %1 more").arg(executable.size() - listedItemsLimit));
+        alert.informativeText += QStringLiteral("\n\n")
+            + tr("These items run code on your computer when clicked:") + QLatin1Char('\n')
+            + lines.join(QLatin1Char('\n'));
+    }
+    alert.buttons = {tr("Import"), tr("Cancel")};
+    return alert;
+}
+
+} // namespace lumarel

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "store/StoreResult.h"
+
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace lumarel {
+
+class SettingsStore;
+class TransferPanelPresenter;
+class Workspace;
+
+// Share folders of Mini-Docks: per Mini-Dock a folder holding its transfer file and its preview
+// pictures at the left, right and bottom edge, for the user to send on. Shared Mini-Docks leave
+// bookmarks and environment values behind. Errors are in the domain "Lumarel.Share".
+class MiniDockSharing
+{
+public:
+    static inline const QString errorDomain = QStringLiteral("Lumarel.Share");
+
+    struct Result
+    {
+        // Empty when the user cancelled the folder panel.
+        QString folderPath;
+        // Bookmarks or environment values were left out of a shared Mini-Dock.
+        bool removedPrivateData = false;
+    };
+
+    MiniDockSharing(SettingsStore* store, Workspace& workspace, TransferPanelPresenter& panels);
+
+    // Without `parentFolder` a folder panel asks for one. The folder is named after `name` (else the
+    // Mini-Dock's name), made unique beside its siblings; with `reveal` the file manager shows it.
+    StoreResult<Result> shareMiniDock(const QUuid& dockID, const std::optional<QString>& parentFolder,
+        const std::optional<QString>& name, bool reveal);
+    // Asks for a folder and shares every Mini-Dock into it, then shows the folder.
+    StoreResult<Result> shareAllMiniDocks();
+
+private:
+    QPointer<SettingsStore> m_store;
+    Workspace& m_workspace;
+    TransferPanelPresenter& m_panels;
+};
+
+} // namespace lumarel
