@@ -79,6 +79,8 @@ TEST_F(SettingsTransferTest, SettingsExportedAndImportedBackReplaceTheSettingsAf
     EXPECT_EQ(confirmation.messageText, QStringLiteral("Import these Lumarel settings?"));
     EXPECT_TRUE(confirmation.informativeText.startsWith(
         QStringLiteral("This will replace your current Lumarel settings.")));
+    EXPECT_TRUE(confirmation.informativeText.endsWith(QStringLiteral(
+        "run code on your computer when clicked:\n• Shell Script: Deploy\n• AppleScript: Say Hi")));
     EXPECT_EQ(confirmation.buttons, (QStringList {QStringLiteral("Import"), QStringLiteral("Cancel")}));
     EXPECT_EQ(m_store->settings().docks.size(), 3);
     EXPECT_EQ(m_view->selectedDockID(), m_store->settings().docks.first().id);
