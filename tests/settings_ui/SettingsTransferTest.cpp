@@ -393,3 +393,25 @@ TEST_F(SettingsTransferTest, StatusStaysTenSecondsAfterTheLatestSuccess)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsTransferTest, AnEmptyMiniDockExportAddsNothingAndKeepsTheSelection)
+{
+    makeThreeDocks();
+    const QUuid selected = m_store->settings().docks.at(1).id;
+    m_view->setSelectedDockID(selected);
+    QFile empty(exportPath(QStringLiteral("empty.lumarel")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.write(R"({"docks": [], "kind": "dockCollection"})");
+    empty.close();
+    m_alerts.answerNext(0);
+    actions().importTransferFile(exportPath(QStringLiteral("empty.lumarel")));
+    EXPECT_EQ(lastAlert().informativeText,
+        QStringLiteral("This will add 0 Mini-Docks to your current Lumarel setup."));
+    EXPECT_EQ(m_store->settings().docks.size(), 3);
+    EXPECT_EQ(m_view->selectedDockID(), selected);
+    EXPECT_EQ(m_view->lastTransferStatus(), QStringLiteral("0 Mini-Dock(s) imported"));
+}
+
+} // namespace
