@@ -1,0 +1,275 @@
+#include "editor/DockHierarchyTree.h"
+
+#include "model/SettingsCoding.h"
+#include "store/SettingsStore.h"
+
+namespace lumarel {
+
+namespace {
+
+const QList<DockItem> noItems;
+
+const QList<DockItem>& childrenOf(const DockItem& item)
+{
+    return item.childItems ? *item.childItems : noItems;
+}
+
+void collectFolderIDs(const QList<DockItem>& items, QList<QUuid>& ids)
+{
+    for (const DockItem& item : items) {
+        if (item.kind != DockItemKind::folder)
+            continue;
+        ids.append(item.id);
+        collectFolderIDs(childrenOf(item), ids);
+    }
+}
+
+void collectTopmost(
+    const QList<DockItem>& items, const QSet<QUuid>& selected, bool ancestorSelected, QList<QUuid>& result)
+{
+    for (const DockItem& item : items) {
+        const bool isSelected = selected.contains(item.id);
+        if (isSelected && !ancestorSelected)
+            result.append(item.id);
+        if (item.childItems)
+            collectTopmost(*item.childItems, selected, ancestorSelected || isSelected, result);
+    }
+}
+
+// The folder with the id, depth first in outline order; the first item with the id decides.
+DockItem* findInTree(const QUuid& id, QList<DockItem>& items)
+{
+    for (DockItem& item : items) {
+        if (item.id == id)
+            return &item;
+        if (item.childItems) {
+            if (DockItem* found = findInTree(id, *item.childItems))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+void insertBefore(
+    const QList<DockItem>& newItems, QList<DockItem>& level, const std::optional<QUuid>& beforeID)
+{
+    qsizetype at = level.size();
+    if (beforeID) {
+        for (qsizetype index = 0; index < level.size(); ++index) {
+            if (level[index].id == *beforeID) {
+                at = index;
+                break;
+            }
+        }
+    }
+    for (const DockItem& item : newItems)
+        level.insert(at++, item);
+}
+
+// The first item after `beforeID` on the level of `parentID` that is not being moved: dropping items
+// in front of themselves must leave them where they are, and their own ids are gone once they are taken
+// out.
+std::optional<QUuid> anchorOutsideMovedItems(const QList<DockItem>& items,
+    const std::optional<QUuid>& parentID, const std::optional<QUuid>& beforeID, const QSet<QUuid>& moved)
+{
+    if (!beforeID || !moved.contains(*beforeID))
+        return beforeID;
+    QList<DockItem> level = items;
+    if (parentID) {
+        const std::optional<DockItem> parent = SettingsStore::findItem(*parentID, items);
+        level = parent ? childrenOf(*parent) : noItems;
+    }
+    bool passed = false;
+    for (const DockItem& item : std::as_const(level)) {
+        if (item.id == *beforeID)
+            passed = true;
+        else if (passed && !moved.contains(item.id))
+            return item.id;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QList<DockHierarchyRow> DockHierarchyTree::makeRows(const QList<DockItem>& items,
+    const QSet<QUuid>& expandedFolderIDs, const std::optional<QUuid>& parentID, int depth)
+{
+    QList<DockHierarchyRow> rows;
+    for (const DockItem& item : items) {
+        rows.append(DockHierarchyRow {item, parentID, depth});
+        if (item.kind == DockItemKind::folder && expandedFolderIDs.contains(item.id))
+            rows.append(makeRows(childrenOf(item), expandedFolderIDs, item.id, depth + 1));
+    }
+    return rows;
+}
+
+QList<QUuid> DockHierarchyTree::allFolderIDs(const QList<DockItem>& items)
+{
+    QList<QUuid> ids;
+    collectFolderIDs(items, ids);
+    return ids;
+}
+
+QList<QUuid> DockHierarchyTree::collectTopmostSelectedIDs(
+    const QList<DockItem>& items, const QSet<QUuid>& selected)
+{
+    QList<QUuid> result;
+    if (!selected.isEmpty())
+        collectTopmost(items, selected, false, result);
+    return result;
+}
+
+bool DockHierarchyTree::insertItems(const QList<DockItem>& newItems, QList<DockItem>& items,
+    const std::optional<QUuid>& parentID, const std::optional<QUuid>& beforeID)
+{
+    if (!parentID) {
+        insertBefore(newItems, items, beforeID);
+        return true;
+    }
+    DockItem* parent = findInTree(*parentID, items);
+    if (!parent || parent->kind != DockItemKind::folder)
+        return false;
+    QList<DockItem> children = childrenOf(*parent);
+    insertBefore(newItems, children, beforeID);
+    parent->childItems = children;
+    return true;
+}
+
+bool DockHierarchyTree::renameItem(const QUuid& id, QList<DockItem>& items, const QString& title)
+{
+    std::optional<DockItem> found = SettingsStore::findItem(id, items);
+    if (!found)
+        return false;
+    found->title = title;
+    return SettingsStore::replaceItemInTree(*found, items);
+}
+
+bool DockHierarchyTree::isWithin(const QUuid& id, const DockItem& ancestor)
+{
+    return ancestor.id == id || SettingsStore::itemTreeContains(id, childrenOf(ancestor));
+}
+
+DockHierarchyTransfer DockHierarchyTree::transferItems(const QList<QUuid>& itemIDs,
+    const QList<DockItem>& sourceItems, const QList<DockItem>& targetItems, bool sameMiniDock, bool move,
+    const std::optional<QUuid>& parentID, const std::optional<QUuid>& beforeID)
+{
+    DockHierarchyTransfer result;
+    // Within one Mini-Dock there is nothing to copy from.
+    result.moved = sameMiniDock || move;
+    result.sourceItems = sameMiniDock ? targetItems : sourceItems;
+    result.targetItems = targetItems;
+    const QList<DockItem>& from = sameMiniDock ? targetItems : sourceItems;
+
+    const QSet<QUuid> payload(itemIDs.cbegin(), itemIDs.cend());
+    const QList<QUuid> roots = collectTopmostSelectedIDs(from, payload);
+    QList<DockItem> moving;
+    for (const QUuid& id : roots) {
+        if (std::optional<DockItem> found = SettingsStore::findItem(id, from))
+            moving.append(*found);
+    }
+    // Ids the source does not hold: nothing to place, nothing to write.
+    if (moving.isEmpty())
+        return result;
+
+    if (sameMiniDock && parentID) {
+        for (const DockItem& item : moving) {
+            if (isWithin(*parentID, item)) {
+                result.outcome = DockHierarchyTransfer::Outcome::folderIntoItself;
+                return result;
+            }
+        }
+    }
+
+    QList<DockItem> toInsert;
+    QList<DockItem> target = targetItems;
+    std::optional<QUuid> before = beforeID;
+    if (!result.moved) {
+        for (const DockItem& item : moving)
+            toInsert.append(DockItem::copyWithNewIDs(item));
+    } else if (!sameMiniDock) {
+        for (const QUuid& id : roots)
+            SettingsStore::removeItemFromTree(id, result.sourceItems);
+        toInsert = moving;
+    } else {
+        before
+            = anchorOutsideMovedItems(target, parentID, beforeID, QSet<QUuid>(roots.cbegin(), roots.cend()));
+        for (const QUuid& id : roots)
+            SettingsStore::removeItemFromTree(id, target);
+        toInsert = moving;
+    }
+
+    if (!insertItems(toInsert, target, parentID, before)) {
+        result.outcome = DockHierarchyTransfer::Outcome::destinationRefused;
+        result.sourceItems = sameMiniDock ? targetItems : sourceItems;
+        return result;
+    }
+    for (const DockItem& item : toInsert)
+        result.insertedIDs.append(item.id);
+    result.targetItems = target;
+    if (sameMiniDock) {
+        result.sourceItems = target;
+        // Dropped where they already stood.
+        if (target == targetItems)
+            return result;
+    }
+    result.outcome = DockHierarchyTransfer::Outcome::transferred;
+    return result;
+}
+
+DockItem DockHierarchyTree::makeFolder(const QString& title, const QList<DockItem>& children)
+{
+    DockItem folder;
+    folder.id = QUuid::createUuid();
+    folder.title = title;
+    folder.kind = DockItemKind::folder;
+    folder.target = QString();
+    folder.folderDisplayMode = DockItemFolderDisplayMode::flyout;
+    folder.childItems = children;
+    return folder;
+}
+
+QString DockHierarchyTree::insertionKey(
+    const std::optional<QUuid>& parentID, const std::optional<QUuid>& beforeID)
+{
+    return (parentID ? uuidText(*parentID) : QStringLiteral("root")) + QLatin1Char(':')
+        + (beforeID ? uuidText(*beforeID) : QStringLiteral("end"));
+}
+
+QString DockHierarchyTree::kindCaption(const DockItem& item)
+{
+    switch (item.kind) {
+    case DockItemKind::application:
+        return QStringLiteral("Application");
+    case DockItemKind::file:
+        return QStringLiteral("File");
+    case DockItemKind::folder:
+        if (item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu)
+            return QStringLiteral("Lumarel Auto Folder");
+        if (item.openWith == DockItemOpenWith::bbedit)
+            return QStringLiteral("BBEdit Project Folder");
+        if (item.target.isEmpty())
+            return QStringLiteral("Lumarel Folder");
+        return QStringLiteral("Finder or Special Folder");
+    case DockItemKind::url:
+        return QStringLiteral("URL");
+    case DockItemKind::separator:
+        return QStringLiteral("Separator");
+    case DockItemKind::appleScript:
+        return QStringLiteral("AppleScript");
+    case DockItemKind::shellScript:
+        return QStringLiteral("Shell Script");
+    case DockItemKind::grepSearch:
+        return QStringLiteral("Lumarel Search");
+    case DockItemKind::automatorWorkflow:
+        return QStringLiteral("Automator Workflow");
+    case DockItemKind::media:
+        return QStringLiteral("Media");
+    case DockItemKind::clipping:
+        return QStringLiteral("Clipping");
+    case DockItemKind::unsupported:
+        break;
+    }
+    return QStringLiteral("Unsupported");
+}
+
+} // namespace lumarel
