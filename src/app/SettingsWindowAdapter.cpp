@@ -5,6 +5,8 @@
 #include "app/DockManagerHandle.h"
 #include "app/LaunchAtLoginService.h"
 #include "app/LaunchAtLoginStateAdapter.h"
+#include "docks/DroppedText.h"
+#include "editor/DockEditorView.h"
 #include "launcher/AppleScriptCommandHistory.h"
 #include "platform/AlertPresenter.h"
 #include "platform/NotificationCenter.h"
@@ -48,6 +50,18 @@ SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHa
     services.build = environment.bundleVersion;
     services.systemVersion = environment.operatingSystem;
     services.supportEmail = AboutPanel::supportEmail;
+    services.makeDockEditor = [&store](const DockEditorContext& context, QWidget* parent) -> QWidget* {
+        DockEditorServices editorServices;
+        editorServices.settingsStore = &store;
+        editorServices.alerts = &AlertPresenter::shared();
+        editorServices.userDefaults = &UserDefaults::standard();
+        editorServices.openURL = [](const QUrl& url) { Workspace::shared().openURL(url); };
+        editorServices.makeDockItemFromDroppedText
+            = [](const QString& text) { return makeDockItemFromDroppedText(text); };
+        return new DockEditorView(context.dock, context.miniDockEditorRequest,
+            context.onDockItemListFrameChange, context.onDockItemRowFrameChange, std::move(editorServices),
+            context.coordinateSpace, parent);
+    };
     m_controller = std::make_unique<SettingsWindowController>(std::move(services));
 }
 

@@ -1,5 +1,7 @@
 #include "search/GrepSearchEditorDefaults.h"
 
+#include "platform/UserDefaults.h"
+
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -124,6 +126,20 @@ std::optional<GrepSearchEditorDefaults> GrepSearchEditorDefaults::fromJson(const
     if (!ok)
         return std::nullopt;
     return d;
+}
+
+GrepSearchEditorDefaults loadLastSearchDefaults(const UserDefaults& defaults)
+{
+    if (const std::optional<QByteArray> data = defaults.dataValue(lastNewLumarelSearchDefaultsKey)) {
+        if (std::optional<GrepSearchEditorDefaults> record = GrepSearchEditorDefaults::fromJson(*data))
+            return *record;
+    }
+    return GrepSearchEditorDefaults::factory();
+}
+
+void saveGrepSearchEditorDefaults(UserDefaults& defaults, const GrepSearchEditorDefaults& record)
+{
+    defaults.setData(lastNewLumarelSearchDefaultsKey, record.toJson());
 }
 
 } // namespace lumarel

@@ -10,6 +10,8 @@
 
 namespace lumarel {
 
+class UserDefaults;
+
 // The values the search-item editor edits, also remembered as the starting point of the next new
 // search item (JSON, keys as the field names, "name" for the item's name).
 struct GrepSearchEditorDefaults
@@ -42,5 +44,13 @@ struct GrepSearchEditorDefaults
 
     bool operator==(const GrepSearchEditorDefaults&) const = default;
 };
+
+// Where the values of the last new search item are remembered (JSON bytes as a data value).
+inline const QString lastNewLumarelSearchDefaultsKey = QStringLiteral("Lumarel.lastNewLumarelSearchDefaults");
+
+// The remembered record, or the built-in one when nothing readable is stored; never writes.
+GrepSearchEditorDefaults loadLastSearchDefaults(const UserDefaults& defaults);
+// Replaces the remembered record.
+void saveGrepSearchEditorDefaults(UserDefaults& defaults, const GrepSearchEditorDefaults& record);
 
 } // namespace lumarel

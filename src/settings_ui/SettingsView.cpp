@@ -9,9 +9,11 @@
 #include "settings_ui/DelayScheduler.h"
 #include "settings_ui/DisplayedDocks.h"
 #include "settings_ui/ImportExportRow.h"
+#include "settings_ui/MiniDockEditorRequestBinding.h"
 #include "settings_ui/MiniDockListModel.h"
 #include "settings_ui/MiniDockRowDelegate.h"
 #include "settings_ui/MiniDockSearchResultsView.h"
+#include "settings_ui/MiniDockSelectionConnector.h"
 #include "settings_ui/SettingsColumnTopRows.h"
 #include "settings_ui/SettingsHelpButton.h"
 #include "settings_ui/SettingsTransferActions.h"
@@ -29,6 +31,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -96,6 +99,7 @@ SettingsView::SettingsView(SettingsViewServices services, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services))
     , m_store(*m_services.settingsStore)
+    , m_miniDockEditorRequest(new MiniDockEditorRequestBinding(this))
 {
     setAccessibleName(tr("Lumarel Settings"));
     m_sortDocksAlphabetically = m_services.userDefaults->boolValue(sortAlphabeticallyKey).value_or(false);
@@ -141,6 +145,63 @@ SettingsView::SettingsView(SettingsViewServices services, QWidget* parent)
     observeNotifications();
     refreshList();
     listDidAppear();
+
+    // Over the columns, hit-testing off: it follows selection, scrolling and the reported frames.
+    m_connector = new MiniDockSelectionConnector(this);
+    m_connector->setGeometry(rect());
+    m_connector->raise();
+    connect(
+        m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &SettingsView::scheduleConnectorUpdate);
+    connect(this, &SettingsView::selectedDockIDChanged, this, &SettingsView::scheduleConnectorUpdate);
+    connect(&m_store, &SettingsStore::settingsChanged, this, &SettingsView::scheduleConnectorUpdate);
+}
+
+void SettingsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_connector) {
+        m_connector->setGeometry(rect());
+        m_connector->raise();
+    }
+    scheduleConnectorUpdate();
+}
+
+void SettingsView::scheduleConnectorUpdate()
+{
+    if (m_connectorUpdateScheduled || !m_connector)
+        return;
+    m_connectorUpdateScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_connectorUpdateScheduled = false;
+        updateConnector();
+    });
+}
+
+void SettingsView::updateConnector()
+{
+    m_miniDockListFrame = QRectF(m_list->mapTo(this, QPoint(0, 0)), QSizeF(m_list->size()));
+    m_miniDockRowFrames.clear();
+    QWidget* viewport = m_list->viewport();
+    for (int row = 0; row < m_listModel->rowCount(); ++row) {
+        const QRect rect = m_list->visualRect(m_listModel->index(row));
+        if (!rect.intersects(viewport->rect()))
+            continue;
+        m_miniDockRowFrames.insert(m_listModel->index(row).data(MiniDockListModel::DockIDRole).toUuid(),
+            QRectF(viewport->mapTo(this, rect.topLeft()), QSizeF(rect.size())));
+    }
+    MiniDockSelectionConnectorInput input;
+    input.selectedDockID = m_selectedDockID;
+    for (const LumarelConfig& dock : displayedDocks())
+        input.displayedDockIDs.append(dock.id);
+    input.miniDockListFrame = m_miniDockListFrame;
+    input.miniDockRowFrames = m_miniDockRowFrames;
+    input.dockItemListFrame = m_dockItemListFrame;
+    input.dockItemRowFrames = m_dockItemRowFrames;
+    if (const std::optional<LumarelConfig> dock = selectedDock(); dock && !dock->items.isEmpty()) {
+        input.firstDockItemID = dock->items.first().id;
+        input.lastDockItemID = dock->items.last().id;
+    }
+    m_connector->setInput(input);
 }
 
 SettingsView::~SettingsView() = default;
@@ -323,7 +384,9 @@ QWidget* SettingsView::buildEditorColumn()
 {
     auto* column = new QWidget(this);
     column->setAccessibleName(tr("Mini-Dock editor"));
+    m_editorColumn = column;
     auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
     m_editorLabel = new QLabel(column);
     m_editorLabel->setAlignment(Qt::AlignCenter);
     m_editorLabel->setWordWrap(true);
@@ -404,9 +467,14 @@ void SettingsView::setDockIDToScrollTo(const std::optional<QUuid>& id)
     });
 }
 
+const std::optional<MiniDockEditorRequest>& SettingsView::miniDockEditorRequest() const
+{
+    return m_miniDockEditorRequest->value();
+}
+
 void SettingsView::setMiniDockEditorRequest(const std::optional<MiniDockEditorRequest>& request)
 {
-    m_miniDockEditorRequest = request;
+    m_miniDockEditorRequest->setValue(request);
 }
 
 void SettingsView::setShowDiagnosticsColumn(bool show)
@@ -573,6 +641,50 @@ void SettingsView::refreshEditorColumn()
     if (!m_editorLabel)
         return;
     const std::optional<LumarelConfig> dock = selectedDock();
+    if (m_services.makeDockEditor) {
+        // The editor's identity is the selected Mini-Dock: another selection builds a fresh one, while a
+        // Mini-Dock deleted under its editor keeps the editor with its last copy.
+        if (!m_selectedDockID || (dock && (!m_editor || m_editorDockID != dock->id))) {
+            // Later: the old editor may be the one whose action led here.
+            if (m_editor) {
+                m_editor->hide();
+                m_editor->deleteLater();
+                m_editor = nullptr;
+            }
+            m_dockItemListFrame = QRectF();
+            m_dockItemRowFrames.clear();
+            m_editorDockID = QUuid();
+        }
+        if (dock && !m_editor) {
+            DockEditorContext context;
+            context.dock = *dock;
+            context.miniDockEditorRequest = m_miniDockEditorRequest;
+            context.coordinateSpace = this;
+            const QPointer<SettingsView> self(this);
+            context.onDockItemListFrameChange = [self](const QRectF& frame) {
+                if (!self)
+                    return;
+                self->m_dockItemListFrame = frame;
+                self->scheduleConnectorUpdate();
+            };
+            context.onDockItemRowFrameChange = [self](const QUuid& id, const std::optional<QRectF>& frame) {
+                if (!self)
+                    return;
+                if (frame)
+                    self->m_dockItemRowFrames.insert(id, *frame);
+                else
+                    self->m_dockItemRowFrames.remove(id);
+                self->scheduleConnectorUpdate();
+            };
+            m_editor = m_services.makeDockEditor(context, m_editorColumn);
+            m_editorDockID = dock->id;
+            if (m_editor)
+                m_editorColumn->layout()->addWidget(m_editor);
+        }
+        m_editorLabel->setVisible(!m_editor);
+        if (m_editor)
+            return;
+    }
     if (dock) {
         m_editorLabel->setText(dock->name);
         m_editorLabel->setForegroundRole(QPalette::WindowText);

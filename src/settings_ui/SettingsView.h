@@ -1,9 +1,12 @@
 #pragma once
 
 #include "model/AppSettings.h"
+#include "settings_ui/DockEditorFactory.h"
 #include "settings_ui/MiniDockEditorRequest.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QRectF>
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
@@ -32,7 +35,9 @@ class SettingsTransferActions;
 class StatusColumn;
 class TransferPanelPresenter;
 class Workspace;
+class MiniDockEditorRequestBinding;
 class MiniDockListModel;
+class MiniDockSelectionConnector;
 class MiniDockSearchResultsView;
 class NotificationCenter;
 class SettingsStore;
@@ -66,6 +71,8 @@ struct SettingsViewServices
     QString build;
     QString systemVersion;
     QString supportEmail;
+    // Builds the middle column's editor for the selected Mini-Dock; absent: the column names the Mini-Dock.
+    DockEditorFactory makeDockEditor;
 };
 
 // The root of the settings window: the Mini-Dock list column, the editor column and the optional
@@ -87,10 +94,7 @@ public:
     void setSelectedDockID(const std::optional<QUuid>& id);
     const std::optional<QUuid>& dockIDToScrollTo() const { return m_dockIDToScrollTo; }
     void setDockIDToScrollTo(const std::optional<QUuid>& id);
-    const std::optional<MiniDockEditorRequest>& miniDockEditorRequest() const
-    {
-        return m_miniDockEditorRequest;
-    }
+    const std::optional<MiniDockEditorRequest>& miniDockEditorRequest() const;
     void setMiniDockEditorRequest(const std::optional<MiniDockEditorRequest>& request);
     bool showDiagnosticsColumn() const { return m_showDiagnosticsColumn; }
     void setShowDiagnosticsColumn(bool show);
@@ -143,6 +147,16 @@ public:
     ImportExportRow* importExportRow() const { return m_importExportRow; }
     SettingsTransferActions* transferActions() const { return m_transferActions; }
     StatusColumn* statusColumn() const { return m_statusColumn; }
+    // The editor of the selected Mini-Dock, when the program supplied a factory.
+    QWidget* dockEditor() const { return m_editor; }
+    // Frames reported in this view's coordinates, for the selection connector.
+    QRectF miniDockListFrame() const { return m_miniDockListFrame; }
+    const QHash<QUuid, QRectF>& miniDockRowFrames() const { return m_miniDockRowFrames; }
+    QRectF dockItemListFrame() const { return m_dockItemListFrame; }
+    const QHash<QUuid, QRectF>& dockItemRowFrames() const { return m_dockItemRowFrames; }
+    MiniDockSelectionConnector* selectionConnector() const { return m_connector; }
+    // Measures the list's frames and redraws the connector on the next turn.
+    void scheduleConnectorUpdate();
     QPushButton* statusColumnToggleButton() const { return m_statusToggle; }
     QToolButton* activeFirstToggle() const { return m_activeFirstToggle; }
     QToolButton* alphabeticalToggle() const { return m_alphabeticalToggle; }
@@ -154,7 +168,11 @@ Q_SIGNALS:
     void showDiagnosticsColumnChanged(bool shown);
     void selectedDockIDChanged();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void updateConnector();
     QWidget* buildListColumn();
     QWidget* buildEditorColumn();
     StatusColumn* buildStatusColumn();
@@ -176,7 +194,16 @@ private:
 
     std::optional<QUuid> m_selectedDockID;
     std::optional<QUuid> m_dockIDToScrollTo;
-    std::optional<MiniDockEditorRequest> m_miniDockEditorRequest;
+    MiniDockEditorRequestBinding* m_miniDockEditorRequest = nullptr;
+    QPointer<QWidget> m_editor;
+    QUuid m_editorDockID;
+    QWidget* m_editorColumn = nullptr;
+    QRectF m_miniDockListFrame;
+    QHash<QUuid, QRectF> m_miniDockRowFrames;
+    QRectF m_dockItemListFrame;
+    QHash<QUuid, QRectF> m_dockItemRowFrames;
+    MiniDockSelectionConnector* m_connector = nullptr;
+    bool m_connectorUpdateScheduled = false;
     std::optional<QString> m_lastTransferStatus;
     DelayScheduler* m_delays = nullptr;
     // The pending step that clears the status; only the latest may.

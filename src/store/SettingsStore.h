@@ -116,6 +116,9 @@ public:
     // Stores the editor's working copy on the next turn of the event loop, keeping the stored edge. An empty
     // or taken name, or a number that is not finite, drops the edit.
     void updateMiniDock(const LumarelConfig& edited);
+    // Writes only the trimmed name onto the stored Mini-Dock, so edits made meanwhile stay. False (and
+    // nothing changes) for an unknown id, an empty name or a name another Mini-Dock has.
+    bool renameMiniDock(const QUuid& id, const QString& name);
     // Fails with "LumarelAppPairing" code 2 when two other Mini-Docks are paired with the application.
     StoreResult<void> pairApplication(
         const QUuid& id, const QUrl& applicationURL, AppPairingActivationMode mode);

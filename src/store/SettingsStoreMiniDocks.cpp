@@ -213,6 +213,20 @@ void SettingsStore::updateMiniDock(const LumarelConfig& edited)
     scheduleSave();
 }
 
+bool SettingsStore::renameMiniDock(const QUuid& id, const QString& name)
+{
+    const int index = indexOfMiniDock(id);
+    const QString trimmed = name.trimmed();
+    if (index < 0 || trimmed.isEmpty() || isMiniDockNameTaken(trimmed, id))
+        return false;
+    if (m_settings.docks[index].name == trimmed)
+        return true;
+    AppSettings updated = m_settings;
+    updated.docks[index].name = trimmed;
+    setSettings(std::move(updated));
+    return true;
+}
+
 void SettingsStore::applyMiniDockUpdate(const LumarelConfig& record)
 {
     const int index = indexOfMiniDock(record.id);

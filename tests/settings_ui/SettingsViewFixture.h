@@ -59,6 +59,7 @@ protected:
         services.build = QStringLiteral("45");
         services.systemVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
         services.supportEmail = QStringLiteral("help@example.org");
+        services.makeDockEditor = m_editorFactory;
         m_view = std::make_unique<SettingsView>(services);
         m_view->resize(1041, 657);
     }
@@ -99,6 +100,7 @@ protected:
         return none;
     }
 
+    DockEditorFactory m_editorFactory;
     FakeAlertPresenter m_alerts;
     FakeWorkspace m_workspace;
     FakeTransferPanelPresenter m_panels;

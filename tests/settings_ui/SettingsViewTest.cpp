@@ -2,8 +2,10 @@
 
 #include "docks/InternalItemDragRecord.h"
 #include "settings_ui/AccessibilityOverrideSheet.h"
+#include "settings_ui/MiniDockEditorRequestBinding.h"
 #include "settings_ui/MiniDockListModel.h"
 #include "settings_ui/MiniDockSearchResultsView.h"
+#include "settings_ui/MiniDockSelectionConnector.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -63,6 +65,38 @@ TEST_F(SettingsViewTest, FirstStoredMiniDockIsSelectedAndNamedInTheEditorColumn)
     EXPECT_EQ(m_view->selectedDockID(), stored(QStringLiteral("Alpha")).id);
     EXPECT_EQ(m_view->editorPlaceholder()->text(), QStringLiteral("Alpha"));
     EXPECT_EQ(m_view->countLabel()->text(), QStringLiteral("Mini-Docks: 4"));
+}
+
+TEST_F(SettingsViewTest, TheEditorColumnBuildsAFreshEditorPerSelectedMiniDock)
+{
+    QList<DockEditorContext> built;
+    m_editorFactory = [&built](const DockEditorContext& context, QWidget* parent) -> QWidget* {
+        built.append(context);
+        auto* editor = new QWidget(parent);
+        // A stand-in reporting the frames the real editor reports.
+        context.onDockItemListFrameChange(QRectF(560, 150, 480, 300));
+        return editor;
+    };
+    makeFourDocks();
+    ASSERT_EQ(built.size(), 1);
+    EXPECT_EQ(built[0].dock.id, m_view->selectedDockID());
+    EXPECT_EQ(built[0].coordinateSpace, m_view.get());
+    EXPECT_TRUE(m_view->editorPlaceholder()->isHidden());
+    QPointer<QWidget> first = m_view->dockEditor();
+    // The request reaches the editor through the binding it was given.
+    m_view->setMiniDockEditorRequest(MiniDockEditorRequest::make(MiniDockEditorDestination::contentsEditor));
+    EXPECT_EQ(built[0].miniDockEditorRequest->value(), m_view->miniDockEditorRequest());
+    // Another selection: a new editor; the same one again: kept.
+    const QUuid other = stored(QStringLiteral("Beta")).id;
+    m_view->setSelectedDockID(other);
+    m_view->setSelectedDockID(other);
+    ASSERT_EQ(built.size(), 2);
+    EXPECT_EQ(built[1].dock.id, other);
+    EXPECT_NE(m_view->dockEditor(), first.data());
+    drainEvents();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(m_view->dockItemListFrame(), QRectF(560, 150, 480, 300));
+    EXPECT_EQ(m_view->selectionConnector()->input().selectedDockID, other);
 }
 
 TEST_F(SettingsViewTest, SortTogglesAreExclusivePersistAndRenewTheScrollRequest)

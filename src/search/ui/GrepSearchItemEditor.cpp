@@ -81,17 +81,12 @@ void GrepSearchItemEditor::applyGrepSearchEditorDefaults(bool useRememberedDefau
 
 GrepSearchEditorDefaults GrepSearchItemEditor::loadLastSearchDefaults() const
 {
-    const std::optional<QByteArray> data = m_services.defaults.dataValue(QLatin1String(defaultsKey));
-    if (data) {
-        if (auto defaults = GrepSearchEditorDefaults::fromJson(*data))
-            return *defaults;
-    }
-    return GrepSearchEditorDefaults::factory();
+    return lumarel::loadLastSearchDefaults(m_services.defaults);
 }
 
 void GrepSearchItemEditor::saveGrepSearchEditorDefaults(const GrepSearchEditorDefaults& defaults)
 {
-    m_services.defaults.setData(QLatin1String(defaultsKey), defaults.toJson());
+    lumarel::saveGrepSearchEditorDefaults(m_services.defaults, defaults);
 }
 
 void GrepSearchItemEditor::saveGrepSearchItem()

@@ -1,0 +1,165 @@
+#include "editor/EditorItemListModel.h"
+
+#include <QFileInfo>
+
+namespace lumarel {
+
+namespace {
+
+QList<QUuid> idsOf(const QList<DockItem>& items)
+{
+    QList<QUuid> ids;
+    ids.reserve(items.size());
+    for (const DockItem& item : items)
+        ids.append(item.id);
+    return ids;
+}
+
+} // namespace
+
+QString itemSubtitle(const DockItem& item)
+{
+    switch (item.kind) {
+    case DockItemKind::application:
+        return QStringLiteral("Application");
+    case DockItemKind::file:
+        return QStringLiteral("File");
+    case DockItemKind::folder:
+        if (item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu)
+            return QStringLiteral("Lumarel Auto Folder");
+        if (item.openWith == DockItemOpenWith::bbedit)
+            return QStringLiteral("BBEdit Project Folder");
+        if (item.target.isEmpty())
+            return QStringLiteral("Lumarel Folder");
+        return QStringLiteral("Finder Folder");
+    case DockItemKind::url:
+        return item.target;
+    case DockItemKind::separator:
+        return QStringLiteral("Separator");
+    case DockItemKind::appleScript:
+        return QStringLiteral("AppleScript");
+    case DockItemKind::shellScript:
+        return QStringLiteral("Shell Script");
+    case DockItemKind::grepSearch:
+        return QStringLiteral("Lumarel Search");
+    case DockItemKind::automatorWorkflow:
+        return QStringLiteral("Automator Workflow");
+    case DockItemKind::media:
+        if (item.isLocalMediaFile())
+            return item.mediaContentKind == MediaContentKind::video ? QStringLiteral("Video")
+                                                                    : QStringLiteral("Audio");
+        return item.target;
+    case DockItemKind::clipping:
+        return QStringLiteral("Text Clipping");
+    case DockItemKind::unsupported:
+        return QStringLiteral("Unsupported");
+    }
+    return QString();
+}
+
+bool isFolderTarget(const DockItem& item)
+{
+    if (item.kind == DockItemKind::folder)
+        return true;
+    if (item.target.isEmpty())
+        return false;
+    const QFileInfo info(item.target);
+    if (!info.isDir())
+        return false;
+    // Packages: application bundles (and our applets) are folders that open as one thing.
+    return !info.isBundle() && info.suffix().compare(QStringLiteral("app"), Qt::CaseInsensitive) != 0;
+}
+
+void EditorItemListModel::setItems(const QList<DockItem>& items)
+{
+    if (items == m_items)
+        return;
+    const QList<QUuid> oldIDs = idsOf(m_items);
+    const QList<QUuid> newIDs = idsOf(items);
+    const auto changedRows = [&](int count) {
+        for (int row = 0; row < count; ++row) {
+            if (!(m_items[row] == items[row])) {
+                m_items[row] = items[row];
+                Q_EMIT dataChanged(index(row), index(row));
+            }
+        }
+    };
+    if (newIDs.size() > oldIDs.size() && newIDs.mid(0, oldIDs.size()) == oldIDs) {
+        changedRows(int(oldIDs.size()));
+        beginInsertRows({}, int(oldIDs.size()), int(newIDs.size()) - 1);
+        m_items = items;
+        endInsertRows();
+        return;
+    }
+    if (newIDs == oldIDs) {
+        changedRows(int(oldIDs.size()));
+        return;
+    }
+    if (newIDs.size() + 1 == oldIDs.size()) {
+        int removed = 0;
+        while (removed < newIDs.size() && newIDs[removed] == oldIDs[removed])
+            ++removed;
+        if (newIDs.mid(removed) == oldIDs.mid(removed + 1)) {
+            beginRemoveRows({}, removed, removed);
+            m_items.removeAt(removed);
+            endRemoveRows();
+            changedRows(int(m_items.size()));
+            return;
+        }
+    }
+    beginResetModel();
+    m_items = items;
+    endResetModel();
+}
+
+const DockItem* EditorItemListModel::itemAt(int row) const
+{
+    return row >= 0 && row < m_items.size() ? &m_items[row] : nullptr;
+}
+
+int EditorItemListModel::rowOf(const QUuid& id) const
+{
+    for (int row = 0; row < m_items.size(); ++row) {
+        if (m_items[row].id == id)
+            return row;
+    }
+    return -1;
+}
+
+int EditorItemListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant EditorItemListModel::data(const QModelIndex& index, int role) const
+{
+    const DockItem* item = itemAt(index.row());
+    if (!item || index.parent().isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return item->title;
+    case Qt::ToolTipRole:
+        return item->kind == DockItemKind::url ? item->target : QVariant();
+    case Qt::AccessibleDescriptionRole:
+        return item->bookmarkDataBase64 ? itemSubtitle(*item) + QStringLiteral(" · Bookmark")
+                                        : itemSubtitle(*item);
+    case ItemIDRole:
+        return item->id;
+    case SubtitleRole:
+        return itemSubtitle(*item);
+    case KindRole:
+        return int(item->kind);
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags EditorItemListModel::flags(const QModelIndex& index) const
+{
+    // Rows cannot be selected; they are enabled so screen readers list them.
+    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+} // namespace lumarel

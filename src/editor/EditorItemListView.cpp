@@ -1,0 +1,407 @@
+#include "editor/EditorItemListView.h"
+
+#include "docks/DragPasteboard.h"
+#include "docks/InternalItemDragRecord.h"
+#include "dockview/ItemDragSource.h"
+#include "editor/DockEditorView.h"
+#include "editor/EditorDropInfo.h"
+#include "editor/EditorItemDropDelegate.h"
+#include "editor/EditorItemListModel.h"
+#include "editor/EditorItemRowDelegate.h"
+#include "editor/EditorListAppendDropDelegate.h"
+#include "editor/InlineRenameTextField.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QHelpEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolTip>
+
+namespace lumarel {
+
+EditorItemListView::EditorItemListView(DockEditorView& editor, QWidget* coordinateSpace, QWidget* parent)
+    : QListView(parent)
+    , m_editor(editor)
+    , m_coordinateSpace(coordinateSpace)
+{
+    setAccessibleName(tr("Dock Items"));
+    m_model = new EditorItemListModel(this);
+    m_delegate = new EditorItemRowDelegate(editor, this);
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalScrollBar()->setSingleStep(EditorItemRowDelegate::rowHeight / 2);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    // Our own drag and drop, not the model's: the mode first, since it switches drops off.
+    setDragDropMode(QAbstractItemView::NoDragDrop);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    m_renameField = new InlineRenameTextField(viewport());
+    m_renameField->hide();
+    connect(m_renameField, &QLineEdit::textEdited, this,
+        [this](const QString& text) { m_editor.setEditingItemTitle(text); });
+    connect(
+        m_renameField, &InlineRenameTextField::committed, this, [this] { m_editor.commitInlineRename(); });
+    connect(
+        m_renameField, &InlineRenameTextField::cancelled, this, [this] { m_editor.cancelInlineRename(); });
+    connect(m_renameField, &InlineRenameTextField::selectAllOnAppearChanged, this,
+        [this](bool value) { m_editor.setSelectAllInlineRenameOnAppear(value); });
+
+    m_scrollAnimation = new QPropertyAnimation(verticalScrollBar(), "value", this);
+    m_scrollAnimation->setDuration(150);
+    m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+
+    const auto changed = [this] {
+        syncRenameField();
+        scheduleFrameReport();
+    };
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(m_model, &QAbstractItemModel::modelReset, this, changed);
+    connect(&m_editor, &DockEditorView::dragStateChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&m_editor, &DockEditorView::inlineRenameChanged, this, [this] {
+        syncRenameField();
+        viewport()->update();
+    });
+}
+
+QRect EditorItemListView::rowRect(const QUuid& itemID) const
+{
+    const int row = m_model->rowOf(itemID);
+    return row < 0 ? QRect() : visualRect(m_model->index(row));
+}
+
+const DockItem* EditorItemListView::itemAtPoint(const QPoint& point, QRect* rect) const
+{
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return nullptr;
+    if (rect)
+        *rect = visualRect(index);
+    return m_model->itemAt(index.row());
+}
+
+// ---- scrolling and frames
+
+void EditorItemListView::scrollToEnd()
+{
+    // The end anchor: the list's last pixel at the bottom edge.
+    m_scrollAnimation->stop();
+    m_scrollAnimation->setStartValue(verticalScrollBar()->value());
+    m_scrollAnimation->setEndValue(verticalScrollBar()->maximum());
+    m_scrollAnimation->start();
+}
+
+void EditorItemListView::scheduleFrameReport()
+{
+    if (m_frameReportScheduled)
+        return;
+    m_frameReportScheduled = true;
+    const QPointer<EditorItemListView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_frameReportScheduled = false;
+        self->reportFrames();
+    });
+}
+
+void EditorItemListView::reportFrames()
+{
+    QWidget* space = m_coordinateSpace ? m_coordinateSpace.data() : window();
+    if (!isVisible()) {
+        for (auto it = m_reportedRowFrames.cbegin(); it != m_reportedRowFrames.cend(); ++it)
+            m_editor.reportRowFrame(it.key(), std::nullopt);
+        m_reportedRowFrames.clear();
+        return;
+    }
+    const QRectF listFrame(mapTo(space, QPoint(0, 0)), QSizeF(size()));
+    if (m_reportedListFrame != listFrame) {
+        m_reportedListFrame = listFrame;
+        m_editor.reportListFrame(listFrame);
+    }
+    QHash<QUuid, QRectF> frames;
+    const QRect visible = viewport()->rect();
+    const QModelIndex first = indexAt(visible.topLeft());
+    const int firstRow = first.isValid() ? first.row() : 0;
+    for (int row = firstRow; row < m_model->rowCount(); ++row) {
+        const QRect rect = visualRect(m_model->index(row));
+        if (rect.top() > visible.bottom())
+            break;
+        if (!rect.intersects(visible))
+            continue;
+        frames.insert(
+            m_model->itemAt(row)->id, QRectF(viewport()->mapTo(space, rect.topLeft()), QSizeF(rect.size())));
+    }
+    for (auto it = m_reportedRowFrames.cbegin(); it != m_reportedRowFrames.cend(); ++it) {
+        if (!frames.contains(it.key()))
+            m_editor.reportRowFrame(it.key(), std::nullopt);
+    }
+    for (auto it = frames.cbegin(); it != frames.cend(); ++it) {
+        const auto old = m_reportedRowFrames.constFind(it.key());
+        if (old == m_reportedRowFrames.cend() || *old != *it)
+            m_editor.reportRowFrame(it.key(), *it);
+    }
+    m_reportedRowFrames = frames;
+}
+
+void EditorItemListView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    syncRenameField();
+    scheduleFrameReport();
+}
+
+void EditorItemListView::showEvent(QShowEvent* event)
+{
+    QListView::showEvent(event);
+    scheduleFrameReport();
+}
+
+void EditorItemListView::hideEvent(QHideEvent* event)
+{
+    QListView::hideEvent(event);
+    scheduleFrameReport();
+}
+
+void EditorItemListView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    syncRenameField();
+    scheduleFrameReport();
+}
+
+void EditorItemListView::updateGeometries()
+{
+    QListView::updateGeometries();
+    syncRenameField();
+}
+
+// ---- inline rename
+
+void EditorItemListView::syncRenameField()
+{
+    if (!m_renameField)
+        return;
+    const std::optional<QUuid>& editing = m_editor.editingItemID();
+    if (!editing) {
+        if (m_renameField->isVisible()) {
+            const bool hadFocus = m_renameField->hasFocus();
+            m_renameField->hide();
+            if (hadFocus)
+                setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    m_renameField->setBoundText(m_editor.editingItemTitle());
+    const int row = m_model->rowOf(*editing);
+    const DockItem* item = m_model->itemAt(row);
+    if (!item) {
+        // The item left the list; the rename stays open until it is ended.
+        m_renameField->hide();
+        return;
+    }
+    const EditorItemRowDelegate::RowGeometry g = m_delegate->geometry(visualRect(m_model->index(row)), *item);
+    m_renameField->setGeometry(QRect(g.title.left(), g.title.center().y() - 11,
+        std::max(80, g.menuButton.left() - 8 - g.title.left()), 22));
+    if (m_editor.selectAllInlineRenameOnAppear())
+        m_renameField->setSelectAllOnAppear(true);
+    m_renameField->show();
+}
+
+// ---- mouse
+
+void EditorItemListView::mousePressEvent(QMouseEvent* event)
+{
+    m_pressedItemID.reset();
+    QRect rect;
+    const DockItem* item = itemAtPoint(event->position().toPoint(), &rect);
+    if (!item || event->button() != Qt::LeftButton) {
+        QListView::mousePressEvent(event);
+        return;
+    }
+    const EditorItemRowDelegate::RowGeometry g = m_delegate->geometry(rect, *item);
+    const QPoint point = event->position().toPoint();
+    if (!g.folderButton.isEmpty() && g.folderButton.contains(point)) {
+        m_editor.toggleAutoFolderMode(*item);
+        return;
+    }
+    if (g.menuButton.contains(point)) {
+        m_editor.requestRowMenu(item->id, viewport()->mapToGlobal(g.menuButton.bottomLeft()));
+        return;
+    }
+    m_pressedItemID = item->id;
+    m_pressPosition = point;
+}
+
+void EditorItemListView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressedItemID && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - m_pressPosition).manhattanLength()
+            >= QApplication::startDragDistance()) {
+        const int row = m_model->rowOf(*m_pressedItemID);
+        m_pressedItemID.reset();
+        if (const DockItem* item = m_model->itemAt(row)) {
+            const DockItem copy = *item;
+            startRowDrag(copy);
+        }
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+}
+
+void EditorItemListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_pressedItemID.reset();
+    QListView::mouseReleaseEvent(event);
+}
+
+void EditorItemListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QRect rect;
+    const DockItem* item = itemAtPoint(event->position().toPoint(), &rect);
+    // Only the title line starts a rename; the icon and the kind text do not.
+    if (item && event->button() == Qt::LeftButton
+        && m_delegate->geometry(rect, *item).title.contains(event->position().toPoint())) {
+        const DockItem copy = *item;
+        m_editor.beginInlineRename(copy);
+        return;
+    }
+    QListView::mouseDoubleClickEvent(event);
+}
+
+bool EditorItemListView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QRect rect;
+        if (const DockItem* item = itemAtPoint(help->pos(), &rect)) {
+            const EditorItemRowDelegate::RowGeometry g = m_delegate->geometry(rect, *item);
+            if (!g.folderButton.isEmpty() && g.folderButton.contains(help->pos())) {
+                QToolTip::showText(
+                    help->globalPos(), EditorItemRowDelegate::folderButtonHelp(*item), viewport());
+                return true;
+            }
+        }
+    }
+    return QListView::viewportEvent(event);
+}
+
+// ---- drag and drop
+
+void EditorItemListView::startRowDrag(const DockItem& item)
+{
+    std::unique_ptr<QMimeData> data = m_editor.beginEditorRowDrag(item.id);
+    DragPasteboard::shared().dragEntered(*data);
+    auto* drag = new QDrag(this);
+    const qreal ratio = devicePixelRatioF();
+    const QPixmap preview = ItemDragSource::dragPreview(item, m_editor.editableDock(), ratio);
+    drag->setPixmap(preview);
+    drag->setHotSpot(QPoint(int(preview.width() / ratio / 2), int(preview.height() / ratio / 2)));
+    drag->setMimeData(data.release());
+    const QPointer<EditorItemListView> self(this);
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    DragPasteboard::shared().dragEnded();
+    // The drag is over, dropped or not: nothing may take its record for a running drag later.
+    if (self)
+        self->m_editor.endEditorRowDrag(item.id);
+    else
+        clearInternalItemDrag();
+    drag->deleteLater();
+}
+
+void EditorItemListView::clearRowTarget()
+{
+    if (!m_rowTarget)
+        return;
+    EditorItemDropDelegate(*m_rowTarget, m_editor, {}).dropExited();
+    m_rowTarget.reset();
+}
+
+void EditorItemListView::handleDrag(QDropEvent* event, bool drop)
+{
+    const EditorDropInfo info = EditorDropInfo::of(*event);
+    const QPoint point = event->position().toPoint();
+    const DockItem* item = itemAtPoint(point);
+    if (item) {
+        EditorItemDropDelegate target(
+            item->id, m_editor, [this](const QUuid& dragged, const QUuid& before, bool option) {
+                m_editor.transferDraggedItemsIntoEditor(dragged, before, option);
+            });
+        if (target.validateDrop(info)) {
+            if (m_rowTarget != item->id) {
+                clearRowTarget();
+                m_rowTarget = item->id;
+                target.dropEntered(info);
+            }
+            const std::optional<Qt::DropAction> action = target.dropUpdated(info);
+            if (drop) {
+                m_rowTarget.reset();
+                if (!target.performDrop(info)) {
+                    event->ignore();
+                    return;
+                }
+            }
+            event->setDropAction(action.value_or(Qt::CopyAction));
+            event->accept();
+            return;
+        }
+    }
+    clearRowTarget();
+    EditorListAppendDropDelegate end(m_editor, [this](const QUuid& dragged, bool option) {
+        m_editor.transferDraggedItemsIntoEditor(dragged, std::nullopt, option);
+    });
+    if (end.validateDrop(info)) {
+        const std::optional<Qt::DropAction> action = end.dropUpdated(info);
+        if (drop && !end.performDrop(info)) {
+            event->ignore();
+            return;
+        }
+        event->setDropAction(action.value_or(Qt::CopyAction));
+        event->accept();
+        return;
+    }
+    // Files, links and text: the list as a whole adds them.
+    const bool taken = drop ? m_editor.handleEditorDrop(*event->mimeData(), info)
+                            : m_editor.acceptsDrop(*event->mimeData(), info);
+    if (taken)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void EditorItemListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    handleDrag(event, false);
+}
+
+void EditorItemListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    handleDrag(event, false);
+}
+
+void EditorItemListView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    clearRowTarget();
+    QListView::dragLeaveEvent(event);
+}
+
+void EditorItemListView::dropEvent(QDropEvent* event)
+{
+    handleDrag(event, true);
+    clearRowTarget();
+}
+
+} // namespace lumarel

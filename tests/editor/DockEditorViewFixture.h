@@ -1,0 +1,131 @@
+#pragma once
+
+#include "editor/DockEditorView.h"
+#include "settings_ui/MiniDockEditorRequestBinding.h"
+#include "store/StoreFixture.h"
+#include "support/FakeAlertPresenter.h"
+
+#include <QUrl>
+
+#include <memory>
+
+namespace lumarel {
+
+// An editor over a store in a temporary folder, with answered alerts and recorded frame reports and
+// opened addresses.
+class DockEditorViewFixture : public StoreFixture
+{
+protected:
+    static DockItem makeItem(const QString& title, DockItemKind kind, const QString& target = {})
+    {
+        DockItem item;
+        item.id = QUuid::createUuid();
+        item.title = title;
+        item.kind = kind;
+        item.target = target;
+        item.childItems = QList<DockItem> {};
+        return item;
+    }
+
+    static LumarelConfig makeDock(const QString& name, ScreenEdge edge, const QList<DockItem>& items = {})
+    {
+        LumarelConfig dock;
+        dock.id = QUuid::createUuid();
+        dock.name = name;
+        dock.edge = edge;
+        dock.items = items;
+        return dock;
+    }
+
+    static AppSettings settingsWith(const QList<LumarelConfig>& docks)
+    {
+        AppSettings settings;
+        settings.docks = docks;
+        settings.didInstallAccessibilityStarterDock = true;
+        settings.didInstallDefaultShiftItemsDock = true;
+        return settings;
+    }
+
+    void makeStoreWith(const AppSettings& settings) { m_store = storeWith(settings); }
+
+    const LumarelConfig* stored(const QUuid& id) const
+    {
+        for (const LumarelConfig& dock : m_store->settings().docks)
+            if (dock.id == id)
+                return &dock;
+        return nullptr;
+    }
+
+    const LumarelConfig& storedDock(const QUuid& id) const
+    {
+        const LumarelConfig* dock = stored(id);
+        if (!dock) {
+            ADD_FAILURE() << "no Mini-Dock " << id.toString().toStdString();
+            static LumarelConfig none;
+            return none;
+        }
+        return *dock;
+    }
+
+    QStringList storedTitles(const QUuid& id) const
+    {
+        QStringList titles;
+        for (const DockItem& item : storedDock(id).items)
+            titles.append(item.title);
+        return titles;
+    }
+
+    DockEditorServices services()
+    {
+        DockEditorServices services;
+        services.settingsStore = m_store.get();
+        services.alerts = &m_alerts;
+        services.userDefaults = &m_defaults;
+        services.openURL = [this](const QUrl& url) { m_openedURLs.append(url); };
+        services.makeDockItemFromDroppedText = [this](const QString& text) -> std::optional<DockItem> {
+            m_droppedTexts.append(text);
+            if (!m_textDropAnswer)
+                return std::nullopt;
+            DockItem item = makeItem(*m_textDropAnswer, DockItemKind::clipping);
+            item.scriptSource = text;
+            return item;
+        };
+        return services;
+    }
+
+    DockEditorView& makeEditor(const QUuid& dockID, bool show = true)
+    {
+        m_editor = std::make_unique<DockEditorView>(
+            storedDock(dockID), &m_request, [this](const QRectF& frame) { m_listFrames.append(frame); },
+            [this](const QUuid& id, const std::optional<QRectF>& frame) {
+                if (frame)
+                    m_rowFrames.insert(id, *frame);
+                else
+                    m_rowFrames.remove(id);
+            },
+            services());
+        m_editor->resize(520, 700);
+        if (show)
+            m_editor->show();
+        return *m_editor;
+    }
+
+    void TearDown() override
+    {
+        m_editor.reset();
+        m_store.reset();
+        StoreFixture::TearDown();
+    }
+
+    FakeAlertPresenter m_alerts;
+    std::unique_ptr<SettingsStore> m_store;
+    MiniDockEditorRequestBinding m_request;
+    std::unique_ptr<DockEditorView> m_editor;
+    QList<QUrl> m_openedURLs;
+    QList<QRectF> m_listFrames;
+    QHash<QUuid, QRectF> m_rowFrames;
+    QStringList m_droppedTexts;
+    std::optional<QString> m_textDropAnswer;
+};
+
+} // namespace lumarel
