@@ -5,10 +5,14 @@
 #include "app/DockManagerHandle.h"
 #include "app/LaunchAtLoginService.h"
 #include "app/LaunchAtLoginStateAdapter.h"
+#include "docks/AppleScriptFileReloadService.h"
 #include "docks/DroppedText.h"
+#include "docks/LauncherService.h"
+#include "editor/DockEditorCommandWiring.h"
 #include "editor/DockEditorView.h"
 #include "launcher/AppleScriptCommandHistory.h"
 #include "platform/AlertPresenter.h"
+#include "platform/FileDialogPresenter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
@@ -50,7 +54,9 @@ SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHa
     services.build = environment.bundleVersion;
     services.systemVersion = environment.operatingSystem;
     services.supportEmail = AboutPanel::supportEmail;
-    services.makeDockEditor = [&store](const DockEditorContext& context, QWidget* parent) -> QWidget* {
+    std::shared_ptr<FileDialogPresenter> fileDialogs = FileDialogPresenter::createStandard();
+    services.makeDockEditor
+        = [&store, fileDialogs](const DockEditorContext& context, QWidget* parent) -> QWidget* {
         DockEditorServices editorServices;
         editorServices.settingsStore = &store;
         editorServices.alerts = &AlertPresenter::shared();
@@ -58,9 +64,18 @@ SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHa
         editorServices.openURL = [](const QUrl& url) { Workspace::shared().openURL(url); };
         editorServices.makeDockItemFromDroppedText
             = [](const QString& text) { return makeDockItemFromDroppedText(text); };
-        return new DockEditorView(context.dock, context.miniDockEditorRequest,
+        auto* editor = new DockEditorView(context.dock, context.miniDockEditorRequest,
             context.onDockItemListFrameChange, context.onDockItemRowFrameChange, std::move(editorServices),
             context.coordinateSpace, parent);
+        // The "Add Items" row, the row menu and the item sheets.
+        DockEditorCommandServices commands;
+        commands.fileDialogs = fileDialogs.get();
+        commands.workspace = &Workspace::shared();
+        commands.openItem = [](const DockItem& item) { LauncherService::make()->open(item); };
+        commands.reloadAppleScriptItem
+            = [](const DockItem& item) { return AppleScriptFileReloadService::shared().reloadItem(item); };
+        DockEditorCommandWiring::install(*editor, std::move(commands));
+        return editor;
     };
     m_controller = std::make_unique<SettingsWindowController>(std::move(services));
 }

@@ -1,0 +1,128 @@
+#include "editor/DockEditorCommandWiring.h"
+
+#include "editor/DockEditorAddItemsRow.h"
+#include "editor/DockEditorRowMenu.h"
+#include "editor/DockEditorView.h"
+#include "launcher/MediaExportService.h"
+#include "platform/FileDialogPresenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "search/GrepSearchRunnerService.h"
+#include "search/ui/GrepSearchItemEditor.h"
+#include "search/ui/GrepSearchResultWindowController.h"
+#include "shell/ShellScriptItemEditor.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+
+namespace lumarel {
+
+DockEditorCommandWiring* DockEditorCommandWiring::install(
+    DockEditorView& view, DockEditorCommandServices services)
+{
+    return new DockEditorCommandWiring(view, std::move(services));
+}
+
+DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEditorCommandServices services)
+    : QObject(&view)
+    , m_view(view)
+    , m_services(std::move(services))
+    , m_shellEditor(
+          std::make_unique<ShellScriptItemEditor>(view.settingsStore(), m_services.shellScriptEditor))
+{
+    DockEditorAddCommands::Services add;
+    add.startNewShellScript
+        = [this] { m_shellEditor->present(m_view.window(), m_view.editableDock().id, std::nullopt); };
+    add.startNewSearch
+        = [this] { searchEditor().addGrepSearchItem(m_view.editableDock().id, m_view.window()); };
+    m_addCommands = new DockEditorAddCommands(makeContext(), std::move(add), this);
+
+    DockEditorItemCommands::Services item;
+    item.openItem = m_services.openItem;
+    item.editInAutomator = m_services.editInAutomator;
+    if (!item.editInAutomator)
+        item.editInAutomator = [this](const DockItem& it) {
+            if (m_services.workspace)
+                m_services.workspace->openURL(QUrl::fromLocalFile(it.target));
+        };
+    item.exportMediaItem = m_services.exportMediaItem;
+    if (!item.exportMediaItem && m_services.fileDialogs && m_view.services().alerts)
+        item.exportMediaItem = [this](const DockItem& it) {
+            if (!m_mediaExport)
+                m_mediaExport = std::make_unique<MediaExportService>(
+                    *m_view.services().alerts, *m_services.fileDialogs);
+            m_mediaExport->exportWithSavePanel(it);
+        };
+    item.reloadAppleScriptItem = m_services.reloadAppleScriptItem;
+    item.beginInlineRename = [this](const DockItem& it) { m_view.beginInlineRename(it); };
+    item.editShellScriptItem = [this](const DockItem& it) {
+        m_shellEditor->present(m_view.window(), m_view.editableDock().id, it);
+    };
+    item.editGrepSearchItem = [this](const DockItem& it) {
+        searchEditor().editGrepSearchItem(m_view.editableDock().id, it, m_view.window());
+    };
+    m_itemCommands = new DockEditorItemCommands(makeContext(), std::move(item), this);
+
+    if (QHBoxLayout* row = view.addItemsRow())
+        row->addWidget(new DockEditorAddItemsRow(*m_addCommands, &view));
+    connect(&view, &DockEditorView::rowMenuRequested, this, &DockEditorCommandWiring::showRowMenu);
+}
+
+DockEditorCommandWiring::~DockEditorCommandWiring() = default;
+
+DockEditorCommandContext DockEditorCommandWiring::makeContext()
+{
+    DockEditorCommandContext context;
+    context.store = &m_view.settingsStore();
+    context.alerts = m_view.services().alerts;
+    context.fileDialogs = m_services.fileDialogs;
+    context.workspace = m_services.workspace;
+    context.editableDock = [this] { return m_view.editableDock(); };
+    context.setEditableDock = [this](const LumarelConfig& dock) { m_view.setEditableDock(dock); };
+    context.scrollToBottomAfterNextItemAdd = [this] { m_view.setScrollToBottomAfterNextItemAdd(true); };
+    context.openContentsEditor = [this](const QSet<QUuid>& ids) { m_view.openContentsEditor(ids); };
+    context.sheetParent = [this] { return m_view.window(); };
+    return context;
+}
+
+GrepSearchItemEditor& DockEditorCommandWiring::searchEditor()
+{
+    if (!m_searchEditor) {
+        GrepSearchRunnerService* runner = m_services.searchRunner;
+        GrepSearchResultWindowController* windows = m_services.searchResultWindows;
+        if (!runner || !windows) {
+            m_ownSearchRunner = std::make_unique<GrepSearchRunnerService>();
+            m_ownSearchWindows = std::make_unique<GrepSearchResultWindowController>(*m_services.workspace);
+            runner = m_ownSearchRunner.get();
+            windows = m_ownSearchWindows.get();
+        }
+        UserDefaults& defaults
+            = m_view.services().userDefaults ? *m_view.services().userDefaults : UserDefaults::standard();
+        GrepSearchItemEditor::Services services {m_view.settingsStore(), defaults, *m_view.services().alerts,
+            *runner, *windows, [this](QWidget*) -> std::optional<QString> {
+                if (!m_services.fileDialogs)
+                    return std::nullopt;
+                FileDialogPresenter::OpenPanel panel;
+                panel.canChooseFiles = false;
+                panel.canChooseDirectories = true;
+                const QStringList chosen = m_services.fileDialogs->runOpenPanel(panel);
+                return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.constFirst());
+            }};
+        m_searchEditor = std::make_unique<GrepSearchItemEditor>(services);
+    }
+    return *m_searchEditor;
+}
+
+void DockEditorCommandWiring::showRowMenu(const QUuid& itemID, const QPoint& globalPosition)
+{
+    for (const DockItem& item : m_view.listedItems()) {
+        if (item.id != itemID)
+            continue;
+        QMenu* menu = DockEditorRowMenu::makeMenu(item, *m_itemCommands, &m_view);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(globalPosition);
+        return;
+    }
+}
+
+} // namespace lumarel

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "editor/DockEditorAddCommands.h"
+#include "editor/DockEditorItemCommands.h"
+#include "shell/ShellScriptEditorView.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumarel {
+
+class DockEditorView;
+class FileDialogPresenter;
+class GrepSearchItemEditor;
+class GrepSearchResultWindowController;
+class GrepSearchRunnerService;
+class MediaExportService;
+class ShellScriptItemEditor;
+class Workspace;
+
+// What the program hands the editor's add commands and row menu.
+struct DockEditorCommandServices
+{
+    FileDialogPresenter* fileDialogs = nullptr;
+    Workspace* workspace = nullptr;
+    std::function<void(const DockItem&)> openItem;
+    // Null: the workflow opens with the desktop's default application.
+    std::function<void(const DockItem&)> editInAutomator;
+    // Null: an export service of the editor's own.
+    std::function<void(const DockItem&)> exportMediaItem;
+    std::function<std::optional<DockItem>(const DockItem&)> reloadAppleScriptItem;
+    // The shell script editor's test runs and output windows (none: no test runs).
+    ShellScriptEditorServices shellScriptEditor;
+    // The program's search runner and result windows; none: the editor keeps its own.
+    GrepSearchRunnerService* searchRunner = nullptr;
+    GrepSearchResultWindowController* searchResultWindows = nullptr;
+};
+
+// Puts the "Add Items" row into an editor, answers its rows' menu requests, and opens the shell script
+// and search editors for new and existing items. Lives as long as the editor (its child).
+class DockEditorCommandWiring : public QObject
+{
+    Q_OBJECT
+public:
+    static DockEditorCommandWiring* install(DockEditorView& view, DockEditorCommandServices services);
+    ~DockEditorCommandWiring() override;
+
+    DockEditorAddCommands& addCommands() { return *m_addCommands; }
+    DockEditorItemCommands& itemCommands() { return *m_itemCommands; }
+
+private:
+    DockEditorCommandWiring(DockEditorView& view, DockEditorCommandServices services);
+    DockEditorCommandContext makeContext();
+    GrepSearchItemEditor& searchEditor();
+    void showRowMenu(const QUuid& itemID, const QPoint& globalPosition);
+
+    DockEditorView& m_view;
+    DockEditorCommandServices m_services;
+    std::unique_ptr<ShellScriptItemEditor> m_shellEditor;
+    std::unique_ptr<GrepSearchRunnerService> m_ownSearchRunner;
+    std::unique_ptr<GrepSearchResultWindowController> m_ownSearchWindows;
+    std::unique_ptr<GrepSearchItemEditor> m_searchEditor;
+    std::unique_ptr<MediaExportService> m_mediaExport;
+    DockEditorAddCommands* m_addCommands = nullptr;
+    DockEditorItemCommands* m_itemCommands = nullptr;
+};
+
+} // namespace lumarel
