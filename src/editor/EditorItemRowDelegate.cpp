@@ -132,6 +132,10 @@ QPixmap EditorItemRowDelegate::iconFor(
         + item.shellScriptIconName.value_or(QString()) + QLatin1Char('|')
         + QString::number(int(item.mediaContentKind.value_or(MediaContentKind::audio))) + QLatin1Char('|')
         + QString::number(int(item.folderDisplayMode.value_or(DockItemFolderDisplayMode::flyout)))
+        + QLatin1Char('|')
+        + QString::number(int(item.shellScriptInterpreter.value_or(ShellScriptInterpreter::bash)))
+        + QLatin1Char('|')
+        + QString::number(int(item.mediaReferenceKind.value_or(MediaReferenceKind::localFile)))
         + QLatin1Char('|') + QString::number(devicePixelRatio);
     const auto found = m_icons.constFind(key);
     if (found != m_icons.cend())

@@ -108,8 +108,17 @@ MiniDockSelectionConnector::MiniDockSelectionConnector(QWidget* parent)
 
 void MiniDockSelectionConnector::setInput(const MiniDockSelectionConnectorInput& input)
 {
+    const auto bounds = [](const MiniDockSelectionConnectorInput& of) {
+        const std::optional<ConnectorGeometry> geometry = connectorGeometry(of);
+        return geometry ? connectorPath(*geometry).boundingRect().toAlignedRect().adjusted(-3, -3, 3, 3)
+                        : QRect();
+    };
+    const QRect before = bounds(m_input);
     m_input = input;
-    update();
+    const QRect after = bounds(m_input);
+    // Only the strip the line leaves and enters: the columns under it need not repaint whole.
+    if (before != after || !after.isEmpty())
+        update(before.united(after));
 }
 
 void MiniDockSelectionConnector::paintEvent(QPaintEvent*)
