@@ -79,6 +79,14 @@ QVariant DockHierarchyModel::data(const QModelIndex& index, int role) const
     }
 }
 
+QVariant DockHierarchyModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // The header is hidden; screen readers still name the column.
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return tr("Name");
+    return {};
+}
+
 Qt::ItemFlags DockHierarchyModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())

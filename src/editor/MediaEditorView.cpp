@@ -153,6 +153,8 @@ MediaEditorView::MediaEditorView(
     quiet->setPixmap(symbolIcon(QStringLiteral("speaker.slash"), this).pixmap(16, 16));
     auto* loud = new QLabel(this);
     loud->setPixmap(symbolIcon(QStringLiteral("speaker.wave.3"), this).pixmap(16, 16));
+    quiet->setAccessibleName(tr("Minimum volume"));
+    loud->setAccessibleName(tr("Maximum volume"));
     m_volumeSlider = new QSlider(Qt::Horizontal, this);
     m_volumeSlider->setRange(0, sliderSteps);
     m_volumeSlider->setAccessibleName(tr("Volume"));
