@@ -25,6 +25,7 @@ int main(int argc, char** argv)
     lumarel::GrepSearchRunner::setShared(&search);
     lumarel::ShellScripts shellScripts;
     lumarel::LumarelApp::Services services;
+    services.mediaServices = &media;
     services.installItemServices
         = [](lumarel::SettingsStore& store) { return lumarel::installItemServices(store); };
     lumarel::LumarelApp lumarel(std::move(services));

@@ -7,6 +7,7 @@
 #include "app/ShortcutActions.h"
 #include "applescript/AppleScriptDebugService.h"
 #include "dockview/ApplicationStateService.h"
+#include "launcher/MediaItemServices.h"
 #include "model/ActiveDocks.h"
 #include "platform/InstanceBus.h"
 #include "platform/StatusItem.h"
@@ -122,9 +123,10 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
     environment.makeDockManager = [](SettingsStore& store) -> std::unique_ptr<DockManagerHandle> {
         return std::make_unique<DockManagerAdapter>(store);
     };
-    environment.makeSettingsWindow =
-        [](SettingsStore& store, DockManagerHandle* dockManager) -> std::unique_ptr<SettingsWindowPresenter> {
-        return std::make_unique<SettingsWindowAdapter>(store, dockManager);
+    environment.makeSettingsWindow
+        = [media = m_services.mediaServices.data()](SettingsStore& store,
+              DockManagerHandle* dockManager) -> std::unique_ptr<SettingsWindowPresenter> {
+        return std::make_unique<SettingsWindowAdapter>(store, dockManager, media);
     };
     // A tray program: closing its last window does not end it, and it has no task-bar entry.
     environment.setAccessoryActivationPolicy = [] { QApplication::setQuitOnLastWindowClosed(false); };

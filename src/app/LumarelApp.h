@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,7 @@ namespace lumarel {
 
 class AppleScriptDebugService;
 class InstanceBus;
+class MediaItemServices;
 class SettingsStore;
 class ShortcutActions;
 class SystemDockPreferences;
@@ -58,6 +60,8 @@ public:
         // Plugs the item services in over the store, before the dock manager exists; the result keeps
         // them in place. Null: none.
         std::function<std::shared_ptr<void>(SettingsStore& store)> installItemServices;
+        // Plays the previews of the media item sheet. Null: none.
+        QPointer<MediaItemServices> mediaServices;
     };
 
     explicit LumarelApp(Services services = {}, QObject* parent = nullptr);

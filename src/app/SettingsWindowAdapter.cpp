@@ -24,7 +24,8 @@
 
 namespace lumarel {
 
-SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHandle* dockManager)
+SettingsWindowAdapter::SettingsWindowAdapter(
+    SettingsStore& store, DockManagerHandle* dockManager, MediaItemServices* media)
 {
     SettingsViewServices services;
     services.settingsStore = &store;
@@ -56,7 +57,7 @@ SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHa
     services.supportEmail = AboutPanel::supportEmail;
     std::shared_ptr<FileDialogPresenter> fileDialogs = FileDialogPresenter::createStandard();
     services.makeDockEditor
-        = [&store, fileDialogs](const DockEditorContext& context, QWidget* parent) -> QWidget* {
+        = [&store, fileDialogs, media](const DockEditorContext& context, QWidget* parent) -> QWidget* {
         DockEditorServices editorServices;
         editorServices.settingsStore = &store;
         editorServices.alerts = &AlertPresenter::shared();
@@ -64,6 +65,7 @@ SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHa
         editorServices.openURL = [](const QUrl& url) { Workspace::shared().openURL(url); };
         editorServices.makeDockItemFromDroppedText
             = [](const QString& text) { return makeDockItemFromDroppedText(text); };
+        editorServices.mediaServices = media;
         auto* editor = new DockEditorView(context.dock, context.miniDockEditorRequest,
             context.onDockItemListFrameChange, context.onDockItemRowFrameChange, std::move(editorServices),
             context.coordinateSpace, parent);

@@ -8,6 +8,7 @@ namespace lumarel {
 
 class DockManagerHandle;
 class LaunchAtLoginState;
+class MediaItemServices;
 class MiniDockSharing;
 class SettingsStore;
 class SettingsWindowController;
@@ -17,8 +18,9 @@ class TransferPanelPresenter;
 class SettingsWindowAdapter final : public SettingsWindowPresenter
 {
 public:
-    // `dockManager` may be null (no panels to reveal).
-    SettingsWindowAdapter(SettingsStore& store, DockManagerHandle* dockManager);
+    // `dockManager` may be null (no panels to reveal); `media` too (media previews do nothing).
+    SettingsWindowAdapter(
+        SettingsStore& store, DockManagerHandle* dockManager, MediaItemServices* media = nullptr);
     ~SettingsWindowAdapter() override;
 
     void showWindow() override;

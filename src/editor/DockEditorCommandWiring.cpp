@@ -54,6 +54,8 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
             m_mediaExport->exportWithSavePanel(it);
         };
     item.reloadAppleScriptItem = m_services.reloadAppleScriptItem;
+    // The media item sheet follows the editor's `editingMediaItem`.
+    item.editMediaItem = [this](const DockItem& it) { m_view.setEditingMediaItem(it); };
     item.beginInlineRename = [this](const DockItem& it) { m_view.beginInlineRename(it); };
     item.editShellScriptItem = [this](const DockItem& it) {
         m_shellEditor->present(m_view.window(), m_view.editableDock().id, it);

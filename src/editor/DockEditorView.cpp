@@ -4,6 +4,7 @@
 #include "docks/InternalItemDragRecord.h"
 #include "docks/MimeItemProvider.h"
 #include "dockview/SymbolImages.h"
+#include "editor/DockEditorContentsSheets.h"
 #include "editor/EditorDropInfo.h"
 #include "editor/EditorDropZone.h"
 #include "editor/EditorItemListModel.h"
@@ -72,6 +73,8 @@ DockEditorView::DockEditorView(const LumarelConfig& dock, MiniDockEditorRequestB
     m_grepSearchEditorFields.rootPath.clear();
     setAccessibleName(tr("Edit Mini-Dock"));
     buildBody();
+    // The Contents and media item sheets follow the sheet flags.
+    new DockEditorContentsSheets(*this, m_services.mediaServices);
 
     connect(m_services.settingsStore, &SettingsStore::settingsChanged, this, [this] { settingsDidChange(); });
     if (m_miniDockEditorRequest) {

@@ -28,6 +28,7 @@ class EditorDropZone;
 class EditorItemListView;
 struct EditorDropInfo;
 class ItemProvider;
+class MediaItemServices;
 class MiniDockEditorRequestBinding;
 class SettingsStore;
 class UserDefaults;
@@ -44,6 +45,8 @@ struct DockEditorServices
     std::function<void(const QUrl& url)> openURL;
     // Asks the user what a dropped text becomes (mail-to, URL or clipping item); nothing when cancelled.
     std::function<std::optional<DockItem>(const QString& text)> makeDockItemFromDroppedText;
+    // Plays and stops the media item sheet's previews; none: they do nothing.
+    MediaItemServices* mediaServices = nullptr;
 };
 
 // The editor of one Mini-Dock in the settings window's middle column. It edits a working copy
