@@ -6,7 +6,7 @@
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationStateService.h"
 #include "dockview/DockContentWidget.h"
-#include "dockview/ItemActivityState.h"
+#include "launcher/ItemActivityState.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
@@ -62,7 +62,7 @@ struct Panel
         root.config = sideDock(40, labels);
         root.currentDockID = root.config.id;
         widget = std::make_unique<DockContentWidget>(
-            root, nullptr, DockItemView::Services {&applications, &activity, &speechService, &pointer});
+            root, nullptr, DockItemView::Services {&applications, &activity, &speechService, &pointer, {}});
         widget->resize(482, 1060);
         widget->show();
         QApplication::processEvents();

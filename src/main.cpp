@@ -1,9 +1,4 @@
 #include "app/LumarelApp.h"
-#include "dockview/DockViewsSetup.h"
-#include "launcher/LauncherSetup.h"
-#include "launcher/MediaItemServices.h"
-#include "platform/AlertPresenter.h"
-#include "platform/FileDialogPresenter.h"
 #include "platform/Workspace.h"
 #include "search/ui/SearchServices.h"
 #include "shell/ShellScripts.h"
@@ -14,20 +9,13 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     lumarel::LumarelApp::setUpApplication();
-    // The higher subsystems plug into the panels before the application shell creates them.
-    lumarel::installDockViews();
-    const auto fileDialogs = lumarel::FileDialogPresenter::createStandard();
-    lumarel::MediaItemServices media(
-        {&lumarel::Workspace::shared(), &lumarel::AlertPresenter::shared(), fileDialogs.get(), {}});
-    media.installItemMenuAndDragHooks();
-    lumarel::installLauncher(nullptr, &media);
-    lumarel::SearchServices search(lumarel::Workspace::shared());
-    lumarel::GrepSearchRunner::setShared(&search);
+    // The search and shell subsystems sit above the application shell: they are built here and handed in.
+    lumarel::SearchServices search(lumarel::Workspace::desktop());
     lumarel::ShellScripts shellScripts;
     lumarel::LumarelApp::Services services;
-    services.mediaServices = &media;
-    services.installItemServices
-        = [](lumarel::SettingsStore& store) { return lumarel::installItemServices(store); };
+    services.searchRunner = [&search] { return &search; };
+    services.shellRunner = [&shellScripts] { return &shellScripts.launcherRunner(); };
+    services.desktopItemServices = true;
     lumarel::LumarelApp lumarel(std::move(services));
     return lumarel.run();
 }

@@ -74,7 +74,7 @@ SettingsStore* AppDelegate::settingsStore() const
 
 AlertPresenter& AppDelegate::alerts() const
 {
-    return m_environment.alerts ? *m_environment.alerts : AlertPresenter::shared();
+    return m_environment.alerts ? *m_environment.alerts : AlertPresenter::desktop();
 }
 
 void AppDelegate::activate()
@@ -386,9 +386,9 @@ void AppDelegate::detectSystemDockEdge()
 {
     if (!m_settingsStore)
         return;
-    SystemDockPreferences& preferences = m_environment.systemDockPreferences
-        ? *m_environment.systemDockPreferences
-        : SystemDockPreferences::shared();
+    NoSystemDockPreferences none;
+    SystemDockPreferences& preferences
+        = m_environment.systemDockPreferences ? *m_environment.systemDockPreferences : none;
     const std::optional<ScreenEdge> edge = systemDockScreenEdge(preferences);
     // No dock window reserving an edge: keep none free, but leave the stored edge as it is.
     m_settingsStore->setSystemDockReservesEdge(edge.has_value());

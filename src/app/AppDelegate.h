@@ -46,9 +46,9 @@ public:
         InstanceBus* instanceBus = nullptr;
         LaunchAtLoginService* launchAtLogin = nullptr;
         ApplicationStateService* applicationState = nullptr;
-        // Null: SystemDockPreferences::shared().
+        // Null: a desktop without a dock.
         SystemDockPreferences* systemDockPreferences = nullptr;
-        // Null: AlertPresenter::shared().
+        // Null: the desktop's message boxes.
         AlertPresenter* alerts = nullptr;
         std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
         std::function<std::unique_ptr<Updater>(UpdaterUserDriverDelegate* delegate)> makeUpdater;
@@ -65,8 +65,7 @@ public:
         std::function<void()> terminateApplication;
         // Null: AboutPanel::open.
         std::function<void(const AboutPanelOptions& options)> openAboutPanel;
-        // Where URL requests and the show-all and hide-all commands are recorded. Null:
-        // AppleScriptCommandHistory::shared().
+        // Where URL requests and the show-all and hide-all commands are recorded. Null: nowhere.
         AppleScriptCommandHistory* commandHistory = nullptr;
         // Replaces the program's own URL commands (tests of the launch sequence).
         std::function<void(const QString& url)> handleURL;

@@ -10,11 +10,10 @@ namespace lumarel {
 
 namespace {
 
-DockManagerServices servicesOver(SettingsStore& settingsStore)
+DockManagerServices servicesOver(SettingsStore& settingsStore, DockManagerServices services = {})
 {
     // The manager lives inside the delegate; the store may still go first at the very end.
     QPointer<SettingsStore> store(&settingsStore);
-    DockManagerServices services;
     services.refreshFavicon = [store](const DockItem& item, const QUuid& dockID) {
         if (store)
             store->refreshFavicon(item.id, dockID);
@@ -35,6 +34,10 @@ DockManagerServices servicesOver(SettingsStore& settingsStore)
 
 DockManagerAdapter::DockManagerAdapter(SettingsStore& store)
     : m_manager(std::make_unique<DockManager>(store, servicesOver(store)))
+{ }
+
+DockManagerAdapter::DockManagerAdapter(SettingsStore& store, DockManagerServices services)
+    : m_manager(std::make_unique<DockManager>(store, servicesOver(store, std::move(services))))
 { }
 
 DockManagerAdapter::~DockManagerAdapter() = default;

@@ -8,12 +8,14 @@ namespace lumarel {
 
 class DockManager;
 class SettingsStore;
+struct DockManagerServices;
 
-// The dock manager behind the shell's handle, with the store's item operations wired into it.
+// The dock manager behind the shell's handle, with the store's item operations wired into `services`.
 class DockManagerAdapter final : public DockManagerHandle
 {
 public:
     explicit DockManagerAdapter(SettingsStore& store);
+    DockManagerAdapter(SettingsStore& store, DockManagerServices services);
     ~DockManagerAdapter() override;
 
     void showAllPanelsPinnedOpen() override;

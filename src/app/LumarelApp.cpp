@@ -6,14 +6,32 @@
 #include "app/SettingsWindowAdapter.h"
 #include "app/ShortcutActions.h"
 #include "applescript/AppleScriptDebugService.h"
+#include "docks/DockManager.h"
 #include "dockview/ApplicationStateService.h"
+#include "dockview/DockViewsSetup.h"
+#include "dockview/ItemContextMenuServices.h"
+#include "dockview/MediaItemMenuHooks.h"
+#include "launcher/AppleScriptHistorySuppression.h"
+#include "launcher/ItemLauncher.h"
+#include "launcher/ItemServices.h"
+#include "launcher/LauncherItemActivity.h"
+#include "launcher/LauncherItemServices.h"
 #include "launcher/MediaItemServices.h"
+#include "launcher/ScriptExecutionStateService.h"
+#include "launcher/WebsiteChangeMonitor.h"
 #include "model/ActiveDocks.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Applications.h"
+#include "platform/Clock.h"
+#include "platform/FileDialogPresenter.h"
 #include "platform/InstanceBus.h"
 #include "platform/StatusItem.h"
 #include "platform/SystemLog.h"
 #include "platform/TerminationSignals.h"
+#include "platform/TextInsertion.h"
 #include "platform/Updater.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
 #include "platform/linux/X11SystemDockPreferences.h"
 #include "store/SettingsStore.h"
 
@@ -22,6 +40,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -29,6 +48,27 @@
 #include <cstdio>
 
 namespace lumarel {
+
+struct LumarelApp::ProgramServices
+{
+    AppleScriptHistorySuppression historySuppression {&Clock::desktop()};
+    ItemServices items {&Workspace::desktop()};
+    // The desktop's item services and media playback, when the program runs with them.
+    std::unique_ptr<FileDialogPresenter> fileDialogs;
+    std::unique_ptr<MediaItemServices> media;
+    std::unique_ptr<TextInsertion> textInsertion;
+    std::unique_ptr<QNetworkAccessManager> network;
+    std::unique_ptr<WebsiteChangeMonitor> monitor;
+    std::unique_ptr<LauncherItemServices> desktopItems;
+    std::shared_ptr<ItemLauncher> launcher;
+    std::unique_ptr<LauncherItemActivityState> activity;
+    std::unique_ptr<LauncherItemActions> itemActions;
+    std::unique_ptr<ItemContextMenuServices> menuServices;
+};
+
+LumarelApp::LumarelApp()
+    : LumarelApp(Services {})
+{ }
 
 LumarelApp::LumarelApp(Services services, QObject* parent)
     : QObject(parent)
@@ -42,14 +82,59 @@ LumarelApp::~LumarelApp()
     m_shortcutActions.reset();
     // The delegate holds the store weakly; it goes first.
     m_delegate.reset();
-    m_itemServices.reset();
-    if (m_commandHistory && &AppleScriptCommandHistory::shared() == m_commandHistory.get())
-        AppleScriptCommandHistory::setShared(nullptr);
+    m_programServices.reset();
     if (SettingsStore::shared() == m_store.get())
         SettingsStore::setShared(nullptr);
     m_store.reset();
-    if (m_systemDockPreferences && &SystemDockPreferences::shared() == m_systemDockPreferences.get())
-        SystemDockPreferences::setShared(nullptr);
+}
+
+void LumarelApp::buildProgramServices()
+{
+    m_programServices = std::make_unique<ProgramServices>();
+    ProgramServices& services = *m_programServices;
+    ItemContextMenuServices::Hooks menuHooks;
+    ItemLauncherServices launcher;
+    launcher.clock = &Clock::desktop();
+    launcher.workspace = &Workspace::desktop();
+    launcher.applications = &Applications::desktop();
+    launcher.alerts = &AlertPresenter::desktop();
+    launcher.items = &services.items;
+    if (m_services.desktopItemServices) {
+        services.fileDialogs = FileDialogPresenter::createStandard();
+        services.media = std::make_unique<MediaItemServices>(MediaItemServices::Services {
+            &Workspace::desktop(), &AlertPresenter::desktop(), services.fileDialogs.get(), {}});
+        MediaItemServices* media = services.media.get();
+        connectMediaItemServices(*media, menuHooks);
+        launcher.media = media;
+
+        services.textInsertion = TextInsertion::createSystem();
+        services.network = std::make_unique<QNetworkAccessManager>();
+        services.monitor
+            = std::make_unique<WebsiteChangeMonitor>(UserDefaults::standard(), *services.network);
+        services.monitor->attach(m_store.get());
+        WebsiteChangeMonitorService::setShared(services.monitor.get());
+        services.desktopItems
+            = std::make_unique<LauncherItemServices>(LauncherItemServices::Services {*services.textInsertion,
+                AlertPresenter::desktop(), QGuiApplication::clipboard(), services.monitor.get(),
+                ShortcutsTool(), {}, {}, [&services](const DockItem& item) { services.launcher->open(item); },
+                nullptr, m_services.shellRunner ? m_services.shellRunner() : nullptr});
+        launcher.items = services.desktopItems.get();
+        WebsiteChangeMonitor* monitor = services.monitor.get();
+        menuHooks.toggleWebsiteMonitoring
+            = [monitor](const DockItem& item) { monitor->setMonitoringEnabled(item); };
+    }
+    launcher.historySuppression = &services.historySuppression;
+    launcher.commandHistory = m_commandHistory.get();
+    launcher.search = m_services.searchRunner ? m_services.searchRunner() : nullptr;
+    launcher.shell = m_services.shellRunner ? m_services.shellRunner() : nullptr;
+    launcher.scriptState = &ScriptExecutionStateService::shared();
+    launcher.store = m_store.get();
+    services.launcher = std::make_shared<ItemLauncher>(launcher);
+    services.activity = std::make_unique<LauncherItemActivityState>(
+        ScriptExecutionStateService::shared(), services.monitor.get());
+    services.itemActions = std::make_unique<LauncherItemActions>(*services.launcher);
+    services.menuServices = std::make_unique<ItemContextMenuServices>(
+        ItemContextMenuServices::Desktop {}, std::move(menuHooks));
 }
 
 void LumarelApp::setUpApplication()
@@ -108,25 +193,34 @@ LumarelApp::LaunchRequest LumarelApp::classifyArguments(
 
 AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
         m_systemDockPreferences = std::make_unique<X11SystemDockPreferences>();
-        SystemDockPreferences::setShared(m_systemDockPreferences.get());
-    }
+    else
+        m_systemDockPreferences = std::make_unique<NoSystemDockPreferences>();
 
     AppDelegate::Environment environment;
     environment.instanceBus = bus;
+    environment.systemDockPreferences = m_systemDockPreferences.get();
+    environment.alerts = &AlertPresenter::desktop();
     environment.launchAtLogin = &LaunchAtLoginService::shared();
     environment.applicationState = &ApplicationStateService::shared();
     environment.makeStatusItem = [] { return StatusItem::createSystemStatusItem(); };
     environment.makeUpdater
         = [](UpdaterUserDriverDelegate* delegate) { return Updater::createStandard(delegate); };
-    environment.makeDockManager = [](SettingsStore& store) -> std::unique_ptr<DockManagerHandle> {
-        return std::make_unique<DockManagerAdapter>(store);
+    environment.makeDockManager = [this](SettingsStore& store) -> std::unique_ptr<DockManagerHandle> {
+        DockManagerServices services;
+        services.launcher = m_programServices->launcher;
+        DockItemView::Services views;
+        views.activity = m_programServices->activity.get();
+        views.itemActions = m_programServices->itemActions.get();
+        services.panel.makeContentView = dockContentViewFactory(views, m_programServices->menuServices.get());
+        return std::make_unique<DockManagerAdapter>(store, std::move(services));
     };
     environment.makeSettingsWindow
-        = [media = m_services.mediaServices.data()](SettingsStore& store,
+        = [this](SettingsStore& store,
               DockManagerHandle* dockManager) -> std::unique_ptr<SettingsWindowPresenter> {
-        return std::make_unique<SettingsWindowAdapter>(store, dockManager, media);
+        return std::make_unique<SettingsWindowAdapter>(store, dockManager, m_commandHistory.get(),
+            m_programServices->launcher, m_programServices->media.get());
     };
     // A tray program: closing its last window does not end it, and it has no task-bar entry.
     environment.setAccessoryActivationPolicy = [] { QApplication::setQuitOnLastWindowClosed(false); };
@@ -186,12 +280,9 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
         m_store = std::make_unique<SettingsStore>(options);
     }
     SettingsStore::setShared(m_store.get());
-    if (m_services.installItemServices)
-        m_itemServices = m_services.installItemServices(*m_store);
-
     // The item launcher records its script runs in the same history as the URL commands.
     m_commandHistory = std::make_unique<AppleScriptDebugService>();
-    AppleScriptCommandHistory::setShared(m_commandHistory.get());
+    buildProgramServices();
 
     AppDelegate::Environment environment = m_services.makeEnvironment
         ? m_services.makeEnvironment(m_bus.get())
@@ -245,6 +336,7 @@ void LumarelApp::finishLaunching(const LaunchRequest& request)
 
 int LumarelApp::run()
 {
+    useFullIconTheme();
     // SIGTERM and friends take the same path as the Quit command.
     m_terminationSignals = std::make_unique<TerminationSignals>();
     connect(m_terminationSignals.get(), &TerminationSignals::terminationRequested, qApp,

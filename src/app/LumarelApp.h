@@ -14,8 +14,10 @@
 namespace lumarel {
 
 class AppleScriptDebugService;
+class GrepSearchRunner;
+class ShellScriptRunner;
 class InstanceBus;
-class MediaItemServices;
+class ItemLauncher;
 class SettingsStore;
 class ShortcutActions;
 class SystemDockPreferences;
@@ -57,14 +59,17 @@ public:
         std::function<std::unique_ptr<SettingsStore>()> makeSettingsStore;
         std::function<AppDelegate::Environment(InstanceBus* bus)> makeEnvironment;
         std::function<void()> installDesktopIntegration;
-        // Plugs the item services in over the store, before the dock manager exists; the result keeps
-        // them in place. Null: none.
-        std::function<std::shared_ptr<void>(SettingsStore& store)> installItemServices;
-        // Plays the previews of the media item sheet. Null: none.
-        QPointer<MediaItemServices> mediaServices;
+        // The search subsystem's runner for search items; null: searches report themselves unavailable.
+        std::function<GrepSearchRunner*()> searchRunner;
+        // The shell subsystem's runner for shell-script items; null: they report themselves unavailable.
+        std::function<ShellScriptRunner*()> shellRunner;
+        // The desktop's item services (folder menus, clippings, Shortcuts, the web-page monitor) and media
+        // playback; tests leave them out.
+        bool desktopItemServices = false;
     };
 
-    explicit LumarelApp(Services services = {}, QObject* parent = nullptr);
+    LumarelApp();
+    explicit LumarelApp(Services services, QObject* parent = nullptr);
     ~LumarelApp() override;
 
     // Names, version and quit behaviour of the Qt application.
@@ -87,14 +92,18 @@ public:
     ShortcutActions* shortcutActions() const { return m_shortcutActions.get(); }
 
 private:
+    // The services the program builds once and hands to the objects that use them.
+    struct ProgramServices;
+
     AppDelegate::Environment desktopEnvironment(InstanceBus* bus);
+    void buildProgramServices();
     void finishLaunching(const LaunchRequest& request);
 
     Services m_services;
     std::unique_ptr<InstanceBus> m_bus;
     std::unique_ptr<SystemDockPreferences> m_systemDockPreferences;
     std::unique_ptr<SettingsStore> m_store;
-    std::shared_ptr<void> m_itemServices;
+    std::unique_ptr<ProgramServices> m_programServices;
     std::unique_ptr<AppDelegate> m_delegate;
     std::unique_ptr<TerminationSignals> m_terminationSignals;
     std::unique_ptr<AppleScriptDebugService> m_commandHistory;

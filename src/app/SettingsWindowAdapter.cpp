@@ -7,10 +7,11 @@
 #include "app/LaunchAtLoginStateAdapter.h"
 #include "docks/AppleScriptFileReloadService.h"
 #include "docks/DroppedText.h"
-#include "docks/LauncherService.h"
 #include "editor/DockEditorCommandWiring.h"
 #include "editor/DockEditorView.h"
 #include "launcher/AppleScriptCommandHistory.h"
+#include "launcher/ItemLauncher.h"
+#include "launcher/LauncherService.h"
 #include "platform/AlertPresenter.h"
 #include "platform/FileDialogPresenter.h"
 #include "platform/NotificationCenter.h"
@@ -24,13 +25,13 @@
 
 namespace lumarel {
 
-SettingsWindowAdapter::SettingsWindowAdapter(
-    SettingsStore& store, DockManagerHandle* dockManager, MediaItemServices* media)
+SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHandle* dockManager,
+    AppleScriptCommandHistory* history, std::shared_ptr<LauncherService> launcher, MediaItemServices* media)
 {
     SettingsViewServices services;
     services.settingsStore = &store;
     services.userDefaults = &UserDefaults::standard();
-    services.alerts = &AlertPresenter::shared();
+    services.alerts = &AlertPresenter::desktop();
     services.notifications = &NotificationCenter::shared();
     if (dockManager) {
         services.revealDockTemporarily = [dockManager](const QUuid& id, double seconds) {
@@ -40,15 +41,16 @@ SettingsWindowAdapter::SettingsWindowAdapter(
     services.versionText = QCoreApplication::applicationVersion();
 
     m_panels = TransferPanelPresenter::createStandard();
-    m_sharing = std::make_unique<MiniDockSharing>(&store, Workspace::shared(), *m_panels);
+    m_sharing = std::make_unique<MiniDockSharing>(&store, Workspace::desktop(), *m_panels);
     m_launchAtLogin
-        = std::make_unique<LaunchAtLoginStateAdapter>(LaunchAtLoginService::shared(), Workspace::shared());
+        = std::make_unique<LaunchAtLoginStateAdapter>(LaunchAtLoginService::shared(), Workspace::desktop());
     const DiagnosticsEnvironment environment = DiagnosticsEnvironment::current();
-    services.workspace = &Workspace::shared();
+    services.workspace = &Workspace::desktop();
     services.panels = m_panels.get();
     services.sharing = m_sharing.get();
     services.launchAtLogin = m_launchAtLogin.get();
-    services.appleScriptHistory = &AppleScriptCommandHistory::shared();
+    static AppleScriptCommandHistory none;
+    services.appleScriptHistory = history ? history : &none;
     services.makeDiagnosticsReport
         = [](const AppSettings& settings) { return makeDiagnosticsReport(settings); };
     services.shortVersion = environment.shortVersion;
@@ -57,12 +59,12 @@ SettingsWindowAdapter::SettingsWindowAdapter(
     services.supportEmail = AboutPanel::supportEmail;
     std::shared_ptr<FileDialogPresenter> fileDialogs = FileDialogPresenter::createStandard();
     services.makeDockEditor
-        = [&store, fileDialogs, media](const DockEditorContext& context, QWidget* parent) -> QWidget* {
+        = [&store, fileDialogs, launcher, media](const DockEditorContext& context, QWidget* parent) -> QWidget* {
         DockEditorServices editorServices;
         editorServices.settingsStore = &store;
-        editorServices.alerts = &AlertPresenter::shared();
+        editorServices.alerts = &AlertPresenter::desktop();
         editorServices.userDefaults = &UserDefaults::standard();
-        editorServices.openURL = [](const QUrl& url) { Workspace::shared().openURL(url); };
+        editorServices.openURL = [](const QUrl& url) { Workspace::desktop().openURL(url); };
         editorServices.makeDockItemFromDroppedText
             = [](const QString& text) { return makeDockItemFromDroppedText(text); };
         editorServices.mediaServices = media;
@@ -72,8 +74,13 @@ SettingsWindowAdapter::SettingsWindowAdapter(
         // The "Add Items" row, the row menu and the item sheets.
         DockEditorCommandServices commands;
         commands.fileDialogs = fileDialogs.get();
-        commands.workspace = &Workspace::shared();
-        commands.openItem = [](const DockItem& item) { LauncherService::make()->open(item); };
+        commands.workspace = &Workspace::desktop();
+        commands.openItem = [launcher](const DockItem& item) {
+            if (launcher)
+                launcher->open(item);
+            else
+                ItemLauncher().open(item);
+        };
         commands.reloadAppleScriptItem
             = [](const DockItem& item) { return AppleScriptFileReloadService::shared().reloadItem(item); };
         DockEditorCommandWiring::install(*editor, std::move(commands));

@@ -6,7 +6,10 @@
 
 namespace lumarel {
 
+class AppleScriptCommandHistory;
+
 class DockManagerHandle;
+class LauncherService;
 class LaunchAtLoginState;
 class MediaItemServices;
 class MiniDockSharing;
@@ -19,8 +22,11 @@ class SettingsWindowAdapter final : public SettingsWindowPresenter
 {
 public:
     // `dockManager` may be null (no panels to reveal); `media` too (media previews do nothing).
-    SettingsWindowAdapter(
-        SettingsStore& store, DockManagerHandle* dockManager, MediaItemServices* media = nullptr);
+    // `history`: the AppleScript command history the status column shows; null: an empty one.
+    // `launcher` opens items from the editor's row menu; null: a launcher over the desktop alone.
+    SettingsWindowAdapter(SettingsStore& store, DockManagerHandle* dockManager,
+        AppleScriptCommandHistory* history = nullptr, std::shared_ptr<LauncherService> launcher = {},
+        MediaItemServices* media = nullptr);
     ~SettingsWindowAdapter() override;
 
     void showWindow() override;

@@ -47,7 +47,7 @@ ShortcutURLHandler::ShortcutURLHandler(Services services, QObject* parent)
 
 AppleScriptCommandHistory& ShortcutURLHandler::history() const
 {
-    return m_services.history ? *m_services.history : AppleScriptCommandHistory::shared();
+    return m_services.history ? *m_services.history : m_noHistory;
 }
 
 SettingsStore* ShortcutURLHandler::store() const

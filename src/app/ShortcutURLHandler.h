@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launcher/AppleScriptCommandHistory.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -41,7 +43,7 @@ public:
     // The objects are looked up at each request: the store or the dock manager may be gone.
     struct Services
     {
-        AppleScriptCommandHistory* history = nullptr; // null: AppleScriptCommandHistory::shared()
+        AppleScriptCommandHistory* history = nullptr; // null: nothing is recorded
         std::function<SettingsStore*()> settingsStore;
         std::function<DockManagerHandle*()> dockManager;
         std::function<SettingsWindowPresenter*()> settingsWindow;
@@ -88,6 +90,7 @@ private:
     DockManagerHandle* dockManager() const;
 
     Services m_services;
+    mutable AppleScriptCommandHistory m_noHistory;
 };
 
 } // namespace lumarel

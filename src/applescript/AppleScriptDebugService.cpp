@@ -74,7 +74,7 @@ UserDefaults& AppleScriptDebugService::defaults() const
 
 QDateTime AppleScriptDebugService::now() const
 {
-    return m_clock ? m_clock->now() : Clock::shared().now();
+    return m_clock ? m_clock->now() : Clock::desktop().now();
 }
 
 bool AppleScriptDebugService::isHistorySuppressed() const

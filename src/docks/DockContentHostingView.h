@@ -9,8 +9,8 @@
 
 namespace lumarel {
 
-// The widget that draws a DockContentView inside a panel. The dock views install the factory that
-// makes their full drawing at start-up; until then panels draw the plain view.
+// The widget that draws a DockContentView inside a panel. The program hands the panels a factory that
+// makes the dock views' full drawing; without one they draw the plain view.
 class DockContentHostingView : public QWidget
 {
 public:
@@ -18,9 +18,9 @@ public:
 
     const DockContentView& rootView() const { return m_rootView; }
 
-    static DockContentHostingView* make(const DockContentView& rootView, QWidget* parent);
-    // Null restores the plain view.
-    static void setFactory(Factory factory);
+    // With `factory` when there is one and it makes a view, else the plain view.
+    static DockContentHostingView* make(
+        const Factory& factory, const DockContentView& rootView, QWidget* parent);
 
     // A menu or dialog opened from this view runs its own event loop while the view's handlers are on
     // the stack. Anything the panel does meanwhile (a rebuild, a hide) must not delete the view.

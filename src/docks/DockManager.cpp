@@ -6,7 +6,7 @@
 #include "docks/DroppedProviders.h"
 #include "docks/DroppedText.h"
 #include "docks/EdgeMonitor.h"
-#include "docks/LauncherService.h"
+#include "launcher/LauncherService.h"
 #include "model/ActiveDocks.h"
 #include "platform/SystemLog.h"
 #include "store/SettingsStore.h"
@@ -78,7 +78,7 @@ DockManager::DockManager(SettingsStore& settingsStore, DockManagerServices servi
     : QObject(parent)
     , m_settingsStore(settingsStore)
     , m_services(std::move(services))
-    , m_launcherService(LauncherService::make())
+    , m_launcherService(m_services.launcher ? m_services.launcher : std::make_shared<LauncherService>())
 {
     if (!m_services.refreshFavicon)
         m_services.refreshFavicon = [store = &m_settingsStore](const DockItem& item, const QUuid& dockID) {

@@ -33,6 +33,8 @@ class SettingsStore;
 struct DockManagerServices
 {
     DockPanelServices panel;
+    // Opens clicked items; the one the manager hands to all its panels. Null: one that opens nothing.
+    std::shared_ptr<LauncherService> launcher;
     std::function<std::unique_ptr<TriggerBoundaryPreviewController::Window>()> makeOutlineWindow;
     AppleScriptFileReloadService* reloadService = nullptr;
     std::function<QWindow*()> keyWindow;

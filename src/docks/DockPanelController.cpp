@@ -2,8 +2,8 @@
 
 #include "docks/DockExternalDropState.h"
 #include "docks/FloatingDockPanel.h"
-#include "docks/LauncherService.h"
-#include "docks/WebsiteChangeMonitorService.h"
+#include "launcher/WebsiteChangeMonitorService.h"
+#include "launcher/LauncherService.h"
 #include "platform/ScreenGeometry.h"
 
 #include <QPointer>
@@ -32,7 +32,9 @@ DockPanelController::DockPanelController(LumarelConfig config, QList<LumarelConf
     , m_launcherService(std::move(launcherService))
     , m_services(std::move(services))
 {
-    m_panel = m_services.makePanel ? m_services.makePanel() : std::make_unique<FloatingDockPanel>();
+    m_panel = m_services.makePanel
+        ? m_services.makePanel()
+        : std::make_unique<FloatingDockPanel>(m_services.screens, m_services.makeContentView);
     const EffectiveConfigEnvironment env = environment();
     const LumarelConfig fitted
         = applyAutoFitIconSize(m_config, env.visibleHeight ? env.visibleHeight() : std::optional<double>());
@@ -53,12 +55,12 @@ DockPanelController::~DockPanelController()
 
 PointerState& DockPanelController::pointer() const
 {
-    return m_services.pointer ? *m_services.pointer : PointerState::shared();
+    return m_services.pointer ? *m_services.pointer : PointerState::desktop();
 }
 
 ScreenGeometry& DockPanelController::screens() const
 {
-    return m_services.screens ? *m_services.screens : ScreenGeometry::shared();
+    return m_services.screens ? *m_services.screens : ScreenGeometry::desktop();
 }
 
 MainQueue& DockPanelController::queue() const
@@ -348,7 +350,7 @@ void DockPanelController::rebuildHostingView(
             self->verticalScrollOffsetChanged(offset);
     };
     view.externalDropState = std::move(dropState);
-    view.launcher = LauncherService::make();
+    view.launcher = m_launcherService;
 
     m_contentView = view;
     m_shownConfig = c;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "docks/DockContentHostingView.h"
 #include "docks/DockContentView.h"
 #include "docks/DockPanel.h"
 #include "docks/EffectiveConfiguration.h"
@@ -22,11 +23,13 @@ class LauncherService;
 class ScreenGeometry;
 class WebsiteChangeMonitorService;
 
-// What a panel controller uses from outside; tests supply fakes. Null members mean the shared ones.
+// What a panel controller uses from outside; tests supply fakes. Null members mean the desktop's own.
 struct DockPanelServices
 {
     // Makes the panel's window; null: a floating panel on the desktop.
     std::function<std::unique_ptr<DockPanel>()> makePanel;
+    // What the floating panel draws its Mini-Dock with; null: the plain drawing.
+    DockContentHostingView::Factory makeContentView;
     PointerState* pointer = nullptr;
     ScreenGeometry* screens = nullptr;
     MainQueue* queue = nullptr;

@@ -55,12 +55,12 @@ EdgeMonitor::~EdgeMonitor()
 
 PointerState& EdgeMonitor::pointer() const
 {
-    return m_pointer ? *m_pointer : PointerState::shared();
+    return m_pointer ? *m_pointer : PointerState::desktop();
 }
 
 ScreenGeometry& EdgeMonitor::screens() const
 {
-    return m_screens ? *m_screens : ScreenGeometry::shared();
+    return m_screens ? *m_screens : ScreenGeometry::desktop();
 }
 
 void EdgeMonitor::start()

@@ -21,8 +21,9 @@ QRect roundedRect(const QRectF& r)
 
 } // namespace
 
-FloatingDockPanel::FloatingDockPanel(ScreenGeometry* screens)
+FloatingDockPanel::FloatingDockPanel(ScreenGeometry* screens, DockContentHostingView::Factory makeContent)
     : m_screens(screens)
+    , m_makeContent(std::move(makeContent))
     , m_window(FloatingPanel::create())
 {
     m_window->setInputRegion(QRegion());
@@ -43,7 +44,7 @@ FloatingDockPanel::~FloatingDockPanel()
 
 ScreenGeometry& FloatingDockPanel::screens() const
 {
-    return m_screens ? *m_screens : ScreenGeometry::shared();
+    return m_screens ? *m_screens : ScreenGeometry::desktop();
 }
 
 bool FloatingDockPanel::isVisible() const
@@ -105,7 +106,7 @@ void FloatingDockPanel::setContent(
     const QRectF oldFrame = frame();
     if (m_content)
         m_content->release(); // may be the sender of the callback that got us here, or run a menu
-    m_content = DockContentHostingView::make(view, m_window);
+    m_content = DockContentHostingView::make(m_makeContent, view, m_window);
     m_window->setWindowTitle(view.config.name);
 
     // The frame keeps its bottom-left corner.

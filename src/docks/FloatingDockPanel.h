@@ -1,5 +1,6 @@
 #pragma once
 
+#include "docks/DockContentHostingView.h"
 #include "docks/DockPanel.h"
 
 #include <QPointer>
@@ -20,8 +21,9 @@ class ScreenGeometry;
 class FloatingDockPanel final : public DockPanel
 {
 public:
-    // `screens` null: the shared geometry.
-    explicit FloatingDockPanel(ScreenGeometry* screens = nullptr);
+    // `screens` null: the desktop's geometry; `makeContent` null: the plain drawing.
+    explicit FloatingDockPanel(
+        ScreenGeometry* screens = nullptr, DockContentHostingView::Factory makeContent = {});
     ~FloatingDockPanel() override;
 
     bool isVisible() const override;
@@ -47,6 +49,7 @@ private:
     void finishAnimation();
 
     ScreenGeometry* m_screens;
+    DockContentHostingView::Factory m_makeContent;
     FloatingPanel* m_window;
     QPointer<DockContentHostingView> m_content;
     QRect m_interactiveRectInWidget;

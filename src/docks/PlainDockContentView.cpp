@@ -13,12 +13,6 @@ namespace lumarel {
 
 namespace {
 
-DockContentHostingView::Factory& installedFactory()
-{
-    static DockContentHostingView::Factory factory;
-    return factory;
-}
-
 bool isSide(const LumarelConfig& config)
 {
     return config.edge != ScreenEdge::bottom;
@@ -31,17 +25,13 @@ double itemLength(const DockItem& item, double s)
 
 } // namespace
 
-DockContentHostingView* DockContentHostingView::make(const DockContentView& rootView, QWidget* parent)
+DockContentHostingView* DockContentHostingView::make(
+    const Factory& factory, const DockContentView& rootView, QWidget* parent)
 {
-    if (installedFactory())
-        if (DockContentHostingView* view = installedFactory()(rootView, parent))
+    if (factory)
+        if (DockContentHostingView* view = factory(rootView, parent))
             return view;
     return new PlainDockContentView(rootView, parent);
-}
-
-void DockContentHostingView::setFactory(Factory factory)
-{
-    installedFactory() = std::move(factory);
 }
 
 PlainDockContentView::PlainDockContentView(DockContentView rootView, QWidget* parent)

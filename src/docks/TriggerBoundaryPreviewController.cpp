@@ -70,7 +70,7 @@ public:
     QRectF frame() const override { return screens().toYUp(QRectF(m_panel->geometry())); }
 
 private:
-    ScreenGeometry& screens() const { return m_screens ? *m_screens : ScreenGeometry::shared(); }
+    ScreenGeometry& screens() const { return m_screens ? *m_screens : ScreenGeometry::desktop(); }
 
     ScreenGeometry* m_screens;
     FloatingPanel* m_panel;
@@ -93,8 +93,8 @@ TriggerBoundaryPreviewController::~TriggerBoundaryPreviewController() = default;
 
 void TriggerBoundaryPreviewController::show(const LumarelConfig& config)
 {
-    PointerState& pointer = m_pointer ? *m_pointer : PointerState::shared();
-    ScreenGeometry& screens = m_screens ? *m_screens : ScreenGeometry::shared();
+    PointerState& pointer = m_pointer ? *m_pointer : PointerState::desktop();
+    ScreenGeometry& screens = m_screens ? *m_screens : ScreenGeometry::desktop();
     const std::optional<ScreenGeometry::Screen> screen
         = screens.screenContainingPoint(pointer.mouseLocation());
     if (!screen) {

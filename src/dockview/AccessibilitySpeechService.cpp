@@ -19,7 +19,7 @@ void AccessibilitySpeechService::speak(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return;
-    Speech& synthesizer = m_synthesizer ? *m_synthesizer : Speech::shared();
+    Speech& synthesizer = m_synthesizer ? *m_synthesizer : Speech::desktop();
     synthesizer.stopImmediately();
     synthesizer.say(trimmed);
 }

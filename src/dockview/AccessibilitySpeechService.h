@@ -11,7 +11,7 @@ class Speech;
 class AccessibilitySpeechService
 {
 public:
-    // Without a synthesizer of its own it uses the desktop's (Speech::shared()).
+    // Without a synthesizer of its own it uses the desktop's (Speech::desktop()).
     explicit AccessibilitySpeechService(Speech* speech = nullptr);
 
     // Made the first time a view speaks and kept for the life of the process.

@@ -89,7 +89,7 @@ QString standardizedPath(const QString& path)
 AppIconFileDropDelegate::AppIconFileDropDelegate(DockItem item, QUuid currentDockID,
     BoolBinding isCompatibleFileDragTargeted, std::function<void(bool)> onCompatibilityChanged,
     std::function<bool(const QUuid&)> onDropIntoFolder, DockExternalDropState* externalDropState,
-    QObject* context)
+    QObject* context, Applications* applications)
     : m_item(std::move(item))
     , m_currentDockID(currentDockID)
     , m_isCompatibleFileDragTargeted(std::move(isCompatibleFileDragTargeted))
@@ -97,6 +97,7 @@ AppIconFileDropDelegate::AppIconFileDropDelegate(DockItem item, QUuid currentDoc
     , m_onDropIntoFolder(std::move(onDropIntoFolder))
     , m_externalDropState(externalDropState)
     , m_context(context ? context : QCoreApplication::instance())
+    , m_applications(applications ? applications : &Applications::desktop())
 { }
 
 QStringList AppIconFileDropDelegate::iconDropTypeIdentifiers()
@@ -212,7 +213,7 @@ bool AppIconFileDropDelegate::openDroppedFilesWithApplication(const QList<QUrl>&
         setFileDragCompatibility(false);
         return false;
     }
-    const Applications::Result result = Applications::shared().openURLs(openable, m_item.target);
+    const Applications::Result result = m_applications->openURLs(openable, m_item.target);
     if (!result.ok())
         SystemLog::log(QStringLiteral("Lumarel could not open dropped files: ") + result.errorDescription);
     setFileDragCompatibility(false);

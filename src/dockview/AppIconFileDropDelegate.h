@@ -12,6 +12,8 @@
 
 namespace lumarel {
 
+class Applications;
+
 class DockExternalDropState;
 
 // A Boolean that lives in an item view and that a drop target reads and writes.
@@ -28,10 +30,11 @@ struct BoolBinding
 class AppIconFileDropDelegate final : public DropDelegate
 {
 public:
-    // `context` guards the deferred compatibility changes: none arrives after it is gone.
+    // `context` guards the deferred compatibility changes: none arrives after it is gone. `applications`
+    // opens the dropped files; null: the desktop's.
     AppIconFileDropDelegate(DockItem item, QUuid currentDockID, BoolBinding isCompatibleFileDragTargeted,
         std::function<void(bool)> onCompatibilityChanged, std::function<bool(const QUuid&)> onDropIntoFolder,
-        DockExternalDropState* externalDropState, QObject* context);
+        DockExternalDropState* externalDropState, QObject* context, Applications* applications = nullptr);
 
     // Dock Items, files and plain text, in that order.
     static QStringList iconDropTypeIdentifiers();
@@ -70,6 +73,7 @@ private:
     std::function<bool(const QUuid&)> m_onDropIntoFolder;
     DockExternalDropState* m_externalDropState = nullptr;
     QPointer<QObject> m_context;
+    Applications* m_applications;
 };
 
 } // namespace lumarel

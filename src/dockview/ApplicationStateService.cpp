@@ -24,7 +24,7 @@ ApplicationStateService::ApplicationStateService(RunningApplications& source, QO
 ApplicationStateService& ApplicationStateService::shared()
 {
     // Lives until the process ends, as the desktop's source does.
-    static auto* service = new ApplicationStateService(RunningApplications::shared());
+    static auto* service = new ApplicationStateService(RunningApplications::desktop());
     return *service;
 }
 

@@ -1,17 +1,17 @@
 #include "dockview/DockContentWidget.h"
 
 #include "docks/DockExternalDropState.h"
-#include "docks/LauncherService.h"
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/AppIconFileDropDelegate.h"
 #include "dockview/ApplicationStateService.h"
 #include "dockview/DockBackgroundAppendDropDelegate.h"
 #include "dockview/DockContentAccessibility.h"
-#include "dockview/DockItemActions.h"
 #include "dockview/InsertionSlotDropDelegate.h"
-#include "dockview/ItemActivityState.h"
 #include "dockview/ItemDragSource.h"
 #include "dockview/Magnification.h"
+#include "launcher/DockItemActions.h"
+#include "launcher/ItemActivityState.h"
+#include "launcher/LauncherService.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -87,8 +87,12 @@ DockContentWidget::DockContentWidget(
     ApplicationStateService& applications
         = m_services.applicationState ? *m_services.applicationState : ApplicationStateService::shared();
     connect(&applications, &ApplicationStateService::objectWillChange, this, qOverload<>(&QWidget::update));
-    ItemActivityState& activity = m_services.activity ? *m_services.activity : ItemActivityState::shared();
-    connect(&activity, &ItemActivityState::changed, this, qOverload<>(&QWidget::update));
+    if (m_services.activity)
+        connect(m_services.activity, &ItemActivityState::changed, this, qOverload<>(&QWidget::update));
+    if (!m_services.itemActions) {
+        m_plainItemActions = std::make_unique<DockItemActions>();
+        m_services.itemActions = m_plainItemActions.get();
+    }
 
     setAcceptDrops(true);
     connect(&m_contentState, &DockContentState::changed, this, [this] { contentStateChanged(); });
@@ -127,10 +131,10 @@ void DockContentWidget::buildItemViews()
         };
         in.onOpenAll = [this] {
             if (rootView().launcher)
-                DockItemActions::shared().openAll(rootView().config.items, *rootView().launcher);
+                m_services.itemActions->openAll(rootView().config.items, *rootView().launcher);
         };
-        in.onEditInAutomator = [item] { DockItemActions::shared().editInAutomator(item); };
-        in.onRevealInFinder = [item] { DockItemActions::shared().revealInFinder(item); };
+        in.onEditInAutomator = [actions = m_services.itemActions, item] { actions->editInAutomator(item); };
+        in.onRevealInFinder = [actions = m_services.itemActions, item] { actions->revealInFinder(item); };
         in.onRemove = [this, item] {
             if (rootView().onRemoveItem)
                 rootView().onRemoveItem(item);
@@ -489,8 +493,8 @@ std::unique_ptr<DropDelegate> DockContentWidget::dropDelegateFor(const DropTarge
     const auto intoFolder = [this](const QUuid& folderID) {
         return rootView().onDropIntoFolder ? rootView().onDropIntoFolder(folderID) : false;
     };
-    return std::make_unique<AppIconFileDropDelegate>(
-        view->item(), root.currentDockID, std::move(targeted), changed, intoFolder, dropState, this);
+    return std::make_unique<AppIconFileDropDelegate>(view->item(), root.currentDockID, std::move(targeted),
+        changed, intoFolder, dropState, this, m_services.applications);
 }
 
 void DockContentWidget::dragEnterEvent(QDragEnterEvent* event)

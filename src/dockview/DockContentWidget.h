@@ -8,6 +8,7 @@
 #include "dockview/DropTargetRouter.h"
 #include "dockview/SpringClock.h"
 #include "dockview/SpringValue.h"
+#include "launcher/DockItemActions.h"
 
 #include <QPoint>
 #include <QPointF>
@@ -112,6 +113,7 @@ private:
     void paintEmpty(QPainter& painter) const;
 
     DockItemView::Services m_services;
+    std::unique_ptr<DockItemActions> m_plainItemActions;
     std::vector<std::unique_ptr<DockItemView>> m_itemViews;
     DockContentLayout m_layout;
 

@@ -2,7 +2,7 @@
 
 #include "dockview/ApplicationBundle.h"
 #include "dockview/IconImageDecoder.h"
-#include "dockview/SymbolImages.h"
+#include "launcher/SymbolImages.h"
 #include "platform/Applications.h"
 #include "platform/DefaultApplications.h"
 

@@ -5,9 +5,9 @@
 #include "dockview/ApplicationStateService.h"
 #include "dockview/DockContentLayout.h"
 #include "dockview/DockItemIcons.h"
-#include "dockview/ItemActivityState.h"
 #include "dockview/SpokenLabel.h"
-#include "dockview/SymbolImages.h"
+#include "launcher/SymbolImages.h"
+#include "launcher/ItemActivityState.h"
 #include "platform/PointerState.h"
 
 #include <QFileInfo>
@@ -27,12 +27,6 @@ const QColor secondaryColor(255, 255, 255, 150);
 const QColor linkBlue(10, 132, 255);
 const QColor runningGreen(52, 199, 89);
 const QColor unreadRed(255, 59, 48);
-
-DockItemView::ContextMenuPresenter& presenter()
-{
-    static DockItemView::ContextMenuPresenter installed;
-    return installed;
-}
 
 QColor accentColor()
 {
@@ -73,7 +67,7 @@ DockItemView::DockItemView(Inputs inputs, Services services)
 
 PointerState& DockItemView::pointer() const
 {
-    return m_services.pointer ? *m_services.pointer : PointerState::shared();
+    return m_services.pointer ? *m_services.pointer : PointerState::desktop();
 }
 
 double DockItemView::effectiveScale() const
@@ -130,8 +124,8 @@ void DockItemView::handlePrimaryClick()
 
 bool DockItemView::showItemContextMenu(const QPoint& globalPosition)
 {
-    // Copied: the menu may replace the installed presenter or rebuild the panel while it is open.
-    const ContextMenuPresenter show = presenter();
+    // Copied: the menu may rebuild the panel, and with it this view, while it is open.
+    const ContextMenuPresenter show = m_services.contextMenu;
     if (!show)
         return false;
     if (m_inputs.onMenuWillOpen)
@@ -147,7 +141,7 @@ bool DockItemView::showItemContextMenu(const QPoint& globalPosition)
 
 bool DockItemView::handleLongPress(const QPoint& globalPosition)
 {
-    if (!presenter())
+    if (!m_services.contextMenu)
         return false;
     m_longPressOpenedMenu = true;
     return showItemContextMenu(globalPosition);
@@ -237,16 +231,12 @@ QString DockItemView::labelText() const
 
 bool DockItemView::showsRunningScriptBadge() const
 {
-    const ItemActivityState& activity
-        = m_services.activity ? *m_services.activity : ItemActivityState::shared();
-    return activity.isScriptRunning(m_inputs.item.id);
+    return m_services.activity && m_services.activity->isScriptRunning(m_inputs.item.id);
 }
 
 bool DockItemView::showsUnreadPageDot() const
 {
-    const ItemActivityState& activity
-        = m_services.activity ? *m_services.activity : ItemActivityState::shared();
-    return activity.hasUnreadWebPageChange(m_inputs.item.id);
+    return m_services.activity && m_services.activity->hasUnreadWebPageChange(m_inputs.item.id);
 }
 
 // ---- Geometry
@@ -521,11 +511,6 @@ void DockItemView::paint(QPainter& painter, const QRectF& frame) const
             QStringLiteral("play.fill"), Qt::white);
     }
     painter.restore();
-}
-
-void DockItemView::setContextMenuPresenter(ContextMenuPresenter show)
-{
-    presenter() = std::move(show);
 }
 
 } // namespace lumarel

@@ -24,8 +24,10 @@ class QPainter;
 namespace lumarel {
 
 class AccessibilitySpeechService;
+class Applications;
 class ApplicationStateService;
 class DockExternalDropState;
+class DockItemActions;
 class ItemActivityState;
 class PointerState;
 
@@ -70,13 +72,22 @@ public:
         std::function<void()> onMenuDidClose;
     };
 
-    // The observed services and the modifier keys; null members are the shared instances.
+    // Pops up the item's context menu at a global position and returns when it has closed.
+    using ContextMenuPresenter = std::function<void(DockItemView& view, const QPoint& globalPosition)>;
+
+    // The observed services, the modifier keys and the item menu; null members are the desktop's own,
+    // no activity (nothing running, nothing unread) and no context menu.
     struct Services
     {
         ApplicationStateService* applicationState = nullptr;
         ItemActivityState* activity = nullptr;
         AccessibilitySpeechService* speech = nullptr;
         PointerState* pointer = nullptr;
+        ContextMenuPresenter contextMenu;
+        // The Mini-Dock's "Open all", Automator and reveal actions; null: the plain ones.
+        DockItemActions* itemActions = nullptr;
+        // Opens files dropped on application items.
+        Applications* applications = nullptr;
     };
 
     enum class EdgeIndicator
@@ -85,9 +96,6 @@ public:
         link, // a web link
         runningApplication, // a diamond, black when a shown Mini-Dock is paired with the application
     };
-
-    // Pops up the item's context menu at a global position and returns when it has closed.
-    using ContextMenuPresenter = std::function<void(DockItemView& view, const QPoint& globalPosition)>;
 
     explicit DockItemView(Inputs inputs);
     DockItemView(Inputs inputs, Services services);
@@ -167,8 +175,6 @@ public:
     LabelLayout labelLayout(const QRectF& frame) const;
 
     void paint(QPainter& painter, const QRectF& frame) const;
-
-    static void setContextMenuPresenter(ContextMenuPresenter presenter);
 
     // The painted extent of the item in its frame at its current scale: icon, badges, indicator and the
     // label when it shows. The content view repaints only these rectangles while cells move.

@@ -8,20 +8,31 @@
 
 namespace lumarel {
 
-void installDockViews()
+DockContentHostingView::Factory dockContentViewFactory(
+    DockItemView::Services services, ItemContextMenuServices* menuServices)
 {
-    // Without a desktop theme setting the icons would come from hicolor alone; use a full theme then.
+    std::shared_ptr<ItemContextMenuServices> ownMenuServices;
+    if (!services.contextMenu) {
+        if (!menuServices) {
+            ownMenuServices = std::make_shared<ItemContextMenuServices>();
+            menuServices = ownMenuServices.get();
+        }
+        services.contextMenu = ItemContextMenuPresenter::presenter(*menuServices);
+    }
+    return [services, ownMenuServices](
+               const DockContentView& rootView, QWidget* parent) -> DockContentHostingView* {
+        return new DockContentWidget(rootView, parent, services);
+    };
+}
+
+void useFullIconTheme()
+{
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         for (const QString& theme : {QStringLiteral("Adwaita"), QStringLiteral("breeze")})
             if (QDir(QStringLiteral("/usr/share/icons/") + theme).exists()) {
                 QIcon::setThemeName(theme);
                 break;
             }
-    ItemContextMenuPresenter::install();
-    DockContentHostingView::setFactory(
-        [](const DockContentView& rootView, QWidget* parent) -> DockContentHostingView* {
-            return new DockContentWidget(rootView, parent);
-        });
 }
 
 } // namespace lumarel

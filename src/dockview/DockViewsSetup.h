@@ -1,10 +1,20 @@
 #pragma once
 
+#include "docks/DockContentHostingView.h"
+#include "dockview/DockItemView.h"
+
 namespace lumarel {
 
-// Makes every Mini-Dock panel draw its items with the dock views (DockContentWidget) instead of the
-// plain placeholder drawing, and gives every item its context menu. The application calls it once at
-// start-up, before the first panel is shown.
-void installDockViews();
+class ItemContextMenuServices;
+
+// What the program hands its panels so that they draw their items with the dock views (DockContentWidget)
+// instead of the plain placeholder drawing, each item with its context menu (through `menuServices`, held
+// weakly; null: the desktop's) unless `services` brings another menu.
+DockContentHostingView::Factory dockContentViewFactory(
+    DockItemView::Services services, ItemContextMenuServices* menuServices = nullptr);
+
+// Without a desktop theme setting the icons would come from hicolor alone; this picks a full theme then.
+// Call once at start-up, before the first panel is shown.
+void useFullIconTheme();
 
 } // namespace lumarel

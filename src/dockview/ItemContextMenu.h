@@ -89,14 +89,12 @@ public:
     // The Option key (Alt) read at the start decides the order of the Mini-Docks.
     // The menu has no parent widget: an entry may rebuild the panel that asked for it. Callers must not
     // touch their own widget afterwards without checking that it still exists.
-    static void show(const ItemContextMenuContext& context,
-        std::optional<QPoint> globalPosition = std::nullopt,
-        ItemContextMenuServices& services = ItemContextMenuServices::shared());
+    static void show(const ItemContextMenuContext& context, std::optional<QPoint> globalPosition,
+        ItemContextMenuServices& services);
     // The long-press path: `setLongPressOpenedMenu` first, then `show`.
     static void showAfterLongPress(const ItemContextMenuContext& context,
-        const std::function<void()>& setLongPressOpenedMenu,
-        std::optional<QPoint> globalPosition = std::nullopt,
-        ItemContextMenuServices& services = ItemContextMenuServices::shared());
+        const std::function<void()>& setLongPressOpenedMenu, std::optional<QPoint> globalPosition,
+        ItemContextMenuServices& services);
 
     // ---- Titles and rules.
     static QString primaryActionTitle(const DockItem& item);

@@ -24,13 +24,13 @@ ItemContextMenuContext ItemContextMenuPresenter::contextFor(const DockItemView::
     return context;
 }
 
-void ItemContextMenuPresenter::install()
+DockItemView::ContextMenuPresenter ItemContextMenuPresenter::presenter(ItemContextMenuServices& services)
 {
-    DockItemView::setContextMenuPresenter([](DockItemView& view, const QPoint& globalPosition) {
+    return [services = &services](DockItemView& view, const QPoint& globalPosition) {
         // Copies only: an entry may rebuild the panel, and with it this view, before the menu returns.
         const ItemContextMenuContext context = contextFor(view.inputs());
-        ItemContextMenu::show(context, globalPosition);
-    });
+        ItemContextMenu::show(context, globalPosition, *services);
+    };
 }
 
 } // namespace lumarel

@@ -12,8 +12,9 @@ public:
     // The menu's values from an item view's inputs. The view itself tells the panel that a menu opens
     // and closes, and sets its own flags, so those callbacks stay empty here.
     static ItemContextMenuContext contextFor(const DockItemView::Inputs& inputs);
-    // Called once at start-up, with the dock views.
-    static void install();
+    // Shows the item context menu for a view; what the dock views use as their item menu. `services`
+    // must outlive the views.
+    static DockItemView::ContextMenuPresenter presenter(ItemContextMenuServices& services);
 };
 
 } // namespace lumarel

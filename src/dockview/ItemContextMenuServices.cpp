@@ -1,12 +1,13 @@
 #include "dockview/ItemContextMenuServices.h"
 
-#include "dockview/ApplicationTerminator.h"
 #include "dockview/ClippingTextPrompt.h"
 #include "platform/AlertPresenter.h"
+#include "platform/ApplicationTerminator.h"
 #include "platform/Applications.h"
 #include "platform/Bookmarks.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PointerState.h"
+#include "platform/RunningApplications.h"
 #include "platform/SystemLog.h"
 #include "platform/Workspace.h"
 
@@ -16,46 +17,25 @@
 
 namespace lumarel {
 
-namespace {
+ItemContextMenuServices::ItemContextMenuServices()
+    : ItemContextMenuServices(Desktop {})
+{ }
 
-ItemContextMenuServices*& installedServices()
+ItemContextMenuServices::ItemContextMenuServices(Desktop desktop, Hooks hooks)
+    : m_hooks(std::move(hooks))
 {
-    static ItemContextMenuServices* services = nullptr;
-    return services;
-}
-
-ItemContextMenuServices::Hooks& installedHooks()
-{
-    static ItemContextMenuServices::Hooks hooks;
-    return hooks;
-}
-
-} // namespace
-
-ItemContextMenuServices& ItemContextMenuServices::shared()
-{
-    static ItemContextMenuServices desktop;
-    return installedServices() ? *installedServices() : desktop;
-}
-
-void ItemContextMenuServices::setShared(ItemContextMenuServices* services)
-{
-    installedServices() = services;
-}
-
-void ItemContextMenuServices::installHooks(Hooks hooks)
-{
-    installedHooks() = std::move(hooks);
-}
-
-const ItemContextMenuServices::Hooks& ItemContextMenuServices::hooks()
-{
-    return installedHooks();
+    m_desktop.pointer = desktop.pointer ? desktop.pointer : &PointerState::desktop();
+    m_desktop.runningApplications
+        = desktop.runningApplications ? desktop.runningApplications : &RunningApplications::desktop();
+    m_desktop.applications = desktop.applications ? desktop.applications : &Applications::desktop();
+    m_desktop.alerts = desktop.alerts ? desktop.alerts : &AlertPresenter::desktop();
+    m_desktop.workspace = desktop.workspace ? desktop.workspace : &Workspace::desktop();
+    m_desktop.terminator = desktop.terminator ? desktop.terminator : &ApplicationTerminator::desktop();
 }
 
 Qt::KeyboardModifiers ItemContextMenuServices::modifierFlags()
 {
-    return PointerState::shared().modifierFlags();
+    return m_desktop.pointer->modifierFlags();
 }
 
 bool ItemContextMenuServices::isAppSandboxed()
@@ -65,17 +45,17 @@ bool ItemContextMenuServices::isAppSandboxed()
 
 QList<RunningApplication> ItemContextMenuServices::runningApplications()
 {
-    return RunningApplications::shared().runningApplications();
+    return m_desktop.runningApplications->runningApplications();
 }
 
 void ItemContextMenuServices::terminateApplication(const RunningApplication& application)
 {
-    ApplicationTerminator::shared().terminate(application);
+    m_desktop.terminator->terminate(application);
 }
 
 void ItemContextMenuServices::openURLWithApplication(const QUrl& url, const QString& applicationPath)
 {
-    const Applications::Result result = Applications::shared().openURLs({url}, applicationPath);
+    const Applications::Result result = m_desktop.applications->openURLs({url}, applicationPath);
     if (!result.ok())
         SystemLog::log(
             QStringLiteral("Lumarel could not open URL with application: ") + result.errorDescription);
@@ -83,8 +63,8 @@ void ItemContextMenuServices::openURLWithApplication(const QUrl& url, const QStr
 
 std::optional<QString> ItemContextMenuServices::promptClippingText(const DockItem& item)
 {
-    if (hooks().promptClippingText)
-        return hooks().promptClippingText(item);
+    if (m_hooks.promptClippingText)
+        return m_hooks.promptClippingText(item);
     return ClippingTextPrompt::run(item);
 }
 
@@ -98,26 +78,26 @@ void ItemContextMenuServices::copyTextToClipboard(const QString& text)
 
 void ItemContextMenuServices::stopMediaPlayback(const DockItem& item)
 {
-    if (hooks().stopMediaPlayback)
-        hooks().stopMediaPlayback(item);
+    if (m_hooks.stopMediaPlayback)
+        m_hooks.stopMediaPlayback(item);
 }
 
 void ItemContextMenuServices::closeVideoPreview(const DockItem& item)
 {
-    if (hooks().closeVideoPreview)
-        hooks().closeVideoPreview(item);
+    if (m_hooks.closeVideoPreview)
+        m_hooks.closeVideoPreview(item);
 }
 
 void ItemContextMenuServices::exportMedia(const DockItem& item)
 {
-    if (hooks().exportMedia)
-        hooks().exportMedia(item);
+    if (m_hooks.exportMedia)
+        m_hooks.exportMedia(item);
 }
 
 void ItemContextMenuServices::toggleWebsiteMonitoring(const DockItem& item)
 {
-    if (hooks().toggleWebsiteMonitoring)
-        hooks().toggleWebsiteMonitoring(item);
+    if (m_hooks.toggleWebsiteMonitoring)
+        m_hooks.toggleWebsiteMonitoring(item);
 }
 
 std::optional<QString> ItemContextMenuServices::chooseCustomIconFile(const QString& startFolder)
@@ -142,33 +122,33 @@ void ItemContextMenuServices::showInvalidIconAlert()
     alert.messageText = QStringLiteral("Could Not Use Icon");
     alert.informativeText = QStringLiteral("Choose or paste a valid image.");
     alert.buttons = {QStringLiteral("OK")};
-    AlertPresenter::shared().runModal(alert);
+    m_desktop.alerts->runModal(alert);
 }
 
 void ItemContextMenuServices::openSettings()
 {
-    if (hooks().activateApplication)
-        hooks().activateApplication();
+    if (m_hooks.activateApplication)
+        m_hooks.activateApplication();
     NotificationCenter::shared().post(QStringLiteral("OpenLumarelSettings"));
 }
 
 void ItemContextMenuServices::showMiniDockInSettings(
     const QUuid& dockID, MiniDockEditorDestination destination)
 {
-    if (hooks().showMiniDockInSettings)
-        hooks().showMiniDockInSettings(dockID, destination);
+    if (m_hooks.showMiniDockInSettings)
+        m_hooks.showMiniDockInSettings(dockID, destination);
     else
         openSettings(); // no editor to select the Mini-Dock in yet: at least the settings come up
 }
 
 void ItemContextMenuServices::activateFileViewerSelecting(const QUrl& url)
 {
-    Workspace::shared().activateFileViewerSelectingURLs({url});
+    m_desktop.workspace->activateFileViewerSelectingURLs({url});
 }
 
 void ItemContextMenuServices::openFileViewer(const QUrl& folder)
 {
-    Workspace::shared().openURL(folder);
+    m_desktop.workspace->openURL(folder);
 }
 
 } // namespace lumarel

@@ -13,6 +13,12 @@
 
 namespace lumarel {
 
+class AlertPresenter;
+class ApplicationTerminator;
+class Applications;
+class PointerState;
+class Workspace;
+
 // Where an item's menu sends the settings window to.
 enum class MiniDockEditorDestination
 {
@@ -21,12 +27,12 @@ enum class MiniDockEditorDestination
 };
 
 // What an item's menu does outside the panel: the desktop, the program's other windows and the item
-// services. The desktop's by default; tests install their own. Main thread only.
+// services. The program builds one and hands it to the dock views; tests use their own. Main thread only.
 class ItemContextMenuServices
 {
 public:
-    // Services of subsystems above the dock views; whoever owns them installs them at start-up.
-    // Unset ones do nothing.
+    // Services of subsystems above the dock views, wired where the program builds its objects. Unset
+    // ones do nothing.
     struct Hooks
     {
         std::function<void(const DockItem& item)> stopMediaPlayback;
@@ -43,6 +49,19 @@ public:
         std::function<std::optional<QString>(const DockItem& item)> promptClippingText;
     };
 
+    // The desktop layers the menu uses; null members are the desktop's own.
+    struct Desktop
+    {
+        PointerState* pointer = nullptr;
+        RunningApplications* runningApplications = nullptr;
+        Applications* applications = nullptr;
+        AlertPresenter* alerts = nullptr;
+        Workspace* workspace = nullptr;
+        ApplicationTerminator* terminator = nullptr;
+    };
+
+    ItemContextMenuServices();
+    explicit ItemContextMenuServices(Desktop desktop, Hooks hooks = {});
     virtual ~ItemContextMenuServices() = default;
 
     // The modifier keys held right now.
@@ -69,10 +88,11 @@ public:
     virtual void activateFileViewerSelecting(const QUrl& url);
     virtual void openFileViewer(const QUrl& folder);
 
-    static ItemContextMenuServices& shared();
-    static void setShared(ItemContextMenuServices* services);
-    static void installHooks(Hooks hooks);
-    static const Hooks& hooks();
+    const Hooks& hooks() const { return m_hooks; }
+
+private:
+    Desktop m_desktop;
+    Hooks m_hooks;
 };
 
 } // namespace lumarel

@@ -2,7 +2,7 @@
 
 #include "docks/DragPasteboard.h"
 #include "docks/InternalItemDragRecord.h"
-#include "dockview/SymbolImages.h"
+#include "launcher/SymbolImages.h"
 
 #include <QApplication>
 #include <QDrag>

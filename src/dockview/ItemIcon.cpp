@@ -1,6 +1,6 @@
 #include "dockview/ItemIcon.h"
 
-#include "dockview/SymbolImages.h"
+#include "launcher/SymbolImages.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "editor/DockEditorAddItemsRow.h"
 
-#include "dockview/SymbolImages.h"
+#include "launcher/SymbolImages.h"
 #include "editor/DockEditorAddCommands.h"
 
 #include <QFrame>

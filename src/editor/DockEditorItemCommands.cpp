@@ -1,7 +1,7 @@
 #include "editor/DockEditorItemCommands.h"
 
 #include "dockview/ClippingTextPrompt.h"
-#include "dockview/CustomIconFolder.h"
+#include "launcher/CustomIconFolder.h"
 #include "editor/DockEditorAddCommands.h"
 #include "editor/DockItemFolderWriter.h"
 #include "editor/EditorLinkDialog.h"

@@ -1,6 +1,6 @@
 #include "editor/DockEditorRowMenu.h"
 
-#include "dockview/SymbolImages.h"
+#include "launcher/SymbolImages.h"
 #include "editor/DockEditorItemCommands.h"
 
 #include <QCoreApplication>

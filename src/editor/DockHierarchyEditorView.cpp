@@ -1,9 +1,9 @@
 #include "editor/DockHierarchyEditorView.h"
 
 #include "docks/InternalItemDragRecord.h"
-#include "dockview/SymbolImages.h"
 #include "editor/DockHierarchyModel.h"
 #include "editor/DockHierarchyRowDelegate.h"
+#include "launcher/SymbolImages.h"
 #include "model/SettingsCoding.h"
 #include "store/SettingsStore.h"
 

@@ -1,7 +1,7 @@
 #include "editor/DockHierarchyRowDelegate.h"
 
-#include "dockview/SymbolImages.h"
 #include "editor/DockHierarchyModel.h"
+#include "launcher/SymbolImages.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -2,7 +2,7 @@
 
 #include "dockview/DockItemIcons.h"
 #include "dockview/DockItemOpenWithBadge.h"
-#include "dockview/SymbolImages.h"
+#include "launcher/SymbolImages.h"
 #include "editor/DockEditorView.h"
 #include "editor/EditorItemListModel.h"
 

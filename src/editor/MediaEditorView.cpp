@@ -1,7 +1,7 @@
 #include "editor/MediaEditorView.h"
 
-#include "dockview/SymbolImages.h"
 #include "launcher/MediaItemServices.h"
+#include "launcher/SymbolImages.h"
 #include "platform/Bookmarks.h"
 
 #include <QCheckBox>

@@ -2,16 +2,6 @@
 
 namespace lumarel {
 
-namespace {
-
-AppleScriptCommandHistory*& installedHistory()
-{
-    static AppleScriptCommandHistory* history = nullptr;
-    return history;
-}
-
-} // namespace
-
 std::optional<QUuid> AppleScriptCommandHistory::beginCommand(const QString& label)
 {
     Q_UNUSED(label);
@@ -29,18 +19,6 @@ void AppleScriptCommandHistory::completeCommand(
 QString AppleScriptCommandHistory::historySummaryText() const
 {
     return QStringLiteral("No AppleScript commands recorded.");
-}
-
-AppleScriptCommandHistory& AppleScriptCommandHistory::shared()
-{
-    static AppleScriptCommandHistory none;
-    AppleScriptCommandHistory* installed = installedHistory();
-    return installed ? *installed : none;
-}
-
-void AppleScriptCommandHistory::setShared(AppleScriptCommandHistory* history)
-{
-    installedHistory() = history;
 }
 
 } // namespace lumarel

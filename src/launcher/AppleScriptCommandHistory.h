@@ -21,9 +21,6 @@ public:
         bool success, const std::optional<QString>& message, const std::optional<QUuid>& historyID);
     // The whole history as text, newest first.
     virtual QString historySummaryText() const;
-
-    static AppleScriptCommandHistory& shared();
-    static void setShared(AppleScriptCommandHistory* history);
 };
 
 } // namespace lumarel

@@ -5,16 +5,14 @@
 
 namespace lumarel {
 
-AppleScriptHistorySuppression& AppleScriptHistorySuppression::shared()
-{
-    static AppleScriptHistorySuppression suppression;
-    return suppression;
-}
+AppleScriptHistorySuppression::AppleScriptHistorySuppression(Clock* clock)
+    : m_clock(clock ? clock : &Clock::desktop())
+{ }
 
 quint64 AppleScriptHistorySuppression::begin()
 {
     const quint64 token = m_nextToken++;
-    m_runs.insert(token, Clock::shared().now().addSecs(suppressionSeconds));
+    m_runs.insert(token, m_clock->now().addSecs(suppressionSeconds));
     store();
     return token;
 }
@@ -31,7 +29,7 @@ void AppleScriptHistorySuppression::end(quint64 token, const std::function<void(
 
 void AppleScriptHistorySuppression::store() const
 {
-    const QDateTime now = Clock::shared().now();
+    const QDateTime now = m_clock->now();
     QDateTime until;
     for (const QDateTime& end : m_runs)
         if (end > now && (!until.isValid() || end > until))

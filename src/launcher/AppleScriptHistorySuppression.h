@@ -7,6 +7,8 @@
 
 namespace lumarel {
 
+class Clock;
+
 // Keeps the AppleScript command history from recording the commands that a running item script sends
 // back to the program. The one user-defaults date serves every run, so the runs are counted: the date
 // is lifted only when the last overlapping run ends, and each run stops suppressing 60 seconds after it
@@ -18,7 +20,8 @@ public:
         = QStringLiteral("Lumarel.SuppressAppleScriptCommandHistoryUntil");
     static constexpr qint64 suppressionSeconds = 60;
 
-    static AppleScriptHistorySuppression& shared();
+    // Null: the desktop's clock.
+    explicit AppleScriptHistorySuppression(Clock* clock = nullptr);
 
     // Suppresses for one more run; the token ends it.
     quint64 begin();
@@ -30,6 +33,8 @@ public:
 
 private:
     void store() const;
+
+    Clock* m_clock;
 
     quint64 m_nextToken = 1;
     QMap<quint64, QDateTime> m_runs; // token -> the date its suppression ends

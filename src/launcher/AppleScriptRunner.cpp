@@ -2,16 +2,6 @@
 
 namespace lumarel {
 
-namespace {
-
-AppleScriptRunner*& installedRunner()
-{
-    static AppleScriptRunner* runner = nullptr;
-    return runner;
-}
-
-} // namespace
-
 QCoro::Task<RunOutcome> AppleScriptRunner::runIsolated(QString source, QString displayName)
 {
     Q_UNUSED(source);
@@ -29,18 +19,6 @@ QCoro::Task<RunOutcome> AppleScriptRunner::runScriptFileWithOsascript(QUrl fileU
 {
     Q_UNUSED(fileURL);
     co_return RunOutcome::failure(notAvailableDescription());
-}
-
-AppleScriptRunner& AppleScriptRunner::shared()
-{
-    static AppleScriptRunner none;
-    AppleScriptRunner* installed = installedRunner();
-    return installed ? *installed : none;
-}
-
-void AppleScriptRunner::setShared(AppleScriptRunner* runner)
-{
-    installedRunner() = runner;
 }
 
 QString AppleScriptRunner::notAvailableDescription()

@@ -22,9 +22,6 @@ public:
     // Runs a compiled or text script file through the osascript tool, off the main thread.
     virtual QCoro::Task<RunOutcome> runScriptFileWithOsascript(QUrl fileURL);
 
-    static AppleScriptRunner& shared();
-    static void setShared(AppleScriptRunner* runner);
-
     static QString notAvailableDescription();
 };
 

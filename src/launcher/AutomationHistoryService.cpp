@@ -218,13 +218,14 @@ QString AutomationHistoryService::historyText(const QString& key, const QString&
     return texts.join(QStringLiteral("\n\n"));
 }
 
-QString AutomationHistoryService::combinedHistoryText(const QList<AutomationHistoryKind>& kinds)
+QString AutomationHistoryService::combinedHistoryText(
+    const QList<AutomationHistoryKind>& kinds, const AppleScriptCommandHistory& appleScriptHistory)
 {
     QStringList sections;
     for (const AutomationHistoryKind kind : kinds) {
         const QString title = displayName(kind) + QStringLiteral(" History");
         const QString body = kind == AutomationHistoryKind::appleScript
-            ? AppleScriptCommandHistory::shared().historySummaryText()
+            ? appleScriptHistory.historySummaryText()
             : historyText(storageKey(kind), emptyHistoryText(kind));
         sections.append(
             title + QLatin1Char('\n') + QString(title.size(), QLatin1Char('-')) + QLatin1Char('\n') + body);

@@ -11,6 +11,8 @@
 
 namespace lumarel {
 
+class AppleScriptCommandHistory;
+
 // The short histories of Automator workflow runs and shell-script runs started from items, kept in
 // user defaults (at most 25 entries each, newest first), and the texts shown for them and for the
 // AppleScript command history. Main thread only.
@@ -46,7 +48,8 @@ public:
     // The text of one stored history, or `emptyText` when it holds nothing.
     static QString historyText(const QString& key, const QString& emptyText);
     // One section per kind, in the given order, separated by a blank line.
-    static QString combinedHistoryText(const QList<AutomationHistoryKind>& kinds);
+    static QString combinedHistoryText(
+        const QList<AutomationHistoryKind>& kinds, const AppleScriptCommandHistory& appleScriptHistory);
     static void clearHistory(AutomationHistoryKind kind);
     static void clearHistories(const QList<AutomationHistoryKind>& kinds);
 

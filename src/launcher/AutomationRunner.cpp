@@ -3,6 +3,7 @@
 #include "launcher/AppleScriptRunner.h"
 #include "launcher/ItemLauncher.h"
 #include "launcher/ShellScriptRunner.h"
+#include "platform/AlertPresenter.h"
 #include "platform/Applications.h"
 #include "platform/TextDecoding.h"
 #include "platform/ToolPaths.h"
@@ -66,20 +67,35 @@ QString shellFailureDescription(const ShellScriptRunSession& session)
     return QStringLiteral("Shell script failed with exit code %1.").arg(state.exitStatus);
 }
 
-QCoro::Task<> runAppleScriptFileTask(QString path, std::function<void(const QString&, const QString&)> fail)
+QCoro::Task<> runAppleScriptFileTask(
+    AppleScriptRunner& runner, QString path, std::function<void(const QString&, const QString&)> fail)
 {
     // The file itself, not a copy, so that the script finds itself and its neighbours.
-    const RunOutcome outcome
-        = co_await AppleScriptRunner::shared().runScriptFileWithOsascript(QUrl::fromLocalFile(path));
+    const RunOutcome outcome = co_await runner.runScriptFileWithOsascript(QUrl::fromLocalFile(path));
     if (!outcome.succeeded())
         fail(appleScriptFailed, outcome.errorDescription);
 }
 
 } // namespace
 
-AutomationRunner::AutomationRunner(std::function<void(const QString&, const QString&)> showFailureAlert)
-    : m_showFailureAlert(std::move(showFailureAlert))
+AutomationRunner::AutomationRunner()
+    : AutomationRunner(Services {})
 { }
+
+AutomationRunner::AutomationRunner(Services services)
+    : m_showFailureAlert(std::move(services.showFailureAlert))
+    , m_appleScript(services.appleScript)
+    , m_shell(services.shell)
+    , m_applications(services.applications ? services.applications : &Applications::desktop())
+    , m_workspace(services.workspace ? services.workspace : &Workspace::desktop())
+{
+    static AppleScriptRunner plainAppleScript;
+    static ShellScriptRunner plainShell;
+    if (!m_appleScript)
+        m_appleScript = &plainAppleScript;
+    if (!m_shell)
+        m_shell = &plainShell;
+}
 
 void AutomationRunner::fail(const QString& title, const QString& message) const
 {
@@ -89,7 +105,7 @@ void AutomationRunner::fail(const QString& title, const QString& message) const
     }
     // Shown after the run's own work has returned, like every item failure.
     QTimer::singleShot(0, QCoreApplication::instance(),
-        [title, message] { ItemLauncher::showFailureAlert(title, message); });
+        [title, message] { ItemLauncher::presentFailureAlert(AlertPresenter::desktop(), title, message); });
 }
 
 void AutomationRunner::runAutomationEntry(const QString& path) const
@@ -107,11 +123,11 @@ void AutomationRunner::runAutomationEntry(const QString& path) const
         runAutomationProcess(ToolPaths::pathFor(ItemLauncher::automatorToolName), {path}, workflowFailed);
     } else if (extension == QLatin1String("app") || extension == QLatin1String("desktop")) {
         // A program that cannot be started shows nothing, as a file that cannot be opened.
-        Applications::shared().openApplication(path);
+        m_applications->openApplication(path);
     } else if (info.isFile() && info.isExecutable()) {
         runAutomationProcess(path, {}, automationFailed, info.absolutePath());
     } else {
-        Workspace::shared().openURL(QUrl::fromLocalFile(path));
+        m_workspace->openURL(QUrl::fromLocalFile(path));
     }
 }
 
@@ -125,9 +141,9 @@ void AutomationRunner::runAppleScriptFile(const QString& path) const
     auto failure = m_showFailureAlert;
     if (!failure)
         failure = [](const QString& title, const QString& message) {
-            ItemLauncher::showFailureAlert(title, message);
+            ItemLauncher::presentFailureAlert(AlertPresenter::desktop(), title, message);
         };
-    runAppleScriptFileTask(path, failure);
+    runAppleScriptFileTask(*m_appleScript, path, failure);
 }
 
 AutomationRunner::ShellCommand AutomationRunner::shellCommandFor(const QString& path, const QString& source)
@@ -183,17 +199,17 @@ void AutomationRunner::runShellFile(const QString& path) const
     configuration.source = *source;
     configuration.interpreter = *command.interpreter;
     auto failure = m_showFailureAlert;
-    const ShellScriptRunner::Start start = ShellScriptRunner::shared().run(
-        configuration, [failure](std::shared_ptr<ShellScriptRunSession> session) {
-            const ShellScriptRunSession::State state = session->state();
-            if (state.phase == ShellScriptRunSession::State::Phase::succeeded && state.exitStatus == 0)
-                return;
-            const QString message = shellFailureDescription(*session);
-            if (failure)
-                failure(shellScriptFailed, message);
-            else
-                ItemLauncher::showFailureAlert(shellScriptFailed, message);
-        });
+    const ShellScriptRunner::Start start
+        = m_shell->run(configuration, [failure](std::shared_ptr<ShellScriptRunSession> session) {
+              const ShellScriptRunSession::State state = session->state();
+              if (state.phase == ShellScriptRunSession::State::Phase::succeeded && state.exitStatus == 0)
+                  return;
+              const QString message = shellFailureDescription(*session);
+              if (failure)
+                  failure(shellScriptFailed, message);
+              else
+                  ItemLauncher::presentFailureAlert(AlertPresenter::desktop(), shellScriptFailed, message);
+          });
     if (!start.started())
         fail(shellScriptFailed, start.errorDescription);
 }
@@ -214,7 +230,7 @@ void AutomationRunner::runAutomationProcess(const QString& program, const QStrin
         if (failure)
             failure(failureTitle, message);
         else
-            ItemLauncher::showFailureAlert(failureTitle, message);
+            ItemLauncher::presentFailureAlert(AlertPresenter::desktop(), failureTitle, message);
     };
     QObject::connect(
         process, &QProcess::errorOccurred, process, [process, report](QProcess::ProcessError error) {

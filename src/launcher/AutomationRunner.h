@@ -10,6 +10,11 @@
 
 namespace lumarel {
 
+class AppleScriptRunner;
+class Applications;
+class ShellScriptRunner;
+class Workspace;
+
 // Runs the files of an Auto Folder menu at once, without a result window; only a failure is reported.
 // Scripts go to the AppleScript and shell runners, workflows to the Automator tool, desktop entries
 // and applets to the desktop, and executables are started directly with their folder as working
@@ -17,8 +22,20 @@ namespace lumarel {
 class AutomationRunner
 {
 public:
-    // `showFailureAlert(title, message)`; unset: the launcher's failure alert on the next turn.
-    explicit AutomationRunner(std::function<void(const QString&, const QString&)> showFailureAlert = {});
+    struct Services
+    {
+        // `showFailureAlert(title, message)`; unset: the launcher's failure alert on the next turn.
+        std::function<void(const QString&, const QString&)> showFailureAlert;
+        // Run script files; null: the plain ones, which report themselves not available.
+        AppleScriptRunner* appleScript = nullptr;
+        ShellScriptRunner* shell = nullptr;
+        // Null: the desktop's own.
+        Applications* applications = nullptr;
+        Workspace* workspace = nullptr;
+    };
+
+    AutomationRunner();
+    explicit AutomationRunner(Services services);
 
     void runAutomationEntry(const QString& path) const;
 
@@ -43,6 +60,10 @@ private:
     void fail(const QString& title, const QString& message) const;
 
     std::function<void(const QString&, const QString&)> m_showFailureAlert;
+    AppleScriptRunner* m_appleScript = nullptr;
+    ShellScriptRunner* m_shell = nullptr;
+    Applications* m_applications = nullptr;
+    Workspace* m_workspace = nullptr;
 };
 
 } // namespace lumarel

@@ -2,16 +2,6 @@
 
 namespace lumarel {
 
-namespace {
-
-GrepSearchRunner*& installedRunner()
-{
-    static GrepSearchRunner* runner = nullptr;
-    return runner;
-}
-
-} // namespace
-
 GrepSearchRunner::Start GrepSearchRunner::start(const GrepSearchConfiguration& configuration)
 {
     Q_UNUSED(configuration);
@@ -21,18 +11,6 @@ GrepSearchRunner::Start GrepSearchRunner::start(const GrepSearchConfiguration& c
 void GrepSearchRunner::showResultWindow(const std::shared_ptr<GrepSearchSession>& session)
 {
     Q_UNUSED(session);
-}
-
-GrepSearchRunner& GrepSearchRunner::shared()
-{
-    static GrepSearchRunner none;
-    GrepSearchRunner* installed = installedRunner();
-    return installed ? *installed : none;
-}
-
-void GrepSearchRunner::setShared(GrepSearchRunner* runner)
-{
-    installedRunner() = runner;
 }
 
 QString GrepSearchRunner::notAvailableDescription()

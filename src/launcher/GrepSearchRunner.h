@@ -29,9 +29,6 @@ public:
     // Brings the session's result window to the front, opening it when there is none.
     virtual void showResultWindow(const std::shared_ptr<GrepSearchSession>& session);
 
-    static GrepSearchRunner& shared();
-    static void setShared(GrepSearchRunner* runner);
-
     static QString notAvailableDescription();
 };
 

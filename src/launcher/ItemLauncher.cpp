@@ -1,11 +1,19 @@
 #include "launcher/ItemLauncher.h"
 
+#include "launcher/AppleScriptCommandHistory.h"
+#include "launcher/AppleScriptHistorySuppression.h"
+#include "launcher/AppleScriptRunner.h"
+#include "launcher/GrepSearchRunner.h"
 #include "launcher/ItemServices.h"
 #include "launcher/MediaItemServices.h"
+#include "launcher/ScriptExecutionStateService.h"
+#include "launcher/ShellScriptRunner.h"
 #include "launcher/ShortcutRunURL.h"
+#include "launcher/TextPromptPresenter.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Applications.h"
 #include "platform/Bookmarks.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SystemLog.h"
 #include "platform/Workspace.h"
@@ -60,8 +68,35 @@ QString lastPathComponent(QString path)
 
 } // namespace
 
-ItemLauncher::ItemLauncher(MediaItemServices* media)
-    : m_media(media)
+ItemLauncherServices ItemLauncherServices::resolved() const
+{
+    // The plain ones report themselves not available; they keep no state.
+    static ItemServices plainItems;
+    static AppleScriptRunner plainAppleScript;
+    static AppleScriptCommandHistory plainHistory;
+    static ShellScriptRunner plainShell;
+    static GrepSearchRunner plainSearch;
+    static AppleScriptHistorySuppression plainSuppression;
+
+    ItemLauncherServices out = *this;
+    out.clock = clock ? clock : &Clock::desktop();
+    out.workspace = workspace ? workspace : &Workspace::desktop();
+    out.applications = applications ? applications : &Applications::desktop();
+    out.alerts = alerts ? alerts : &AlertPresenter::desktop();
+    out.prompts = prompts ? prompts : &TextPromptPresenter::desktop();
+    out.items = items ? items : &plainItems;
+    out.appleScript = appleScript ? appleScript : &plainAppleScript;
+    out.commandHistory = commandHistory ? commandHistory : &plainHistory;
+    out.historySuppression = historySuppression ? historySuppression : &plainSuppression;
+    out.scriptState = scriptState ? scriptState : &ScriptExecutionStateService::shared();
+    out.shell = shell ? shell : &plainShell;
+    out.search = search ? search : &plainSearch;
+    return out;
+}
+
+ItemLauncher::ItemLauncher(ItemLauncherServices services)
+    : m_services(services.resolved())
+    , m_media(services.media)
 { }
 
 void ItemLauncher::open(const DockItem& item)
@@ -73,7 +108,7 @@ void ItemLauncher::open(const DockItem& item)
         return;
     case DockItemKind::file:
         if (automationMenu)
-            ItemServices::shared().showAutomationMenu(item);
+            m_services.items->showAutomationMenu(item);
         else
             openFile(item);
         return;
@@ -81,9 +116,9 @@ void ItemLauncher::open(const DockItem& item)
         const bool hasChildren = item.childItems && !item.childItems->isEmpty();
         const bool opensWithDefault = !item.openWith || *item.openWith == DockItemOpenWith::default_;
         if (automationMenu)
-            ItemServices::shared().showAutomationMenu(item);
+            m_services.items->showAutomationMenu(item);
         else if (hasChildren || opensWithDefault)
-            ItemServices::shared().showFolderMenu(item);
+            m_services.items->showFolderMenu(item);
         else
             openFile(item);
         return;
@@ -94,14 +129,14 @@ void ItemLauncher::open(const DockItem& item)
         if (item.target.isEmpty() || !url.isValid())
             return;
         if (item.websiteChangeMonitoringEnabled.value_or(false))
-            ItemServices::shared().markWebPageRead(item.id);
+            m_services.items->markWebPageRead(item.id);
         if (const std::optional<QString> name = parseShortcutRunURL(url)) {
-            runSoon([name = *name] { runShortcutURL(name); });
+            runSoon([launcher = *this, name = *name] { runShortcutURL(launcher, name); });
             return;
         }
         // A relative reference names nothing the desktop could open.
         if (!url.scheme().isEmpty())
-            Workspace::shared().openURL(url);
+            m_services.workspace->openURL(url);
         return;
     }
     case DockItemKind::separator:
@@ -114,7 +149,7 @@ void ItemLauncher::open(const DockItem& item)
         runShellScriptItem(item);
         return;
     case DockItemKind::grepSearch:
-        runSoon([item] { ItemLauncher().runSearchItem(item); });
+        runSoon([launcher = *this, item]() mutable { launcher.runSearchItem(item); });
         return;
     case DockItemKind::automatorWorkflow:
         runAutomatorWorkflowItem(item);
@@ -124,7 +159,7 @@ void ItemLauncher::open(const DockItem& item)
             m_media->playMediaItem(item);
         return;
     case DockItemKind::clipping:
-        ItemServices::shared().insertClipping(item.target);
+        m_services.items->insertClipping(item.target);
         return;
     }
 }
@@ -158,7 +193,7 @@ void ItemLauncher::openApplication(const DockItem& item)
             NotificationCenter::shared().post(QStringLiteral("OpenLumarelSettings"));
             return;
         }
-        result = Applications::shared().openApplication(location.url.toLocalFile());
+        result = m_services.applications->openApplication(location.url.toLocalFile());
     }
     if (result.ok())
         return;
@@ -167,14 +202,16 @@ void ItemLauncher::openApplication(const DockItem& item)
         + QStringLiteral(": ") + result.errorDescription);
     const QString message = QStringLiteral("Lumarel could not open “") + item.title + QStringLiteral("”.\n\n")
         + result.errorDescription;
-    runSoon([message] { showFailureAlert(QStringLiteral("Application Could Not Open"), message); });
+    runSoon([launcher = *this, message] {
+        launcher.showFailureAlert(QStringLiteral("Application Could Not Open"), message);
+    });
 }
 
 void ItemLauncher::openFile(const DockItem& item)
 {
     const ItemLocation location(item);
     if (!openWithConfiguredApplication(item, location.url))
-        Workspace::shared().openURL(location.url);
+        m_services.workspace->openURL(location.url);
 }
 
 bool ItemLauncher::openWithConfiguredApplication(const DockItem& item, const QUrl& documentURL)
@@ -183,7 +220,7 @@ bool ItemLauncher::openWithConfiguredApplication(const DockItem& item, const QUr
     case DockItemOpenWith::default_:
         return false;
     case DockItemOpenWith::finder:
-        Workspace::shared().activateFileViewerSelectingURLs({documentURL});
+        m_services.workspace->activateFileViewerSelectingURLs({documentURL});
         return true;
     case DockItemOpenWith::bbedit:
         openURLWithApplication(documentURL, QUrl::fromLocalFile(bbeditPath));
@@ -229,7 +266,7 @@ std::optional<QString> ItemLauncher::resolveBookmarkBase64(const std::optional<Q
 void ItemLauncher::openURLWithApplication(const QUrl& documentURL, const QUrl& applicationURL)
 {
     const Applications::Result result
-        = Applications::shared().openURLs({documentURL}, applicationURL.toLocalFile());
+        = m_services.applications->openURLs({documentURL}, applicationURL.toLocalFile());
     if (!result.ok()) {
         SystemLog::log(QStringLiteral("Lumarel could not open ") + documentURL.path()
             + QStringLiteral(" with ") + lastPathComponent(applicationURL.path()) + QStringLiteral(": ")
@@ -252,25 +289,30 @@ void ItemLauncher::revealInFinder(const DockItem& item)
     case DockItemKind::folder:
     case DockItemKind::unsupported: {
         const ItemLocation location(item);
-        Workspace::shared().activateFileViewerSelectingURLs({location.url});
+        m_services.workspace->activateFileViewerSelectingURLs({location.url});
         return;
     }
     case DockItemKind::automatorWorkflow:
     case DockItemKind::media:
         if (!item.target.isEmpty())
-            Workspace::shared().activateFileViewerSelectingURLs({QUrl::fromLocalFile(item.target)});
+            m_services.workspace->activateFileViewerSelectingURLs({QUrl::fromLocalFile(item.target)});
         return;
     }
 }
 
-QCoro::Task<> ItemLauncher::runShortcutURL(QString name)
+QCoro::Task<> ItemLauncher::runShortcutURL(ItemLauncher launcher, QString name)
 {
-    const RunOutcome outcome = co_await ItemServices::shared().runShortcut(name);
+    const RunOutcome outcome = co_await launcher.m_services.items->runShortcut(name);
     if (!outcome.succeeded())
-        showFailureAlert(QStringLiteral("Shortcut Could Not Run"), outcome.errorDescription);
+        launcher.showFailureAlert(QStringLiteral("Shortcut Could Not Run"), outcome.errorDescription);
 }
 
-void ItemLauncher::showFailureAlert(const QString& title, const QString& message)
+void ItemLauncher::showFailureAlert(const QString& title, const QString& message) const
+{
+    presentFailureAlert(*m_services.alerts, title, message);
+}
+
+void ItemLauncher::presentFailureAlert(AlertPresenter& alerts, const QString& title, const QString& message)
 {
     Alert alert;
     alert.style
@@ -278,7 +320,7 @@ void ItemLauncher::showFailureAlert(const QString& title, const QString& message
     alert.messageText = title;
     alert.informativeText = message;
     alert.buttons = {QStringLiteral("OK")};
-    AlertPresenter::shared().runModal(alert);
+    alerts.runModal(alert);
 }
 
 } // namespace lumarel

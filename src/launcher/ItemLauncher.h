@@ -1,6 +1,7 @@
 #pragma once
 
-#include "docks/LauncherService.h"
+#include "launcher/ItemLauncherServices.h"
+#include "launcher/LauncherService.h"
 #include "launcher/RunOutcome.h"
 #include "launcher/ShellScriptRunConfiguration.h"
 #include "model/DockItem.h"
@@ -18,6 +19,8 @@
 
 namespace lumarel {
 
+class AlertPresenter;
+
 class MediaItemServices;
 class SettingsStore;
 class ShellScriptRunSession;
@@ -25,13 +28,14 @@ struct GrepSearchConfiguration;
 
 // Opens or runs an item by its kind: applications, files and folders with their chosen opener, web and
 // mail links, scripts, workflows and searches, and hands menus, media, Shortcuts and clippings to the
-// item services. Keeps nothing between calls: any number may exist, and what an operation starts goes
-// on after the launcher is gone. Main thread only.
+// item services. Keeps nothing between calls but its services: copies are alike, and what an operation
+// starts goes on after the launcher is gone. Main thread only.
 class ItemLauncher : public LauncherService
 {
 public:
-    // `media` plays media items; without it a click on one does nothing.
-    explicit ItemLauncher(MediaItemServices* media = nullptr);
+    explicit ItemLauncher(ItemLauncherServices services = {});
+
+    const ItemLauncherServices& services() const { return m_services; }
 
     void open(const DockItem& item) override;
     // The Mini-Dock's "Open all items" command: every item but separators, in order.
@@ -48,16 +52,18 @@ public:
     // Shows the item's file or folder selected in the file manager.
     void revealInFinder(const DockItem& item);
     // Runs the named shortcut; a failure ends in the "Shortcut Could Not Run" alert.
-    static QCoro::Task<> runShortcutURL(QString name);
+    static QCoro::Task<> runShortcutURL(ItemLauncher launcher, QString name);
 
     // The one failure alert of every item operation: warning style when the title contains "Failed".
-    static void showFailureAlert(const QString& title, const QString& message);
+    void showFailureAlert(const QString& title, const QString& message) const;
+    // The same alert for code that has no launcher at hand.
+    static void presentFailureAlert(AlertPresenter& alerts, const QString& title, const QString& message);
 
     // AppleScript items: text in the item, or a script file named by its target.
     void runAppleScriptItem(const DockItem& item);
     void runAppleScriptFileItem(const DockItem& item);
-    static QString appleScriptFailureMessage(
-        const QString& title, const QDateTime& startTime, const QString& errorDescription);
+    QString appleScriptFailureMessage(
+        const QString& title, const QDateTime& startTime, const QString& errorDescription) const;
     // "0.40 seconds", "12.5 seconds", "2 min 6 sec".
     static QString durationText(double seconds);
 
@@ -98,26 +104,29 @@ public:
     static std::optional<QString> resolveSearchRootURL(const DockItem& item);
     static GrepSearchConfiguration searchConfiguration(const DockItem& item, const QString& rootPath);
 
-    // The store that remembers where a moved workflow was found; held weakly.
-    static void setSettingsStore(SettingsStore* store);
-    // Where the file manager's selection comes from; the desktop offers none, so it is empty by default.
-    static void setFinderSelectionProvider(std::function<QStringList()> provider);
-
 private:
-    // The runs go on after the launcher that started them is gone: they hold nothing of it (a launcher
-    // has no state, so each run that needs one makes its own).
-    static QCoro::Task<> runAppleScriptText(DockItem item, QString text, QDateTime startTime);
-    static QCoro::Task<> runAppleScriptFile(DockItem item, QUrl url, QDateTime startTime);
+    // The runs go on after the launcher that started them is gone: each holds a copy of it.
+    static QCoro::Task<> runAppleScriptText(
+        ItemLauncher launcher, DockItem item, QString text, QDateTime startTime);
+    static QCoro::Task<> runAppleScriptFile(
+        ItemLauncher launcher, DockItem item, QUrl url, QDateTime startTime);
     // Records the finished run in the command history; the failure message when it failed.
-    static QString recordAppleScriptRun(
-        const DockItem& item, quint64 suppression, const QDateTime& startTime, const RunOutcome& outcome);
-    static void runShellScriptTask(DockItem item, QString text);
-    static QCoro::Task<> runAutomatorWorkflowTask(DockItem item);
-    static QCoro::Task<> editInAutomatorTask(DockItem item);
-    static void rememberWorkflowLocation(const DockItem& item, const QString& path);
+    QString recordAppleScriptRun(const DockItem& item, quint64 suppression, const QDateTime& startTime,
+        const RunOutcome& outcome) const;
+    void recordInHistory(const DockItem& item, bool success, const QString& message) const;
+    static void runShellScriptTask(ItemLauncher launcher, DockItem item, QString text);
+    static QCoro::Task<> runAutomatorWorkflowTask(ItemLauncher launcher, DockItem item);
+    static QCoro::Task<> editInAutomatorTask(ItemLauncher launcher, DockItem item);
+    void rememberWorkflowLocation(const DockItem& item, const QString& path) const;
+    void recordAutomatorHistory(
+        const DockItem& item, const std::optional<QString>& path, bool success, const QString& message) const;
+    void showNotFoundAlertSoon(const DockItem& item) const;
+    void recordShellHistory(const DockItem& item, const std::optional<QString>& path,
+        const std::optional<QString>& command, bool success, const QString& message) const;
     // A bookmark kept as base64 text, resolved with this process's scope option first, then the other.
     static std::optional<QString> resolveBookmarkBase64(const std::optional<QString>& base64);
 
+    ItemLauncherServices m_services;
     QPointer<MediaItemServices> m_media;
 };
 

@@ -42,22 +42,22 @@ bool isScriptFileExtension(const QString& extension)
         || extension == QLatin1String("applescript");
 }
 
-void recordInHistory(const DockItem& item, bool success, const QString& message)
+} // namespace
+
+void ItemLauncher::recordInHistory(const DockItem& item, bool success, const QString& message) const
 {
-    AppleScriptCommandHistory& history = AppleScriptCommandHistory::shared();
+    AppleScriptCommandHistory& history = *m_services.commandHistory;
     history.beginCommand(historyLabel(item));
     history.completeCommand(success, message, std::nullopt);
 }
-
-} // namespace
 
 void ItemLauncher::runAppleScriptItem(const DockItem& item)
 {
     const QString text = item.scriptSource.value_or(QString()).trimmed();
     if (!text.isEmpty()) {
-        if (!ScriptExecutionStateService::shared().begin(item.id))
+        if (!m_services.scriptState->begin(item.id))
             return;
-        runAppleScriptText(item, text, Clock::shared().now());
+        runAppleScriptText(*this, item, text, m_services.clock->now());
         return;
     }
     if (isScriptFileExtension(lowercasePathExtension(item.target))) {
@@ -65,8 +65,9 @@ void ItemLauncher::runAppleScriptItem(const DockItem& item)
         return;
     }
     recordInHistory(item, false, missingScriptMessage);
-    QTimer::singleShot(0, QCoreApplication::instance(),
-        [] { showFailureAlert(QStringLiteral("Missing AppleScript"), missingScriptMessage); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [launcher = *this] {
+        launcher.showFailureAlert(QStringLiteral("Missing AppleScript"), missingScriptMessage);
+    });
 }
 
 void ItemLauncher::runAppleScriptFileItem(const DockItem& item)
@@ -76,49 +77,54 @@ void ItemLauncher::runAppleScriptFileItem(const DockItem& item)
         url = resolved->url;
     else
         url = QUrl::fromLocalFile(item.target);
-    if (!ScriptExecutionStateService::shared().begin(item.id))
+    if (!m_services.scriptState->begin(item.id))
         return;
-    runAppleScriptFile(item, url, Clock::shared().now());
+    runAppleScriptFile(*this, item, url, m_services.clock->now());
 }
 
-QCoro::Task<> ItemLauncher::runAppleScriptText(DockItem item, QString text, QDateTime startTime)
+QCoro::Task<> ItemLauncher::runAppleScriptText(
+    ItemLauncher launcher, DockItem item, QString text, QDateTime startTime)
 {
-    const quint64 suppression = AppleScriptHistorySuppression::shared().begin();
-    AppleScriptRunner& runner = AppleScriptRunner::shared();
+    const ItemLauncherServices& services = launcher.m_services;
+    const quint64 suppression = services.historySuppression->begin();
+    AppleScriptRunner& runner = *services.appleScript;
     RunOutcome outcome;
     if (item.appleScriptRunnerMode == AppleScriptRunnerMode::safeOsascript)
         outcome = co_await runner.runWithOsascript(text);
     else
         outcome = co_await runner.runIsolated(text, item.title);
-    const QString failureMessage = recordAppleScriptRun(item, suppression, startTime, outcome);
+    const QString failureMessage = launcher.recordAppleScriptRun(item, suppression, startTime, outcome);
     if (!outcome.succeeded()) {
         // Shown after the running mark is cleared: the item can be clicked again meanwhile.
-        QTimer::singleShot(0, QCoreApplication::instance(),
-            [failureMessage] { showFailureAlert(QStringLiteral("AppleScript Failed"), failureMessage); });
+        QTimer::singleShot(0, QCoreApplication::instance(), [launcher, failureMessage] {
+            launcher.showFailureAlert(QStringLiteral("AppleScript Failed"), failureMessage);
+        });
     }
-    ScriptExecutionStateService::shared().end(item.id);
+    services.scriptState->end(item.id);
 }
 
-QCoro::Task<> ItemLauncher::runAppleScriptFile(DockItem item, QUrl url, QDateTime startTime)
+QCoro::Task<> ItemLauncher::runAppleScriptFile(
+    ItemLauncher launcher, DockItem item, QUrl url, QDateTime startTime)
 {
+    const ItemLauncherServices& services = launcher.m_services;
     const QString path = url.toLocalFile();
     const bool accessing = Bookmarks::startAccessingSecurityScopedResource(path);
-    const quint64 suppression = AppleScriptHistorySuppression::shared().begin();
-    const RunOutcome outcome = co_await AppleScriptRunner::shared().runScriptFileWithOsascript(url);
-    const QString failureMessage = recordAppleScriptRun(item, suppression, startTime, outcome);
+    const quint64 suppression = services.historySuppression->begin();
+    const RunOutcome outcome = co_await services.appleScript->runScriptFileWithOsascript(url);
+    const QString failureMessage = launcher.recordAppleScriptRun(item, suppression, startTime, outcome);
     // A file run stays marked as running until its failure has been acknowledged.
     if (!outcome.succeeded())
-        showFailureAlert(QStringLiteral("AppleScript Failed"), failureMessage);
+        launcher.showFailureAlert(QStringLiteral("AppleScript Failed"), failureMessage);
     if (accessing)
         Bookmarks::stopAccessingSecurityScopedResource(path);
-    ScriptExecutionStateService::shared().end(item.id);
+    services.scriptState->end(item.id);
 }
 
 QString ItemLauncher::recordAppleScriptRun(
-    const DockItem& item, quint64 suppression, const QDateTime& startTime, const RunOutcome& outcome)
+    const DockItem& item, quint64 suppression, const QDateTime& startTime, const RunOutcome& outcome) const
 {
     QString failureMessage;
-    AppleScriptHistorySuppression::shared().end(suppression, [&] {
+    m_services.historySuppression->end(suppression, [&] {
         if (outcome.succeeded()) {
             const QString output = outcome.output->trimmed();
             recordInHistory(item, true, output.isEmpty() ? noOutputText : output);
@@ -131,9 +137,9 @@ QString ItemLauncher::recordAppleScriptRun(
 }
 
 QString ItemLauncher::appleScriptFailureMessage(
-    const QString& title, const QDateTime& startTime, const QString& errorDescription)
+    const QString& title, const QDateTime& startTime, const QString& errorDescription) const
 {
-    const double elapsed = double(startTime.msecsTo(Clock::shared().now())) / 1000.0;
+    const double elapsed = double(startTime.msecsTo(m_services.clock->now())) / 1000.0;
     return QStringLiteral("AppleScript “") + title + QStringLiteral("” failed after ") + durationText(elapsed)
         + QStringLiteral(".\n\n") + errorDescription;
 }

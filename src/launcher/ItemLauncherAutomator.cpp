@@ -27,23 +27,19 @@ namespace {
 
 const QString automatorBundleIdentifier = QStringLiteral("com.apple.Automator");
 
-QPointer<SettingsStore>& settingsStore()
-{
-    static QPointer<SettingsStore> store;
-    return store;
-}
-
 QString notFoundMessage(const DockItem& item)
 {
     return QStringLiteral("Lumarel could not find “") + item.title
         + QStringLiteral("” at its saved location.");
 }
 
-void recordAutomatorHistory(
-    const DockItem& item, const std::optional<QString>& path, bool success, const QString& message)
+} // namespace
+
+void ItemLauncher::recordAutomatorHistory(
+    const DockItem& item, const std::optional<QString>& path, bool success, const QString& message) const
 {
     AutomationHistoryService::HistoryEntry entry;
-    entry.date = Clock::shared().now();
+    entry.date = m_services.clock->now();
     entry.itemName = item.title;
     entry.path = path;
     entry.success = success;
@@ -51,12 +47,15 @@ void recordAutomatorHistory(
     AutomationHistoryService::recordEntry(entry, AutomationHistoryService::automatorHistoryKey);
 }
 
-void showNotFoundAlertSoon(const DockItem& item)
+void ItemLauncher::showNotFoundAlertSoon(const DockItem& item) const
 {
     const QString message = notFoundMessage(item);
-    QTimer::singleShot(0, QCoreApplication::instance(),
-        [message] { ItemLauncher::showFailureAlert(QStringLiteral("Workflow Not Found"), message); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [launcher = *this, message] {
+        launcher.showFailureAlert(QStringLiteral("Workflow Not Found"), message);
+    });
 }
+
+namespace {
 
 QString withoutTrailingSlashes(QString path)
 {
@@ -106,23 +105,17 @@ struct WorkflowSearch
 
 } // namespace
 
-void ItemLauncher::setSettingsStore(SettingsStore* store)
-{
-    settingsStore() = store;
-}
-
 void ItemLauncher::runAutomatorWorkflowItem(const DockItem& item)
 {
-    runAutomatorWorkflowTask(item);
+    runAutomatorWorkflowTask(*this, item);
 }
 
-QCoro::Task<> ItemLauncher::runAutomatorWorkflowTask(DockItem item)
+QCoro::Task<> ItemLauncher::runAutomatorWorkflowTask(ItemLauncher launcher, DockItem item)
 {
-    ItemLauncher launcher;
     const std::optional<WorkflowLocation> location = co_await launcher.resolveAutomatorWorkflowURL(item);
     if (!location) {
-        recordAutomatorHistory(item, std::nullopt, false, notFoundMessage(item));
-        showNotFoundAlertSoon(item);
+        launcher.recordAutomatorHistory(item, std::nullopt, false, notFoundMessage(item));
+        launcher.showNotFoundAlertSoon(item);
         co_return;
     }
     if (location->foundBySearch) {
@@ -134,17 +127,18 @@ QCoro::Task<> ItemLauncher::runAutomatorWorkflowTask(DockItem item)
             + QStringLiteral(" A workflow with the same name was found at:\n\n") + location->path
             + QStringLiteral("\n\nRun it and remember this location for the item?");
         question.buttons = {QStringLiteral("Run"), QStringLiteral("Cancel")};
-        if (AlertPresenter::shared().runModal(question) != 0)
+        if (launcher.m_services.alerts->runModal(question) != 0)
             co_return;
-        rememberWorkflowLocation(item, location->path);
+        launcher.rememberWorkflowLocation(item, location->path);
     }
 
     const RunOutcome outcome = co_await launcher.runAutomatorWorkflow(location->path);
     if (outcome.succeeded()) {
-        recordAutomatorHistory(item, location->path, true, QStringLiteral("Completed successfully."));
+        launcher.recordAutomatorHistory(
+            item, location->path, true, QStringLiteral("Completed successfully."));
         co_return;
     }
-    recordAutomatorHistory(item, location->path, false, outcome.errorDescription);
+    launcher.recordAutomatorHistory(item, location->path, false, outcome.errorDescription);
     launcher.showAutomatorWorkflowFailureAlert(item, outcome.errorDescription);
 }
 
@@ -242,28 +236,27 @@ void ItemLauncher::editInAutomator(const DockItem& item)
 {
     if (item.kind != DockItemKind::automatorWorkflow)
         return;
-    editInAutomatorTask(item);
+    editInAutomatorTask(*this, item);
 }
 
-QCoro::Task<> ItemLauncher::editInAutomatorTask(DockItem item)
+QCoro::Task<> ItemLauncher::editInAutomatorTask(ItemLauncher launcher, DockItem item)
 {
-    ItemLauncher launcher;
     const std::optional<WorkflowLocation> location = co_await launcher.resolveAutomatorWorkflowURL(item);
     if (!location) {
-        showNotFoundAlertSoon(item);
+        launcher.showNotFoundAlertSoon(item);
         co_return;
     }
     const QUrl url = QUrl::fromLocalFile(location->path);
     if (const auto automator
-        = Applications::shared().applicationPathForBundleIdentifier(automatorBundleIdentifier))
-        Applications::shared().openURLs({url}, *automator);
+        = launcher.m_services.applications->applicationPathForBundleIdentifier(automatorBundleIdentifier))
+        launcher.m_services.applications->openURLs({url}, *automator);
     else
-        Workspace::shared().openURL(url);
+        launcher.m_services.workspace->openURL(url);
 }
 
-void ItemLauncher::rememberWorkflowLocation(const DockItem& item, const QString& path)
+void ItemLauncher::rememberWorkflowLocation(const DockItem& item, const QString& path) const
 {
-    SettingsStore* store = settingsStore() ? settingsStore().data() : SettingsStore::shared();
+    SettingsStore* store = m_services.store.data();
     if (!store)
         return;
     const std::optional<QUuid> dockID = store->miniDockContainingItem(item.id);

@@ -14,7 +14,7 @@ void ItemLauncher::runSearchItem(const DockItem& item)
                 + QStringLiteral("”."));
         return;
     }
-    GrepSearchRunner& runner = GrepSearchRunner::shared();
+    GrepSearchRunner& runner = *m_services.search;
     const GrepSearchRunner::Start start = runner.start(searchConfiguration(item, *root));
     if (!start.started()) {
         showFailureAlert(QStringLiteral("Lumarel Search Failed"), start.errorDescription);

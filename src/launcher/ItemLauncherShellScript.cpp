@@ -16,32 +16,17 @@
 
 namespace lumarel {
 
-namespace {
-
-std::function<QStringList()>& finderSelectionProvider()
-{
-    static std::function<QStringList()> provider;
-    return provider;
-}
-
-void recordShellHistory(const DockItem& item, const std::optional<QString>& path,
-    const std::optional<QString>& command, bool success, const QString& message)
+void ItemLauncher::recordShellHistory(const DockItem& item, const std::optional<QString>& path,
+    const std::optional<QString>& command, bool success, const QString& message) const
 {
     AutomationHistoryService::HistoryEntry entry;
-    entry.date = Clock::shared().now();
+    entry.date = m_services.clock->now();
     entry.itemName = item.title;
     entry.path = path;
     entry.command = command;
     entry.success = success;
     entry.message = message;
     AutomationHistoryService::recordEntry(entry, AutomationHistoryService::shellScriptHistoryKey);
-}
-
-} // namespace
-
-void ItemLauncher::setFinderSelectionProvider(std::function<QStringList()> provider)
-{
-    finderSelectionProvider() = std::move(provider);
 }
 
 void ItemLauncher::runShellScriptItem(const DockItem& item)
@@ -53,18 +38,18 @@ void ItemLauncher::runShellScriptItem(const DockItem& item)
             QStringLiteral("This shell script dock item does not have a script body."));
         return;
     }
-    QTimer::singleShot(0, QCoreApplication::instance(), [item, text] { runShellScriptTask(item, text); });
+    QTimer::singleShot(0, QCoreApplication::instance(),
+        [launcher = *this, item, text] { runShellScriptTask(launcher, item, text); });
 }
 
-void ItemLauncher::runShellScriptTask(DockItem item, QString text)
+void ItemLauncher::runShellScriptTask(ItemLauncher launcher, DockItem item, QString text)
 {
-    ItemLauncher launcher;
-    ShellScriptRunner& runner = ShellScriptRunner::shared();
+    ShellScriptRunner& runner = *launcher.m_services.shell;
 
     const QStringList warnings = runner.riskWarnings(text);
     if (item.shellScriptRequiresConfirmation.value_or(false) || !warnings.isEmpty()) {
         if (!launcher.confirmShellScriptRun(item, warnings)) {
-            recordShellHistory(
+            launcher.recordShellHistory(
                 item, std::nullopt, text, false, QStringLiteral("Run cancelled before execution."));
             return;
         }
@@ -83,12 +68,13 @@ void ItemLauncher::runShellScriptTask(DockItem item, QString text)
     configuration.runInTerminal = item.shellScriptRunsInTerminal.value_or(false);
 
     const ShellScriptRunner::Start start = runner.run(configuration,
-        [item, configuration, arguments](const std::shared_ptr<ShellScriptRunSession>& session) {
+        [launcher, item, configuration, arguments](const std::shared_ptr<ShellScriptRunSession>& session) {
             if (session)
-                ItemLauncher().recordShellScriptRunCompletion(*session, item, configuration, arguments);
+                ItemLauncher(launcher).recordShellScriptRunCompletion(
+                    *session, item, configuration, arguments);
         });
     if (!start.started()) {
-        recordShellHistory(item, std::nullopt, text, false, start.errorDescription);
+        launcher.recordShellHistory(item, std::nullopt, text, false, start.errorDescription);
         return;
     }
     runner.showRunWindow(start.session);
@@ -110,7 +96,7 @@ bool ItemLauncher::confirmShellScriptRun(const DockItem& item, const QStringList
             + bullets.join(QLatin1Char('\n'));
     }
     alert.buttons = {QStringLiteral("Run"), QStringLiteral("Cancel")};
-    return AlertPresenter::shared().runModal(alert) == 0;
+    return m_services.alerts->runModal(alert) == 0;
 }
 
 QStringList ItemLauncher::shellScriptArguments(const DockItem& item)
@@ -142,15 +128,14 @@ QStringList ItemLauncher::promptForShellScriptArguments()
     alert.messageText = QStringLiteral("Shell Script Arguments");
     alert.informativeText = QStringLiteral("Enter arguments separated by spaces.");
     alert.buttons = {QStringLiteral("Run"), QStringLiteral("Cancel")};
-    const std::optional<QString> text = TextPromptPresenter::shared().runModal(alert, QSize(420, 24));
+    const std::optional<QString> text = m_services.prompts->runModal(alert, QSize(420, 24));
     return text ? splitShellArguments(*text) : QStringList();
 }
 
 QStringList ItemLauncher::finderSelectionPaths()
 {
     // No desktop file manager tells its selection to other programs: without a provider there is none.
-    const auto& provider = finderSelectionProvider();
-    return provider ? provider() : QStringList();
+    return m_services.finderSelection ? m_services.finderSelection() : QStringList();
 }
 
 void ItemLauncher::recordShellScriptRunCompletion(const ShellScriptRunSession& session, const DockItem& item,

@@ -1,7 +1,7 @@
 #include "launcher/ItemMenus.h"
 
-#include "dockview/MenuActionTargetStorage.h"
-#include "dockview/SymbolImages.h"
+#include "launcher/MenuActionTargetStorage.h"
+#include "launcher/SymbolImages.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dockview/MenuActionTarget.h"
+#include "launcher/MenuActionTarget.h"
 #include "model/DockItem.h"
 
 #include <QFileInfo>

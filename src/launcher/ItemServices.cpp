@@ -10,12 +10,6 @@ namespace lumarel {
 
 namespace {
 
-ItemServices*& installedServices()
-{
-    static ItemServices* services = nullptr;
-    return services;
-}
-
 const QString unreadItemIDsKey = QStringLiteral("Lumarel.WebsiteChangeMonitor.UnreadItemIDs");
 
 // The item's file: its bookmark when that still resolves, else its target path.
@@ -28,11 +22,15 @@ QUrl itemFileURL(const DockItem& item)
 
 } // namespace
 
+ItemServices::ItemServices(Workspace* workspace)
+    : m_workspace(workspace ? workspace : &Workspace::desktop())
+{ }
+
 void ItemServices::showFolderMenu(const DockItem& item)
 {
     const QUrl folder = itemFileURL(item);
     if (!folder.isEmpty())
-        Workspace::shared().openURL(folder);
+        m_workspace->openURL(folder);
 }
 
 void ItemServices::showAutomationMenu(const DockItem& item)
@@ -41,9 +39,9 @@ void ItemServices::showAutomationMenu(const DockItem& item)
     if (url.isEmpty())
         return;
     if (item.kind == DockItemKind::folder)
-        Workspace::shared().openURL(url);
+        m_workspace->openURL(url);
     else
-        Workspace::shared().activateFileViewerSelectingURLs({url});
+        m_workspace->activateFileViewerSelectingURLs({url});
 }
 
 void ItemServices::insertClipping(const QString& text)
@@ -71,18 +69,6 @@ void ItemServices::markWebPageRead(const QUuid& itemID)
             remaining.append(text);
     if (remaining.size() != stored->size())
         defaults.setStringList(unreadItemIDsKey, remaining);
-}
-
-ItemServices& ItemServices::shared()
-{
-    static ItemServices defaults;
-    ItemServices* installed = installedServices();
-    return installed ? *installed : defaults;
-}
-
-void ItemServices::setShared(ItemServices* services)
-{
-    installedServices() = services;
 }
 
 } // namespace lumarel

@@ -9,12 +9,16 @@
 
 namespace lumarel {
 
+class Workspace;
+
 // The item services that opening an item hands over to: folder and Auto Folder menus,
-// Shortcuts, clippings and the web-page monitor's unread marks. The services install the real ones at
-// start-up; until then each does the plainest useful thing (noted per operation).
+// Shortcuts, clippings and the web-page monitor's unread marks. The program hands the launcher the real ones;
+// these plain ones each do the plainest useful thing (noted per operation).
 class ItemServices
 {
 public:
+    // Null: the desktop's workspace.
+    explicit ItemServices(Workspace* workspace = nullptr);
     virtual ~ItemServices() = default;
 
     // Pop-up menu of a folder item. Until installed: opens the folder in the file manager (a folder of
@@ -29,8 +33,11 @@ public:
     // Forgets the item's unread web-page change (the stored list of unread ids).
     virtual void markWebPageRead(const QUuid& itemID);
 
-    static ItemServices& shared();
-    static void setShared(ItemServices* services);
+protected:
+    Workspace& workspace() const { return *m_workspace; }
+
+private:
+    Workspace* m_workspace;
 };
 
 } // namespace lumarel

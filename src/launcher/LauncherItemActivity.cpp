@@ -1,22 +1,18 @@
 #include "launcher/LauncherItemActivity.h"
 
-#include "launcher/ItemLauncher.h"
 #include "launcher/ScriptExecutionStateService.h"
 #include "launcher/WebsiteChangeMonitor.h"
 
 namespace lumarel {
 
-LauncherItemActivityState::LauncherItemActivityState(QObject* parent)
+LauncherItemActivityState::LauncherItemActivityState(
+    ScriptExecutionStateService& scripts, const WebsiteChangeMonitor* monitor, QObject* parent)
     : ItemActivityState(parent)
+    , m_scripts(scripts)
+    , m_monitor(monitor)
 {
-    connect(&ScriptExecutionStateService::shared(), &ScriptExecutionStateService::runningCountsChanged, this,
-        &ItemActivityState::changed);
-}
-
-LauncherItemActivityState::LauncherItemActivityState(const WebsiteChangeMonitor* monitor, QObject* parent)
-    : LauncherItemActivityState(parent)
-{
-    m_monitor = monitor;
+    connect(
+        &m_scripts, &ScriptExecutionStateService::runningCountsChanged, this, &ItemActivityState::changed);
     if (m_monitor)
         connect(m_monitor, &WebsiteChangeMonitor::unreadItemIDsChanged, this, &ItemActivityState::changed);
 }
@@ -28,8 +24,13 @@ bool LauncherItemActivityState::hasUnreadWebPageChange(const QUuid& itemID) cons
 
 bool LauncherItemActivityState::isScriptRunning(const QUuid& itemID) const
 {
-    return ScriptExecutionStateService::shared().isRunning(itemID);
+    return m_scripts.isRunning(itemID);
 }
+
+LauncherItemActions::LauncherItemActions(ItemLauncher launcher)
+    : DockItemActions(launcher.services().workspace)
+    , m_launcher(std::move(launcher))
+{ }
 
 void LauncherItemActions::openAll(const QList<DockItem>& items, LauncherService& launcher)
 {
@@ -41,12 +42,12 @@ void LauncherItemActions::openAll(const QList<DockItem>& items, LauncherService&
 
 void LauncherItemActions::editInAutomator(const DockItem& item)
 {
-    ItemLauncher().editInAutomator(item);
+    m_launcher.editInAutomator(item);
 }
 
 void LauncherItemActions::revealInFinder(const DockItem& item)
 {
-    ItemLauncher().revealInFinder(item);
+    m_launcher.revealInFinder(item);
 }
 
 } // namespace lumarel

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "dockview/DockItemActions.h"
-#include "dockview/ItemActivityState.h"
+#include "launcher/DockItemActions.h"
+#include "launcher/ItemActivityState.h"
+#include "launcher/ItemLauncher.h"
 
 namespace lumarel {
 
+class ScriptExecutionStateService;
 class WebsiteChangeMonitor;
 
 // The running marks of the script-execution state and the web-page monitor's unread marks, as the item
@@ -13,13 +15,14 @@ class LauncherItemActivityState final : public ItemActivityState
 {
     Q_OBJECT
 public:
-    explicit LauncherItemActivityState(QObject* parent = nullptr);
     // `monitor` (may be null) must outlive the state.
-    explicit LauncherItemActivityState(const WebsiteChangeMonitor* monitor, QObject* parent = nullptr);
+    explicit LauncherItemActivityState(ScriptExecutionStateService& scripts,
+        const WebsiteChangeMonitor* monitor = nullptr, QObject* parent = nullptr);
     bool isScriptRunning(const QUuid& itemID) const override;
     bool hasUnreadWebPageChange(const QUuid& itemID) const override;
 
 private:
+    ScriptExecutionStateService& m_scripts;
     const WebsiteChangeMonitor* m_monitor = nullptr;
 };
 
@@ -27,9 +30,14 @@ private:
 class LauncherItemActions final : public DockItemActions
 {
 public:
+    explicit LauncherItemActions(ItemLauncher launcher);
+
     void openAll(const QList<DockItem>& items, LauncherService& launcher) override;
     void editInAutomator(const DockItem& item) override;
     void revealInFinder(const DockItem& item) override;
+
+private:
+    ItemLauncher m_launcher;
 };
 
 } // namespace lumarel

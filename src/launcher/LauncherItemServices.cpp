@@ -1,9 +1,10 @@
 #include "launcher/LauncherItemServices.h"
 
-#include "docks/LauncherService.h"
-#include "dockview/MenuActionTargetStorage.h"
 #include "launcher/ItemLauncher.h"
+#include "launcher/LauncherService.h"
+#include "launcher/MenuActionTargetStorage.h"
 #include "launcher/WebsiteChangeMonitor.h"
+#include "platform/AlertPresenter.h"
 #include "platform/SystemLog.h"
 #include "platform/Workspace.h"
 
@@ -17,14 +18,15 @@ namespace lumarel {
 
 namespace {
 
-ItemMenus::Actions menuActions(const AutomationRunner& automation)
+ItemMenus::Actions menuActions(
+    const AutomationRunner& automation, std::function<void(const DockItem& item)> openItem)
 {
     ItemMenus::Actions actions;
-    actions.open = [](const DockItem& item) { LauncherService::make()->open(item); };
+    actions.open = openItem ? std::move(openItem) : [](const DockItem& item) { ItemLauncher().open(item); };
     actions.openFile = [](const DockItem& item) { ItemLauncher().openFile(item); };
-    actions.openURL = [](const QUrl& url) { Workspace::shared().openURL(url); };
+    actions.openURL = [](const QUrl& url) { Workspace::desktop().openURL(url); };
     actions.openFolderInFinder = [](const QUrl& folder) {
-        if (!Workspace::shared().openURL(folder))
+        if (!Workspace::desktop().openURL(folder))
             SystemLog::log(
                 QStringLiteral("Lumarel could not open folder in Finder: ") + folder.toLocalFile());
     };
@@ -36,8 +38,8 @@ ItemMenus::Actions menuActions(const AutomationRunner& automation)
 
 LauncherItemServices::LauncherItemServices(Services services)
     : m_services(std::move(services))
-    , m_automation(m_services.showFailureAlert)
-    , m_menus(menuActions(m_automation))
+    , m_automation({m_services.showFailureAlert, m_services.appleScript, m_services.shell})
+    , m_menus(menuActions(m_automation, m_services.openItem))
     , m_clippings(std::make_unique<ClippingInserter>(
           m_services.textInsertion, m_services.clipboard, m_services.alerts))
 { }
@@ -52,7 +54,7 @@ void LauncherItemServices::fail(const QString& title, const QString& message)
     }
     // After the click has been handled.
     QTimer::singleShot(0, QCoreApplication::instance(),
-        [title, message] { ItemLauncher::showFailureAlert(title, message); });
+        [title, message] { ItemLauncher::presentFailureAlert(AlertPresenter::desktop(), title, message); });
 }
 
 void LauncherItemServices::showFolderMenu(const DockItem& item)

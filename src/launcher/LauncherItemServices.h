@@ -15,6 +15,8 @@ class QMenu;
 namespace lumarel {
 
 class AlertPresenter;
+class AppleScriptRunner;
+class ShellScriptRunner;
 class TextInsertion;
 class WebsiteChangeMonitor;
 
@@ -34,6 +36,11 @@ public:
         std::function<void(QMenu& menu)> popUpMenu;
         // Failure alerts of menus and runs; unset: the launcher's failure alert on the next turn.
         std::function<void(const QString& title, const QString& message)> showFailureAlert;
+        // Opens an item chosen in a folder menu; unset: a launcher over the desktop alone.
+        std::function<void(const DockItem& item)> openItem;
+        // Run the Auto Folders' script files; null: the plain ones.
+        AppleScriptRunner* appleScript = nullptr;
+        ShellScriptRunner* shell = nullptr;
     };
 
     explicit LauncherItemServices(Services services);

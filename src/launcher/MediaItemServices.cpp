@@ -1,9 +1,8 @@
 #include "launcher/MediaItemServices.h"
 
-#include "dockview/ItemContextMenuServices.h"
-#include "dockview/ItemDragSource.h"
 #include "launcher/AppleMusicLinks.h"
 #include "launcher/ItemLauncher.h"
+#include "platform/AlertPresenter.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -44,8 +43,9 @@ QCoro::Task<> MediaItemServices::playAudio(DockItem item)
 void MediaItemServices::showPlaybackFailure(const QString& message)
 {
     // The alert runs after the click handler has returned.
-    QTimer::singleShot(
-        0, this, [message] { ItemLauncher::showFailureAlert(tr("Media Could Not Play"), message); });
+    QTimer::singleShot(0, this, [this, message] {
+        ItemLauncher::presentFailureAlert(*m_services.alerts, tr("Media Could Not Play"), message);
+    });
 }
 
 void MediaItemServices::stop(const DockItem& item)
@@ -54,28 +54,6 @@ void MediaItemServices::stop(const DockItem& item)
         m_videoPreview.closePreview(item.id);
     else
         m_playback.stop(item.id);
-}
-
-void MediaItemServices::installItemMenuAndDragHooks()
-{
-    QPointer<MediaItemServices> self(this);
-    ItemContextMenuServices::Hooks hooks = ItemContextMenuServices::hooks();
-    hooks.stopMediaPlayback = [self](const DockItem& item) {
-        if (self)
-            self->m_playback.stop(item.id);
-    };
-    hooks.closeVideoPreview = [self](const DockItem& item) {
-        if (self)
-            self->m_videoPreview.closePreview(item.id);
-    };
-    hooks.exportMedia = [self](const DockItem& item) {
-        if (self)
-            self->m_export.exportWithSavePanel(item);
-    };
-    ItemContextMenuServices::installHooks(std::move(hooks));
-    ItemDragSource::setMediaDragURLProvider([self](const DockItem& item) -> std::optional<QUrl> {
-        return self ? self->m_export.dragURL(item) : std::nullopt;
-    });
 }
 
 } // namespace lumarel

@@ -41,9 +41,6 @@ public:
     MediaVideoPreviewService& videoPreview() { return m_videoPreview; }
     MediaExportService& exporter() { return m_export; }
 
-    // Points the item menus' "Stop" and "Export Media File…" and the panels' drags at these services.
-    void installItemMenuAndDragHooks();
-
 private:
     void showPlaybackFailure(const QString& message);
     QCoro::Task<> playAudio(DockItem item);

@@ -6,12 +6,6 @@ namespace lumarel {
 
 namespace {
 
-ShellScriptRunner*& installedRunner()
-{
-    static ShellScriptRunner* runner = nullptr;
-    return runner;
-}
-
 struct RiskRule
 {
     QRegularExpression pattern;
@@ -69,18 +63,6 @@ QStringList ShellScriptRunner::riskWarnings(const QString& script) const
         }
     }
     return warnings;
-}
-
-ShellScriptRunner& ShellScriptRunner::shared()
-{
-    static ShellScriptRunner none;
-    ShellScriptRunner* installed = installedRunner();
-    return installed ? *installed : none;
-}
-
-void ShellScriptRunner::setShared(ShellScriptRunner* runner)
-{
-    installedRunner() = runner;
 }
 
 QString ShellScriptRunner::notAvailableDescription()

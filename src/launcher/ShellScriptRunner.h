@@ -34,9 +34,6 @@ public:
     // One warning per risky kind of command in the script, in a fixed order; comment lines are ignored.
     virtual QStringList riskWarnings(const QString& script) const;
 
-    static ShellScriptRunner& shared();
-    static void setShared(ShellScriptRunner* runner);
-
     static QString notAvailableDescription();
 };
 

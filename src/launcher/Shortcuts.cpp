@@ -1,7 +1,7 @@
 #include "launcher/Shortcuts.h"
 
-#include "dockview/CustomIconFolder.h"
 #include "launcher/AppleScriptRunner.h"
+#include "launcher/CustomIconFolder.h"
 #include "platform/SystemLog.h"
 #include "platform/TextDecoding.h"
 #include "platform/ToolPaths.h"
@@ -153,8 +153,9 @@ QList<UserShortcut> ShortcutsTool::listUserShortcuts() const
 
 QCoro::Task<std::optional<QString>> ShortcutsTool::fetchShortcutIconPNGBase64(UserShortcut shortcut)
 {
-    const RunOutcome outcome
-        = co_await AppleScriptRunner::shared().runWithOsascript(iconScriptSource(shortcut.name));
+    // The desktop offers no script engine for the icons: the plain runner reports itself not available.
+    static AppleScriptRunner plain;
+    const RunOutcome outcome = co_await plain.runWithOsascript(iconScriptSource(shortcut.name));
     if (!outcome.succeeded())
         co_return std::nullopt;
     const QImage image = QImage::fromData(QByteArray::fromBase64(outcome.output->trimmed().toLatin1()));

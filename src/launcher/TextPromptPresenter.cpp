@@ -57,24 +57,12 @@ public:
     }
 };
 
-TextPromptPresenter*& installedPresenter()
-{
-    static TextPromptPresenter* presenter = nullptr;
-    return presenter;
-}
-
 } // namespace
 
-TextPromptPresenter& TextPromptPresenter::shared()
+TextPromptPresenter& TextPromptPresenter::desktop()
 {
     static DialogTextPromptPresenter dialogs;
-    TextPromptPresenter* installed = installedPresenter();
-    return installed ? *installed : static_cast<TextPromptPresenter&>(dialogs);
-}
-
-void TextPromptPresenter::setShared(TextPromptPresenter* presenter)
-{
-    installedPresenter() = presenter;
+    return dialogs;
 }
 
 } // namespace lumarel

@@ -18,9 +18,8 @@ public:
     // The field's text when the first button was chosen; nothing for any other answer.
     virtual std::optional<QString> runModal(const Alert& alert, QSize fieldSize) = 0;
 
-    // A dialog of the desktop unless a test installed another presenter.
-    static TextPromptPresenter& shared();
-    static void setShared(TextPromptPresenter* presenter);
+    // A dialog of the desktop; objects get their presenter from whoever builds them.
+    static TextPromptPresenter& desktop();
 };
 
 } // namespace lumarel

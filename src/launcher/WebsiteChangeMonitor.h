@@ -1,6 +1,6 @@
 #pragma once
 
-#include "docks/WebsiteChangeMonitorService.h"
+#include "launcher/WebsiteChangeMonitorService.h"
 #include "model/DockItem.h"
 
 #include <QHash>

@@ -34,11 +34,6 @@ QSet<QUuid> activeDockIDs(const AppSettings& settings)
     return ids;
 }
 
-std::optional<ScreenEdge> systemDockScreenEdge()
-{
-    return systemDockScreenEdge(SystemDockPreferences::shared());
-}
-
 std::optional<ScreenEdge> systemDockScreenEdge(SystemDockPreferences& preferences)
 {
     preferences.synchronize();
@@ -46,11 +41,6 @@ std::optional<ScreenEdge> systemDockScreenEdge(SystemDockPreferences& preference
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
     return fromRawValue<ScreenEdge>(value.toString().toLower());
-}
-
-std::optional<ScreenGeometry::Screen> screenContainingPoint(double x, double y)
-{
-    return ScreenGeometry::shared().screenContainingPoint(QPointF(x, y));
 }
 
 QString productDisplayName()

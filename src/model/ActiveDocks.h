@@ -22,11 +22,7 @@ QSet<QUuid> activeDockIDs(const AppSettings& settings);
 
 // The edge of the desktop's own dock, read afresh: its orientation text lower-cased must be exactly
 // "left", "right" or "bottom"; anything else, and no dock, gives nothing.
-std::optional<ScreenEdge> systemDockScreenEdge();
 std::optional<ScreenEdge> systemDockScreenEdge(SystemDockPreferences& preferences);
-
-// The screen under a point in y-up global coordinates, else the first screen, else nothing.
-std::optional<ScreenGeometry::Screen> screenContainingPoint(double x, double y);
 
 // "Lumarel": the name texts use for the program.
 QString productDisplayName();

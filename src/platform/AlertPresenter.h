@@ -42,9 +42,9 @@ public:
             done(answer);
     }
 
-    // Message boxes of the desktop unless a test installed another presenter.
-    static AlertPresenter& shared();
-    static void setShared(AlertPresenter* presenter);
+    // The desktop's own. It cannot be replaced: objects get theirs from whoever builds them, and tests
+    // hand them fakes.
+    static AlertPresenter& desktop();
 };
 
 } // namespace lumarel

@@ -45,9 +45,9 @@ public:
     // The installed application whose desktop-file id is `bundleIdentifier` + ".desktop".
     virtual std::optional<QString> applicationPathForBundleIdentifier(const QString& bundleIdentifier) = 0;
 
-    // The desktop's applications unless a test installed another.
-    static Applications& shared();
-    static void setShared(Applications* applications);
+    // The desktop's own. It cannot be replaced: objects get theirs from whoever builds them, and tests
+    // hand them fakes.
+    static Applications& desktop();
 
     // The programs to start for the application at `applicationPath` with `urls` (one command, or one
     // per document when the entry takes a single file), or why there are none.

@@ -11,9 +11,9 @@ public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
 
-    // The process-wide clock: the system clock unless a test installed another.
-    static Clock& shared();
-    static void setShared(Clock* clock);
+    // The desktop's own. It cannot be replaced: objects get theirs from whoever builds them, and tests
+    // hand them fakes.
+    static Clock& desktop();
 };
 
 class SystemClock final : public Clock

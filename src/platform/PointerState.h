@@ -59,9 +59,9 @@ public:
     // The handler is not called again, also when removed from inside a handler.
     virtual void removeMonitor(MonitorToken token) = 0;
 
-    // The desktop's pointer unless a test installed another.
-    static PointerState& shared();
-    static void setShared(PointerState* state);
+    // The desktop's own. It cannot be replaced: objects get theirs from whoever builds them, and tests
+    // hand them fakes.
+    static PointerState& desktop();
 };
 
 } // namespace lumarel

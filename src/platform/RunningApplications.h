@@ -31,9 +31,9 @@ public:
     virtual QList<RunningApplication> runningApplications() const = 0;
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
 
-    // The desktop's applications unless a test installed another source; nothing without a display.
-    static RunningApplications& shared();
-    static void setShared(RunningApplications* applications);
+    // The desktop's own. It cannot be replaced: objects get theirs from whoever builds them, and tests
+    // hand them fakes.
+    static RunningApplications& desktop();
 
 Q_SIGNALS:
     void didLaunchApplication();

@@ -44,9 +44,9 @@ public:
     // outside), else the first screen; nothing when there are no screens.
     std::optional<Screen> screenContainingPoint(const QPointF& yUpPoint) const;
 
-    // The desktop's screens unless a test installed another geometry.
-    static ScreenGeometry& shared();
-    static void setShared(ScreenGeometry* geometry);
+    // The desktop's own. It cannot be replaced: objects get theirs from whoever builds them, and tests
+    // hand them fakes.
+    static ScreenGeometry& desktop();
 
 private:
     QRectF primaryQtRect() const;

@@ -16,9 +16,9 @@ public:
     // Speaks the text at the default rate, voice, pitch and volume.
     virtual void say(const QString& text) = 0;
 
-    // The desktop's synthesizer (speech-dispatcher) unless a test installed another; made on first use.
-    static Speech& shared();
-    static void setShared(Speech* speech);
+    // The desktop's own. It cannot be replaced: objects get theirs from whoever builds them, and tests
+    // hand them fakes.
+    static Speech& desktop();
 };
 
 } // namespace lumarel

@@ -16,17 +16,6 @@ public:
     // The dock's orientation: normally text ("left", "right", "bottom", in any case); an invalid
     // QVariant when there is none. Callers decide what a value means.
     virtual QVariant orientation() const = 0;
-
-    // The instance the program uses: one that reports no dock until another is installed.
-    static SystemDockPreferences& shared();
-    static void setShared(SystemDockPreferences* preferences) { installed() = preferences; }
-
-private:
-    static SystemDockPreferences*& installed()
-    {
-        static SystemDockPreferences* preferences = nullptr;
-        return preferences;
-    }
 };
 
 // Preferences of a desktop without a dock.
@@ -35,12 +24,5 @@ class NoSystemDockPreferences final : public SystemDockPreferences
 public:
     QVariant orientation() const override { return {}; }
 };
-
-inline SystemDockPreferences& SystemDockPreferences::shared()
-{
-    static NoSystemDockPreferences none;
-    SystemDockPreferences* current = installed();
-    return current ? *current : static_cast<SystemDockPreferences&>(none);
-}
 
 } // namespace lumarel

@@ -19,9 +19,9 @@ public:
     // not opened. Without a file manager that can select, the parent folder is opened instead.
     virtual void activateFileViewerSelectingURLs(const QList<QUrl>& urls) = 0;
 
-    // The desktop's workspace unless a test installed another.
-    static Workspace& shared();
-    static void setShared(Workspace* workspace);
+    // The desktop's own. It cannot be replaced: objects get theirs from whoever builds them, and tests
+    // hand them fakes.
+    static Workspace& desktop();
 };
 
 } // namespace lumarel

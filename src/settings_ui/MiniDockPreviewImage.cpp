@@ -1,7 +1,7 @@
 #include "settings_ui/MiniDockPreviewImage.h"
 
 #include "dockview/DockItemIcons.h"
-#include "dockview/SymbolImages.h"
+#include "launcher/SymbolImages.h"
 
 #include <QBuffer>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #include "settings_ui/MiniDockRowDelegate.h"
 
-#include "dockview/SymbolImages.h"
+#include "launcher/SymbolImages.h"
 #include "settings_ui/MiniDockListModel.h"
 
 #include <QApplication>

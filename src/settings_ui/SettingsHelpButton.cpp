@@ -1,6 +1,6 @@
 #include "settings_ui/SettingsHelpButton.h"
 
-#include "dockview/SymbolImages.h"
+#include "launcher/SymbolImages.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "shell/ShellScriptEditorView.h"
 
-#include "dockview/SymbolImages.h"
+#include "launcher/SymbolImages.h"
 #include "launcher/AutomationHistoryService.h"
 #include "launcher/ShellScriptHelpers.h"
 #include "launcher/ShellScriptRunner.h"
@@ -550,7 +550,7 @@ bool ShellScriptEditorView::confirmRiskyShellScriptTest(const QStringList& warni
     alert.informativeText = tr("Lumarel found commands that may modify files or system state:\n\n")
         + bullets.join(QLatin1Char('\n'));
     alert.buttons = {tr("Run"), tr("Cancel")};
-    AlertPresenter& alerts = m_services.alerts ? *m_services.alerts : AlertPresenter::shared();
+    AlertPresenter& alerts = m_services.alerts ? *m_services.alerts : AlertPresenter::desktop();
     return alerts.runModal(alert) == 0;
 }
 
@@ -588,7 +588,7 @@ void ShellScriptEditorView::runTest()
             const ShellScriptRunSession::State state = session->state();
             const QString output = session->output();
             AutomationHistoryService::HistoryEntry entry;
-            entry.date = Clock::shared().now();
+            entry.date = Clock::desktop().now();
             entry.itemName = fields->itemName.isEmpty() ? tr("Shell Script Test") : fields->itemName;
             entry.command = fields->scriptSource;
             entry.success

@@ -71,7 +71,7 @@ bool ShellScriptItemEditor::saveShellScriptItem(
         alert.style = Alert::Style::warning;
         alert.messageText = tr("Missing Shell Script");
         alert.informativeText = tr("Enter shell script source before saving.");
-        AlertPresenter& alerts = m_services.alerts ? *m_services.alerts : AlertPresenter::shared();
+        AlertPresenter& alerts = m_services.alerts ? *m_services.alerts : AlertPresenter::desktop();
         alerts.runModal(alert);
         return false;
     }

@@ -1,6 +1,6 @@
 #include "shell/ShellScriptRunWindow.h"
 
-#include "dockview/SymbolImages.h"
+#include "launcher/SymbolImages.h"
 #include "shell/ShellScriptLiveSession.h"
 
 #include <QApplication>

@@ -204,7 +204,7 @@ ShellScriptRunnerService::Result ShellScriptRunnerService::runInTerminal(
         return {session, std::nullopt};
     }
     // No terminal opened: say so, and offer the draft in its default application instead.
-    Workspace& workspace = m_services.workspace ? *m_services.workspace : Workspace::shared();
+    Workspace& workspace = m_services.workspace ? *m_services.workspace : Workspace::desktop();
     const bool opened = workspace.openURL(QUrl::fromLocalFile(path));
     QString report = tr("No terminal could be opened (%1).\n")
                          .arg(terminal.isEmpty() ? ToolPaths::terminalEmulator : terminal);

@@ -76,7 +76,7 @@ void SettingsStore::setShared(SettingsStore* store)
 
 QDateTime SettingsStore::now() const
 {
-    return (m_options.clock ? *m_options.clock : Clock::shared()).now();
+    return (m_options.clock ? *m_options.clock : Clock::desktop()).now();
 }
 
 UserDefaults& SettingsStore::userDefaults() const

@@ -38,7 +38,7 @@ public:
     {
         QString dataFolder; // empty: DataPaths::dataFolder()
         UserDefaults* userDefaults = nullptr; // null: UserDefaults::standard()
-        Clock* clock = nullptr; // null: Clock::shared() at each use
+        Clock* clock = nullptr; // null: Clock::desktop() at each use
         QString
             applicationPath; // the running program as the built-in items name it; empty: the installed one
         // Whether a dock window of the desktop reserves an edge at start (see AppSettings).

@@ -2,8 +2,8 @@
 
 #include "FakeDockPanel.h"
 #include "FakeMainQueue.h"
-#include "docks/LauncherService.h"
-#include "docks/WebsiteChangeMonitorService.h"
+#include "launcher/WebsiteChangeMonitorService.h"
+#include "launcher/LauncherService.h"
 #include "platform/ScreenGeometry.h"
 #include "support/EventLoop.h"
 #include "support/FakePointerState.h"
@@ -400,8 +400,8 @@ TEST_F(PanelControllerTest, ContentCallbacksReachTheCurrentHandlers)
     EXPECT_EQ(view.currentDockID, m_config.id);
     EXPECT_EQ(view.internalDragTypeIdentifier, QStringLiteral("com.orlendt.lumarel.dock-item-id"));
     EXPECT_TRUE(view.externalDropState);
-    EXPECT_NE(view.launcher, std::shared_ptr<LauncherService>(launcher))
-        << "the content has its own launcher";
+    EXPECT_EQ(view.launcher, std::shared_ptr<LauncherService>(launcher))
+        << "the content opens items through the panel's launcher";
 
     view.onMenuWillOpen();
     EXPECT_TRUE(controller->isMenuOpen());

@@ -2,7 +2,7 @@
 #include "dockview/DockContentWidget.h"
 
 #include "dockview/ApplicationStateService.h"
-#include "dockview/ItemActivityState.h"
+#include "launcher/ItemActivityState.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
 
@@ -57,7 +57,7 @@ TEST(DockContentAccessibilityTest, ItemsAreAccessibleChildrenWithStatesAndAPress
     root.currentDockID = root.config.id;
     root.onItemClick = [&opened](const DockItem& item) { opened.append(item.title); };
     DockContentWidget widget(
-        root, nullptr, DockItemView::Services {&applications, &activity, nullptr, &pointer});
+        root, nullptr, DockItemView::Services {&applications, &activity, nullptr, &pointer, {}});
     widget.resize(120, 400);
     widget.show();
 

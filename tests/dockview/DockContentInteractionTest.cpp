@@ -5,8 +5,8 @@
 #include "docks/FloatingDockPanel.h"
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationStateService.h"
-#include "dockview/ItemActivityState.h"
 #include "dockview/ItemContextMenuPresenter.h"
+#include "launcher/ItemActivityState.h"
 #include "platform/FloatingPanel.h"
 #include "support/EventLoop.h"
 #include "support/FakePointerState.h"
@@ -44,7 +44,8 @@ class Panel
 public:
     // `shown`: on screen, where the windowing system may report the real pointer leaving the widget.
     Panel(ScreenEdge edge, QList<DockItem> items, QSize size,
-        VerticalInitialScroll scroll = VerticalInitialScroll::centered(), bool shown = true)
+        VerticalInitialScroll scroll = VerticalInitialScroll::centered(), bool shown = true,
+        DockItemView::ContextMenuPresenter menu = {})
         : applications(running)
         , speechService(&speech)
     {
@@ -76,8 +77,8 @@ public:
             },
             &monitors);
         root.externalDropState = dropState;
-        widget = std::make_unique<DockContentWidget>(
-            root, nullptr, DockItemView::Services {&applications, &activity, &speechService, &pointer});
+        widget = std::make_unique<DockContentWidget>(root, nullptr,
+            DockItemView::Services {&applications, &activity, &speechService, &pointer, std::move(menu)});
         widget->resize(size);
         if (shown)
             widget->show();
@@ -287,9 +288,8 @@ TEST(DockContentInteractionTest, HidingStopsTheAutoScroll)
 TEST(DockContentInteractionTest, MenuEntryThatRebuildsThePanelLeavesTheWidgetAliveUntilTheEventEnds)
 {
     FakeItemContextMenuServices services;
-    ItemContextMenuServices::setShared(&services);
-    ItemContextMenuPresenter::install();
-    Panel panel(ScreenEdge::bottom, files(3), QSize(600, 260));
+    Panel panel(ScreenEdge::bottom, files(3), QSize(600, 260), VerticalInitialScroll::centered(), true,
+        ItemContextMenuPresenter::presenter(services));
     QPointer<DockContentWidget> widget(panel.widget.get());
     QStringList removed;
     panel.onRemoveItem = [&](const DockItem& item) {
@@ -312,9 +312,6 @@ TEST(DockContentInteractionTest, MenuEntryThatRebuildsThePanelLeavesTheWidgetAli
     EXPECT_FALSE(widget.isNull()) << "deleted while its own event handler was still running";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(widget.isNull());
-
-    DockItemView::setContextMenuPresenter(nullptr);
-    ItemContextMenuServices::setShared(nullptr);
 }
 
 // The dock-edge poll, app pairing or a favicon rebuild the panels at any moment, also while an item's
@@ -325,23 +322,11 @@ TEST(DockContentInteractionTest, PanelRebuiltOrClosedWhileAMenuIsOpenKeepsItsCon
     for (const bool destroyPanel : {false, true}) {
         SCOPED_TRACE(destroyPanel ? "panel destroyed" : "panel rebuilt");
         Panel fakes(ScreenEdge::bottom, files(3), QSize(600, 260), VerticalInitialScroll::centered(), false);
-        DockContentHostingView::setFactory([&fakes](const DockContentView& view, QWidget* parent) {
-            return new DockContentWidget(view, parent,
-                DockItemView::Services {
-                    &fakes.applications, &fakes.activity, &fakes.speechService, &fakes.pointer});
-        });
-        const DockContentView root = fakes.widget->rootView();
-        auto panel = std::make_unique<FloatingDockPanel>();
-        panel->setContent(root, QSizeF(600, 260), QRectF(0, 0, 600, 260));
-        QPointer<DockContentWidget> content;
-        for (QWidget* child : panel->window()->findChildren<QWidget*>())
-            if (auto* widget = dynamic_cast<DockContentWidget*>(child))
-                content = widget;
-        ASSERT_FALSE(content.isNull());
-        content->resize(600, 260);
-
         bool aliveWhenMenuClosed = false;
-        DockItemView::setContextMenuPresenter([&](DockItemView&, const QPoint&) {
+        QPointer<DockContentWidget> content;
+        std::unique_ptr<FloatingDockPanel> panel;
+        const DockContentView root = fakes.widget->rootView();
+        DockItemView::ContextMenuPresenter menu = [&](DockItemView&, const QPoint&) {
             // What QMenu::exec does: a nested event loop, during which a timer rebuilds the panel.
             QEventLoop menuLoop;
             QTimer::singleShot(0, &menuLoop, [&] {
@@ -355,7 +340,20 @@ TEST(DockContentInteractionTest, PanelRebuiltOrClosedWhileAMenuIsOpenKeepsItsCon
             menuLoop.exec();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             aliveWhenMenuClosed = !content.isNull();
-        });
+        };
+        panel = std::make_unique<FloatingDockPanel>(
+            nullptr, [&fakes, menu](const DockContentView& view, QWidget* parent) {
+                return new DockContentWidget(view, parent,
+                    DockItemView::Services {
+                        &fakes.applications, &fakes.activity, &fakes.speechService, &fakes.pointer, menu});
+            });
+        panel->setContent(root, QSizeF(600, 260), QRectF(0, 0, 600, 260));
+        for (QWidget* child : panel->window()->findChildren<QWidget*>())
+            if (auto* widget = dynamic_cast<DockContentWidget*>(child))
+                content = widget;
+        ASSERT_FALSE(content.isNull());
+        content->resize(600, 260);
+
         const QPointF at = content->contentLayout().itemFrames.at(1).center();
         QMouseEvent press(QEvent::MouseButtonPress, at, content->mapToGlobal(at), Qt::RightButton,
             Qt::RightButton, Qt::NoModifier);
@@ -364,9 +362,6 @@ TEST(DockContentInteractionTest, PanelRebuiltOrClosedWhileAMenuIsOpenKeepsItsCon
         EXPECT_FALSE(content.isNull());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(content.isNull()) << "the replaced content is deleted once the menu has ended";
-
-        DockItemView::setContextMenuPresenter(nullptr);
-        DockContentHostingView::setFactory(nullptr);
     }
 }
 

@@ -1,10 +1,10 @@
 #include "dockview/DockContentWidget.h"
-#include "docks/LauncherService.h"
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationStateService.h"
-#include "dockview/DockItemActions.h"
 #include "dockview/DockViewsSetup.h"
-#include "dockview/ItemActivityState.h"
+#include "launcher/DockItemActions.h"
+#include "launcher/ItemActivityState.h"
+#include "launcher/LauncherService.h"
 #include "support/EventLoop.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
@@ -47,8 +47,6 @@ LumarelConfig dock(ScreenEdge edge, int items)
 class RecordingActions final : public DockItemActions
 {
 public:
-    RecordingActions() { DockItemActions::setShared(this); }
-    ~RecordingActions() override { DockItemActions::setShared(nullptr); }
     void revealInFinder(const DockItem& item) override { revealed.append(item.title); }
     QStringList revealed;
 };
@@ -58,7 +56,8 @@ class WidgetFixture
 {
 public:
     explicit WidgetFixture(LumarelConfig config,
-        VerticalInitialScroll scroll = VerticalInitialScroll::centered(), QSize size = QSize(492, 400))
+        VerticalInitialScroll scroll = VerticalInitialScroll::centered(), QSize size = QSize(492, 400),
+        DockItemView::ContextMenuPresenter menu = {}, DockItemActions* actions = nullptr)
         : applications(running)
         , speechService(&speech)
     {
@@ -70,8 +69,9 @@ public:
         root.onVerticalScrollOffsetChanged = [this](double offset) { offsets.append(offset); };
         root.onMenuWillOpen = [this] { menus.append(QStringLiteral("willOpen")); };
         root.onMenuDidClose = [this] { menus.append(QStringLiteral("didClose")); };
-        widget = std::make_unique<DockContentWidget>(
-            root, nullptr, DockItemView::Services {&applications, &activity, &speechService, &pointer});
+        widget = std::make_unique<DockContentWidget>(root, nullptr,
+            DockItemView::Services {
+                &applications, &activity, &speechService, &pointer, std::move(menu), actions});
         widget->resize(size);
         widget->show();
     }
@@ -137,7 +137,8 @@ TEST(DockContentWidgetTest, PressOnOneItemReleasedOnAnotherOpensNothing)
 TEST(DockContentWidgetTest, OptionClickRevealsReadingTheCurrentModifiers)
 {
     RecordingActions actions;
-    WidgetFixture fx(dock(ScreenEdge::left, 2));
+    WidgetFixture fx(
+        dock(ScreenEdge::left, 2), VerticalInitialScroll::centered(), QSize(492, 400), {}, &actions);
     fx.pointer.setModifiers(Qt::AltModifier);
     fx.click(fx.centreOf(1));
     EXPECT_EQ(actions.revealed, QStringList {QStringLiteral("Item 1")});
@@ -147,10 +148,10 @@ TEST(DockContentWidgetTest, OptionClickRevealsReadingTheCurrentModifiers)
 TEST(DockContentWidgetTest, ControlClickShowsTheMenuAndNeverOpens)
 {
     QStringList shown;
-    DockItemView::setContextMenuPresenter(
-        [&shown](DockItemView& view, const QPoint&) { shown.append(view.item().title); });
+    const auto menu = [&shown](DockItemView& view, const QPoint&) { shown.append(view.item().title); };
     {
-        WidgetFixture fx(dock(ScreenEdge::right, 2));
+        WidgetFixture fx(
+            dock(ScreenEdge::right, 2), VerticalInitialScroll::centered(), QSize(492, 400), menu);
         fx.pointer.setModifiers(Qt::ControlModifier);
         fx.click(fx.centreOf(0), Qt::ControlModifier);
         EXPECT_EQ(shown, QStringList {QStringLiteral("Item 0")});
@@ -169,16 +170,14 @@ TEST(DockContentWidgetTest, ControlClickShowsTheMenuAndNeverOpens)
         fx.click(fx.centreOf(1));
         EXPECT_EQ(fx.opened.size(), 2);
     }
-    DockItemView::setContextMenuPresenter(nullptr);
 }
 
 TEST(DockContentWidgetTest, LongPressShowsTheMenuUnlessThePointerMoves)
 {
     QStringList shown;
-    DockItemView::setContextMenuPresenter(
-        [&shown](DockItemView& view, const QPoint&) { shown.append(view.item().title); });
+    const auto menu = [&shown](DockItemView& view, const QPoint&) { shown.append(view.item().title); };
     {
-        WidgetFixture fx(dock(ScreenEdge::left, 2));
+        WidgetFixture fx(dock(ScreenEdge::left, 2), VerticalInitialScroll::centered(), QSize(492, 400), menu);
         fx.mouse(QEvent::MouseButtonPress, fx.centreOf(0));
         EXPECT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
         fx.mouse(QEvent::MouseButtonRelease, fx.centreOf(0));
@@ -196,7 +195,6 @@ TEST(DockContentWidgetTest, LongPressShowsTheMenuUnlessThePointerMoves)
         fx.click(fx.centreOf(0));
         EXPECT_EQ(fx.opened, (QStringList {QStringLiteral("Item 1"), QStringLiteral("Item 0")}));
     }
-    DockItemView::setContextMenuPresenter(nullptr);
 }
 
 TEST(DockContentWidgetTest, RightClickWithoutAMenuDoesNotOpen)
@@ -318,16 +316,15 @@ TEST(DockContentWidgetTest, ItemViewsGetTheDockContext)
     EXPECT_EQ(fx.widget->contentLayout().itemFrames.at(1).size(), QSizeF(80, 80));
 }
 
-TEST(DockContentWidgetTest, InstalledFactoryMakesPanelsDrawTheDockViews)
+TEST(DockContentWidgetTest, TheFactoryMakesPanelsDrawTheDockViews)
 {
-    installDockViews();
     DockContentView root;
     root.config = dock(ScreenEdge::left, 1);
-    std::unique_ptr<DockContentHostingView> view(DockContentHostingView::make(root, nullptr));
+    std::unique_ptr<DockContentHostingView> view(
+        DockContentHostingView::make(dockContentViewFactory({}), root, nullptr));
     EXPECT_NE(dynamic_cast<DockContentWidget*>(view.get()), nullptr);
-    DockContentHostingView::setFactory(nullptr);
-    // A real menu left installed would block a later right-click test in this process.
-    DockItemView::setContextMenuPresenter(nullptr);
+    std::unique_ptr<DockContentHostingView> plain(DockContentHostingView::make({}, root, nullptr));
+    EXPECT_EQ(dynamic_cast<DockContentWidget*>(plain.get()), nullptr);
 }
 
 TEST(DockContentWidgetTest, DrawsTheMaterialOnlyBehindTheItems)

@@ -1,7 +1,7 @@
 #include "dockview/DockItemIcons.h"
 #include "dockview/ApplicationBundle.h"
 #include "dockview/DockItemOpenWithBadge.h"
-#include "dockview/SymbolImages.h"
+#include "launcher/SymbolImages.h"
 #include "platform/Bookmarks.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"

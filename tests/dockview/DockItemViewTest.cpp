@@ -1,7 +1,7 @@
 #include "dockview/DockItemView.h"
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationStateService.h"
-#include "dockview/ItemActivityState.h"
+#include "launcher/ItemActivityState.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
@@ -50,7 +50,15 @@ public:
         inputs.onRevealInFinder = [this] { calls.append(QStringLiteral("reveal")); };
         inputs.onMenuWillOpen = [this] { calls.append(QStringLiteral("menuWillOpen")); };
         inputs.onMenuDidClose = [this] { calls.append(QStringLiteral("menuDidClose")); };
-        return DockItemView(std::move(inputs), {&applications, &activity, &speechService, &pointer});
+        return DockItemView(std::move(inputs), {&applications, &activity, &speechService, &pointer, menu});
+    }
+
+    // Views made from now on have a context menu that records its showing and returns at once.
+    void useRecordingMenu()
+    {
+        menu = [this](DockItemView& view, const QPoint&) {
+            calls.append(QStringLiteral("menu:") + view.item().title);
+        };
     }
 
     FakePointerState pointer;
@@ -60,19 +68,7 @@ public:
     FakeSpeech speech;
     AccessibilitySpeechService speechService;
     QStringList calls;
-};
-
-// Installs a context menu that records its showing and returns at once.
-class ScopedMenu
-{
-public:
-    explicit ScopedMenu(QStringList& calls)
-    {
-        DockItemView::setContextMenuPresenter([&calls](DockItemView& view, const QPoint&) {
-            calls.append(QStringLiteral("menu:") + view.item().title);
-        });
-    }
-    ~ScopedMenu() { DockItemView::setContextMenuPresenter(nullptr); }
+    DockItemView::ContextMenuPresenter menu;
 };
 
 struct ClickCase
@@ -129,7 +125,7 @@ TEST(DockItemViewTest, OptionClickRevealsAnApplicationThatNoLongerExists)
 TEST(DockItemViewTest, ContextMenuSwallowsExactlyTheClickOfItsGesture)
 {
     ItemViewFixture fx;
-    ScopedMenu menu(fx.calls);
+    fx.useRecordingMenu();
     DockItemView view = fx.view(make(DockItemKind::file, QStringLiteral("Doc")));
     view.handleHover(true);
     fx.calls.clear();
@@ -151,7 +147,7 @@ TEST(DockItemViewTest, ContextMenuSwallowsExactlyTheClickOfItsGesture)
 TEST(DockItemViewTest, LongPressMenuDoesNotEatTheFollowingClick)
 {
     ItemViewFixture fx;
-    ScopedMenu menu(fx.calls);
+    fx.useRecordingMenu();
     DockItemView view = fx.view(make(DockItemKind::file, QStringLiteral("Doc")));
     ASSERT_TRUE(view.handleLongPress(QPoint()));
     EXPECT_TRUE(view.longPressOpenedMenu());
@@ -302,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LabelVisibilityTest,
 TEST(DockItemViewTest, OpeningTheMenuHidesAHoverBubble)
 {
     ItemViewFixture fx;
-    ScopedMenu menu(fx.calls);
+    fx.useRecordingMenu();
     DockItemView::Inputs inputs;
     inputs.labelMode = DockLabelMode::hoverBubble;
     DockItemView view = fx.view(make(DockItemKind::file), inputs);
@@ -588,7 +584,7 @@ TEST(DockItemViewTest, RunningScriptAndUnreadPageComeFromTheActivityState)
     const DockItem script = make(DockItemKind::appleScript);
     DockItemView::Inputs inputs;
     inputs.item = script;
-    DockItemView view(inputs, {&fx.applications, &activity, &fx.speechService, &fx.pointer});
+    DockItemView view(inputs, {&fx.applications, &activity, &fx.speechService, &fx.pointer, {}});
     EXPECT_FALSE(view.showsRunningScriptBadge());
     EXPECT_FALSE(view.showsUnreadPageDot());
     activity.running.insert(script.id);

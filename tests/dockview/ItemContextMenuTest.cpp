@@ -1,6 +1,6 @@
 #include "dockview/ItemContextMenu.h"
 #include "dockview/ItemContextMenuPresenter.h"
-#include "dockview/MenuActionTargetStorage.h"
+#include "launcher/MenuActionTargetStorage.h"
 #include "platform/NotificationCenter.h"
 
 #include "FakeApplicationCatalog.h"
@@ -575,19 +575,19 @@ TEST_F(ItemMenuTest, LongPressMarksTheViewBeforeOpening)
     EXPECT_EQ(m_callbacks, (QStringList {"long press", "will open", "opening", "did close"}));
 }
 
-// Installed as the item views' menu: the view's callbacks are the menu's, and the view brackets the
+// As the item views' menu: the view's callbacks are the menu's, and the view brackets the
 // menu with the panel's open and close calls exactly once.
 TEST_F(ItemMenuTest, PresenterServesTheItemViewsMenu)
 {
-    ItemContextMenuServices::setShared(&m_services);
-    ItemContextMenuPresenter::install();
     DockItemView::Inputs inputs;
     inputs.item = makeItem(DockItemKind::file, QStringLiteral("Report"));
     inputs.currentDockID = m_dockID;
     inputs.onRemove = [this] { m_callbacks.append(QStringLiteral("remove")); };
     inputs.onMenuWillOpen = [this] { m_callbacks.append(QStringLiteral("will open")); };
     inputs.onMenuDidClose = [this] { m_callbacks.append(QStringLiteral("did close")); };
-    DockItemView view(inputs);
+    DockItemView::Services services;
+    services.contextMenu = ItemContextMenuPresenter::presenter(m_services);
+    DockItemView view(inputs, services);
 
     QTimer::singleShot(0, [] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -598,14 +598,12 @@ TEST_F(ItemMenuTest, PresenterServesTheItemViewsMenu)
         menu->close();
     });
     EXPECT_TRUE(view.showItemContextMenu(QPoint(20, 20)));
-    DockItemView::setContextMenuPresenter(nullptr);
-    ItemContextMenuServices::setShared(nullptr);
 
     EXPECT_EQ(m_callbacks, (QStringList {"will open", "remove", "did close"}));
     EXPECT_TRUE(view.suppressNextPrimaryClick());
 }
 
-TEST(ItemContextMenuServicesTest, MiniDockInSettingsFallsBackToTheSettingsWindowUntilAnEditorIsInstalled)
+TEST(ItemContextMenuServicesTest, MiniDockInSettingsFallsBackToTheSettingsWindowWithoutAnEditor)
 {
     int settingsRequests = 0;
     QObject context;
@@ -618,10 +616,9 @@ TEST(ItemContextMenuServicesTest, MiniDockInSettingsFallsBackToTheSettingsWindow
     QUuid shown;
     ItemContextMenuServices::Hooks hooks;
     hooks.showMiniDockInSettings = [&](const QUuid& id, MiniDockEditorDestination) { shown = id; };
-    ItemContextMenuServices::installHooks(hooks);
+    ItemContextMenuServices withEditor(ItemContextMenuServices::Desktop {}, hooks);
     const QUuid id = QUuid::createUuid();
-    services.showMiniDockInSettings(id, MiniDockEditorDestination::controlPanel);
-    ItemContextMenuServices::installHooks({});
+    withEditor.showMiniDockInSettings(id, MiniDockEditorDestination::controlPanel);
     EXPECT_EQ(shown, id);
     EXPECT_EQ(settingsRequests, 1);
 }

@@ -1,5 +1,5 @@
-#include "dockview/MenuActionTarget.h"
-#include "dockview/MenuActionTargetStorage.h"
+#include "launcher/MenuActionTarget.h"
+#include "launcher/MenuActionTargetStorage.h"
 #include "dockview/OptionSortedDockMenuController.h"
 
 #include "support/EventLoop.h"

@@ -149,13 +149,6 @@ TEST(AccessibilitySpeechServiceTest, BlankTextLeavesTheCurrentSpeechAlone)
     EXPECT_TRUE(speech.calls().isEmpty());
 }
 
-TEST(AccessibilitySpeechServiceTest, SharedServiceUsesTheInstalledSynthesizer)
-{
-    FakeSpeech speech;
-    AccessibilitySpeechService::shared().speak(QStringLiteral("Dock"));
-    EXPECT_EQ(speech.spoken(), QStringList {QStringLiteral("Dock")});
-}
-
 } // namespace
 
 } // namespace lumarel

@@ -51,10 +51,7 @@ class MarkObservingAlertPresenter final : public AlertPresenter
 public:
     explicit MarkObservingAlertPresenter(QUuid id)
         : m_id(id)
-    {
-        AlertPresenter::setShared(this);
-    }
-    ~MarkObservingAlertPresenter() override { AlertPresenter::setShared(nullptr); }
+    { }
     int runModal(const Alert& alert) override
     {
         shown.append(alert);
@@ -228,6 +225,9 @@ TEST_F(AppleScriptRunTest, FailedTextRunIsRecordedThenShownAfterTheMarkIsCleared
 {
     const DockItem item = scriptItem(QStringLiteral("error \"boom\""));
     MarkObservingAlertPresenter presenter(item.id);
+    ItemLauncherServices services = launcherServices();
+    services.alerts = &presenter;
+    launcher = ItemLauncher(services);
     launcher.open(item);
     clock.set(clock.now().addMSecs(125500));
     finish(appleScripts.runs.first(), RunOutcome::failure(QStringLiteral("boom (-2700)")));
@@ -258,6 +258,9 @@ TEST_F(AppleScriptRunTest, FailedFileRunStaysMarkedUntilTheAlertIsDismissed)
         = QString::fromLatin1(Bookmarks::bookmarkData(moved, Bookmarks::Options::none).data->toBase64());
 
     MarkObservingAlertPresenter presenter(item.id);
+    ItemLauncherServices services = launcherServices();
+    services.alerts = &presenter;
+    launcher = ItemLauncher(services);
     launcher.open(item);
     ASSERT_EQ(appleScripts.runs.size(), 1);
     EXPECT_EQ(appleScripts.runs.first()->fileURL, QUrl::fromLocalFile(moved));
@@ -301,7 +304,7 @@ TEST_F(AppleScriptRunTest, OverlappingRunsKeepSuppressingUntilTheLastEnds)
 
     finish(appleScripts.runs.at(1), RunOutcome::success(QStringLiteral("2")));
     EXPECT_FALSE(defaults.defaults().contains(suppressionKey));
-    EXPECT_EQ(AppleScriptHistorySuppression::shared().activeRunCount(), 0);
+    EXPECT_EQ(historySuppression.activeRunCount(), 0);
 }
 
 TEST_F(AppleScriptRunTest, EachRunStopsSuppressingSixtySecondsAfterItStarted)
@@ -318,9 +321,9 @@ TEST_F(AppleScriptRunTest, EachRunStopsSuppressingSixtySecondsAfterItStarted)
 
 TEST_F(AppleScriptRunTest, RunsFailWithAClearTextUntilARunnerIsInstalled)
 {
-    AppleScriptRunner::setShared(nullptr);
-    launcher.open(scriptItem(QStringLiteral("return 1")));
-    AppleScriptRunner::setShared(&appleScripts);
+    ItemLauncherServices services = launcherServices();
+    services.appleScript = nullptr;
+    ItemLauncher(services).open(scriptItem(QStringLiteral("return 1")));
     drainEvents(10);
     ASSERT_EQ(alerts.alerts().size(), 1);
     EXPECT_TRUE(

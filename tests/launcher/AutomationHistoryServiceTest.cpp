@@ -178,14 +178,15 @@ TEST_F(AutomationHistoryTest, HistoryTextJoinsEntriesWithABlankLine)
 TEST_F(AutomationHistoryTest, CombinedTextHasOneSectionPerKind)
 {
     FakeAppleScriptCommandHistory appleScript;
-    const QString all = AutomationHistoryService::combinedHistoryText(allAutomationHistoryKinds());
+    const QString all
+        = AutomationHistoryService::combinedHistoryText(allAutomationHistoryKinds(), appleScript);
     EXPECT_EQ(all,
         QStringLiteral("AppleScript History\n-------------------\n1. tell app\n   Status: Pending\n\n"
                        "Automator History\n-----------------\nNo Automator workflow runs recorded.\n\n"
                        "Shell Script History\n--------------------\nNo Shell Script runs recorded."));
-    EXPECT_EQ(AutomationHistoryService::combinedHistoryText({}), QString());
+    EXPECT_EQ(AutomationHistoryService::combinedHistoryText({}, appleScript), QString());
     EXPECT_TRUE(AutomationHistoryService::combinedHistoryText(
-        {AutomationHistoryKind::shellScript, AutomationHistoryKind::automator})
+        {AutomationHistoryKind::shellScript, AutomationHistoryKind::automator}, appleScript)
                     .startsWith(QStringLiteral("Shell Script History\n")));
 }
 

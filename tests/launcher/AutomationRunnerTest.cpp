@@ -42,14 +42,15 @@ protected:
     }
 
     QStringList failures;
-    AutomationRunner runner {[this](const QString& title, const QString& message) {
-        failures.append(title + QStringLiteral(": ") + message);
-    }};
     QTemporaryDir dir;
     FakeAppleScriptRunner appleScripts;
     FakeShellScriptRunner shell;
     FakeApplications applications;
     FakeWorkspace workspace;
+    AutomationRunner runner {{[this](const QString& title, const QString& message) {
+                                  failures.append(title + QStringLiteral(": ") + message);
+                              },
+        &appleScripts, &shell, &applications, &workspace}};
 };
 
 TEST_F(AutomationRunnerTest, ShellCommandHonoursTheFirstLine)

@@ -39,11 +39,7 @@ protected:
         tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         ToolPaths::setPathForTesting(ItemLauncher::automatorToolName, toolPath);
     }
-    void TearDown() override
-    {
-        ToolPaths::setPathForTesting(ItemLauncher::automatorToolName, {});
-        ItemLauncher::setSettingsStore(nullptr);
-    }
+    void TearDown() override { ToolPaths::setPathForTesting(ItemLauncher::automatorToolName, {}); }
 
     // A workflow bundle (a folder) at `relative` below HOME.
     QString makeWorkflow(const QString& relative)
@@ -175,7 +171,7 @@ TEST_F(AutomatorRunTest, WorkflowFoundByNameIsRunOnlyAfterAskingAndItsPlaceIsRem
     ASSERT_FALSE(settings.docks.isEmpty());
     settings.docks.first().items.append(item);
     ASSERT_TRUE(store.setSettings(settings));
-    ItemLauncher::setSettingsStore(&store);
+    launcher = ItemLauncher(launcherServices(&store));
 
     // Declined: nothing runs, nothing is recorded, the item keeps its place.
     alerts.answerNext(1);

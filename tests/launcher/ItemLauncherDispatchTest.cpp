@@ -1,5 +1,5 @@
 #include "launcher/LauncherFixture.h"
-#include "launcher/LauncherSetup.h"
+#include "launcher/LauncherItemActivity.h"
 #include "launcher/ShortcutRunURL.h"
 #include "platform/Bookmarks.h"
 #include "platform/NotificationCenter.h"
@@ -369,8 +369,11 @@ TEST(FailureAlertTest, WarningOnlyWhenTheTitleContainsFailed)
         {"FAILED", Alert::Style::informational},
     };
     FakeAlertPresenter alerts;
+    ItemLauncherServices services;
+    services.alerts = &alerts;
+    const ItemLauncher launcher(services);
     for (const auto& c : cases)
-        ItemLauncher::showFailureAlert(QString::fromLatin1(c.title), QStringLiteral("Why"));
+        launcher.showFailureAlert(QString::fromLatin1(c.title), QStringLiteral("Why"));
     ASSERT_EQ(alerts.alerts().size(), qsizetype(std::size(cases)));
     for (qsizetype i = 0; i < alerts.alerts().size(); ++i) {
         const Alert& alert = alerts.alerts().at(i);
@@ -381,15 +384,21 @@ TEST(FailureAlertTest, WarningOnlyWhenTheTitleContainsFailed)
     }
 }
 
-TEST_F(LauncherFixture, InstallingMakesEveryNewLauncherAnItemLauncher)
+TEST_F(LauncherFixture, TheItemActionsGoThroughTheLauncherTheyAreGiven)
 {
-    EXPECT_EQ(dynamic_cast<ItemLauncher*>(LauncherService::make().get()), nullptr);
-    installLauncher(nullptr);
-    const auto made = LauncherService::make();
-    LauncherService::setFactory({});
-    ASSERT_NE(dynamic_cast<ItemLauncher*>(made.get()), nullptr);
-    made->open(makeItem(DockItemKind::file, QStringLiteral("Doc"), QStringLiteral("/tmp/doc.txt")));
+    LauncherItemActions actions(launcher);
+    const DockItem doc = makeItem(DockItemKind::file, QStringLiteral("Doc"), QStringLiteral("/tmp/doc.txt"));
+    const DockItem separator = makeItem(DockItemKind::separator, QString());
+    actions.openAll({doc, separator}, launcher);
+    actions.revealInFinder(doc);
     EXPECT_EQ(workspace.opened(), QList<QUrl> {QUrl::fromLocalFile(QStringLiteral("/tmp/doc.txt"))});
+    EXPECT_EQ(
+        workspace.revealed(), QList<QList<QUrl>> {{QUrl::fromLocalFile(QStringLiteral("/tmp/doc.txt"))}});
+
+    // A plain launcher opens nothing; the actions still skip separators and ask it for the rest.
+    LauncherService plain;
+    actions.openAll({doc, separator}, plain);
+    EXPECT_EQ(workspace.opened().size(), 1);
 }
 
 } // namespace

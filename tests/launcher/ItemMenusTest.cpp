@@ -1,5 +1,5 @@
 #include "launcher/ItemMenus.h"
-#include "dockview/MenuActionTargetStorage.h"
+#include "launcher/MenuActionTargetStorage.h"
 #include "support/EventLoop.h"
 
 #include <QDir>

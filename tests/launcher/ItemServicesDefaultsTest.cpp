@@ -21,11 +21,11 @@ DockItem item(DockItemKind kind, const QString& target)
     return made;
 }
 
-// What clicks on not-yet-served kinds do until the real services are installed.
+// What clicks on not-yet-served kinds do with the plain item services.
 TEST(ItemServicesDefaultsTest, DoThePlainestUsefulThing)
 {
     FakeWorkspace workspace;
-    ItemServices& services = ItemServices::shared();
+    ItemServices services(&workspace);
 
     services.showFolderMenu(item(DockItemKind::folder, QStringLiteral("/home/u/Projects")));
     services.showFolderMenu(item(DockItemKind::folder, QString())); // a folder of items only
@@ -47,7 +47,7 @@ TEST(ItemServicesDefaultsTest, ShortcutsFailUntilServed)
     bool done = false;
     RunOutcome outcome;
     [&]() -> QCoro::Task<> {
-        outcome = co_await ItemServices::shared().runShortcut(QStringLiteral("Resize"));
+        outcome = co_await ItemServices().runShortcut(QStringLiteral("Resize"));
         done = true;
     }();
     ASSERT_TRUE(done);
@@ -61,12 +61,12 @@ TEST(ItemServicesDefaultsTest, OpeningForgetsTheStoredUnreadMark)
     const QString key = QStringLiteral("Lumarel.WebsiteChangeMonitor.UnreadItemIDs");
     const QUuid opened = QUuid::createUuid();
     const QUuid other = QUuid::createUuid();
-    ItemServices::shared().markWebPageRead(opened);
+    ItemServices().markWebPageRead(opened);
     EXPECT_FALSE(defaults.defaults().contains(key));
 
     defaults.defaults().setStringList(key,
         {opened.toString(QUuid::WithoutBraces).toUpper(), other.toString(QUuid::WithoutBraces).toUpper()});
-    ItemServices::shared().markWebPageRead(opened);
+    ItemServices().markWebPageRead(opened);
     EXPECT_EQ(defaults.defaults().stringListValue(key),
         QStringList {other.toString(QUuid::WithoutBraces).toUpper()});
 }

@@ -42,8 +42,7 @@ Q_SIGNALS:
 class FakeAppleScriptRunner final : public AppleScriptRunner
 {
 public:
-    FakeAppleScriptRunner() { AppleScriptRunner::setShared(this); }
-    ~FakeAppleScriptRunner() override { AppleScriptRunner::setShared(nullptr); }
+    FakeAppleScriptRunner() = default;
 
     QCoro::Task<RunOutcome> runIsolated(QString source, QString displayName) override
     {
@@ -98,8 +97,7 @@ public:
         bool suppressedAtBegin = false;
     };
 
-    FakeAppleScriptCommandHistory() { AppleScriptCommandHistory::setShared(this); }
-    ~FakeAppleScriptCommandHistory() override { AppleScriptCommandHistory::setShared(nullptr); }
+    FakeAppleScriptCommandHistory() = default;
 
     std::function<bool()> isSuppressed = [] { return false; };
 
@@ -136,8 +134,7 @@ public:
 class FakeShellScriptRunner final : public ShellScriptRunner
 {
 public:
-    FakeShellScriptRunner() { ShellScriptRunner::setShared(this); }
-    ~FakeShellScriptRunner() override { ShellScriptRunner::setShared(nullptr); }
+    FakeShellScriptRunner() = default;
 
     Start run(const ShellScriptRunConfiguration& configuration, Completion completion) override
     {
@@ -172,8 +169,7 @@ public:
 class FakeGrepSearchRunner final : public GrepSearchRunner
 {
 public:
-    FakeGrepSearchRunner() { GrepSearchRunner::setShared(this); }
-    ~FakeGrepSearchRunner() override { GrepSearchRunner::setShared(nullptr); }
+    FakeGrepSearchRunner() = default;
 
     Start start(const GrepSearchConfiguration& configuration) override
     {
@@ -191,8 +187,7 @@ public:
 class FakeItemServices final : public ItemServices
 {
 public:
-    FakeItemServices() { ItemServices::setShared(this); }
-    ~FakeItemServices() override { ItemServices::setShared(nullptr); }
+    FakeItemServices() = default;
 
     void showFolderMenu(const DockItem& item) override
     {
@@ -218,8 +213,7 @@ public:
 class FakeTextPromptPresenter final : public TextPromptPresenter
 {
 public:
-    FakeTextPromptPresenter() { TextPromptPresenter::setShared(this); }
-    ~FakeTextPromptPresenter() override { TextPromptPresenter::setShared(nullptr); }
+    FakeTextPromptPresenter() = default;
 
     std::optional<QString> runModal(const Alert& alert, QSize fieldSize) override
     {

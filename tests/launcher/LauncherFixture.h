@@ -1,8 +1,10 @@
 #pragma once
 
+#include "launcher/AppleScriptHistorySuppression.h"
 #include "launcher/AutomationHistoryService.h"
 #include "launcher/ItemLauncher.h"
 #include "launcher/LauncherFakes.h"
+#include "store/SettingsStore.h"
 #include "support/EventLoop.h"
 #include "support/FakeAlertPresenter.h"
 #include "support/FakeApplications.h"
@@ -75,7 +77,28 @@ protected:
     FakeGrepSearchRunner search;
     FakeTextPromptPresenter prompts;
     LogCapture log;
-    ItemLauncher launcher;
+    AppleScriptHistorySuppression historySuppression {&clock};
+
+    // The launcher over the fakes above; `store` where moved workflows are remembered.
+    ItemLauncherServices launcherServices(SettingsStore* store = nullptr)
+    {
+        ItemLauncherServices services;
+        services.clock = &clock;
+        services.workspace = &workspace;
+        services.applications = &applications;
+        services.alerts = &alerts;
+        services.prompts = &prompts;
+        services.items = &this->services;
+        services.appleScript = &appleScripts;
+        services.commandHistory = &commandHistory;
+        services.historySuppression = &historySuppression;
+        services.shell = &shell;
+        services.search = &search;
+        services.store = store;
+        return services;
+    }
+
+    ItemLauncher launcher {launcherServices()};
 };
 
 } // namespace lumarel

@@ -1,5 +1,3 @@
-#include "dockview/ItemContextMenuServices.h"
-#include "dockview/ItemDragSource.h"
 #include "launcher/AppleMusicLinks.h"
 #include "launcher/ItemLauncher.h"
 #include "launcher/MediaClipRange.h"
@@ -12,7 +10,6 @@
 #include "support/FakeWorkspace.h"
 #include "support/MediaTestSupport.h"
 
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -316,38 +313,19 @@ TEST_F(MediaItemChoiceTest, FailuresEndInTheAlertAfterTheClick)
     }
 }
 
-TEST_F(MediaItemChoiceTest, LauncherMenusAndDragsReachTheMediaServices)
+TEST_F(MediaItemChoiceTest, TheLauncherPlaysThroughTheMediaServicesItIsGiven)
 {
     DockItem link;
     link.id = QUuid::createUuid();
     link.kind = DockItemKind::media;
     link.target = QStringLiteral("music://music.apple.com/us/playlist/pl.1");
     link.mediaReferenceKind = MediaReferenceKind::appleMusicPlaylist;
-    ItemLauncher(m_services.get()).open(link);
+    ItemLauncherServices services;
+    services.media = m_services.get();
+    ItemLauncher(services).open(link);
     EXPECT_EQ(m_workspace.opened(), QList<QUrl> {QUrl(link.target)});
     ItemLauncher().open(link); // without media services a click does nothing
     EXPECT_EQ(m_workspace.opened().size(), 1);
-
-    const ItemContextMenuServices::Hooks before = ItemContextMenuServices::hooks();
-    const auto restore = qScopeGuard([&] {
-        ItemContextMenuServices::installHooks(before);
-        ItemDragSource::setMediaDragURLProvider({});
-    });
-    bool kept = false;
-    ItemContextMenuServices::Hooks others = before;
-    others.toggleWebsiteMonitoring = [&](const DockItem&) { kept = true; };
-    ItemContextMenuServices::installHooks(others);
-    m_services->installItemMenuAndDragHooks();
-
-    const DockItem tone = media_test::mediaItem(m_dir.filePath(QStringLiteral("tone.wav")));
-    ItemContextMenuServices::hooks().toggleWebsiteMonitoring(tone);
-    EXPECT_TRUE(kept) << "hooks installed by others stay";
-    EXPECT_EQ(
-        ItemDragSource::mediaDragURL(tone), QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("tone.wav"))));
-    m_services->playMediaItem(tone);
-    EXPECT_TRUE(m_services->playback().isPlaying(tone.id));
-    ItemContextMenuServices::hooks().stopMediaPlayback(tone);
-    EXPECT_FALSE(m_services->playback().isPlaying(tone.id));
 }
 
 TEST_F(MediaItemChoiceTest, PreviewRefusesItemsThatAreNotVideo)

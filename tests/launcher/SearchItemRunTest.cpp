@@ -160,10 +160,11 @@ TEST_F(SearchRunTest, RunnerRefusalIsShownAndNoWindowOpens)
 
 TEST_F(SearchRunTest, SearchesFailClearlyUntilARunnerIsInstalled)
 {
-    GrepSearchRunner::setShared(nullptr);
+    ItemLauncherServices services = launcherServices();
+    services.search = nullptr;
+    launcher = ItemLauncher(services);
     launcher.open(searchItem(QStringLiteral("/tmp")));
     drainEvents(10);
-    GrepSearchRunner::setShared(&search);
     ASSERT_EQ(alerts.alerts().size(), 1);
     EXPECT_EQ(alerts.alerts().first().informativeText, GrepSearchRunner::notAvailableDescription());
 }

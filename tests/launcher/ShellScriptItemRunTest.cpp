@@ -15,8 +15,6 @@ using Entry = AutomationHistoryService::HistoryEntry;
 class ShellRunTest : public LauncherFixture
 {
 protected:
-    void TearDown() override { ItemLauncher::setFinderSelectionProvider({}); }
-
     DockItem shellItem(const std::optional<QString>& source, const QString& target = {})
     {
         DockItem item = makeItem(DockItemKind::shellScript, QStringLiteral("Tidy"), target);
@@ -186,9 +184,11 @@ TEST_P(InputModeTest, GathersTheArguments)
     else
         clipboard->setMimeData(new QMimeData);
     prompts.answer = c.promptAnswer;
-    ItemLauncher::setFinderSelectionProvider([] {
+    ItemLauncherServices services = launcherServices();
+    services.finderSelection = [] {
         return QStringList {QStringLiteral("/home/u/a b.txt"), QStringLiteral("/home/u/c")};
-    });
+    };
+    launcher = ItemLauncher(services);
 
     DockItem item = shellItem(QStringLiteral("echo \"$@\""));
     item.shellScriptInputMode = c.mode;
@@ -245,9 +245,10 @@ TEST_F(ShellRunTest, RunnerThatCannotStartIsRecordedQuietly)
 
 TEST_F(ShellRunTest, ShellRunsFailClearlyUntilARunnerIsInstalled)
 {
-    ShellScriptRunner::setShared(nullptr);
+    ItemLauncherServices services = launcherServices();
+    services.shell = nullptr;
+    launcher = ItemLauncher(services);
     click(shellItem(QStringLiteral("ls")));
-    ShellScriptRunner::setShared(&shell);
     const QList<Entry> entries = shellHistory();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries.first().message, ShellScriptRunner::notAvailableDescription());

@@ -111,14 +111,15 @@ TEST(ActiveDocksTest, SystemDockEdgeFromTheDocksOrientation)
     FakeSystemDockPreferences preferences;
     for (const auto& c : cases) {
         preferences.setOrientation(c.value);
-        EXPECT_EQ(systemDockScreenEdge(), c.edge) << c.value.toString().toStdString();
+        EXPECT_EQ(systemDockScreenEdge(preferences), c.edge) << c.value.toString().toStdString();
     }
     EXPECT_EQ(preferences.synchronizeCount(), int(std::size(cases))) << "read afresh on every call";
 }
 
 TEST(ActiveDocksTest, NoDockPreferencesGiveNoEdge)
 {
-    EXPECT_FALSE(systemDockScreenEdge());
+    NoSystemDockPreferences none;
+    EXPECT_FALSE(systemDockScreenEdge(none));
 }
 
 TEST(ActiveDocksTest, ScreenUnderAPoint)
@@ -126,7 +127,6 @@ TEST(ActiveDocksTest, ScreenUnderAPoint)
     // The primary screen at the origin and a smaller one to its right, top edges aligned: in y-up
     // points the second one spans x 1000..1600 and y 400..800.
     FixedScreenGeometry screens({QRect(0, 0, 1000, 800), QRect(1000, 0, 600, 400)});
-    ScreenGeometry::setShared(&screens);
     const struct
     {
         double x, y;
@@ -142,14 +142,12 @@ TEST(ActiveDocksTest, ScreenUnderAPoint)
         {-5, -5, 0},
     };
     for (const auto& c : cases) {
-        const std::optional<ScreenGeometry::Screen> screen = screenContainingPoint(c.x, c.y);
+        const std::optional<ScreenGeometry::Screen> screen = screens.screenContainingPoint(QPointF(c.x, c.y));
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->index, c.screen) << c.x << "," << c.y;
     }
     FixedScreenGeometry none({});
-    ScreenGeometry::setShared(&none);
-    EXPECT_FALSE(screenContainingPoint(10, 10));
-    ScreenGeometry::setShared(nullptr);
+    EXPECT_FALSE(none.screenContainingPoint(QPointF(10, 10)));
 
     EXPECT_EQ(productDisplayName(), QStringLiteral("Lumarel"));
 }

@@ -238,8 +238,8 @@ TEST_F(ApplicationsTest, LaunchesDetachedWithTheDocuments)
         = desktopEntry(QStringLiteral("recorder.desktop"), "Type=Application\nExec=recorder %F\n");
 
     const Applications::Result result
-        = Applications::shared().openURLs({QUrl::fromLocalFile(QStringLiteral("/tmp/one two")),
-                                              QUrl::fromLocalFile(QStringLiteral("/tmp/$(three)"))},
+        = Applications::desktop().openURLs({QUrl::fromLocalFile(QStringLiteral("/tmp/one two")),
+                                               QUrl::fromLocalFile(QStringLiteral("/tmp/$(three)"))},
             entry);
     ASSERT_TRUE(result.ok()) << result.errorDescription.toStdString();
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(record); }, 10000));
@@ -248,7 +248,7 @@ TEST_F(ApplicationsTest, LaunchesDetachedWithTheDocuments)
     EXPECT_EQ(QString::fromUtf8(file.readAll()),
         QStringLiteral("/tmp/one two\n/tmp/$(three)\n") + entry + QLatin1Char('\n'));
 
-    EXPECT_FALSE(Applications::shared().openApplication(QStringLiteral("/Applications/Pages.app")).ok());
+    EXPECT_FALSE(Applications::desktop().openApplication(QStringLiteral("/Applications/Pages.app")).ok());
 }
 
 } // namespace

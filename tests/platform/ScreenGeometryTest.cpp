@@ -73,17 +73,11 @@ TEST(ScreenGeometryTest, ContainmentCountsLeftAndBottomBordersOnly)
 
 TEST(ScreenGeometryTest, DesktopScreensPutThePrimaryAtTheOrigin)
 {
-    ScreenGeometry& desktop = ScreenGeometry::shared();
+    ScreenGeometry& desktop = ScreenGeometry::desktop();
     const QList<ScreenGeometry::Screen> screens = desktop.screens();
     ASSERT_FALSE(screens.isEmpty());
     EXPECT_EQ(screens[0].frame.topLeft(), QPointF(0, 0));
     EXPECT_GT(screens[0].frame.width(), 0);
     const QPointF p(12, 34);
     EXPECT_EQ(desktop.toQt(desktop.toYUp(p)), p);
-
-    FixedScreenGeometry fixed({QRect(0, 0, 10, 10)});
-    ScreenGeometry::setShared(&fixed);
-    EXPECT_EQ(&ScreenGeometry::shared(), &fixed);
-    ScreenGeometry::setShared(nullptr);
-    EXPECT_EQ(&ScreenGeometry::shared(), &desktop);
 }

@@ -141,7 +141,9 @@ TEST_F(ShellItemsTest, AClickedItemRunsAndShowsItsOutputLive)
     item.shellScriptEnvironment = u("GATE=") + gate.filePath(u("open"));
     item.shellScriptInputMode = ShellScriptInputMode::fixedValues;
     item.shellScriptFixedArguments = u("arg");
-    ItemLauncher launcher;
+    ItemLauncherServices services;
+    services.shell = &shell.launcherRunner();
+    ItemLauncher launcher(services);
     launcher.open(item);
     ASSERT_TRUE(waitUntil([&] { return shell.windows().windowCount() == 1; }, 10000));
     ShellScriptRunWindow* window = nullptr;
@@ -191,7 +193,9 @@ TEST_F(ShellItemsTest, InputModesDecideTheArguments)
         item.shellScriptFixedArguments = u(c.fixed);
         const qsizetype before
             = AutomationHistoryService::loadHistory(AutomationHistoryService::shellScriptHistoryKey).size();
-        ItemLauncher().open(item);
+        ItemLauncherServices services;
+        services.shell = &shell.launcherRunner();
+        ItemLauncher(services).open(item);
         ASSERT_TRUE(waitUntil(
             [&] {
                 return AutomationHistoryService::loadHistory(AutomationHistoryService::shellScriptHistoryKey)

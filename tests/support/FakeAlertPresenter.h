@@ -6,17 +6,13 @@
 
 namespace lumarel {
 
-// Records every alert and answers with queued button indexes (then with `defaultAnswer`); installs
-// itself as the shared presenter while alive.
+// Records every alert and answers with queued button indexes (then with `defaultAnswer`).
 class FakeAlertPresenter final : public AlertPresenter
 {
 public:
     explicit FakeAlertPresenter(int defaultAnswer = 0)
         : m_defaultAnswer(defaultAnswer)
-    {
-        AlertPresenter::setShared(this);
-    }
-    ~FakeAlertPresenter() override { AlertPresenter::setShared(nullptr); }
+    { }
 
     int runModal(const Alert& alert) override
     {

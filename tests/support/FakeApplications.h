@@ -7,8 +7,7 @@
 
 namespace lumarel {
 
-// Records every launch and answers with a queued result (success unless told otherwise); installs
-// itself as the shared instance while alive.
+// Records every launch and answers with a queued result (success unless told otherwise).
 class FakeApplications final : public Applications
 {
 public:
@@ -18,8 +17,7 @@ public:
         QList<QUrl> urls;
     };
 
-    FakeApplications() { Applications::setShared(this); }
-    ~FakeApplications() override { Applications::setShared(nullptr); }
+    FakeApplications() = default;
 
     Result openApplication(const QString& applicationPath) override
     {

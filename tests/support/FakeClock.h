@@ -4,16 +4,13 @@
 
 namespace lumarel {
 
-// A clock that stands still until told to move; installs itself as the shared clock while alive.
+// A clock that stands still until told to move.
 class FakeClock final : public Clock
 {
 public:
     explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 3, 14), QTime(9, 26, 53)))
         : m_now(std::move(start))
-    {
-        Clock::setShared(this);
-    }
-    ~FakeClock() override { Clock::setShared(nullptr); }
+    { }
 
     QDateTime now() const override { return m_now; }
     void set(QDateTime t) { m_now = std::move(t); }

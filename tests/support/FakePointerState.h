@@ -12,13 +12,12 @@
 
 namespace lumarel {
 
-// A pointer that tests move by hand; installs itself as the shared pointer while alive. Moving it or
+// A pointer that tests move by hand. Moving it or
 // changing the modifiers sends the matching event to the global monitors (or the local ones).
 class FakePointerState final : public PointerState
 {
 public:
-    FakePointerState() { PointerState::setShared(this); }
-    ~FakePointerState() override { PointerState::setShared(nullptr); }
+    FakePointerState() = default;
 
     QPointF mouseLocation() const override { return m_location; }
     Qt::KeyboardModifiers modifierFlags() const override { return m_modifiers; }

@@ -11,8 +11,7 @@ namespace lumarel {
 class FakeSpeech final : public Speech
 {
 public:
-    FakeSpeech() { Speech::setShared(this); }
-    ~FakeSpeech() override { Speech::setShared(nullptr); }
+    FakeSpeech() = default;
 
     void stopImmediately() override { m_calls.append(QStringLiteral("stop")); }
     void say(const QString& text) override { m_calls.append(QStringLiteral("say:") + text); }

@@ -4,16 +4,13 @@
 
 namespace lumarel {
 
-// A dock orientation set by the test; installs itself as the shared preferences while alive.
+// A dock orientation set by the test.
 class FakeSystemDockPreferences final : public SystemDockPreferences
 {
 public:
     explicit FakeSystemDockPreferences(QVariant value = {})
         : m_value(std::move(value))
-    {
-        SystemDockPreferences::setShared(this);
-    }
-    ~FakeSystemDockPreferences() override { SystemDockPreferences::setShared(nullptr); }
+    { }
 
     void synchronize() override { ++m_synchronizeCount; }
     QVariant orientation() const override { return m_value; }

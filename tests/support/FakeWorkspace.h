@@ -4,12 +4,11 @@
 
 namespace lumarel {
 
-// Records what would have been opened or shown; installs itself as the shared instance while alive.
+// Records what would have been opened or shown.
 class FakeWorkspace final : public Workspace
 {
 public:
-    FakeWorkspace() { Workspace::setShared(this); }
-    ~FakeWorkspace() override { Workspace::setShared(nullptr); }
+    FakeWorkspace() = default;
 
     bool openURL(const QUrl& url) override
     {

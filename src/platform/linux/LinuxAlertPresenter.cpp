@@ -77,24 +77,12 @@ private:
     }
 };
 
-AlertPresenter*& installedPresenter()
-{
-    static AlertPresenter* presenter = nullptr;
-    return presenter;
-}
-
 } // namespace
 
-AlertPresenter& AlertPresenter::shared()
+AlertPresenter& AlertPresenter::desktop()
 {
     static MessageBoxAlertPresenter messageBoxes;
-    AlertPresenter* installed = installedPresenter();
-    return installed ? *installed : static_cast<AlertPresenter&>(messageBoxes);
-}
-
-void AlertPresenter::setShared(AlertPresenter* presenter)
-{
-    installedPresenter() = presenter;
+    return messageBoxes;
 }
 
 } // namespace lumarel

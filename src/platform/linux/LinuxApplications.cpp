@@ -353,24 +353,12 @@ public:
     }
 };
 
-Applications*& installedApplications()
-{
-    static Applications* applications = nullptr;
-    return applications;
-}
-
 } // namespace
 
-Applications& Applications::shared()
+Applications& Applications::desktop()
 {
     static LinuxApplications desktop;
-    Applications* installed = installedApplications();
-    return installed ? *installed : static_cast<Applications&>(desktop);
-}
-
-void Applications::setShared(Applications* applications)
-{
-    installedApplications() = applications;
+    return desktop;
 }
 
 QList<QStringList> Applications::expandExec(const QString& exec, const QMap<QString, QString>& entry,

@@ -2,20 +2,10 @@
 
 namespace lumarel {
 
-namespace {
-Clock*& installed()
-{
-    static Clock* clock = nullptr;
-    return clock;
-}
-} // namespace
-
-Clock& Clock::shared()
+Clock& Clock::desktop()
 {
     static SystemClock system;
-    return installed() ? *installed() : system;
+    return system;
 }
-
-void Clock::setShared(Clock* clock) { installed() = clock; }
 
 } // namespace lumarel

@@ -40,7 +40,7 @@ public:
         // Within one tick of the running poll its sample is current; otherwise ask.
         if (!m_poll.isActive() || !m_sampled.isValid() || m_sampled.elapsed() >= m_poll.interval())
             sample();
-        return ScreenGeometry::shared().pixelToYUp(m_samplePosition);
+        return ScreenGeometry::desktop().pixelToYUp(m_samplePosition);
     }
 
     Qt::KeyboardModifiers modifierFlags() const override
@@ -251,25 +251,12 @@ private:
     bool m_filtering = false;
 };
 
-PointerState*& installed()
-{
-    static PointerState* state = nullptr;
-    return state;
-}
-
 } // namespace
 
-PointerState& PointerState::shared()
+PointerState& PointerState::desktop()
 {
-    if (installed())
-        return *installed();
     static LinuxPointerState* desktop = new LinuxPointerState; // lives as long as the process
     return *desktop;
-}
-
-void PointerState::setShared(PointerState* state)
-{
-    installed() = state;
 }
 
 } // namespace lumarel

@@ -237,18 +237,10 @@ public:
     std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
 };
 
-RunningApplications*& installedApplications()
-{
-    static RunningApplications* applications = nullptr;
-    return applications;
-}
-
 } // namespace
 
-RunningApplications& RunningApplications::shared()
+RunningApplications& RunningApplications::desktop()
 {
-    if (RunningApplications* installed = installedApplications())
-        return *installed;
     static RunningApplications* desktop = [] {
         RunningApplications* applications = nullptr;
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
@@ -258,11 +250,6 @@ RunningApplications& RunningApplications::shared()
         return applications;
     }();
     return *desktop;
-}
-
-void RunningApplications::setShared(RunningApplications* applications)
-{
-    installedApplications() = applications;
 }
 
 } // namespace lumarel

@@ -40,12 +40,6 @@ private:
     }
 };
 
-ScreenGeometry*& installed()
-{
-    static ScreenGeometry* geometry = nullptr;
-    return geometry;
-}
-
 } // namespace
 
 QRectF ScreenGeometry::primaryQtRect() const
@@ -115,15 +109,10 @@ std::optional<ScreenGeometry::Screen> ScreenGeometry::screenContainingPoint(cons
     return all.first();
 }
 
-ScreenGeometry& ScreenGeometry::shared()
+ScreenGeometry& ScreenGeometry::desktop()
 {
     static DesktopScreenGeometry desktop;
-    return installed() ? *installed() : desktop;
-}
-
-void ScreenGeometry::setShared(ScreenGeometry* geometry)
-{
-    installed() = geometry;
+    return desktop;
 }
 
 } // namespace lumarel

@@ -42,26 +42,13 @@ private:
     std::unique_ptr<QTextToSpeech> m_engine;
 };
 
-Speech*& installed()
-{
-    static Speech* speech = nullptr;
-    return speech;
-}
-
 } // namespace
 
-Speech& Speech::shared()
+Speech& Speech::desktop()
 {
-    if (installed())
-        return *installed();
     // Lives until the process ends, as the program's one synthesizer.
     static auto* desktop = new LinuxSpeech;
     return *desktop;
-}
-
-void Speech::setShared(Speech* speech)
-{
-    installed() = speech;
 }
 
 } // namespace lumarel

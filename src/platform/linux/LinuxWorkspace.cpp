@@ -67,24 +67,12 @@ public:
     }
 };
 
-Workspace*& installedWorkspace()
-{
-    static Workspace* workspace = nullptr;
-    return workspace;
-}
-
 } // namespace
 
-Workspace& Workspace::shared()
+Workspace& Workspace::desktop()
 {
     static LinuxWorkspace desktop;
-    Workspace* installed = installedWorkspace();
-    return installed ? *installed : static_cast<Workspace&>(desktop);
-}
-
-void Workspace::setShared(Workspace* workspace)
-{
-    installedWorkspace() = workspace;
+    return desktop;
 }
 
 } // namespace lumarel

@@ -1,4 +1,4 @@
-#include "dockview/CustomIconFolder.h"
+#include "launcher/CustomIconFolder.h"
 
 #include "platform/DataPaths.h"
 #include "platform/RegularFile.h"

@@ -1,4 +1,4 @@
-#include "dockview/MenuActionTargetStorage.h"
+#include "launcher/MenuActionTargetStorage.h"
 
 #include <QMenu>
 

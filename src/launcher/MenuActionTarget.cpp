@@ -1,4 +1,4 @@
-#include "dockview/MenuActionTarget.h"
+#include "launcher/MenuActionTarget.h"
 
 #include <QThread>
 

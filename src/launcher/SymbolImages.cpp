@@ -1,4 +1,4 @@
-#include "dockview/SymbolImages.h"
+#include "launcher/SymbolImages.h"
 
 #include <QDir>
 #include <QFile>

@@ -14,9 +14,9 @@ public:
     // False when no window of the application could be asked.
     virtual bool terminate(const RunningApplication& application) = 0;
 
-    // The X11 window manager's close requests unless a test installed another.
-    static ApplicationTerminator& shared();
-    static void setShared(ApplicationTerminator* terminator);
+    // The X11 window manager's close requests. It cannot be replaced: objects get theirs from whoever
+    // builds them, and tests hand them fakes.
+    static ApplicationTerminator& desktop();
 };
 
 } // namespace lumarel

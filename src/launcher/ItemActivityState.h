@@ -25,10 +25,6 @@ public:
         return false;
     }
 
-    static ItemActivityState& shared();
-    // Null restores the empty state. The caller keeps ownership.
-    static void setShared(ItemActivityState* state);
-
 Q_SIGNALS:
     // After any running count or unread mark changed; views redraw.
     void changed();

@@ -1,4 +1,4 @@
-#include "dockview/ApplicationTerminator.h"
+#include "platform/ApplicationTerminator.h"
 
 #include "platform/linux/XcbConnection.h"
 
@@ -51,23 +51,12 @@ public:
     }
 };
 
-ApplicationTerminator*& installedTerminator()
-{
-    static ApplicationTerminator* terminator = nullptr;
-    return terminator;
-}
-
 } // namespace
 
-ApplicationTerminator& ApplicationTerminator::shared()
+ApplicationTerminator& ApplicationTerminator::desktop()
 {
     static X11ApplicationTerminator desktop;
-    return installedTerminator() ? *installedTerminator() : desktop;
-}
-
-void ApplicationTerminator::setShared(ApplicationTerminator* terminator)
-{
-    installedTerminator() = terminator;
+    return desktop;
 }
 
 } // namespace lumarel
