@@ -58,8 +58,8 @@ SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHa
     services.systemVersion = environment.operatingSystem;
     services.supportEmail = AboutPanel::supportEmail;
     std::shared_ptr<FileDialogPresenter> fileDialogs = FileDialogPresenter::createStandard();
-    services.makeDockEditor
-        = [&store, fileDialogs, launcher, media](const DockEditorContext& context, QWidget* parent) -> QWidget* {
+    services.makeDockEditor = [&store, fileDialogs, launcher, media](
+                                  const DockEditorContext& context, QWidget* parent) -> QWidget* {
         DockEditorServices editorServices;
         editorServices.settingsStore = &store;
         editorServices.alerts = &AlertPresenter::desktop();
