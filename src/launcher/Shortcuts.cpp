@@ -2,14 +2,13 @@
 
 #include "launcher/AppleScriptRunner.h"
 #include "launcher/CustomIconFolder.h"
+#include "platform/ProcessWait.h"
 #include "platform/SystemLog.h"
 #include "platform/TextDecoding.h"
 #include "platform/ToolPaths.h"
 
 #include <QImage>
 #include <QProcess>
-
-#include <qcoro/qcorosignal.h>
 
 namespace lumarel {
 
@@ -66,7 +65,7 @@ QCoro::Task<RunOutcome> ShortcutsTool::runShortcut(QString name) const
     prepareRun(process, toolPath(), name);
     process.start();
     while (process.state() != QProcess::NotRunning)
-        co_await qCoro(&process, &QProcess::stateChanged);
+        co_await processStateChange(&process);
     if (process.error() == QProcess::FailedToStart)
         co_return RunOutcome::failure(process.errorString());
     co_return runOutcome(process, name);
