@@ -2,7 +2,7 @@
 // Decoding must never crash, and never yields an image larger than the decoder's pixel cap.
 
 #include "FuzzSupport.h"
-#include "dockview/IconImageDecoder.h"
+#include "launcher/IconImageDecoder.h"
 
 #include <QGuiApplication>
 

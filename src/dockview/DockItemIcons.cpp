@@ -1,7 +1,7 @@
 #include "dockview/DockItemIcons.h"
 
 #include "dockview/ApplicationBundle.h"
-#include "dockview/IconImageDecoder.h"
+#include "launcher/IconImageDecoder.h"
 #include "launcher/SymbolImages.h"
 #include "platform/Applications.h"
 #include "platform/DefaultApplications.h"

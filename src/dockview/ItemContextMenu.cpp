@@ -4,7 +4,7 @@
 #include "dockview/ApplicationCatalog.h"
 #include "launcher/CustomIconFolder.h"
 #include "dockview/DockItemView.h"
-#include "dockview/IconImageDecoder.h"
+#include "launcher/IconImageDecoder.h"
 #include "launcher/MenuActionTarget.h"
 #include "launcher/MenuActionTargetStorage.h"
 #include "dockview/OptionSortedDockMenuController.h"

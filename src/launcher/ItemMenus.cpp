@@ -1,5 +1,6 @@
 #include "launcher/ItemMenus.h"
 
+#include "launcher/IconImageDecoder.h"
 #include "launcher/MenuActionTargetStorage.h"
 #include "launcher/SymbolImages.h"
 
@@ -167,9 +168,8 @@ bool ItemMenus::isAutomationFile(const QFileInfo& file)
 QIcon ItemMenus::itemMenuIcon(const DockItem& item)
 {
     if (item.customIconDataBase64) {
-        const QImage image = QImage::fromData(QByteArray::fromBase64(item.customIconDataBase64->toLatin1()));
-        if (!image.isNull())
-            return QIcon(QPixmap::fromImage(image.scaled(menuIconSize * qGuiApp->devicePixelRatio(),
+        if (const std::optional<QImage> image = IconImageDecoder::decodeBase64(*item.customIconDataBase64))
+            return QIcon(QPixmap::fromImage(image->scaled(menuIconSize * qGuiApp->devicePixelRatio(),
                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     }
     QString symbol;

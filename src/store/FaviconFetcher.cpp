@@ -1,12 +1,12 @@
 #include "store/FaviconFetcher.h"
 
+#include "platform/ImageReading.h"
 #include "platform/SystemLog.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -200,15 +200,10 @@ std::optional<QString> decodeIcon(const QByteArray& body, int maxDimension)
     QBuffer buffer;
     buffer.setData(body);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QSize declared = reader.size();
-    if (declared.isValid() && (declared.width() > maxDimension || declared.height() > maxDimension))
+    const std::optional<QImage> image = readImageWithin(&buffer, qint64(maxDimension) * maxDimension);
+    if (!image || image->width() > maxDimension || image->height() > maxDimension)
         return std::nullopt;
-    const QImage image = reader.read();
-    if (image.isNull() || image.width() > maxDimension || image.height() > maxDimension)
-        return std::nullopt;
-    const std::optional<QByteArray> png = FaviconFetcher::pngData(image);
+    const std::optional<QByteArray> png = FaviconFetcher::pngData(*image);
     if (!png)
         return std::nullopt;
     return QString::fromLatin1(png->toBase64());

@@ -1,13 +1,13 @@
-#include "dockview/IconImageDecoder.h"
+#include "launcher/IconImageDecoder.h"
 
 #include "platform/Bookmarks.h"
+#include "platform/ImageReading.h"
 #include "platform/RegularFile.h"
 
 #include <QBuffer>
 #include <QCache>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QImageReader>
 
 namespace lumarel {
 
@@ -15,16 +15,7 @@ namespace {
 
 std::optional<QImage> read(QIODevice* device)
 {
-    QImageReader reader(device);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()
-        || qint64(size.width()) * size.height() > IconImageDecoder::maximumPixels)
-        return std::nullopt;
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return std::nullopt;
-    return image;
+    return readImageWithin(device, IconImageDecoder::maximumPixels);
 }
 
 } // namespace
