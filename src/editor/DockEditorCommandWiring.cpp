@@ -3,6 +3,7 @@
 #include "editor/DockEditorAddItemsRow.h"
 #include "editor/DockEditorRowMenu.h"
 #include "editor/DockEditorView.h"
+#include "editor/MediaEditorView.h"
 #include "launcher/MediaExportService.h"
 #include "platform/FileDialogPresenter.h"
 #include "platform/UserDefaults.h"
@@ -62,6 +63,15 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
     };
     item.editGrepSearchItem = [this](const DockItem& it) {
         searchEditor().editGrepSearchItem(m_view.editableDock().id, it, m_view.window());
+    };
+    item.editMediaItem = [this](const DockItem& it) {
+        // The media editor closes itself; its result goes through the editor's media save.
+        auto* sheet = new MediaEditorView(
+            it, [this](const DockItem& edited) { m_addCommands->saveMediaItem(edited); }, {},
+            m_view.window());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->open();
     };
     m_itemCommands = new DockEditorItemCommands(makeContext(), std::move(item), this);
 

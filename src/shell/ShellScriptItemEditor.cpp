@@ -26,11 +26,14 @@ ShellScriptEditorFields ShellScriptItemEditor::fieldsFor(const std::optional<Doc
 {
     ShellScriptEditorFields fields;
     if (!item) {
+        // A new item starts as a named bash script that says hello.
+        fields.itemName = QStringLiteral("Shell Script");
+        fields.scriptSource = QStringLiteral("echo \"Hello from Lumarel\"");
         fields.iconName = defaultShellIconName(fields.interpreter);
         return fields;
     }
     fields.itemName = item->title;
-    fields.scriptSource = item->scriptSource.value_or(QString());
+    fields.scriptSource = item->scriptSource.value_or(item->target);
     fields.scriptDescription = item->scriptDescription.value_or(QString());
     fields.interpreter = item->shellScriptInterpreter.value_or(ShellScriptInterpreter::bash);
     fields.iconName = item->shellScriptIconName.value_or(defaultShellIconName(fields.interpreter));

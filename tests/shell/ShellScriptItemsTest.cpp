@@ -65,6 +65,8 @@ TEST_F(ShellItemsTest, SavingCreatesThenEditsInPlace)
 
     ShellScriptEditorFields fields = ShellScriptItemEditor::fieldsFor(std::nullopt);
     EXPECT_EQ(fields.iconName, u("terminal"));
+    EXPECT_EQ(fields.itemName, u("Shell Script"));
+    EXPECT_EQ(fields.scriptSource, u("echo \"Hello from Lumarel\""));
     fields.scriptSource = u("  \n ");
     EXPECT_FALSE(editor.saveShellScriptItem(fields, dockID, std::nullopt));
     ASSERT_EQ(alerts.alerts().size(), 1);
@@ -125,7 +127,8 @@ TEST_F(ShellItemsTest, ThePresentedSheetSavesThroughTheStore)
     drainEvents(10);
     EXPECT_TRUE(!sheet || sheet->isHidden());
     ASSERT_EQ(items().size(), 1);
-    EXPECT_EQ(items().first().scriptSource, u("echo saved"));
+    // The command went in after the sample a new script starts with.
+    EXPECT_EQ(items().first().scriptSource, u("echo \"Hello from Lumarel\"\necho saved"));
 }
 
 TEST_F(ShellItemsTest, AClickedItemRunsAndShowsItsOutputLive)
