@@ -213,7 +213,13 @@ private:
     {
         LumarelConfig config;
         QByteArray json;
+        // The bytes of its item list alone: a change of a setting (a slider step) re-encodes the Mini-Dock
+        // without re-encoding its items.
+        QByteArray itemsJson;
     };
+    // The Mini-Dock's bytes, its items' bytes taken from `previous` when its items are unchanged.
+    static std::optional<EncodedDock> encodeDock(
+        const LumarelConfig& dock, const EncodedDock* previous, QString* error);
     QList<EncodedDock> m_encodedDocks;
     QTimer* m_saveTimer = nullptr;
     QTimer* m_backupTimer = nullptr;

@@ -1,0 +1,39 @@
+#include "editor/AccessibilityCard.h"
+
+#include "editor/MiniDockControlBindings.h"
+#include "settings_ui/SettingsHelpButton.h"
+
+#include <QCheckBox>
+#include <QVBoxLayout>
+
+namespace lumarel {
+
+AccessibilityCard::AccessibilityCard(MiniDockControlBindings& bindings, QWidget* parent)
+    : ControlPanelCard(parent)
+    , m_bindings(bindings)
+{
+    setAccessibleName(tr("ACCESSIBILITY"));
+    addHeader(tr("ACCESSIBILITY"), 15,
+        new SettingsHelpButton(tr("Mini-Dock Accessibility"),
+            tr("Accessibility mode uses 80-point icons and 24-point labels while preserving the normal "
+               "icon-size "
+               "setting. Speak on hover reads the Mini-Dock and Dock Item labels aloud.")));
+    m_accessibilityMode = new QCheckBox(tr("Accessibility mode"), this);
+    m_speakLabels = new QCheckBox(tr("Speak Mini-Dock and item labels on hover"), this);
+    column()->addWidget(m_accessibilityMode);
+    column()->addWidget(m_speakLabels);
+
+    connect(m_accessibilityMode, &QCheckBox::clicked, this,
+        [this](bool checked) { m_bindings.setAccessibilityMode(checked); });
+    connect(m_speakLabels, &QCheckBox::clicked, this,
+        [this](bool checked) { m_bindings.setSpeakLabelsOnHover(checked); });
+    refresh();
+}
+
+void AccessibilityCard::refresh()
+{
+    m_accessibilityMode->setChecked(m_bindings.editableDock().accessibilityMode);
+    m_speakLabels->setChecked(m_bindings.editableDock().speakLabelsOnHover);
+}
+
+} // namespace lumarel
