@@ -93,6 +93,11 @@ void DockManagerAdapter::setTemporarilyActiveDockIDs(const QSet<QUuid>& ids)
     m_manager->setTemporarilyActiveDockIDs(ids);
 }
 
+void DockManagerAdapter::setEditingDock(const std::optional<QUuid>& dockID, bool showDockWhileEditing)
+{
+    m_manager->setEditingDock(dockID, showDockWhileEditing);
+}
+
 void DockManagerAdapter::revealDockTemporarily(const QUuid& dockID, double seconds)
 {
     m_manager->revealDockTemporarily(dockID, seconds);

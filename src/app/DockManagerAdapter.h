@@ -29,6 +29,7 @@ public:
     void applyNow() override;
     void revealDockTemporarily(const QUuid& dockID, double seconds) override;
 
+    void setEditingDock(const std::optional<QUuid>& dockID, bool showDockWhileEditing) override;
     DockManager& dockManager() const { return *m_manager; }
 
 private:

@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <optional>
+
 namespace lumarel {
 
 // What the shell asks of the dock manager.
@@ -32,6 +34,13 @@ public:
     virtual void applyNow() = 0;
     // Shows one Mini-Dock's panel pinned open for `seconds`, also when it is disabled.
     virtual void revealDockTemporarily(const QUuid& dockID, double seconds) = 0;
+    // The Mini-Dock whose Control Panel is open: its trigger strip outlined and, when asked, its panel
+    // kept on screen; no id ends the preview.
+    virtual void setEditingDock(const std::optional<QUuid>& dockID, bool showDockWhileEditing)
+    {
+        Q_UNUSED(dockID);
+        Q_UNUSED(showDockWhileEditing);
+    }
 };
 
 } // namespace lumarel

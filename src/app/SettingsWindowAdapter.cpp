@@ -21,6 +21,11 @@
 #include "settings_ui/SettingsWindowController.h"
 #include "settings_ui/TransferPanelPresenter.h"
 
+#include "docks/EffectiveConfiguration.h"
+#include "platform/PointerState.h"
+#include "platform/RunningApplications.h"
+#include "platform/ScreenGeometry.h"
+
 #include <QCoreApplication>
 
 namespace lumarel {
@@ -58,7 +63,7 @@ SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHa
     services.systemVersion = environment.operatingSystem;
     services.supportEmail = AboutPanel::supportEmail;
     std::shared_ptr<FileDialogPresenter> fileDialogs = FileDialogPresenter::createStandard();
-    services.makeDockEditor = [&store, fileDialogs, launcher, media](
+    services.makeDockEditor = [&store, fileDialogs, launcher, media, dockManager](
                                   const DockEditorContext& context, QWidget* parent) -> QWidget* {
         DockEditorServices editorServices;
         editorServices.settingsStore = &store;
@@ -67,6 +72,22 @@ SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHa
         editorServices.openURL = [](const QUrl& url) { Workspace::desktop().openURL(url); };
         editorServices.makeDockItemFromDroppedText
             = [](const QString& text) { return makeDockItemFromDroppedText(text); };
+        if (dockManager) {
+            editorServices.setEditingDock = [dockManager](const std::optional<QUuid>& id, bool show) {
+                dockManager->setEditingDock(id, show);
+            };
+        }
+        editorServices.visibleHeight = [] {
+            return EffectiveConfigEnvironment::current(PointerState::desktop(), ScreenGeometry::desktop())
+                .visibleHeight();
+        };
+        editorServices.runningApplicationIDs = [] {
+            QSet<QString> ids;
+            for (const RunningApplication& application : RunningApplications::desktop().runningApplications())
+                if (application.bundleIdentifier)
+                    ids.insert(*application.bundleIdentifier);
+            return ids;
+        };
         editorServices.mediaServices = media;
         auto* editor = new DockEditorView(context.dock, context.miniDockEditorRequest,
             context.onDockItemListFrameChange, context.onDockItemRowFrameChange, std::move(editorServices),

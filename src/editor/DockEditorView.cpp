@@ -3,12 +3,16 @@
 #include "docks/DroppedProviders.h"
 #include "docks/InternalItemDragRecord.h"
 #include "docks/MimeItemProvider.h"
+#include "editor/ControlPanelSheet.h"
 #include "editor/DockEditorContentsSheets.h"
 #include "editor/EditorDropInfo.h"
 #include "editor/EditorDropZone.h"
 #include "editor/EditorItemListModel.h"
 #include "editor/EditorItemListView.h"
 #include "editor/GreenGradientButton.h"
+#include "editor/MiniDockControlRow.h"
+#include "editor/MiniDockItemCountLabel.h"
+#include "editor/NewMiniDockDefaultsRow.h"
 #include "editor/ValidatingSelectAllTextField.h"
 #include "launcher/SymbolImages.h"
 #include "model/AppSettings.h"
@@ -72,7 +76,13 @@ DockEditorView::DockEditorView(const LumarelConfig& dock, MiniDockEditorRequestB
     m_grepSearchEditorFields.name.clear();
     m_grepSearchEditorFields.rootPath.clear();
     setAccessibleName(tr("Edit Mini-Dock"));
+    m_controlBindings = new MiniDockControlBindings(*m_services.settingsStore, m_editableDock, this);
+    m_controlBindings->setEditingPreview(m_services.setEditingDock);
     buildBody();
+    connect(m_controlBindings, &MiniDockControlBindings::editableDockChanged, this, [this] {
+        refreshFromEditableDock();
+        Q_EMIT editableDockChanged();
+    });
     // The Contents and media item sheets follow the sheet flags.
     new DockEditorContentsSheets(*this, m_services.mediaServices);
 
@@ -185,6 +195,7 @@ QWidget* DockEditorView::buildItemsColumn()
     m_contentsColumnTop->setContentsMargins(0, 0, 0, 0);
     m_contentsColumnTop->setSpacing(8);
     layout->addLayout(m_contentsColumnTop);
+    m_contentsColumnTop->addWidget(new MiniDockItemCountLabel(*m_controlBindings, column));
 
     // The item list block: the list with its drop zone, then the footer.
     m_itemListBlock = new QVBoxLayout;
@@ -211,6 +222,8 @@ QWidget* DockEditorView::buildItemsColumn()
     m_controlRow = new QHBoxLayout(controlRow);
     m_controlRow->setContentsMargins(0, 0, 0, 0);
     m_controlRow->setSpacing(8);
+    m_controlRow->addWidget(new MiniDockControlRow(
+        *m_controlBindings, [this] { openControlPanel(); }, controlRow));
     footer->addWidget(controlRow);
     auto* divider = new QFrame(column);
     divider->setFrameShape(QFrame::HLine);
@@ -452,10 +465,34 @@ void DockEditorView::setIsShowingAddShortcutsSheet(bool value)
 // changes only the state.
 void DockEditorView::presentSheets()
 {
+    if (m_isShowingMiniDockSettings && !m_controlPanel) {
+        ControlPanelSheetServices services;
+        services.visibleHeight = m_services.visibleHeight;
+        services.appPairing.runningApplicationIDs = m_services.runningApplicationIDs;
+        services.appPairing.showAppPairingError
+            = [this](const QString& message) { setAppPairingErrorMessage(message); };
+        services.openContentsEditor = [this] { openContentsEditor({}); };
+        m_controlPanel = new ControlPanelSheet(*m_controlBindings, std::move(services), this);
+        m_controlPanel->setAttribute(Qt::WA_DeleteOnClose);
+        m_controlPanel->setDidSaveNewMiniDockDefaults(m_didSaveNewMiniDockDefaults);
+        connect(m_controlPanel->newMiniDockDefaultsRow(), &NewMiniDockDefaultsRow::defaultsSaved, this,
+            [this] { m_didSaveNewMiniDockDefaults = true; });
+        // However it closes, the flag follows.
+        connect(m_controlPanel, &QDialog::finished, this, [this] { setIsShowingMiniDockSettings(false); });
+        m_controlPanel->open();
+    } else if (!m_isShowingMiniDockSettings && m_controlPanel) {
+        m_controlPanel->close();
+    }
     Q_EMIT sheetStateChanged();
 }
 
 // ---- sheets' hand-over
+
+void DockEditorView::openControlPanel()
+{
+    m_didSaveNewMiniDockDefaults = false;
+    setIsShowingMiniDockSettings(true);
+}
 
 void DockEditorView::showControlPanel()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/ControlPanelSheet.h"
+#include "editor/MiniDockControlBindings.h"
 #include "launcher/Shortcuts.h"
 #include "model/DockItem.h"
 #include "model/Enums.h"
@@ -24,6 +26,7 @@ class QVBoxLayout;
 namespace lumarel {
 
 class AlertPresenter;
+
 class EditorDropZone;
 class EditorItemListView;
 struct EditorDropInfo;
@@ -45,6 +48,12 @@ struct DockEditorServices
     std::function<void(const QUrl& url)> openURL;
     // Asks the user what a dropped text becomes (mail-to, URL or clipping item); nothing when cancelled.
     std::function<std::optional<DockItem>(const QString& text)> makeDockItemFromDroppedText;
+    // The dock manager's editing preview while the Control Panel is open; null without a dock manager.
+    EditingPreviewFunction setEditingDock;
+    // The visible height of the screen under the pointer, for auto-sized icons; nothing without screens.
+    std::function<std::optional<double>()> visibleHeight;
+    // Desktop-file ids of the running applications, offered first for app pairing.
+    std::function<QSet<QString>()> runningApplicationIDs;
     // Plays and stops the media item sheet's previews; none: they do nothing.
     MediaItemServices* mediaServices = nullptr;
 };
@@ -161,6 +170,10 @@ public:
     // ---- actions
     // Opens the Control Panel sheet, closing the Contents editor first.
     void showControlPanel();
+    // The control row's "Mini-Dock Control Panel…": clears the defaults confirmation, then opens the sheet.
+    void openControlPanel();
+    MiniDockControlBindings& controlBindings() const { return *m_controlBindings; }
+    ControlPanelSheet* controlPanelSheet() const { return m_controlPanel; }
     // Opens the Contents editor with those items selected, closing the Control Panel first.
     void openContentsEditor(const QSet<QUuid>& selecting);
     // Takes the pending request of the settings window once and opens what it asks for.
@@ -261,6 +274,9 @@ private:
     std::function<void(const QUuid&, const std::optional<QRectF>&)> m_onDockItemRowFrameChange;
     QPointer<QWidget> m_coordinateSpace;
     LumarelConfig m_editableDock;
+    // Writes of the Control Panel and the control row into `m_editableDock`.
+    MiniDockControlBindings* m_controlBindings = nullptr;
+    QPointer<ControlPanelSheet> m_controlPanel;
 
     bool m_didInitialize = false;
     bool m_isEditingContinuousControl = false;
