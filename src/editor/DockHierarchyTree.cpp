@@ -1,5 +1,6 @@
 #include "editor/DockHierarchyTree.h"
 
+#include "model/Enums.h"
 #include "model/SettingsCoding.h"
 #include "store/SettingsStore.h"
 
@@ -235,41 +236,22 @@ QString DockHierarchyTree::insertionKey(
         + (beforeID ? uuidText(*beforeID) : QStringLiteral("end"));
 }
 
+QString DockHierarchyTree::folderCaption(const DockItem& item, const QString& plainFolder)
+{
+    if (item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu)
+        return QStringLiteral("Lumarel Auto Folder");
+    if (item.openWith == DockItemOpenWith::bbedit)
+        return QStringLiteral("BBEdit Project Folder");
+    if (item.target.isEmpty())
+        return QStringLiteral("Lumarel Folder");
+    return plainFolder;
+}
+
 QString DockHierarchyTree::kindCaption(const DockItem& item)
 {
-    switch (item.kind) {
-    case DockItemKind::application:
-        return QStringLiteral("Application");
-    case DockItemKind::file:
-        return QStringLiteral("File");
-    case DockItemKind::folder:
-        if (item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu)
-            return QStringLiteral("Lumarel Auto Folder");
-        if (item.openWith == DockItemOpenWith::bbedit)
-            return QStringLiteral("BBEdit Project Folder");
-        if (item.target.isEmpty())
-            return QStringLiteral("Lumarel Folder");
-        return QStringLiteral("Finder or Special Folder");
-    case DockItemKind::url:
-        return QStringLiteral("URL");
-    case DockItemKind::separator:
-        return QStringLiteral("Separator");
-    case DockItemKind::appleScript:
-        return QStringLiteral("AppleScript");
-    case DockItemKind::shellScript:
-        return QStringLiteral("Shell Script");
-    case DockItemKind::grepSearch:
-        return QStringLiteral("Lumarel Search");
-    case DockItemKind::automatorWorkflow:
-        return QStringLiteral("Automator Workflow");
-    case DockItemKind::media:
-        return QStringLiteral("Media");
-    case DockItemKind::clipping:
-        return QStringLiteral("Clipping");
-    case DockItemKind::unsupported:
-        break;
-    }
-    return QStringLiteral("Unsupported");
+    if (item.kind == DockItemKind::folder)
+        return folderCaption(item, QStringLiteral("Finder or Special Folder"));
+    return displayName(item.kind);
 }
 
 } // namespace lumarel

@@ -71,6 +71,8 @@ public:
     static QString insertionKey(const std::optional<QUuid>& parentID, const std::optional<QUuid>& beforeID);
     // The second line of a row ("Application", "Lumarel Folder", …), untranslated.
     static QString kindCaption(const DockItem& item);
+    // A folder's caption: Auto Folder, BBEdit project or Lumarel folder, else `plainFolder`.
+    static QString folderCaption(const DockItem& item, const QString& plainFolder);
 };
 
 } // namespace lumarel

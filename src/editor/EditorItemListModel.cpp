@@ -1,5 +1,8 @@
 #include "editor/EditorItemListModel.h"
 
+#include "editor/DockHierarchyTree.h"
+#include "model/Enums.h"
+
 #include <QFileInfo>
 
 namespace lumarel {
@@ -20,30 +23,10 @@ QList<QUuid> idsOf(const QList<DockItem>& items)
 QString itemSubtitle(const DockItem& item)
 {
     switch (item.kind) {
-    case DockItemKind::application:
-        return QStringLiteral("Application");
-    case DockItemKind::file:
-        return QStringLiteral("File");
     case DockItemKind::folder:
-        if (item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu)
-            return QStringLiteral("Lumarel Auto Folder");
-        if (item.openWith == DockItemOpenWith::bbedit)
-            return QStringLiteral("BBEdit Project Folder");
-        if (item.target.isEmpty())
-            return QStringLiteral("Lumarel Folder");
-        return QStringLiteral("Finder Folder");
+        return DockHierarchyTree::folderCaption(item, QStringLiteral("Finder Folder"));
     case DockItemKind::url:
         return item.target;
-    case DockItemKind::separator:
-        return QStringLiteral("Separator");
-    case DockItemKind::appleScript:
-        return QStringLiteral("AppleScript");
-    case DockItemKind::shellScript:
-        return QStringLiteral("Shell Script");
-    case DockItemKind::grepSearch:
-        return QStringLiteral("Lumarel Search");
-    case DockItemKind::automatorWorkflow:
-        return QStringLiteral("Automator Workflow");
     case DockItemKind::media:
         if (item.isLocalMediaFile())
             return item.mediaContentKind == MediaContentKind::video ? QStringLiteral("Video")
@@ -51,10 +34,9 @@ QString itemSubtitle(const DockItem& item)
         return item.target;
     case DockItemKind::clipping:
         return QStringLiteral("Text Clipping");
-    case DockItemKind::unsupported:
-        return QStringLiteral("Unsupported");
+    default:
+        return displayName(item.kind);
     }
-    return QString();
 }
 
 bool isFolderTarget(const DockItem& item)
