@@ -2,8 +2,8 @@
 
 #include "docks/DockExternalDropState.h"
 #include "docks/FloatingDockPanel.h"
-#include "launcher/WebsiteChangeMonitorService.h"
 #include "launcher/LauncherService.h"
+#include "launcher/WebsiteChangeMonitorService.h"
 #include "platform/ScreenGeometry.h"
 
 #include <QPointer>

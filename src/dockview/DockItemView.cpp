@@ -6,8 +6,8 @@
 #include "dockview/DockContentLayout.h"
 #include "dockview/DockItemIcons.h"
 #include "dockview/SpokenLabel.h"
-#include "launcher/SymbolImages.h"
 #include "launcher/ItemActivityState.h"
+#include "launcher/SymbolImages.h"
 #include "platform/PointerState.h"
 
 #include <QFileInfo>

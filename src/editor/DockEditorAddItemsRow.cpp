@@ -1,7 +1,7 @@
 #include "editor/DockEditorAddItemsRow.h"
 
-#include "launcher/SymbolImages.h"
 #include "editor/DockEditorAddCommands.h"
+#include "launcher/SymbolImages.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "editor/DockEditorItemCommands.h"
 
 #include "dockview/ClippingTextPrompt.h"
-#include "launcher/CustomIconFolder.h"
 #include "editor/DockEditorAddCommands.h"
 #include "editor/DockItemFolderWriter.h"
 #include "editor/EditorLinkDialog.h"
+#include "launcher/CustomIconFolder.h"
 #include "launcher/ItemMenus.h"
 #include "platform/AddPanelFolderMemory.h"
 #include "platform/Bookmarks.h"

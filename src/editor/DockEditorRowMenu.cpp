@@ -1,7 +1,7 @@
 #include "editor/DockEditorRowMenu.h"
 
-#include "launcher/SymbolImages.h"
 #include "editor/DockEditorItemCommands.h"
+#include "launcher/SymbolImages.h"
 
 #include <QCoreApplication>
 #include <QMenu>

@@ -2,9 +2,9 @@
 
 #include "dockview/DockItemIcons.h"
 #include "dockview/DockItemOpenWithBadge.h"
-#include "launcher/SymbolImages.h"
 #include "editor/DockEditorView.h"
 #include "editor/EditorItemListModel.h"
+#include "launcher/SymbolImages.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -1,9 +1,9 @@
 #include "shell/ShellScriptEditorView.h"
 
-#include "launcher/SymbolImages.h"
 #include "launcher/AutomationHistoryService.h"
 #include "launcher/ShellScriptHelpers.h"
 #include "launcher/ShellScriptRunner.h"
+#include "launcher/SymbolImages.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
 #include "shell/ShellIconOptions.h"

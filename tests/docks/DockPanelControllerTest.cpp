@@ -2,8 +2,8 @@
 
 #include "FakeDockPanel.h"
 #include "FakeMainQueue.h"
-#include "launcher/WebsiteChangeMonitorService.h"
 #include "launcher/LauncherService.h"
+#include "launcher/WebsiteChangeMonitorService.h"
 #include "platform/ScreenGeometry.h"
 #include "support/EventLoop.h"
 #include "support/FakePointerState.h"

@@ -1,6 +1,6 @@
+#include "dockview/OptionSortedDockMenuController.h"
 #include "launcher/MenuActionTarget.h"
 #include "launcher/MenuActionTargetStorage.h"
-#include "dockview/OptionSortedDockMenuController.h"
 
 #include "support/EventLoop.h"
 
