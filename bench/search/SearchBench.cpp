@@ -11,27 +11,77 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <charconv>
 #include <cstdio>
 #include <limits>
+
+#include <unistd.h>
 
 using namespace lumarel;
 
 namespace {
 
 // The hit's own line, from the row marked "> N: " of its preview.
-QString hitLine(const QString& preview)
+QStringView hitLine(QStringView preview)
 {
-    for (const QStringView row : QStringView(preview).split(QLatin1Char('\n'))) {
-        if (row.startsWith(QLatin1String("> "))) {
-            const qsizetype colon = row.indexOf(QLatin1String(": "));
-            return row.mid(colon + 2).toString();
-        }
+    qsizetype row = 0;
+    while (row < preview.size()) {
+        qsizetype end = preview.indexOf(QLatin1Char('\n'), row);
+        if (end < 0)
+            end = preview.size();
+        const QStringView text = preview.sliced(row, end - row);
+        if (text.startsWith(QLatin1String("> ")))
+            return text.sliced(text.indexOf(QLatin1String(": ")) + 2);
+        row = end + 1;
     }
     return preview;
 }
+
+// Standard output through a large buffer of our own, written out a megabyte at a time.
+class Output
+{
+public:
+    Output() { m_buffer.reserve(chunk + 4096); }
+    ~Output() { flush(); }
+    void append(QByteArrayView bytes)
+    {
+        m_buffer.append(bytes);
+        if (m_buffer.size() >= chunk)
+            flush();
+    }
+    void append(QStringView text)
+    {
+        // ASCII as it is; anything else through the encoder.
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].unicode() >= 0x80) {
+                m_buffer.append(text.sliced(i).toUtf8());
+                return;
+            }
+            m_buffer.append(char(text[i].unicode()));
+        }
+    }
+    void flush()
+    {
+        const char* p = m_buffer.constData();
+        qsizetype left = m_buffer.size();
+        while (left > 0) {
+            const ssize_t n = ::write(STDOUT_FILENO, p, size_t(left));
+            if (n <= 0)
+                break;
+            p += n;
+            left -= n;
+        }
+        m_buffer.resize(0); // keeps its capacity
+    }
+
+private:
+    static constexpr qsizetype chunk = 1 << 20;
+    QByteArray m_buffer;
+};
 
 double runRipgrep(const QString& folder, const QString& text)
 {
@@ -92,16 +142,25 @@ int main(int argc, char** argv)
     }
     const std::shared_ptr<GrepSearchSession> session = start.session;
     qsizetype printed = 0;
-    FILE* out = stdout;
+    Output out;
+    QUrl lastURL; // the results of one file follow each other: its path is converted once
+    QByteArray lastPath;
     const auto print = [&] {
         const QList<GrepSearchResult>& results = session->results();
         for (; printed < results.size(); ++printed) {
             const GrepSearchResult& result = results.at(printed);
-            const QByteArray line = (result.fileURL.toLocalFile() + QLatin1Char(':')
-                + QString::number(result.lineNumber) + QLatin1Char(':') + hitLine(result.preview))
-                                        .toUtf8();
-            std::fwrite(line.constData(), 1, size_t(line.size()), out);
-            std::fputc('\n', out);
+            if (result.fileURL != lastURL) {
+                lastURL = result.fileURL;
+                lastPath = QFile::encodeName(lastURL.toLocalFile());
+            }
+            char number[24];
+            const auto [end, error] = std::to_chars(number, number + sizeof number, result.lineNumber);
+            out.append(lastPath);
+            out.append(":");
+            out.append(QByteArrayView(number, end - number));
+            out.append(":");
+            out.append(hitLine(result.preview));
+            out.append("\n");
         }
     };
     QObject::connect(session.get(), &GrepSearchSession::resultsChanged, &app, print);
@@ -112,15 +171,16 @@ int main(int argc, char** argv)
     if (session->isRunning())
         app.exec();
     print();
-    std::fflush(out);
+    out.flush();
     const double seconds = timer.nsecsElapsed() / 1e9;
     std::fprintf(stderr, "lumarel: %zu matches in %lld files, %.3f s (%s)\n",
         size_t(session->results().size()), static_cast<long long>(session->scannedFileCount()), seconds,
         qPrintable(session->statusText()));
-    const double rg = runRipgrep(folder, text);
+    // LUMAREL_BENCH_NO_RG=1 leaves ripgrep out, for profiling this program alone.
+    const double rg = qEnvironmentVariableIsSet("LUMAREL_BENCH_NO_RG") ? -1 : runRipgrep(folder, text);
     if (rg > 0)
         std::fprintf(stderr, "rg -uu -F -i: %.3f s\nratio lumarel/rg: %.2f\n", rg, seconds / rg);
     else
-        std::fprintf(stderr, "rg not found: no ratio\n");
+        std::fprintf(stderr, "rg not run or not found: no ratio\n");
     return session->state().kind == GrepSearchSession::State::Kind::succeeded ? 0 : 1;
 }

@@ -24,3 +24,6 @@ inline size_t qHash(const GrepSearchResult& result, size_t seed = 0)
 }
 
 } // namespace lumarel
+
+// Lists of results grow by moving their memory, not by copying each result.
+Q_DECLARE_TYPEINFO(lumarel::GrepSearchResult, Q_RELOCATABLE_TYPE);

@@ -42,17 +42,19 @@ void GrepSearchSession::cancel()
         m_task->cancel();
 }
 
-void GrepSearchSession::appendGrepSearchResults(const QList<GrepSearchResult>& batch, qint64 limit)
+void GrepSearchSession::appendGrepSearchResults(QList<GrepSearchResult> batch, qint64 limit)
 {
     if (!isRunning() || batch.isEmpty())
         return;
     const qint64 room = limit - m_results.size();
     if (room < 1)
         return;
-    if (batch.size() <= room)
-        m_results.append(batch);
+    if (batch.size() > room)
+        batch.resize(room);
+    if (m_results.isEmpty())
+        m_results = std::move(batch);
     else
-        m_results.append(batch.first(room));
+        m_results.append(std::move(batch));
     Q_EMIT resultsChanged();
 }
 

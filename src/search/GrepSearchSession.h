@@ -63,7 +63,7 @@ public:
 
     // The scan's ways in; each does nothing once the session has left `running`.
     // Appends from the front of `batch` as many results as the limit still allows.
-    void appendGrepSearchResults(const QList<GrepSearchResult>& batch, qint64 limit);
+    void appendGrepSearchResults(QList<GrepSearchResult> batch, qint64 limit);
     void finishGrepSearchSession(const State& state);
     void addScannedFiles(qint64 count);
 

@@ -201,6 +201,49 @@ TEST(GrepSearchScan, PreviewsShowTheHitWithItsContext)
     EXPECT_EQ(session->results()[1].lineNumber, 1);
 }
 
+TEST(GrepSearchScan, PreviewsAreTheLinesTextEachOnItsOwn)
+{
+    // Previews of many hits share their memory; each must still read, end and change as a string of its own.
+    SearchTree tree;
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        qint64 context;
+        QStringList previews;
+    };
+    const std::vector<Case> cases = {
+        {"byte order mark dropped", "\xEF\xBB\xBFhit one\nhit two", 1,
+            {QStringLiteral("> 1: hit one\n  2: hit two"), QStringLiteral("  1: hit one\n> 2: hit two")}},
+        {"non-ASCII lines", "R\xC3\xA9sum\xC3\xA9 hit\n\xE2\x80\x93\nhit \xF0\x9F\x99\x82", 1,
+            {QStringLiteral("> 1: Résumé hit\n  2: –"), QStringLiteral("  2: –\n> 3: hit 🙂")}},
+        {"white space of every kind trimmed", "\xC2\xA0 hit \xE3\x80\x80\n\thit\t\n", 0,
+            {QStringLiteral("hit"), QStringLiteral("hit")}},
+        {"long line", QByteArray(100000, 'a') + " hit", 0, {QString(100000, QLatin1Char('a')) + " hit"}},
+    };
+    GrepSearchRunnerService service;
+    for (const Case& c : cases) {
+        tree.write(QStringLiteral("f.txt"), c.bytes);
+        GrepSearchConfiguration configuration = searchConfiguration(tree.root(), QStringLiteral("hit"));
+        configuration.contextLineCount = c.context;
+        const auto session = runSearch(service, configuration);
+        ASSERT_TRUE(session) << c.name;
+        QStringList previews;
+        for (const GrepSearchResult& result : session->results()) {
+            previews.append(result.preview);
+            EXPECT_EQ(result.preview.utf16()[result.preview.size()], 0) << c.name;
+        }
+        EXPECT_EQ(previews, c.previews) << c.name;
+        QString changed = session->results().first().preview;
+        changed.append(QStringLiteral("changed"));
+        changed[0] = QLatin1Char('#');
+        previews.clear();
+        for (const GrepSearchResult& result : session->results())
+            previews.append(result.preview);
+        EXPECT_EQ(previews, c.previews) << c.name;
+    }
+}
+
 TEST(GrepSearchScan, TheLimitTrimsTheBatchThatReachesItAndStops)
 {
     SearchTree tree;

@@ -5,6 +5,7 @@
 #include "search/GrepSearchSession.h"
 #include "search/GrepSearchTask.h"
 #include "search/internal/FileBytes.h"
+#include "search/internal/TextArena.h"
 #include "search/internal/TextMatcher.h"
 #include "search/internal/Utf8.h"
 
@@ -12,8 +13,10 @@
 #include <QFile>
 #include <QHash>
 #include <QMetaObject>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -40,6 +43,20 @@ struct Job
 {
     size_t sequence = 0;
     GrepSearchEntry entry;
+    QByteArray nativePath; // the entry's path as the walker built it, for opening
+};
+
+// What one reading thread reuses from file to file.
+struct ReaderScratch
+{
+    ReadBuffer buffer;
+    TextArena previews;
+    std::vector<TextMatcher::LineHit> hits;
+    struct Row
+    {
+        size_t start, end;
+    };
+    std::vector<Row> rows;
 };
 
 struct Slot
@@ -175,15 +192,18 @@ private:
             if (!path.endsWith('/'))
                 path.append('/');
             path.append(child.name);
-            GrepSearchEntry entry;
+            Job job;
+            GrepSearchEntry& entry = job.entry;
             entry.path = QFile::decodeName(path);
             entry.name = QFile::decodeName(child.name);
             entry.isRegularFile = child.isRegularFile;
             entry.isDirectory = child.isDirectory;
             const bool descend = m_configuration.includesSubfolders && entry.isDirectory
                 && !m_filter.shouldSkipDescendants(entry);
-            if (m_filter.passesFileFilters(entry))
-                enqueue(std::move(entry));
+            if (m_filter.passesFileFilters(entry)) {
+                job.nativePath = path;
+                enqueue(std::move(job));
+            }
             if (descend) {
                 Level below;
                 below.path = std::move(path);
@@ -278,9 +298,9 @@ private:
         }
     }
 
-    void enqueue(GrepSearchEntry entry)
+    void enqueue(Job job)
     {
-        m_pending.push_back(std::move(entry));
+        m_pending.push_back(std::move(job));
         if (m_pending.size() >= 64)
             publish();
     }
@@ -299,8 +319,10 @@ private:
         }
         if (stopped())
             return;
-        for (GrepSearchEntry& entry : m_pending)
-            m_jobs.push_back({m_nextSequence++, std::move(entry)});
+        for (Job& job : m_pending) {
+            job.sequence = m_nextSequence++;
+            m_jobs.push_back(std::move(job));
+        }
         m_pending.clear();
         const int idle = m_idleReaders;
         lock.unlock();
@@ -322,8 +344,7 @@ private:
     void readLoop()
     {
         TextMatcher matcher(m_matcher);
-        ReadBuffer buffer;
-        std::vector<TextMatcher::LineHit> hits;
+        ReaderScratch scratch;
         std::vector<Job> batch;
         std::vector<QList<GrepSearchResult>> done;
         for (;;) {
@@ -346,7 +367,7 @@ private:
             }
             done.clear();
             for (const Job& job : batch)
-                done.push_back(matchEntry(job.entry, matcher, buffer, hits));
+                done.push_back(matchEntry(job, matcher, scratch));
             bool wake = false;
             {
                 std::lock_guard lock(m_mutex);
@@ -363,11 +384,12 @@ private:
         }
     }
 
-    QList<GrepSearchResult> matchEntry(const GrepSearchEntry& entry, TextMatcher& matcher, ReadBuffer& buffer,
-        std::vector<TextMatcher::LineHit>& hits) const
+    QList<GrepSearchResult> matchEntry(const Job& job, TextMatcher& matcher, ReaderScratch& scratch) const
     {
+        std::vector<TextMatcher::LineHit>& hits = scratch.hits;
+        const GrepSearchEntry& entry = job.entry;
         QList<GrepSearchResult> results;
-        QUrl url; // made only for a file with hits
+        QUrl url; // made only for a file with hits, and shared by all of them
         const auto add = [&](qint64 line, QString preview) {
             if (url.isEmpty())
                 url = QUrl::fromLocalFile(entry.path);
@@ -385,12 +407,15 @@ private:
         const GrepSearchContentSource source = searchableContent(entry, m_configuration);
         if (source.kind == GrepSearchContentSource::Kind::utf8File) {
             FileBytes file;
-            if (!file.open(QFile::encodeName(source.path), buffer))
+            const QByteArray path
+                = source.path == entry.path ? job.nativePath : QFile::encodeName(source.path);
+            if (!file.open(path, scratch.buffer))
                 return results;
             if (!matcher.scanBytes(file.data(), file.size(), room, &m_stop, hits) || stopped())
                 return results;
+            results.reserve(results.size() + qsizetype(hits.size()));
             for (const auto& hit : hits)
-                add(hit.lineIndex + 1, bytePreview(file.data(), file.size(), hit));
+                add(hit.lineIndex + 1, bytePreview(file.data(), file.size(), hit, scratch));
         } else if (source.kind == GrepSearchContentSource::Kind::text) {
             const QStringList lines = splitLines(source.text);
             size_t found = 0;
@@ -418,60 +443,100 @@ private:
         return lines;
     }
 
-    // The preview of a hit from the file's bytes: only the lines it shows are decoded.
-    QString bytePreview(const unsigned char* p, size_t n, const TextMatcher::LineHit& hit) const
+    // Writes the text of the line at [start, end) of a valid UTF-8 file; returns the end of what it wrote,
+    // at most end - start characters.
+    static char16_t* writeLine(char16_t* out, const unsigned char* p, size_t start, size_t end)
     {
-        const auto line
-            = [p](size_t start, size_t end) { return decodeUtf8(p + start, end - start, start == 0); };
-        if (m_contextCount < 1)
-            return line(hit.start, hit.end).trimmed();
-        struct Row
-        {
-            size_t start, end;
-        };
-        std::vector<Row> before;
+        const unsigned char* bytes = p + start;
+        size_t n = end - start;
+        if (start == 0 && n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
+            bytes += 3;
+            n -= 3;
+        }
+        unsigned char high = 0;
+        for (size_t i = 0; i < n; ++i) {
+            out[i] = bytes[i];
+            high |= bytes[i];
+        }
+        if (high < 0x80)
+            return out + n;
+        // As the text decoder reads a line of its own (which drops a byte-order mark at its start).
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QChar* written = decoder.appendToBuffer(reinterpret_cast<QChar*>(out),
+            QByteArrayView(reinterpret_cast<const char*>(bytes), qsizetype(n)));
+        return reinterpret_cast<char16_t*>(written);
+    }
+
+    static char16_t* writeNumber(char16_t* out, qint64 number)
+    {
+        char digits[24];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
+        for (const char* d = digits; d != end; ++d)
+            *out++ = char16_t(*d);
+        return out;
+    }
+
+    // The preview of a hit from the file's bytes, written into the reader's arena: only the lines it
+    // shows are decoded, straight into the preview.
+    QString bytePreview(
+        const unsigned char* p, size_t n, const TextMatcher::LineHit& hit, ReaderScratch& scratch) const
+    {
+        TextArena& arena = scratch.previews;
+        if (m_contextCount < 1) {
+            char16_t* out = arena.reserve(qsizetype(hit.end - hit.start));
+            char16_t* end = writeLine(out, p, hit.start, hit.end);
+            // Trimmed as QString::trimmed trims.
+            char16_t* begin = out;
+            while (begin < end && QChar::isSpace(char32_t(*begin)))
+                ++begin;
+            while (end > begin && QChar::isSpace(char32_t(end[-1])))
+                --end;
+            if (begin != out)
+                std::copy(begin, end, out);
+            return arena.take(end - begin);
+        }
+        using Row = ReaderScratch::Row;
+        std::vector<Row>& rows = scratch.rows;
+        rows.clear();
         size_t start = hit.start;
         for (qint64 k = 0; k < m_contextCount && start > 0; ++k) {
             const size_t end = start - lineBreakBefore(p, start);
             size_t s = end;
             while (s > 0 && lineBreakBefore(p, s) == 0)
                 --s;
-            before.push_back({s, end});
+            rows.push_back({s, end});
             start = s;
         }
-        std::vector<Row> after;
+        std::reverse(rows.begin(), rows.end());
+        const size_t hitRow = rows.size();
+        rows.push_back({hit.start, hit.end});
         size_t end = hit.end;
         for (qint64 k = 0; k < m_contextCount && end < n; ++k) {
             const size_t s = end + lineBreakLength(p, n, end);
             size_t e = s;
             while (e < n && lineBreakLength(p, n, e) == 0)
                 ++e;
-            after.push_back({s, e});
+            rows.push_back({s, e});
             end = e;
         }
-        QString preview;
-        // One allocation: a line's UTF-16 length is at most its byte length.
+        // A line's UTF-16 length is at most its byte length; a row adds a newline, its marker and number.
         size_t room = 0;
-        for (const Row& r : before)
-            room += r.end - r.start + 24;
-        for (const Row& r : after)
-            room += r.end - r.start + 24;
-        preview.reserve(qsizetype(room + hit.end - hit.start + 24));
-        qint64 number = hit.lineIndex + 1 - qint64(before.size());
-        const auto row = [&](const Row& r, bool isHit) {
-            if (!preview.isEmpty())
-                preview.append(QLatin1Char('\n'));
-            preview.append(isHit ? QLatin1String("> ") : QLatin1String("  "));
-            preview.append(QString::number(number++));
-            preview.append(QLatin1String(": "));
-            preview.append(line(r.start, r.end));
-        };
-        for (auto it = before.rbegin(); it != before.rend(); ++it)
-            row(*it, false);
-        row({hit.start, hit.end}, true);
-        for (const Row& r : after)
-            row(r, false);
-        return preview;
+        for (const Row& r : rows)
+            room += r.end - r.start + 28;
+        char16_t* const out = arena.reserve(qsizetype(room));
+        char16_t* w = out;
+        qint64 number = hit.lineIndex + 1 - qint64(hitRow);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (i > 0)
+                *w++ = u'\n';
+            *w++ = i == hitRow ? u'>' : u' ';
+            *w++ = u' ';
+            w = writeNumber(w, number++);
+            *w++ = u':';
+            *w++ = u' ';
+            w = writeLine(w, p, rows[i].start, rows[i].end);
+        }
+        return arena.take(w - out);
     }
 
     // Committer ------------------------------------------------------------------------------------
@@ -514,7 +579,10 @@ private:
                     if (results.size() > room)
                         results.resize(room);
                     delivered += results.size();
-                    pendingResults.append(std::move(results));
+                    if (pendingResults.isEmpty())
+                        pendingResults = std::move(results);
+                    else
+                        pendingResults.append(std::move(results));
                     if (delivered >= m_limit) {
                         finalState = State::succeeded();
                         m_stop.store(true);
@@ -543,9 +611,9 @@ private:
         GrepSearchSession* target = m_session.get();
         QMetaObject::invokeMethod(
             target,
-            [session = m_session, count, results = std::move(results), state, limit = m_limit] {
+            [session = m_session, count, results = std::move(results), state, limit = m_limit]() mutable {
                 session->addScannedFiles(count);
-                session->appendGrepSearchResults(results, limit);
+                session->appendGrepSearchResults(std::move(results), limit);
                 if (state)
                     session->finishGrepSearchSession(*state);
             },
@@ -574,7 +642,7 @@ private:
     std::deque<QByteArray> m_listQueue;
     QHash<QByteArray, std::shared_ptr<Listing>> m_listings;
     bool m_listersDone = false;
-    std::vector<GrepSearchEntry> m_pending; // the walker's own, not yet handed out
+    std::vector<Job> m_pending; // the walker's own, not yet handed out
     bool m_walkDone = false;
     bool m_walkerWaiting = false;
     int m_idleReaders = 0;

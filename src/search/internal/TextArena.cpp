@@ -1,0 +1,39 @@
+#include "search/internal/TextArena.h"
+
+#include <algorithm>
+
+namespace lumarel::search_internal {
+
+namespace {
+// Blocks start small, so that a search that stops at a hundred hits keeps little, and double up to this.
+constexpr qsizetype largestBlock = 32 * 1024;
+} // namespace
+
+char16_t* TextArena::reserve(qsizetype maximumLength)
+{
+    const qsizetype needed = maximumLength + 1; // and the terminating null
+    if (!m_base || m_capacity - m_used < needed) {
+        const qsizetype size = std::max(m_nextBlockSize, needed);
+        m_nextBlockSize = std::min(m_nextBlockSize * 2, largestBlock);
+        // The block's characters are written only through m_base; the strings taken share its header.
+        m_block = QString(size, Qt::Uninitialized);
+        m_base = reinterpret_cast<char16_t*>(m_block.data());
+        m_capacity = size;
+        m_used = 0;
+    }
+    return m_base + m_used;
+}
+
+QString TextArena::take(qsizetype length)
+{
+    char16_t* begin = m_base + m_used;
+    begin[length] = u'\0';
+    m_used += length + 1;
+    // A copy of the block's data pointer holds a reference to the block; it is narrowed to the string.
+    QString::DataPointer slice(m_block.data_ptr());
+    slice.ptr = begin;
+    slice.size = length;
+    return QString(std::move(slice));
+}
+
+} // namespace lumarel::search_internal
