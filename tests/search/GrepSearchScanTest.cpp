@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace lumarel::test {
@@ -342,6 +343,70 @@ TEST(GrepSearchScan, KeepsListingOrderBeyondTheEntriesInFlight)
         const auto session = runSearch(service, configuration);
         EXPECT_EQ(hitList(session, tree.root()), expected) << readers;
         EXPECT_EQ(session->scannedFileCount(), 8400) << readers;
+    }
+}
+
+TEST(GrepSearchScan, KeepsTheWalkOrderOfADeepTreeListedAhead)
+{
+    // More folders than are listed ahead of the walk, nested three deep, with files beside folders.
+    SearchTree tree;
+    QStringList expected;
+    for (int a = 0; a < 9; ++a) {
+        for (int b = 0; b < 9; ++b) {
+            for (int c = 0; c < 9; ++c) {
+                const QString folder = QStringLiteral("a%1/b%2/c%3")
+                                           .arg(a, 2, 10, QLatin1Char('0'))
+                                           .arg(b, 2, 10, QLatin1Char('0'))
+                                           .arg(c, 2, 10, QLatin1Char('0'));
+                tree.write(folder + QStringLiteral("/f.txt"), (a + b + c) % 5 == 0 ? "hit\n" : "miss\n");
+                if ((a + b + c) % 5 == 0)
+                    expected.append(folder + QStringLiteral("/f.txt:1"));
+            }
+            const QString beside = QStringLiteral("a%1/b%2.txt")
+                                       .arg(a, 2, 10, QLatin1Char('0'))
+                                       .arg(b, 2, 10, QLatin1Char('0'));
+            tree.write(beside, "hit\n");
+            expected.append(beside + QStringLiteral(":1"));
+        }
+    }
+    // Built in the walk's order: a folder's contents come before the file named like it plus ".txt".
+    for (const int readers : {1, 8}) {
+        GrepSearchRunnerService service;
+        service.setReaderCount(readers);
+        const auto session = runSearch(service, searchConfiguration(tree.root(), QStringLiteral("hit")));
+        const QStringList hits = hitList(session, tree.root());
+        ASSERT_EQ(hits.size(), expected.size()) << readers;
+        const auto mismatch = std::mismatch(hits.begin(), hits.end(), expected.begin());
+        EXPECT_TRUE(mismatch.first == hits.end()) << readers << ": " << qPrintable(*mismatch.first)
+                                                  << " where " << qPrintable(*mismatch.second) << " belongs";
+        EXPECT_EQ(session->scannedFileCount(), 9 * 9 * 9 + 9 * 9) << readers;
+    }
+}
+
+TEST(GrepSearchScan, TheLimitCutsTheListingWhereverEntriesAreCommitted)
+{
+    // Many small files, each one hit: the limit falls inside whatever run of entries is committed at once.
+    SearchTree tree;
+    for (int i = 0; i < 3000; ++i)
+        tree.write(QStringLiteral("d%1/f%2.txt").arg(i / 500).arg(i % 500, 3, 10, QLatin1Char('0')), "hit\n");
+    for (const qint64 limit : {1, 777, 2999}) {
+        for (const int readers : {1, 8}) {
+            GrepSearchRunnerService service;
+            service.setReaderCount(readers);
+            auto configuration = searchConfiguration(tree.root(), QStringLiteral("hit"));
+            configuration.maxResults = limit;
+            const auto session = runSearch(service, configuration);
+            const QStringList hits = hitList(session, tree.root());
+            ASSERT_EQ(hits.size(), limit) << limit << " " << readers;
+            EXPECT_EQ(hits.last(),
+                QStringLiteral("d%1/f%2.txt:1")
+                    .arg((limit - 1) / 500)
+                    .arg((limit - 1) % 500, 3, 10, QLatin1Char('0')))
+                << limit << " " << readers;
+            // The entries after the one that reached the limit are not counted.
+            EXPECT_EQ(session->scannedFileCount(), limit) << limit << " " << readers;
+            EXPECT_EQ(session->state(), GrepSearchSession::State::succeeded());
+        }
     }
 }
 

@@ -41,7 +41,6 @@ constexpr auto deliveryInterval = std::chrono::milliseconds(50);
 
 struct Job
 {
-    size_t sequence = 0;
     GrepSearchEntry entry;
     QByteArray nativePath; // the entry's path as the walker built it, for opening
 };
@@ -59,8 +58,13 @@ struct ReaderScratch
     std::vector<Row> rows;
 };
 
+// One entry in flight, from the walker through a reader to the committer. Slots are reused in turn:
+// the walker writes the entry (dropping the one before, so the walk's strings are freed by the thread
+// that made them), one reader alone matches it and writes its results, the committer takes them out.
+// The list keeps its room for the next entry. The mutex hands a slot on from one to the next.
 struct Slot
 {
+    Job job;
     bool ready = false;
     QList<GrepSearchResult> results;
 };
@@ -98,7 +102,7 @@ public:
             std::lock_guard lock(m_listMutex);
             m_listersDone = true;
         }
-        m_listChanged.notify_all();
+        m_listerWork.notify_all();
         for (auto& lister : listers)
             lister.join();
         {
@@ -172,13 +176,12 @@ private:
         };
         std::vector<Level> stack(1);
         stack[0].path = root;
-        if (!takeListing(root, stack[0].children)) {
+        if (!listAndQueueBelow(root, stack[0].children)) {
             const char* text
                 = m_configuration.includesSubfolders ? "Could not enumerate %1." : "Could not read %1.";
             fail(QCoreApplication::translate("GrepSearchRunnerService", text).arg(rootPath));
             return;
         }
-        prefetchBelow(stack[0].path, stack[0].children);
         while (!stack.empty()) {
             Level& level = stack.back();
             if (level.next >= level.children.size()) {
@@ -198,8 +201,7 @@ private:
             entry.name = QFile::decodeName(child.name);
             entry.isRegularFile = child.isRegularFile;
             entry.isDirectory = child.isDirectory;
-            const bool descend = m_configuration.includesSubfolders && entry.isDirectory
-                && !m_filter.shouldSkipDescendants(entry);
+            const bool descend = entersFolder(entry);
             if (m_filter.passesFileFilters(entry)) {
                 job.nativePath = path;
                 enqueue(std::move(job));
@@ -207,10 +209,8 @@ private:
             if (descend) {
                 Level below;
                 below.path = std::move(path);
-                if (takeListing(below.path, below.children)) {
-                    prefetchBelow(below.path, below.children);
+                if (takeListing(below.path, below.children))
                     stack.push_back(std::move(below));
-                }
             }
             // What a folder held is handed out before the walk goes on, so results come steadily.
             if (stack.back().next >= stack.back().children.size())
@@ -219,11 +219,18 @@ private:
         publish();
     }
 
-    // Entries are handed to the readers in small groups: waking a thread per entry would cost more
-    // than reading most files.
+    bool entersFolder(const GrepSearchEntry& entry) const
+    {
+        return m_configuration.includesSubfolders && entry.isDirectory
+            && !m_filter.shouldSkipDescendants(entry);
+    }
+
     // Folders are listed ahead of the walk by a few threads of their own, so that the walker, which
-    // alone keeps the listing order, seldom waits for the file system. It takes a listing that is
-    // ready, waits for one in progress, and lists a folder itself when no one has started on it.
+    // alone keeps the listing order, seldom waits for the file system. Each folder listed puts the
+    // folders it holds that the walk will enter in front of the queue, so the listers work through
+    // the tree in the walk's own order. The walker takes a listing that is ready, waits for one in
+    // progress, and lists a folder itself when no one has started on it. The listers rest while
+    // many listings wait to be taken, and are woken only when needed.
     struct Listing
     {
         bool started = false;
@@ -232,27 +239,43 @@ private:
         std::vector<Child> children;
     };
 
-    void prefetchBelow(const QByteArray& path, const std::vector<Child>& children)
+    // Lists a folder and queues its subfolders for the listers.
+    bool listAndQueueBelow(const QByteArray& path, std::vector<Child>& children)
     {
+        if (!list(path, children))
+            return false;
         if (!m_configuration.includesSubfolders)
-            return;
-        std::lock_guard lock(m_listMutex);
+            return true;
+        std::vector<QByteArray> below;
         for (const Child& child : children) {
             if (!child.isDirectory)
                 continue;
             GrepSearchEntry entry;
             entry.name = QFile::decodeName(child.name);
             entry.isDirectory = true;
-            if (m_filter.shouldSkipDescendants(entry))
+            if (!entersFolder(entry))
                 continue;
             QByteArray childPath = path;
             if (!childPath.endsWith('/'))
                 childPath.append('/');
             childPath.append(child.name);
-            m_listings.insert(childPath, std::make_shared<Listing>());
-            m_listQueue.push_back(std::move(childPath));
+            below.push_back(std::move(childPath));
         }
-        m_listChanged.notify_all();
+        if (below.empty())
+            return true;
+        bool wake = false;
+        {
+            std::lock_guard lock(m_listMutex);
+            // In front, first child first: the walk enters them next.
+            for (auto it = below.rbegin(); it != below.rend(); ++it) {
+                m_listings.insert(*it, std::make_shared<Listing>());
+                m_listQueue.push_front(std::move(*it));
+            }
+            wake = m_idleListers > 0 && m_listedAhead < listAheadLimit;
+        }
+        if (wake)
+            m_listerWork.notify_one();
+        return true;
     }
 
     bool takeListing(const QByteArray& path, std::vector<Child>& children)
@@ -261,12 +284,20 @@ private:
             std::unique_lock lock(m_listMutex);
             const std::shared_ptr<Listing> listing = m_listings.take(path);
             if (listing && listing->started) {
-                m_listChanged.wait(lock, [&] { return listing->done; });
+                if (!listing->done) {
+                    m_walkerWaitsFor = listing.get();
+                    m_listingDone.wait(lock, [&] { return listing->done; });
+                    m_walkerWaitsFor = nullptr;
+                }
+                const bool resume = m_listedAhead-- == listAheadLimit && m_idleListers > 0;
                 children = std::move(listing->children);
+                lock.unlock();
+                if (resume)
+                    m_listerWork.notify_one();
                 return listing->ok;
             }
         }
-        return list(path, children);
+        return listAndQueueBelow(path, children);
     }
 
     void listLoop()
@@ -276,7 +307,14 @@ private:
             QByteArray path;
             {
                 std::unique_lock lock(m_listMutex);
-                m_listChanged.wait(lock, [this] { return !m_listQueue.empty() || m_listersDone; });
+                const auto hasWork = [this] {
+                    return m_listersDone || (!m_listQueue.empty() && m_listedAhead < listAheadLimit);
+                };
+                if (!hasWork()) {
+                    ++m_idleListers;
+                    m_listerWork.wait(lock, hasWork);
+                    --m_idleListers;
+                }
                 if (m_listersDone)
                     return;
                 path = std::move(m_listQueue.front());
@@ -285,16 +323,23 @@ private:
                 if (!listing || listing->started)
                     continue;
                 listing->started = true;
+                ++m_listedAhead;
+                // More work queued: another resting lister can take it.
+                if (!m_listQueue.empty() && m_idleListers > 0 && m_listedAhead < listAheadLimit)
+                    m_listerWork.notify_one();
             }
             std::vector<Child> children;
-            const bool ok = !stopped() && list(path, children);
+            const bool ok = !stopped() && listAndQueueBelow(path, children);
+            bool wakeWalker = false;
             {
                 std::lock_guard lock(m_listMutex);
                 listing->children = std::move(children);
                 listing->ok = ok;
                 listing->done = true;
+                wakeWalker = m_walkerWaitsFor == listing.get();
             }
-            m_listChanged.notify_all();
+            if (wakeWalker)
+                m_listingDone.notify_one();
         }
     }
 
@@ -319,10 +364,8 @@ private:
         }
         if (stopped())
             return;
-        for (Job& job : m_pending) {
-            job.sequence = m_nextSequence++;
-            m_jobs.push_back(std::move(job));
-        }
+        for (Job& job : m_pending)
+            m_slots[m_nextSequence++ % windowSize].job = std::move(job);
         m_pending.clear();
         const int idle = m_idleReaders;
         lock.unlock();
@@ -345,50 +388,48 @@ private:
     {
         TextMatcher matcher(m_matcher);
         ReaderScratch scratch;
-        std::vector<Job> batch;
-        std::vector<QList<GrepSearchResult>> done;
         for (;;) {
-            batch.clear();
+            size_t first = 0, count = 0;
             {
                 std::unique_lock lock(m_mutex);
-                if (m_jobs.empty() && !m_walkDone && !stopped()) {
+                const auto hasJobs = [this] { return m_nextJob < m_nextSequence; };
+                if (!hasJobs() && !m_walkDone && !stopped()) {
                     ++m_idleReaders;
-                    m_jobsChanged.wait(lock, [this] { return !m_jobs.empty() || m_walkDone || stopped(); });
+                    m_jobsChanged.wait(lock, [&] { return hasJobs() || m_walkDone || stopped(); });
                     --m_idleReaders;
                 }
-                if (stopped() || m_jobs.empty())
+                if (stopped() || !hasJobs())
                     return;
                 // A few entries at a time while there are plenty, so that the lock is taken less often.
-                const size_t take = std::clamp<size_t>(m_jobs.size() / (2 * m_readerCount), 1, 16);
-                for (size_t i = 0; i < take; ++i) {
-                    batch.push_back(std::move(m_jobs.front()));
-                    m_jobs.pop_front();
-                }
+                const size_t waiting = m_nextSequence - m_nextJob;
+                count = std::clamp<size_t>(waiting / (2 * m_readerCount), 1, 16);
+                first = m_nextJob;
+                m_nextJob += count;
             }
-            done.clear();
-            for (const Job& job : batch)
-                done.push_back(matchEntry(job, matcher, scratch));
+            // These slots are this reader's alone until they are marked ready.
+            for (size_t sequence = first; sequence < first + count; ++sequence) {
+                Slot& slot = m_slots[sequence % windowSize];
+                slot.results.clear();
+                matchEntry(slot.job, matcher, scratch, slot.results);
+            }
             bool wake = false;
             {
                 std::lock_guard lock(m_mutex);
-                for (size_t i = 0; i < batch.size(); ++i) {
-                    Slot& slot = m_slots[batch[i].sequence % windowSize];
-                    slot.results = std::move(done[i]);
-                    slot.ready = true;
-                    // Only the entry the committer waits for is worth waking it.
-                    wake = wake || batch[i].sequence == m_committed;
-                }
+                for (size_t sequence = first; sequence < first + count; ++sequence)
+                    m_slots[sequence % windowSize].ready = true;
+                // Only the entry the committer waits for is worth waking it.
+                wake = first <= m_committed && m_committed < first + count;
             }
             if (wake)
                 m_slotsChanged.notify_one();
         }
     }
 
-    QList<GrepSearchResult> matchEntry(const Job& job, TextMatcher& matcher, ReaderScratch& scratch) const
+    void matchEntry(
+        const Job& job, TextMatcher& matcher, ReaderScratch& scratch, QList<GrepSearchResult>& results) const
     {
         std::vector<TextMatcher::LineHit>& hits = scratch.hits;
         const GrepSearchEntry& entry = job.entry;
-        QList<GrepSearchResult> results;
         QUrl url; // made only for a file with hits, and shared by all of them
         const auto add = [&](qint64 line, QString preview) {
             if (url.isEmpty())
@@ -399,20 +440,20 @@ private:
         if (mode != GrepSearchMatchMode::contents && matcher.matches(entry.name))
             add(0, QStringLiteral("Name: ") + entry.name);
         if (mode == GrepSearchMatchMode::names || !shouldSearchContents(entry, m_configuration))
-            return results;
+            return;
         // No file can add more than the limit allows.
         const size_t room = size_t(std::max<qint64>(m_limit - results.size(), 0));
         if (room == 0)
-            return results;
+            return;
         const GrepSearchContentSource source = searchableContent(entry, m_configuration);
         if (source.kind == GrepSearchContentSource::Kind::utf8File) {
             FileBytes file;
             const QByteArray path
                 = source.path == entry.path ? job.nativePath : QFile::encodeName(source.path);
             if (!file.open(path, scratch.buffer))
-                return results;
+                return;
             if (!matcher.scanBytes(file.data(), file.size(), room, &m_stop, hits) || stopped())
-                return results;
+                return;
             results.reserve(results.size() + qsizetype(hits.size()));
             for (const auto& hit : hits)
                 add(hit.lineIndex + 1, bytePreview(file.data(), file.size(), hit, scratch));
@@ -426,7 +467,7 @@ private:
                 }
             }
         }
-        return results;
+        return;
     }
 
     static QStringList splitLines(const QString& text)
@@ -548,51 +589,58 @@ private:
         qint64 delivered = 0;
         auto lastDelivery = Clock::now();
         std::optional<State> finalState;
-        for (;;) {
-            std::unique_lock lock(m_mutex);
-            const size_t sequence = m_committed;
-            const bool ready = m_slotsChanged.wait_for(lock, deliveryInterval, [&] {
-                return m_slots[sequence % windowSize].ready || (m_walkDone && sequence == m_nextSequence)
-                    || m_task->isCancelled();
-            });
-            if (m_task->isCancelled()) {
-                finalState = State::cancelled();
-                break;
-            }
-            if (ready && m_walkDone && sequence == m_nextSequence && !m_slots[sequence % windowSize].ready) {
-                finalState = m_failure.isEmpty() ? State::succeeded() : State::failed(m_failure);
-                break;
-            }
-            if (ready) {
-                Slot& slot = m_slots[sequence % windowSize];
-                QList<GrepSearchResult> results = std::move(slot.results);
-                slot.results = {};
-                slot.ready = false;
-                ++m_committed;
-                const bool wakeWalker = m_walkerWaiting && m_nextSequence - m_committed < windowSize / 2;
-                lock.unlock();
-                if (wakeWalker)
-                    m_roomChanged.notify_one();
-                ++pendingCount;
-                if (!results.isEmpty()) {
-                    const qint64 room = m_limit - delivered;
-                    if (results.size() > room)
-                        results.resize(room);
-                    delivered += results.size();
-                    if (pendingResults.isEmpty())
-                        pendingResults = std::move(results);
-                    else
-                        pendingResults.append(std::move(results));
-                    if (delivered >= m_limit) {
-                        finalState = State::succeeded();
-                        m_stop.store(true);
-                        break;
-                    }
+        while (!finalState) {
+            size_t first = 0, count = 0;
+            bool walkEnded = false;
+            QString failure;
+            {
+                std::unique_lock lock(m_mutex);
+                m_slotsChanged.wait_for(lock, deliveryInterval, [&] {
+                    return m_slots[m_committed % windowSize].ready
+                        || (m_walkDone && m_committed == m_nextSequence) || m_task->isCancelled();
+                });
+                if (m_task->isCancelled()) {
+                    finalState = State::cancelled();
+                    break;
                 }
-            } else {
-                lock.unlock();
+                // Every entry that is ready in listing order, in one go.
+                first = m_committed;
+                while (count < m_nextSequence - first && m_slots[(first + count) % windowSize].ready)
+                    ++count;
+                walkEnded = m_walkDone && first + count == m_nextSequence;
+                failure = m_failure;
             }
-            if ((pendingCount || !pendingResults.isEmpty())
+            // Ready slots stay this thread's until m_committed passes them.
+            size_t taken = 0;
+            while (taken < count && !finalState) {
+                QList<GrepSearchResult>& results = m_slots[(first + taken) % windowSize].results;
+                ++taken;
+                ++pendingCount;
+                if (results.isEmpty())
+                    continue;
+                const qint64 room = m_limit - delivered;
+                if (results.size() > room)
+                    results.resize(room);
+                delivered += results.size();
+                pendingResults.append(std::move(results));
+                results.clear(); // keeps its room
+                // The entries after the one that reached the limit are neither counted nor reported.
+                if (delivered >= m_limit)
+                    finalState = State::succeeded();
+            }
+            bool wakeWalker = false;
+            {
+                std::lock_guard lock(m_mutex);
+                for (size_t i = 0; i < taken; ++i)
+                    m_slots[(first + i) % windowSize].ready = false;
+                m_committed = first + taken;
+                wakeWalker = m_walkerWaiting && m_nextSequence - m_committed < windowSize / 2;
+            }
+            if (wakeWalker)
+                m_roomChanged.notify_one();
+            if (!finalState && walkEnded)
+                finalState = failure.isEmpty() ? State::succeeded() : State::failed(failure);
+            if (!finalState && (pendingCount || !pendingResults.isEmpty())
                 && Clock::now() - lastDelivery >= deliveryInterval) {
                 deliver(pendingCount, std::move(pendingResults), std::nullopt);
                 pendingCount = 0;
@@ -632,15 +680,21 @@ private:
     std::condition_variable m_jobsChanged;
     std::condition_variable m_slotsChanged;
     std::condition_variable m_roomChanged;
-    std::deque<Job> m_jobs;
+    size_t m_nextJob = 0; // the first entry no reader has taken
     std::vector<Slot> m_slots;
     size_t m_nextSequence = 0;
     size_t m_committed = 0;
     static constexpr int listerCount = 2;
+    // Folders listed but not yet taken by the walk; the listers rest at this many.
+    static constexpr size_t listAheadLimit = 256;
     std::mutex m_listMutex;
-    std::condition_variable m_listChanged;
+    std::condition_variable m_listerWork;
+    std::condition_variable m_listingDone;
     std::deque<QByteArray> m_listQueue;
     QHash<QByteArray, std::shared_ptr<Listing>> m_listings;
+    const Listing* m_walkerWaitsFor = nullptr;
+    size_t m_listedAhead = 0;
+    int m_idleListers = 0;
     bool m_listersDone = false;
     std::vector<Job> m_pending; // the walker's own, not yet handed out
     bool m_walkDone = false;
