@@ -120,6 +120,24 @@ TEST(GrepSearchScan, WalksInOrderAndFollowsTheFolderRules)
     }
 }
 
+// Lines with `hit` starting at every offset from 56 to 72, so that it lies across the edge of a
+// 64-byte block in some of them.
+QByteArray blockEdgeHits(const QByteArray& hit)
+{
+    QByteArray bytes;
+    for (int offset = 56; offset <= 72; ++offset)
+        bytes += QByteArray(offset, '-') + hit + "\n" + QByteArray(offset % 7, '.') + "\n";
+    return bytes;
+}
+
+QStringList blockEdgeLines()
+{
+    QStringList lines;
+    for (int i = 0; i <= 72 - 56; ++i)
+        lines.append(QString::number(2 * i + 1));
+    return lines;
+}
+
 TEST(GrepSearchScan, LinesBreakAsTheTextDoes)
 {
     SearchTree tree;
@@ -158,6 +176,19 @@ TEST(GrepSearchScan, LinesBreakAsTheTextDoes)
         {"regex empty last line", "a\n", "^$", false, true, {"2"}},
         {"byte order mark", "\xEF\xBB\xBFhit", "hit", false, false, {"1"}},
         {"empty file", "", "x", false, false, {}},
+        // The byte search rules out blocks of bytes at a time: hits at their edges and the file's ends.
+        {"hits at the file's ends", "hit\n" + QByteArray(200, 'a') + "\nzzzHIT", "hit", false, false,
+            {"1", "3"}},
+        {"hits across block edges", blockEdgeHits("HiT"), "hit", false, false, blockEdgeLines()},
+        {"case kept across block edges", blockEdgeHits("hit"), "hit", true, false, blockEdgeLines()},
+        {"one-letter query", QByteArray(130, 'y') + "X" + QByteArray(130, 'y') + "\nx", "x", false, false,
+            {"1", "2"}},
+        {"bytes a case bit apart", "{x\n[x\n`\n@\n~\n^\n", "[x", false, false, {"2"}},
+        {"bytes a case bit apart, one byte", "{x\n[x\n`\n@\n~\n^\n", "@", false, false, {"4"}},
+        {"long lines and every break",
+            QByteArray(100, 'a') + "\r\n" + QByteArray(100, 'b') + "\xC2\x85" + QByteArray(100, 'c')
+                + "\xE2\x80\xA8" + QByteArray(100, 'd') + "\v" + QByteArray(100, 'e') + " hit\n",
+            "hit", false, false, {"6"}},
     };
     GrepSearchRunnerService service;
     for (const Case& c : cases) {

@@ -44,6 +44,15 @@ ssize_t readFully(int fd, unsigned char* into, size_t count)
 
 } // namespace
 
+void prefault(void* data, size_t size)
+{
+    static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (uintptr_t(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(data) + size) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
 bool FileBytes::open(const QByteArray& nativePath, ReadBuffer& buffer)
 {
     close();

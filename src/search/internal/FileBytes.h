@@ -11,6 +11,10 @@
 
 namespace lumarel::search_internal {
 
+// Asks the system to back the whole pages of fresh memory at once, instead of one page fault at a
+// time as they are first written; a hint, without effect where it is not supported.
+void prefault(void* data, size_t size);
+
 // Room for small files, reused from file to file by one reading thread; grows without clearing.
 class ReadBuffer
 {
@@ -20,6 +24,7 @@ public:
         if (size > m_capacity) {
             m_capacity = std::max(size, m_capacity * 2);
             m_data.reset(new unsigned char[m_capacity]);
+            prefault(m_data.get(), size);
         }
         return m_data.get();
     }

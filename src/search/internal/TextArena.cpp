@@ -1,12 +1,15 @@
 #include "search/internal/TextArena.h"
 
+#include "search/internal/FileBytes.h"
+
 #include <algorithm>
 
 namespace lumarel::search_internal {
 
 namespace {
 // Blocks start small, so that a search that stops at a hundred hits keeps little, and double up to this.
-constexpr qsizetype largestBlock = 32 * 1024;
+constexpr qsizetype largestBlock = 256 * 1024;
+constexpr qsizetype prefaultFrom = 32 * 1024;
 } // namespace
 
 char16_t* TextArena::reserve(qsizetype maximumLength)
@@ -20,6 +23,9 @@ char16_t* TextArena::reserve(qsizetype maximumLength)
         m_base = reinterpret_cast<char16_t*>(m_block.data());
         m_capacity = size;
         m_used = 0;
+        // Large blocks come with many hits: their pages are backed in one go.
+        if (size >= prefaultFrom)
+            prefault(m_base, size_t(size) * sizeof(char16_t));
     }
     return m_base + m_used;
 }

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace lumarel::search_internal {
 
 namespace {
 
 constexpr size_t npos = size_t(-1);
-constexpr size_t windowSize = 64 * 1024;
 
 bool isAscii(QStringView text)
 {
@@ -28,13 +28,8 @@ QRegularExpression::PatternOptions regexOptions(bool caseSensitive)
 size_t findHighByte(const unsigned char* p, size_t n, size_t from)
 {
     size_t i = from;
-    while (n - i >= 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ULL)
-            break;
-        i += 8;
-    }
+    if (i < n)
+        i += asciiPrefixLength(p + i, n - i);
     for (; i < n; ++i) {
         if (p[i] & 0x80)
             return i;
@@ -53,15 +48,6 @@ size_t lineEnd(const unsigned char* p, size_t n, size_t from)
             return i;
     }
     return n;
-}
-
-// Lower-cases ASCII letters; a loop the compiler turns into vector code.
-void lowerAscii(const unsigned char* in, unsigned char* out, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = in[i];
-        out[i] = c + (((unsigned char)(c - 'A') < 26) << 5);
-    }
 }
 
 } // namespace
@@ -86,8 +72,11 @@ TextMatcher::TextMatcher(const GrepSearchConfiguration& configuration)
         m_mode = Mode::folded;
         m_query = fold(query);
         m_needleUsable = isAscii(m_query);
-        if (m_needleUsable)
+        if (m_needleUsable) {
             m_needle = m_query.toLatin1();
+            for (const char c : std::as_const(m_needle))
+                m_needleFold.push_back(c >= 'a' && c <= 'z' ? 0x20 : 0);
+        }
     }
     m_canMatch = !m_query.isEmpty() && std::none_of(m_query.begin(), m_query.end(), isLineBreak);
 }
@@ -97,6 +86,7 @@ TextMatcher::TextMatcher(const TextMatcher& other)
     , m_query(other.m_query)
     , m_regex(other.m_regex.pattern(), other.m_regex.patternOptions())
     , m_needle(other.m_needle)
+    , m_needleFold(other.m_needleFold)
     , m_needleUsable(other.m_needleUsable)
     , m_canMatch(other.m_canMatch)
 {
@@ -147,31 +137,94 @@ size_t TextMatcher::findNeedle(const unsigned char* p, size_t n, size_t from)
         const void* hit = memmem(p + from, n - from, needle, m);
         return hit ? size_t(static_cast<const unsigned char*>(hit) - p) : npos;
     }
-    for (;;) {
-        if (from < m_windowStart || from + m > m_windowEnd) {
-            m_windowStart = from;
-            m_windowEnd = std::min(n, from + windowSize + m - 1);
-            // Sized once: growing a vector would clear the new room on every file.
-            if (m_window.size() < windowSize + m)
-                m_window.resize(windowSize + m);
-            lowerAscii(p + m_windowStart, m_window.data(), m_windowEnd - m_windowStart);
+    // Folded: a text byte c matches needle byte b when (c | fold) == b, where fold adds the lower-case
+    // bit to letters only; this is the needle found in the text with ASCII letters lower-cased. Blocks
+    // are ruled out by the needle's first two bytes at once, which the compiler turns into vector code.
+    const unsigned char* fold = m_needleFold.data();
+    const size_t last = n - m; // the last place the needle can start
+    const unsigned char a = needle[0], foldA = fold[0];
+    const unsigned char b = m > 1 ? needle[1] : 0, foldB = m > 1 ? fold[1] : 0;
+    const auto matchesAt = [&](size_t i) {
+        for (size_t k = 0; k < m; ++k) {
+            if ((p[i + k] | fold[k]) != needle[k])
+                return false;
         }
-        const unsigned char* base = m_window.data() + (from - m_windowStart);
-        const void* hit = memmem(base, m_windowEnd - from, needle, m);
-        if (hit)
-            return m_windowStart + size_t(static_cast<const unsigned char*>(hit) - m_window.data());
-        if (m_windowEnd == n)
-            return npos;
-        from = m_windowEnd - (m - 1);
-        m_windowEnd = 0; // the next round loads the following window
+        return true;
+    };
+    constexpr size_t block = 64;
+    size_t i = from;
+    while (i <= last) {
+        if (last - i >= block) {
+            unsigned char any = 0;
+            if (m > 1) {
+                for (size_t k = 0; k < block; ++k)
+                    any |= ((p[i + k] | foldA) == a) & ((p[i + k + 1] | foldB) == b);
+            } else {
+                for (size_t k = 0; k < block; ++k)
+                    any |= (p[i + k] | foldA) == a;
+            }
+            if (!any) {
+                i += block;
+                continue;
+            }
+        }
+        const size_t end = std::min(last + 1, i + block);
+        for (; i < end; ++i) {
+            if (matchesAt(i))
+                return i;
+        }
     }
+    return npos;
+}
+
+// Counts the line breaks in [from, to), which holds no cut break at its end, and moves `lineStart`
+// past the last of them. Runs of ASCII are counted a block at a time.
+qint64 countLineBreaks(const unsigned char* p, size_t n, size_t from, size_t to, size_t& lineStart)
+{
+    constexpr size_t block = 64;
+    qint64 count = 0;
+    size_t i = from;
+    while (i < to) {
+        if (to - i >= block) {
+            unsigned char high = 0;
+            unsigned breaks = 0;
+            for (size_t k = 0; k < block; ++k) {
+                const unsigned char c = p[i + k];
+                high |= c;
+                breaks += (unsigned char)(c - 0x0A) < 4;
+            }
+            if (!(high & 0x80)) {
+                if (breaks) {
+                    count += breaks;
+                    size_t last = i + block - 1;
+                    while ((unsigned char)(p[last] - 0x0A) >= 4)
+                        --last;
+                    lineStart = last + 1;
+                }
+                i += block;
+                continue;
+            }
+        }
+        // A block with other bytes, or the tail: one break at a time.
+        const size_t end = std::min(to, i + block);
+        while (i < end) {
+            const size_t length = lineBreakLength(p, n, i);
+            if (length) {
+                i += length;
+                lineStart = i;
+                ++count;
+            } else {
+                ++i;
+            }
+        }
+    }
+    return count;
 }
 
 bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits,
     const std::atomic<bool>* cancelled, std::vector<LineHit>& hits)
 {
     hits.clear();
-    m_windowStart = m_windowEnd = 0;
     if (maximumHits == 0)
         return true;
     bool validated = false;
@@ -226,6 +279,9 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
         }
         if (useHigh && (!highKnown || (nextHigh != npos && nextHigh < pos))) {
             nextHigh = findHighByte(p, n, pos);
+            // Nothing but ASCII from the start: valid UTF-8 without a second look.
+            if (nextHigh == npos && pos == 0)
+                validated = true;
             highKnown = true;
         }
         const size_t needleAt = useNeedle ? nextNeedle : npos;
@@ -236,15 +292,9 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
         if (!valid())
             return false;
         // Count the line breaks up to the candidate.
-        while (scanned < candidate) {
-            const size_t length = lineBreakLength(p, n, scanned);
-            if (length) {
-                scanned += length;
-                lineStart = scanned;
-                ++lineIndex;
-            } else {
-                ++scanned;
-            }
+        if (scanned < candidate) {
+            lineIndex += countLineBreaks(p, n, scanned, candidate, lineStart);
+            scanned = candidate;
         }
         const size_t start = std::min(lineStart, candidate);
         const size_t end = lineEnd(p, n, candidate);

@@ -53,13 +53,9 @@ private:
     QString m_query; // exact: as entered; folded: folded
     QRegularExpression m_regex;
     QByteArray m_needle; // exact: the query's bytes; folded and ASCII: the folded query's bytes
+    std::vector<unsigned char> m_needleFold; // folded: 0x20 for each letter of the needle, else 0
     bool m_needleUsable = false; // folded: whether a byte search can find ASCII-only lines
     bool m_canMatch = true; // false when no single line can ever match (the query spans lines)
-
-    // The current lower-cased window of the file for the folded byte search.
-    std::vector<unsigned char> m_window;
-    size_t m_windowStart = 0;
-    size_t m_windowEnd = 0;
 };
 
 } // namespace lumarel::search_internal

@@ -8,11 +8,30 @@
 
 namespace lumarel::search_internal {
 
+// The number of ASCII bytes at the start; looks at whole blocks at a time, which the compiler turns
+// into vector code.
+inline size_t asciiPrefixLength(const unsigned char* p, size_t n)
+{
+    constexpr size_t block = 64;
+    size_t i = 0;
+    while (n - i >= block) {
+        unsigned char high = 0;
+        for (size_t k = 0; k < block; ++k)
+            high |= p[i + k];
+        if (high & 0x80)
+            break;
+        i += block;
+    }
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off sequence.
-// Runs of ASCII are skipped eight bytes at a time.
+// Runs of ASCII are skipped a block at a time.
 inline bool isValidUtf8(const unsigned char* p, size_t n)
 {
-    size_t i = 0;
+    size_t i = asciiPrefixLength(p, n);
     while (i < n) {
         if (n - i >= 8) {
             uint64_t word;
