@@ -210,9 +210,9 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
     environment.makeDockManager = [this](SettingsStore& store) -> std::unique_ptr<DockManagerHandle> {
         DockManagerServices services;
         services.launcher = m_programServices->launcher;
+        services.itemActions = m_programServices->itemActions.get();
         DockItemView::Services views;
         views.activity = m_programServices->activity.get();
-        views.itemActions = m_programServices->itemActions.get();
         services.panel.makeContentView = dockContentViewFactory(views, m_programServices->menuServices.get());
         return std::make_unique<DockManagerAdapter>(store, std::move(services));
     };

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "docks/ItemProvider.h"
+#include "launcher/ItemActionSink.h"
 #include "model/LumarelConfig.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -15,7 +17,6 @@
 namespace lumarel {
 
 class DockExternalDropState;
-class LauncherService;
 
 // Where a side Mini-Dock's item list starts scrolled: an offset (0 = the top, more negative = further
 // down), centred, or at the end.
@@ -37,27 +38,18 @@ struct VerticalInitialScroll
 };
 
 // What a panel hands to the view that draws its Mini-Dock: the effective configuration, the context
-// it is drawn in and the callbacks through which the view reports clicks, menu actions, drops and
-// scrolling. A value; the panel builds a new one at every rebuild.
+// it is drawn in, the sink its clicks and item menus send their actions to, and the callbacks through
+// which the view reports drops and scrolling. A value; the panel builds a new one at every rebuild.
 struct DockContentView
 {
-    using ItemCallback = std::function<void(const DockItem& item)>;
-
     LumarelConfig config;
     QUuid currentDockID;
     QList<LumarelConfig> allDocks;
     QSet<QUuid> activeDockIDs;
     bool allowsAlphabeticalDockMenus = true;
 
-    ItemCallback onItemClick;
-    ItemCallback onRemoveItem;
-    ItemCallback onToggleAutomationFolder;
-    ItemCallback onToggleBBEditProjectFolder;
-    ItemCallback onRefreshFavicon;
-    ItemCallback onReloadAppleScript;
-    std::function<void(const DockItem& item, const std::optional<QString>& pngBase64)> onSetCustomIcon;
-    std::function<void(const DockItem& item, const QString& text)> onEditClipping;
-    std::function<void(const QUuid& dockID)> onToggleDockActivation;
+    // Clicks and item menu entries, as actions on items of `currentDockID`; null: they do nothing.
+    QPointer<ItemActionSink> actions = nullptr;
     // Dragged items, web addresses and text dropped before an item (absent = at the end).
     std::function<bool(const QList<ItemProviderPtr>& providers, const std::optional<QUuid>& beforeItemID,
         bool isInternalDrag)>
@@ -73,7 +65,6 @@ struct DockContentView
 
     // Files dragged from outside go through it.
     std::shared_ptr<DockExternalDropState> externalDropState;
-    std::shared_ptr<LauncherService> launcher;
     QString internalDragTypeIdentifier = QStringLiteral("com.orlendt.lumarel.dock-item-id");
 };
 

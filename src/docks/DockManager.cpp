@@ -6,6 +6,7 @@
 #include "docks/DroppedProviders.h"
 #include "docks/DroppedText.h"
 #include "docks/EdgeMonitor.h"
+#include "launcher/DockItemActions.h"
 #include "launcher/LauncherService.h"
 #include "model/ActiveDocks.h"
 #include "platform/SystemLog.h"
@@ -72,6 +73,20 @@ std::optional<QUrl> urlFromLoadedItem(const QVariant& value)
     return QUrl::fromLocalFile(text);
 }
 
+// The manager's sink: whatever a panel sends reaches `DockManager::perform`.
+class DockManagerActionSink final : public ItemActionSink
+{
+public:
+    explicit DockManagerActionSink(DockManager& manager)
+        : m_manager(manager)
+    { }
+
+    void perform(const ItemAction& action) override { m_manager.perform(action); }
+
+private:
+    DockManager& m_manager;
+};
+
 } // namespace
 
 DockManager::DockManager(SettingsStore& settingsStore, DockManagerServices services, QObject* parent)
@@ -79,7 +94,13 @@ DockManager::DockManager(SettingsStore& settingsStore, DockManagerServices servi
     , m_settingsStore(settingsStore)
     , m_services(std::move(services))
     , m_launcherService(m_services.launcher ? m_services.launcher : std::make_shared<LauncherService>())
+    , m_itemActionSink(std::make_unique<DockManagerActionSink>(*this))
 {
+    m_services.panel.actions = m_itemActionSink.get();
+    if (!m_services.itemActions) {
+        m_plainItemActions = std::make_unique<DockItemActions>();
+        m_services.itemActions = m_plainItemActions.get();
+    }
     if (!m_services.refreshFavicon)
         m_services.refreshFavicon = [store = &m_settingsStore](const DockItem& item, const QUuid& dockID) {
             store->refreshFavicon(item.id, dockID);
@@ -352,8 +373,7 @@ void DockManager::apply(const AppSettings& settings)
 
     for (const LumarelConfig& config : std::as_const(active)) {
         const bool isPreview = preview && config.id == *preview;
-        auto* controller
-            = new DockPanelController(config, allDocks, activeIDs, m_launcherService, m_services.panel);
+        auto* controller = new DockPanelController(config, allDocks, activeIDs, m_services.panel);
         wireCallbacks(*controller, config.id);
         m_panelControllers.insert(config.id, controller);
         m_activeOrder.append(config.id);
@@ -445,47 +465,64 @@ void DockManager::tearDownAllDocks()
     m_activeOrder.clear();
 }
 
+void DockManager::perform(const ItemAction& action)
+{
+    const DockItem& item = action.item;
+    const QUuid& dockID = action.dockID;
+    switch (action.kind) {
+    case ItemAction::Kind::open:
+        m_launcherService->open(item);
+        return;
+    case ItemAction::Kind::openAll:
+        m_services.itemActions->openAll(action.dockItems, *m_launcherService);
+        return;
+    case ItemAction::Kind::editInAutomator:
+        m_services.itemActions->editInAutomator(item);
+        return;
+    case ItemAction::Kind::revealInFinder:
+        m_services.itemActions->revealInFinder(item);
+        return;
+    case ItemAction::Kind::remove:
+        removeItem(item.id, dockID);
+        return;
+    case ItemAction::Kind::toggleAutomationFolder:
+        toggleAutomationFolder(item, dockID);
+        return;
+    case ItemAction::Kind::toggleBBEditProjectFolder:
+        toggleBBEditProjectFolder(item, dockID);
+        return;
+    case ItemAction::Kind::setCustomIcon:
+        setCustomIcon(action.customIconPNGBase64, item, dockID);
+        return;
+    case ItemAction::Kind::refreshFavicon:
+        if (m_services.refreshFavicon)
+            m_services.refreshFavicon(item, dockID);
+        return;
+    case ItemAction::Kind::editClipping:
+        setClippingText(action.clippingText, item, dockID);
+        return;
+    case ItemAction::Kind::reloadAppleScript:
+        reloadAppleScript(item, dockID);
+        return;
+    case ItemAction::Kind::toggleDockActivation:
+        m_settingsStore.setMiniDockEnabled(action.targetDockID, true);
+        return;
+    }
+}
+
+void DockManager::reloadAppleScript(const DockItem& item, const QUuid& dockID)
+{
+    const QPointer<DockManager> self(this);
+    AppleScriptFileReloadService& service
+        = m_services.reloadService ? *m_services.reloadService : AppleScriptFileReloadService::shared();
+    const std::optional<DockItem> reloaded = service.reloadItem(item);
+    if (self && reloaded && m_services.updateItem)
+        m_services.updateItem(*reloaded, dockID);
+}
+
 void DockManager::wireCallbacks(DockPanelController& controller, const QUuid& dockID)
 {
     const QPointer<DockManager> self(this);
-    controller.onRemoveItem = [self, dockID](const DockItem& item) {
-        if (self)
-            self->removeItem(item.id, dockID);
-    };
-    controller.onToggleAutomationFolder = [self, dockID](const DockItem& item) {
-        if (self)
-            self->toggleAutomationFolder(item, dockID);
-    };
-    controller.onToggleBBEditProjectFolder = [self, dockID](const DockItem& item) {
-        if (self)
-            self->toggleBBEditProjectFolder(item, dockID);
-    };
-    controller.onSetCustomIcon = [self, dockID](const DockItem& item, const std::optional<QString>& icon) {
-        if (self)
-            self->setCustomIcon(icon, item, dockID);
-    };
-    controller.onRefreshFavicon = [self, dockID](const DockItem& item) {
-        if (self && self->m_services.refreshFavicon)
-            self->m_services.refreshFavicon(item, dockID);
-    };
-    controller.onEditClipping = [self, dockID](const DockItem& item, const QString& text) {
-        if (self)
-            self->setClippingText(text, item, dockID);
-    };
-    controller.onReloadAppleScript = [self, dockID](const DockItem& item) {
-        if (!self)
-            return;
-        AppleScriptFileReloadService& service = self->m_services.reloadService
-            ? *self->m_services.reloadService
-            : AppleScriptFileReloadService::shared();
-        const std::optional<DockItem> reloaded = service.reloadItem(item);
-        if (self && reloaded && self->m_services.updateItem)
-            self->m_services.updateItem(*reloaded, dockID);
-    };
-    controller.onToggleDockActivation = [self](const QUuid& id) {
-        if (self)
-            self->m_settingsStore.setMiniDockEnabled(id, true);
-    };
     controller.onDropProviders = [self, dockID](const QList<ItemProviderPtr>& providers,
                                      const std::optional<QUuid>& before, bool internal) {
         return self ? self->handleDroppedProviders(providers, dockID, before, internal) : false;

@@ -5,6 +5,7 @@
 #include "docks/ItemProvider.h"
 #include "docks/MainQueue.h"
 #include "docks/TriggerBoundaryPreviewController.h"
+#include "launcher/ItemActionSink.h"
 #include "model/AppSettings.h"
 
 #include <QHash>
@@ -24,6 +25,7 @@
 namespace lumarel {
 
 class AppleScriptFileReloadService;
+class DockItemActions;
 class EdgeMonitor;
 class LauncherService;
 class SettingsStore;
@@ -33,8 +35,10 @@ class SettingsStore;
 struct DockManagerServices
 {
     DockPanelServices panel;
-    // Opens clicked items; the one the manager hands to all its panels. Null: one that opens nothing.
+    // Opens clicked items. Null: one that opens nothing.
     std::shared_ptr<LauncherService> launcher;
+    // "Open all", Automator and reveal for the panels' items; null: the plain ones.
+    DockItemActions* itemActions = nullptr;
     std::function<std::unique_ptr<TriggerBoundaryPreviewController::Window>()> makeOutlineWindow;
     AppleScriptFileReloadService* reloadService = nullptr;
     std::function<QWindow*()> keyWindow;
@@ -108,6 +112,12 @@ public:
     QList<LumarelConfig> resolveActiveDocks(const AppSettings& settings) const;
     void tearDownAllDocks();
 
+    // Every action a panel's items and item menus ask for arrives here through `itemActionSink`: opening
+    // goes to the launcher and the item actions, edits go to the functions below.
+    void perform(const ItemAction& action);
+    // The sink the manager hands to all its panels; it lives as long as the manager.
+    ItemActionSink& itemActionSink() const { return *m_itemActionSink; }
+
     // ---- Item edits from panels: each stores the changed record and applies it at once.
 
     // Removes the item wherever it lies in the Mini-Dock, folders included.
@@ -137,6 +147,7 @@ private:
 
     MainQueue& queue() const;
     void wireCallbacks(DockPanelController& controller, const QUuid& dockID);
+    void reloadAppleScript(const DockItem& item, const QUuid& dockID);
     // Cancels the pending apply, assigns the record to the store and applies it at once.
     void storeEdit(const AppSettings& edited);
     int indexOfDock(const AppSettings& settings, const QUuid& dockID) const;
@@ -160,6 +171,9 @@ private:
     bool m_showsEditingDock = false;
     std::optional<QUuid> m_lastAppliedEditingPreviewDockID;
     std::unique_ptr<TriggerBoundaryPreviewController> m_triggerBoundaryPreview;
+    std::unique_ptr<DockItemActions> m_plainItemActions;
+    // Last: gone first, so that views outliving the manager find no sink instead of a dead manager.
+    std::unique_ptr<ItemActionSink> m_itemActionSink;
 };
 
 } // namespace lumarel

@@ -2,7 +2,7 @@
 
 #include "docks/DockExternalDropState.h"
 #include "docks/FloatingDockPanel.h"
-#include "launcher/LauncherService.h"
+#include "launcher/ItemActionSink.h"
 #include "launcher/WebsiteChangeMonitorService.h"
 #include "platform/ScreenGeometry.h"
 
@@ -23,13 +23,11 @@ bool containsPoint(const QRectF& r, const QPointF& p)
 } // namespace
 
 DockPanelController::DockPanelController(LumarelConfig config, QList<LumarelConfig> allDocks,
-    QSet<QUuid> activeDockIDs, std::shared_ptr<LauncherService> launcherService, DockPanelServices services,
-    QObject* parent)
+    QSet<QUuid> activeDockIDs, DockPanelServices services, QObject* parent)
     : QObject(parent)
     , m_config(std::move(config))
     , m_allDocks(std::move(allDocks))
     , m_activeDockIDs(std::move(activeDockIDs))
-    , m_launcherService(std::move(launcherService))
     , m_services(std::move(services))
 {
     m_panel = m_services.makePanel
@@ -294,41 +292,13 @@ void DockPanelController::rebuildHostingView(
             }),
         [](DockExternalDropState* state) { state->deleteLater(); });
 
-    // Callbacks look the controller's handler up when they run, so that later changes reach them.
-    auto forward = [self](ItemCallback DockPanelController::*member) {
-        return [self, member](const DockItem& item) {
-            if (self && (self.data()->*member))
-                (self.data()->*member)(item);
-        };
-    };
-
     DockContentView view;
     view.config = c;
     view.currentDockID = m_config.id;
     view.allDocks = m_allDocks;
     view.activeDockIDs = m_activeDockIDs;
     view.allowsAlphabeticalDockMenus = true;
-    view.onItemClick = [launcher = m_launcherService](const DockItem& item) {
-        if (launcher)
-            launcher->open(item);
-    };
-    view.onRemoveItem = forward(&DockPanelController::onRemoveItem);
-    view.onToggleAutomationFolder = forward(&DockPanelController::onToggleAutomationFolder);
-    view.onToggleBBEditProjectFolder = forward(&DockPanelController::onToggleBBEditProjectFolder);
-    view.onRefreshFavicon = forward(&DockPanelController::onRefreshFavicon);
-    view.onReloadAppleScript = forward(&DockPanelController::onReloadAppleScript);
-    view.onSetCustomIcon = [self](const DockItem& item, const std::optional<QString>& icon) {
-        if (self && self->onSetCustomIcon)
-            self->onSetCustomIcon(item, icon);
-    };
-    view.onEditClipping = [self](const DockItem& item, const QString& text) {
-        if (self && self->onEditClipping)
-            self->onEditClipping(item, text);
-    };
-    view.onToggleDockActivation = [self](const QUuid& id) {
-        if (self && self->onToggleDockActivation)
-            self->onToggleDockActivation(id);
-    };
+    view.actions = m_services.actions;
     view.onDropProviders = [self](const QList<ItemProviderPtr>& providers, const std::optional<QUuid>& before,
                                bool internal) {
         return self && self->onDropProviders ? self->onDropProviders(providers, before, internal) : false;
@@ -350,7 +320,6 @@ void DockPanelController::rebuildHostingView(
             self->verticalScrollOffsetChanged(offset);
     };
     view.externalDropState = std::move(dropState);
-    view.launcher = m_launcherService;
 
     m_contentView = view;
     m_shownConfig = c;

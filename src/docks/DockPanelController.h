@@ -19,7 +19,7 @@
 
 namespace lumarel {
 
-class LauncherService;
+class ItemActionSink;
 class ScreenGeometry;
 class WebsiteChangeMonitorService;
 
@@ -34,6 +34,8 @@ struct DockPanelServices
     ScreenGeometry* screens = nullptr;
     MainQueue* queue = nullptr;
     WebsiteChangeMonitorService* websiteMonitor = nullptr;
+    // Where the content's clicks and item menus send their actions; null: they do nothing.
+    ItemActionSink* actions = nullptr;
     // Null: the machine's (EffectiveConfigEnvironment::current).
     std::function<EffectiveConfigEnvironment()> environment;
 };
@@ -41,12 +43,10 @@ struct DockPanelServices
 // Owns the panel of one active Mini-Dock and decides when it is visible: shown some time after the
 // pointer enters the trigger strip, hidden after the auto-hide delay once the pointer has left the
 // item area, kept open while pinned or while one of its menus is open. Swaps in the Shift items while
-// Shift is held and forwards the content's callbacks to its owner. Main thread only.
+// Shift is held and forwards the content's drops to its owner. Main thread only.
 class DockPanelController : public QObject
 {
 public:
-    using ItemCallback = std::function<void(const DockItem& item)>;
-
     static constexpr double showSuppressionSeconds = 0.35;
     static constexpr double menuCloseSuppressionSeconds = 0.2;
     static constexpr double minimumHideDelay = 0.05;
@@ -63,19 +63,10 @@ public:
     static constexpr double sideExtraWidth = 412;
 
     DockPanelController(LumarelConfig config, QList<LumarelConfig> allDocks, QSet<QUuid> activeDockIDs,
-        std::shared_ptr<LauncherService> launcherService, DockPanelServices services = {},
-        QObject* parent = nullptr);
+        DockPanelServices services = {}, QObject* parent = nullptr);
     ~DockPanelController() override;
 
-    // The owner's handlers for what the content reports.
-    ItemCallback onRemoveItem;
-    ItemCallback onToggleAutomationFolder;
-    ItemCallback onToggleBBEditProjectFolder;
-    std::function<void(const DockItem& item, const std::optional<QString>& pngBase64)> onSetCustomIcon;
-    ItemCallback onRefreshFavicon;
-    std::function<void(const DockItem& item, const QString& text)> onEditClipping;
-    ItemCallback onReloadAppleScript;
-    std::function<void(const QUuid& dockID)> onToggleDockActivation;
+    // The owner's handlers for what is dropped on the content.
     std::function<bool(
         const QList<ItemProviderPtr>&, const std::optional<QUuid>& beforeItemID, bool isInternal)>
         onDropProviders;
@@ -158,7 +149,6 @@ private:
     LumarelConfig m_config;
     QList<LumarelConfig> m_allDocks;
     QSet<QUuid> m_activeDockIDs;
-    std::shared_ptr<LauncherService> m_launcherService;
     DockPanelServices m_services;
 
     std::unique_ptr<DockPanel> m_panel;

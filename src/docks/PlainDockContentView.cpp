@@ -162,8 +162,8 @@ void PlainDockContentView::mouseReleaseEvent(QMouseEvent* event)
     if (!index)
         return;
     const DockItem& item = rootView().config.items.at(*index);
-    if (item.kind != DockItemKind::separator && rootView().onItemClick)
-        rootView().onItemClick(item);
+    if (item.kind != DockItemKind::separator && rootView().actions)
+        rootView().actions->perform({ItemAction::Kind::open, item, rootView().currentDockID});
 }
 
 void PlainDockContentView::paintEvent(QPaintEvent*)

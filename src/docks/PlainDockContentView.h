@@ -11,7 +11,7 @@
 namespace lumarel {
 
 // A simple drawing of a Mini-Dock: one placeholder per item in the row's sizes with its title, and
-// clicks passed to `onItemClick`. Stands in until the full dock views are installed.
+// clicks sent to the root view's sink to open. Stands in until the full dock views are installed.
 class PlainDockContentView final : public DockContentHostingView
 {
 public:

@@ -9,9 +9,7 @@
 #include "dockview/InsertionSlotDropDelegate.h"
 #include "dockview/ItemDragSource.h"
 #include "dockview/Magnification.h"
-#include "launcher/DockItemActions.h"
 #include "launcher/ItemActivityState.h"
-#include "launcher/LauncherService.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -89,10 +87,8 @@ DockContentWidget::DockContentWidget(
     connect(&applications, &ApplicationStateService::objectWillChange, this, qOverload<>(&QWidget::update));
     if (m_services.activity)
         connect(m_services.activity, &ItemActivityState::changed, this, qOverload<>(&QWidget::update));
-    if (!m_services.itemActions) {
-        m_plainItemActions = std::make_unique<DockItemActions>();
-        m_services.itemActions = m_plainItemActions.get();
-    }
+    // The item views send their actions where the panel sends this Mini-Dock's.
+    m_services.actions = DockContentHostingView::rootView().actions;
 
     setAcceptDrops(true);
     connect(&m_contentState, &DockContentState::changed, this, [this] { contentStateChanged(); });
@@ -124,49 +120,8 @@ void DockContentWidget::buildItemViews()
         in.currentDockID = root.currentDockID;
         in.allDocks = root.allDocks;
         in.activeDockIDs = root.activeDockIDs;
+        in.dockItems = config.items;
         in.onHoverChanged = [this, item](bool hovering) { handleItemHoverChanged(item, hovering); };
-        in.onOpen = [this, item] {
-            if (rootView().onItemClick)
-                rootView().onItemClick(item);
-        };
-        in.onOpenAll = [this] {
-            if (rootView().launcher)
-                m_services.itemActions->openAll(rootView().config.items, *rootView().launcher);
-        };
-        in.onEditInAutomator = [actions = m_services.itemActions, item] { actions->editInAutomator(item); };
-        in.onRevealInFinder = [actions = m_services.itemActions, item] { actions->revealInFinder(item); };
-        in.onRemove = [this, item] {
-            if (rootView().onRemoveItem)
-                rootView().onRemoveItem(item);
-        };
-        in.onToggleAutomationFolder = [this](const DockItem& target) {
-            if (rootView().onToggleAutomationFolder)
-                rootView().onToggleAutomationFolder(target);
-        };
-        in.onToggleBBEditProjectFolder = [this](const DockItem& target) {
-            if (rootView().onToggleBBEditProjectFolder)
-                rootView().onToggleBBEditProjectFolder(target);
-        };
-        in.onSetCustomIcon = [this, item](const std::optional<QString>& png) {
-            if (rootView().onSetCustomIcon)
-                rootView().onSetCustomIcon(item, png);
-        };
-        in.onRefreshFavicon = [this, item] {
-            if (rootView().onRefreshFavicon)
-                rootView().onRefreshFavicon(item);
-        };
-        in.onEditClipping = [this, item](const QString& text) {
-            if (rootView().onEditClipping)
-                rootView().onEditClipping(item, text);
-        };
-        in.onReloadAppleScript = [this, item] {
-            if (rootView().onReloadAppleScript)
-                rootView().onReloadAppleScript(item);
-        };
-        in.onToggleDockActivation = [this](const QUuid& dockID) {
-            if (rootView().onToggleDockActivation)
-                rootView().onToggleDockActivation(dockID);
-        };
         in.onDropIntoFolder = [this](const QUuid& folderID) {
             return rootView().onDropIntoFolder ? rootView().onDropIntoFolder(folderID) : false;
         };

@@ -8,7 +8,6 @@
 #include "dockview/DropTargetRouter.h"
 #include "dockview/SpringClock.h"
 #include "dockview/SpringValue.h"
-#include "launcher/DockItemActions.h"
 
 #include <QPoint>
 #include <QPointF>
@@ -28,7 +27,8 @@ namespace lumarel {
 // keeps a side column's vertical offset. It magnifies the item under the pointer and its neighbours,
 // opens a gap where a drag would insert, starts drags of its items, takes drops between items, on
 // items and on an empty Mini-Dock, and scrolls a side column by itself while the pointer rests near
-// either end. All changes leave through the root view's callbacks.
+// either end. Clicks and item menus send their actions to the root view's sink; drops and scrolling
+// leave through its callbacks.
 class DockContentWidget final : public DockContentHostingView
 {
 public:
@@ -113,7 +113,6 @@ private:
     void paintEmpty(QPainter& painter) const;
 
     DockItemView::Services m_services;
-    std::unique_ptr<DockItemActions> m_plainItemActions;
     std::vector<std::unique_ptr<DockItemView>> m_itemViews;
     DockContentLayout m_layout;
 

@@ -65,6 +65,12 @@ DockItemView::DockItemView(Inputs inputs, Services services)
             m_bundleIdentifier = bundle->bundleIdentifier;
 }
 
+void DockItemView::send(ItemAction::Kind kind) const
+{
+    if (m_services.actions)
+        m_services.actions->perform({kind, m_inputs.item, m_inputs.currentDockID});
+}
+
 PointerState& DockItemView::pointer() const
 {
     return m_services.pointer ? *m_services.pointer : PointerState::desktop();
@@ -114,12 +120,10 @@ void DockItemView::handlePrimaryClick()
     if (modifiers.testFlag(Qt::ControlModifier))
         return;
     if (modifiers.testFlag(Qt::AltModifier) && canRevealInFinder()) {
-        if (m_inputs.onRevealInFinder)
-            m_inputs.onRevealInFinder();
+        send(ItemAction::Kind::revealInFinder);
         return;
     }
-    if (m_inputs.onOpen)
-        m_inputs.onOpen();
+    send(ItemAction::Kind::open);
 }
 
 bool DockItemView::showItemContextMenu(const QPoint& globalPosition)

@@ -2,12 +2,14 @@
 
 #include "dockview/DockItemOpenWithBadge.h"
 #include "dockview/ItemIcon.h"
+#include "launcher/ItemActionSink.h"
 #include "model/LumarelConfig.h"
 
 #include <QColor>
 #include <QFont>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QRectF>
 #include <QSet>
 #include <QSizeF>
@@ -27,7 +29,6 @@ class AccessibilitySpeechService;
 class Applications;
 class ApplicationStateService;
 class DockExternalDropState;
-class DockItemActions;
 class ItemActivityState;
 class PointerState;
 
@@ -35,8 +36,8 @@ class PointerState;
 // factor it is given, the open-with badge, the unread-page dot, the running-script badge, the indicator
 // on the screen-edge side, its label or hover bubble and the hover highlight; and what a click, an
 // Option-click, a Control-click, a long press and the pointer entering it do. It changes no settings:
-// every action leaves through a callback. The content view draws it in its frame and feeds it the
-// pointer; everything it shows is worked out anew from its inputs and the observed services.
+// every action leaves as an ItemAction to its services' sink. The content view draws it in its frame and
+// feeds it the pointer; everything it shows is worked out anew from its inputs and the observed services.
 class DockItemView
 {
 public:
@@ -51,21 +52,11 @@ public:
         QUuid currentDockID;
         QList<LumarelConfig> allDocks;
         QSet<QUuid> activeDockIDs;
+        // The Mini-Dock's items as its panel shows them, for "Open all" (shared, not copied).
+        QList<DockItem> dockItems;
         double scale = 1.0; // the cell's magnification
 
         std::function<void(bool hovering)> onHoverChanged;
-        std::function<void()> onOpen;
-        std::function<void()> onOpenAll;
-        std::function<void()> onEditInAutomator;
-        std::function<void()> onRevealInFinder;
-        std::function<void()> onRemove;
-        std::function<void(const DockItem& item)> onToggleAutomationFolder;
-        std::function<void(const DockItem& item)> onToggleBBEditProjectFolder;
-        std::function<void(const std::optional<QString>& pngBase64)> onSetCustomIcon;
-        std::function<void()> onRefreshFavicon;
-        std::function<void(const QString& text)> onEditClipping;
-        std::function<void()> onReloadAppleScript;
-        std::function<void(const QUuid& dockID)> onToggleDockActivation;
         std::function<bool(const QUuid& folderItemID)> onDropIntoFolder;
         std::shared_ptr<DockExternalDropState> externalDropState;
         std::function<void()> onMenuWillOpen;
@@ -75,8 +66,9 @@ public:
     // Pops up the item's context menu at a global position and returns when it has closed.
     using ContextMenuPresenter = std::function<void(DockItemView& view, const QPoint& globalPosition)>;
 
-    // The observed services, the modifier keys and the item menu; null members are the desktop's own,
-    // no activity (nothing running, nothing unread) and no context menu.
+    // The observed services, the modifier keys, the item menu and where actions go; null members are
+    // the desktop's own, no activity (nothing running, nothing unread), no context menu and actions
+    // that do nothing.
     struct Services
     {
         ApplicationStateService* applicationState = nullptr;
@@ -84,10 +76,10 @@ public:
         AccessibilitySpeechService* speech = nullptr;
         PointerState* pointer = nullptr;
         ContextMenuPresenter contextMenu;
-        // The Mini-Dock's "Open all", Automator and reveal actions; null: the plain ones.
-        DockItemActions* itemActions = nullptr;
         // Opens files dropped on application items.
         Applications* applications = nullptr;
+        // Clicks and the item menu's entries; the content view sets its panel's sink.
+        QPointer<ItemActionSink> actions = nullptr;
     };
 
     enum class EdgeIndicator
@@ -102,6 +94,8 @@ public:
 
     const Inputs& inputs() const { return m_inputs; }
     const DockItem& item() const { return m_inputs.item; }
+    // Where this view's clicks and its item menu send their actions.
+    ItemActionSink* actionSink() const { return m_services.actions; }
     void setScale(double scale) { m_inputs.scale = scale; }
 
     // The four transient flags.
@@ -182,6 +176,8 @@ public:
 
 private:
     PointerState& pointer() const;
+    // An action of `kind` on this item in its Mini-Dock, sent when there still is a sink.
+    void send(ItemAction::Kind kind) const;
 
     // The text lines of the label for one text and width limit, kept until either changes: breaking
     // lines is the dearest part of drawing a label.

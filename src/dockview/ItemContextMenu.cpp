@@ -95,17 +95,13 @@ QList<ItemMenuEntry> optionsEntries(const ItemContextMenuContext& context, ItemC
         + (item.target.isEmpty() ? QStringLiteral("Lumarel Folder") : QStringLiteral("Finder Folder"));
     if (folderLike) {
         const bool automation = item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu;
-        entries.append(ItemMenuEntry::makeAction(
-            automation ? otherMode : QStringLiteral("Use as Lumarel Auto Folder"), [context] {
-                if (context.onToggleAutomationFolder)
-                    context.onToggleAutomationFolder(context.item);
-            }));
+        entries.append(
+            ItemMenuEntry::makeAction(automation ? otherMode : QStringLiteral("Use as Lumarel Auto Folder"),
+                [context] { context.send(ItemAction::Kind::toggleAutomationFolder); }));
         const bool bbedit = item.openWith == DockItemOpenWith::bbedit;
-        entries.append(ItemMenuEntry::makeAction(
-            bbedit ? otherMode : QStringLiteral("Use as BBEdit Project Folder"), [context] {
-                if (context.onToggleBBEditProjectFolder)
-                    context.onToggleBBEditProjectFolder(context.item);
-            }));
+        entries.append(
+            ItemMenuEntry::makeAction(bbedit ? otherMode : QStringLiteral("Use as BBEdit Project Folder"),
+                [context] { context.send(ItemAction::Kind::toggleBBEditProjectFolder); }));
     }
     if (package) {
         ItemContextMenuServices* svc = &services;
@@ -115,10 +111,8 @@ QList<ItemMenuEntry> optionsEntries(const ItemContextMenuContext& context, ItemC
     if (reveal) {
         const QString title = item.kind == DockItemKind::unsupported ? QStringLiteral("Show in Finder")
                                                                      : QStringLiteral("Reveal in Finder");
-        entries.append(ItemMenuEntry::makeAction(title, [context] {
-            if (context.onRevealInFinder)
-                context.onRevealInFinder();
-        }));
+        entries.append(
+            ItemMenuEntry::makeAction(title, [context] { context.send(ItemAction::Kind::revealInFinder); }));
     }
     return entries;
 }
@@ -130,6 +124,30 @@ void call(const std::function<void()>& callback)
 }
 
 } // namespace
+
+ItemAction ItemContextMenuContext::action(ItemAction::Kind kind) const
+{
+    return {kind, item, currentDockID};
+}
+
+ItemAction ItemContextMenuContext::toggleDockActivation(const QUuid& dockID) const
+{
+    ItemAction toggle = action(ItemAction::Kind::toggleDockActivation);
+    toggle.targetDockID = dockID;
+    return toggle;
+}
+
+void ItemContextMenuContext::send(ItemAction::Kind kind) const
+{
+    send(action(kind));
+}
+
+void ItemContextMenuContext::send(const ItemAction& action) const
+{
+    // The sink may be gone by the time a chosen entry runs; the action is then dropped.
+    if (actions)
+        actions->perform(action);
+}
 
 ItemMenuEntry ItemMenuEntry::makeAction(QString title, std::function<void()> action, bool isEnabled)
 {
@@ -335,8 +353,9 @@ void ItemContextMenu::chooseCustomIcon(
     const CustomIconFolder::Result copy = CustomIconFolder::copyImageToCustomIconFolder(*chosen);
     if (!copy.succeeded())
         SystemLog::log(QStringLiteral("Lumarel could not preserve custom icon: ") + copy.error);
-    if (context.onSetCustomIcon)
-        context.onSetCustomIcon(base64);
+    ItemAction action = context.action(ItemAction::Kind::setCustomIcon);
+    action.customIconPNGBase64 = base64;
+    context.send(action);
 }
 
 void ItemContextMenu::showPackageContents(const DockItem& item, ItemContextMenuServices& services)
@@ -358,7 +377,8 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
     ItemContextMenuServices* svc = &services;
     QList<ItemMenuEntry> menu;
 
-    menu.append(ItemMenuEntry::makeAction(primaryActionTitle(item), [context] { call(context.onOpen); }));
+    menu.append(ItemMenuEntry::makeAction(
+        primaryActionTitle(item), [context] { context.send(ItemAction::Kind::open); }));
 
     if (item.kind == DockItemKind::url && isWebPageItem(item)) {
         const QUrl url = *targetURL(item);
@@ -378,9 +398,11 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
 
     if (item.kind == DockItemKind::clipping) {
         menu.append(ItemMenuEntry::makeAction(QStringLiteral("Edit Clipping") + ellipsis, [context, svc] {
-            if (const std::optional<QString> text = svc->promptClippingText(context.item))
-                if (context.onEditClipping)
-                    context.onEditClipping(*text);
+            if (const std::optional<QString> text = svc->promptClippingText(context.item)) {
+                ItemAction action = context.action(ItemAction::Kind::editClipping);
+                action.clippingText = *text;
+                context.send(action);
+            }
         }));
         menu.append(ItemMenuEntry::makeAction(
             QStringLiteral("Copy Clipping to Clipboard"),
@@ -393,7 +415,7 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
 
     if (item.kind == DockItemKind::appleScript)
         menu.append(ItemMenuEntry::makeAction(QStringLiteral("Reload Script from File") + ellipsis,
-            [context] { call(context.onReloadAppleScript); }));
+            [context] { context.send(ItemAction::Kind::reloadAppleScript); }));
 
     if (item.isLocalMediaFile()) {
         menu.append(ItemMenuEntry::makeAction(QStringLiteral("Stop"), [item, svc] {
@@ -411,8 +433,8 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
     }
 
     if (item.kind == DockItemKind::automatorWorkflow)
-        menu.append(ItemMenuEntry::makeAction(
-            QStringLiteral("Edit in Automator"), [context] { call(context.onEditInAutomator); }));
+        menu.append(ItemMenuEntry::makeAction(QStringLiteral("Edit in Automator"),
+            [context] { context.send(ItemAction::Kind::editInAutomator); }));
 
     if (canQuitRunningApplication(item, services)) {
         menu.append(ItemMenuEntry::makeAction(quitTitle(item), [item, svc] {
@@ -435,16 +457,14 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
                                                          : QStringLiteral("Monitor Web Page Changes"),
             [item, svc] { svc->toggleWebsiteMonitoring(item); }));
         menu.append(ItemMenuEntry::makeAction(
-            QStringLiteral("Refresh Icon"), [context] { call(context.onRefreshFavicon); }));
+            QStringLiteral("Refresh Icon"), [context] { context.send(ItemAction::Kind::refreshFavicon); }));
     }
 
     menu.append(ItemMenuEntry::makeAction(QStringLiteral("Choose Custom Icon") + ellipsis,
         [context, svc] { chooseCustomIcon(context, *svc); }));
     if (item.customIconDataBase64)
-        menu.append(ItemMenuEntry::makeAction(QStringLiteral("Restore Default Icon"), [context] {
-            if (context.onSetCustomIcon)
-                context.onSetCustomIcon(std::nullopt);
-        }));
+        menu.append(ItemMenuEntry::makeAction(QStringLiteral("Restore Default Icon"),
+            [context] { context.send(ItemAction::Kind::setCustomIcon); }));
 
     menu.append(ItemMenuEntry::makeSeparator());
 
@@ -454,7 +474,11 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
         ItemMenuEntry::makeSubmenu(QStringLiteral("Mini-Dock Options"), QStringLiteral("Mini-Dock Options"),
             {
                 ItemMenuEntry::makeAction(QStringLiteral("Open all items in this Mini-Dock"),
-                    [context] { call(context.onOpenAll); }),
+                    [context] {
+                        ItemAction action = context.action(ItemAction::Kind::openAll);
+                        action.dockItems = context.dockItems;
+                        context.send(action);
+                    }),
                 ItemMenuEntry::makeAction(QStringLiteral("Open Mini-Dock Control Panel"),
                     [svc, dockID] {
                         svc->showMiniDockInSettings(dockID, MiniDockEditorDestination::controlPanel);
@@ -467,18 +491,16 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
 
     menu.append(ItemMenuEntry::makeSeparator());
 
-    menu.append(ItemMenuEntry::makeAction(removeTitle(item), [context] { call(context.onRemove); }));
+    menu.append(
+        ItemMenuEntry::makeAction(removeTitle(item), [context] { context.send(ItemAction::Kind::remove); }));
 
     if (!context.allDocks.isEmpty()) {
         menu.append(ItemMenuEntry::makeSeparator());
         for (const LumarelConfig& dock :
             OptionSortedDockMenuController::orderedDocks(context.allDocks, alphabeticalDocks)) {
             const QUuid id = dock.id;
-            ItemMenuEntry entry
-                = ItemMenuEntry::makeAction(OptionSortedDockMenuController::entryTitle(dock), [context, id] {
-                      if (context.onToggleDockActivation)
-                          context.onToggleDockActivation(id);
-                  });
+            ItemMenuEntry entry = ItemMenuEntry::makeAction(OptionSortedDockMenuController::entryTitle(dock),
+                [context, id] { context.send(context.toggleDockActivation(id)); });
             entry.isOn = context.activeDockIDs.contains(id);
             entry.representedDockID = id;
             menu.append(entry);
@@ -544,8 +566,8 @@ void ItemContextMenu::show(const ItemContextMenuContext& context, std::optional<
         QMenu menu;
         menu.setSeparatorsCollapsible(false);
         QList<std::shared_ptr<MenuActionTarget>> targets;
-        OptionSortedDockMenuController controller(
-            context.allDocks, context.activeDockIDs, optionHeld, context.onToggleDockActivation);
+        OptionSortedDockMenuController controller(context.allDocks, context.activeDockIDs, optionHeld,
+            [&context](const QUuid& id) { context.send(context.toggleDockActivation(id)); });
         std::shared_ptr<MenuActionTarget> chosenTarget;
         QPointer<QAction> chosenDock;
         populate(

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "dockview/ItemContextMenuServices.h"
+#include "launcher/ItemActionSink.h"
 #include "model/LumarelConfig.h"
 
 #include <QIcon>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -49,27 +51,27 @@ struct ItemMenuEntry
 };
 
 // What an item's menu is built from: the item view's values when the menu is requested. Every action
-// works on these copies, so later changes of the settings do not reach an open menu.
+// works on these copies, so later changes of the settings do not reach an open menu. The entries that
+// act on the item or its Mini-Dock send an ItemAction to `actions`; the others use the menu's services.
 struct ItemContextMenuContext
 {
     DockItem item;
     QUuid currentDockID;
     QList<LumarelConfig> allDocks;
     QSet<QUuid> activeDockIDs;
+    // The Mini-Dock's items as shown, for "Open all".
+    QList<DockItem> dockItems;
+    // Null: those entries do nothing.
+    QPointer<ItemActionSink> actions = nullptr;
 
-    std::function<void()> onOpen;
-    std::function<void()> onOpenAll;
-    std::function<void()> onEditInAutomator;
-    std::function<void()> onRevealInFinder;
-    std::function<void()> onRemove;
-    std::function<void()> onRefreshFavicon;
-    std::function<void()> onReloadAppleScript;
-    std::function<void(const DockItem& item)> onToggleAutomationFolder;
-    std::function<void(const DockItem& item)> onToggleBBEditProjectFolder;
-    // Base64 PNG text; nothing restores the default icon.
-    std::function<void(const std::optional<QString>& pngBase64)> onSetCustomIcon;
-    std::function<void(const QString& text)> onEditClipping;
-    std::function<void(const QUuid& dockID)> onToggleDockActivation;
+    // An action of `kind` on the item in its Mini-Dock, to fill in and `send`.
+    ItemAction action(ItemAction::Kind kind) const;
+    // The Mini-Dock list's entry for `dockID`.
+    ItemAction toggleDockActivation(const QUuid& dockID) const;
+    void send(const ItemAction& action) const;
+    // The plain action of `kind`.
+    void send(ItemAction::Kind kind) const;
+
     std::function<void()> onMenuWillOpen;
     std::function<void()> onMenuDidClose;
     // The item view lets its next click pass and drops its hover highlight.

@@ -4,6 +4,8 @@
 #include "docks/EdgeMonitor.h"
 #include "docks/InternalItemDragRecord.h"
 #include "docks/MimeItemProvider.h"
+#include "launcher/DockItemActions.h"
+#include "launcher/LauncherService.h"
 #include "model/BuiltInContent.h"
 #include "platform/ScreenGeometry.h"
 #include "platform/UserDefaults.h"
@@ -116,11 +118,16 @@ protected:
         };
         services.makeOutlineWindow = [this] { return std::make_unique<FakeOutlineWindow>(outline); };
         services.reloadService = &reloader;
+        services.launcher = launcher;
+        services.itemActions = &itemActions;
         if (useStoreOperations) {
             manager = std::make_unique<DockManager>(*store, services);
             return;
         }
         services.updateItem = [this](const DockItem& i, const QUuid& dockID) { updated.append({i, dockID}); };
+        services.refreshFavicon = [this](const DockItem& i, const QUuid& dockID) {
+            refreshed.append({i, dockID});
+        };
         services.moveItem = [this](const QUuid&, const QUuid&, const QUuid&, const std::optional<QUuid>&,
                                 const std::optional<QUuid>&, bool) { return moveSucceeds; };
         services.makeItem = [](QUrl url) -> QCoro::Task<DockItem> {
@@ -175,7 +182,48 @@ protected:
     FakeMainQueue queue;
     FakePanelFactory panels;
     std::shared_ptr<OutlineRecord> outline = std::make_shared<OutlineRecord>();
+    // What the panels' open, open-all, Automator and reveal actions reach.
+    class RecordingLauncher final : public LauncherService
+    {
+    public:
+        explicit RecordingLauncher(QStringList& calls)
+            : m_calls(calls)
+        { }
+        void open(const DockItem& item) override { m_calls.append(QStringLiteral("open ") + item.title); }
+
+    private:
+        QStringList& m_calls;
+    };
+    class RecordingItemActions final : public DockItemActions
+    {
+    public:
+        explicit RecordingItemActions(QStringList& calls)
+            : m_calls(calls)
+        { }
+        void openAll(const QList<DockItem>& items, LauncherService& launcher) override
+        {
+            m_calls.append(QStringLiteral("open all"));
+            for (const DockItem& item : items)
+                launcher.open(item);
+        }
+        void editInAutomator(const DockItem& item) override
+        {
+            m_calls.append(QStringLiteral("automator ") + item.title);
+        }
+        void revealInFinder(const DockItem& item) override
+        {
+            m_calls.append(QStringLiteral("reveal ") + item.title);
+        }
+
+    private:
+        QStringList& m_calls;
+    };
+
     RecordingReloader reloader;
+    QStringList calls;
+    std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>(calls);
+    RecordingItemActions itemActions {calls};
+    QList<std::pair<DockItem, QUuid>> refreshed;
     QList<std::pair<DockItem, QUuid>> updated;
     bool moveSucceeds = false;
     bool useStoreOperations = false; // the store's own item operations instead of the recording ones
@@ -764,28 +812,81 @@ TEST_F(ItemEdits, InternalDropThatMovesNothingLogsAndFails)
     EXPECT_FALSE(manager->dropDraggedItemsIntoFolder(inner.id, dockID)) << "no drag recorded";
 }
 
-TEST_F(ItemEdits, PanelCallbacksReachTheStoreAndServices)
+// What a panel's item views and menus send arrives at the manager's sink, which acts on the item of the
+// Mini-Dock the action names, also after the edits before it have rebuilt the panel.
+TEST_F(ItemEdits, PanelActionsReachTheStoreAndServices)
 {
-    DockPanelController* controller = manager->panelController(dockID);
-    ASSERT_TRUE(controller);
-    controller->onReloadAppleScript(items()[0]);
-    ASSERT_EQ(updated.size(), 1);
-    EXPECT_EQ(updated[0].first.scriptSource, QStringLiteral("say 1"));
-    EXPECT_EQ(updated[0].second, dockID);
+    ItemActionSink* sink = panelOf(dockID).content->actions;
+    ASSERT_TRUE(sink);
+    EXPECT_EQ(sink, &manager->itemActionSink());
 
     LumarelConfig other = dock("Other", E::left, false);
     AppSettings settings = store->settings();
     settings.docks.append(other);
     store->setSettings(settings);
-    controller->onToggleDockActivation(other.id);
-    for (const LumarelConfig& config : store->settings().docks) {
-        if (config.id == other.id) {
-            EXPECT_TRUE(config.isEnabled);
+    const auto on = [this](ItemAction::Kind kind, const DockItem& target) {
+        return ItemAction {kind, target, dockID};
+    };
+    ItemAction openAll = on(ItemAction::Kind::openAll, clip);
+    openAll.dockItems = items();
+    ItemAction icon = on(ItemAction::Kind::setCustomIcon, deep);
+    icon.customIconPNGBase64 = QStringLiteral("iVBOR");
+    ItemAction text = on(ItemAction::Kind::editClipping, clip);
+    text.clippingText = QStringLiteral("new text");
+    ItemAction enable = on(ItemAction::Kind::toggleDockActivation, clip);
+    enable.targetDockID = other.id;
+    const auto otherEnabled = [&] {
+        for (const LumarelConfig& config : store->settings().docks)
+            if (config.id == other.id)
+                return config.isEnabled;
+        return false;
+    };
+
+    struct Case
+    {
+        const char* name;
+        ItemAction action;
+        QStringList calls;
+        std::function<bool()> stored;
+    };
+    const Case cases[] = {
+        {"open", on(ItemAction::Kind::open, items()[0]), {"open First"}, {}},
+        {"open all", openAll, {"open all", "open First", "open Folder", "open Clip"}, {}},
+        {"Automator", on(ItemAction::Kind::editInAutomator, items()[0]), {"automator First"}, {}},
+        {"reveal", on(ItemAction::Kind::revealInFinder, folder), {"reveal Folder"}, {}},
+        {"refresh icon", on(ItemAction::Kind::refreshFavicon, items()[0]), {},
+            [&] { return refreshed.size() == 1 && refreshed[0].first.id == items()[0].id; }},
+        {"reload script", on(ItemAction::Kind::reloadAppleScript, items()[0]), {},
+            [&] { return updated.size() == 1 && updated[0].first.scriptSource == QStringLiteral("say 1"); }},
+        {"automation folder", on(ItemAction::Kind::toggleAutomationFolder, folder), {},
+            [&] { return items()[1].folderDisplayMode == DockItemFolderDisplayMode::automationMenu; }},
+        {"BBEdit folder", on(ItemAction::Kind::toggleBBEditProjectFolder, items()[1]), {},
+            [&] { return items()[1].openWith == DockItemOpenWith::bbedit; }},
+        {"custom icon", icon, {},
+            [&] {
+                return items()[1].childItems->at(0).childItems->at(0).customIconDataBase64
+                    == QStringLiteral("iVBOR");
+            }},
+        {"clipping text", text, {}, [&] { return items()[2].target == QStringLiteral("new text"); }},
+        {"Mini-Dock activation", enable, {}, otherEnabled},
+        {"remove", on(ItemAction::Kind::remove, clip), {}, [&] { return items().size() == 2; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        sink->perform(c.action);
+        EXPECT_EQ(calls, c.calls);
+        if (c.stored) {
+            EXPECT_TRUE(c.stored());
         }
+        for (const std::pair<DockItem, QUuid>& edit : std::as_const(refreshed) + updated)
+            EXPECT_EQ(edit.second, dockID);
     }
 
-    controller->onRemoveItem(clip);
-    EXPECT_EQ(items().size(), 2);
+    // The sink goes with the manager; views that outlive it find none.
+    const QPointer<ItemActionSink> held(sink);
+    manager.reset();
+    EXPECT_TRUE(held.isNull());
 }
 
 TEST_F(DockManagerTest, InternalDropFromAnotherDockCopiesOrMovesWithOption)

@@ -2,11 +2,11 @@
 
 #include "FakeDockPanel.h"
 #include "FakeMainQueue.h"
-#include "launcher/LauncherService.h"
 #include "launcher/WebsiteChangeMonitorService.h"
 #include "platform/ScreenGeometry.h"
 #include "support/EventLoop.h"
 #include "support/FakePointerState.h"
+#include "support/RecordingItemActionSink.h"
 
 #include <QPointer>
 
@@ -21,13 +21,6 @@ class CountingWebsiteMonitor final : public WebsiteChangeMonitorService
 public:
     void checkMonitoredItems(const LumarelConfig& config) override { checked.append(config.id); }
     QList<QUuid> checked;
-};
-
-class RecordingLauncher final : public LauncherService
-{
-public:
-    void open(const DockItem& item) override { opened.append(item.title); }
-    QStringList opened;
 };
 
 DockItem app(const QString& title)
@@ -76,9 +69,9 @@ protected:
             env.programPath = [] { return QStringLiteral("/opt/lumarel/bin/lumarel"); };
             return env;
         };
-        launcher = std::make_shared<RecordingLauncher>();
+        services.actions = &sink;
         controller = std::make_unique<DockPanelController>(
-            config, QList<LumarelConfig> {config}, QSet<QUuid> {config.id}, launcher, services);
+            config, QList<LumarelConfig> {config}, QSet<QUuid> {config.id}, services);
     }
 
     FakeDockPanelRecord& panel() { return *panels.records().back(); }
@@ -91,7 +84,7 @@ protected:
     FakeMainQueue queue;
     FakePanelFactory panels;
     CountingWebsiteMonitor website;
-    std::shared_ptr<RecordingLauncher> launcher;
+    RecordingItemActionSink sink;
     std::unique_ptr<DockPanelController> controller;
     LumarelConfig m_config;
 };
@@ -384,24 +377,17 @@ TEST_F(PanelControllerTest, ContentCallbacksReachTheCurrentHandlers)
     make(fiveApps(ScreenEdge::left));
     const DockContentView view = *panel().content;
     QStringList calls;
-    controller->onRemoveItem = [&](const DockItem& item) { calls << "remove " + item.title; };
-    controller->onEditClipping = [&](const DockItem&, const QString& text) { calls << "clip " + text; };
     controller->onDropIntoFolder = [&](const QUuid&) {
         calls << "folder";
         return true;
     };
-    view.onRemoveItem(m_config.items.at(1));
-    view.onEditClipping(m_config.items.at(0), QStringLiteral("hello"));
     EXPECT_TRUE(view.onDropIntoFolder(QUuid::createUuid()));
     EXPECT_FALSE(view.onDropProviders({}, std::nullopt, false)) << "no handler: refused";
-    view.onItemClick(m_config.items.at(2));
-    EXPECT_EQ(calls, QStringList({"remove Beta", "clip hello", "folder"}));
-    EXPECT_EQ(launcher->opened, QStringList({"Gamma"}));
+    EXPECT_EQ(calls, QStringList({"folder"}));
+    EXPECT_EQ(view.actions, &sink) << "clicks and item menus act through the panel's sink";
     EXPECT_EQ(view.currentDockID, m_config.id);
     EXPECT_EQ(view.internalDragTypeIdentifier, QStringLiteral("com.orlendt.lumarel.dock-item-id"));
     EXPECT_TRUE(view.externalDropState);
-    EXPECT_EQ(view.launcher, std::shared_ptr<LauncherService>(launcher))
-        << "the content opens items through the panel's launcher";
 
     view.onMenuWillOpen();
     EXPECT_TRUE(controller->isMenuOpen());
@@ -409,9 +395,8 @@ TEST_F(PanelControllerTest, ContentCallbacksReachTheCurrentHandlers)
     EXPECT_FALSE(controller->isMenuOpen());
 
     controller.reset();
-    view.onRemoveItem(m_config.items.at(1));
     EXPECT_FALSE(view.onDropIntoFolder(QUuid::createUuid())) << "the controller is gone";
-    EXPECT_EQ(calls.size(), 3);
+    EXPECT_EQ(calls.size(), 1);
 }
 
 TEST_F(PanelControllerTest, NoScreenLeavesTheFrameAndUsesTheNaturalHeight)
@@ -427,7 +412,7 @@ TEST_F(PanelControllerTest, NoScreenLeavesTheFrameAndUsesTheNaturalHeight)
     LumarelConfig config = fiveApps(ScreenEdge::left);
     for (int i = 0; i < 40; ++i)
         config.items.append(app(QStringLiteral("More%1").arg(i)));
-    DockPanelController lonely(config, {config}, {config.id}, nullptr, services);
+    DockPanelController lonely(config, {config}, {config.id}, services);
     lonely.show();
     EXPECT_TRUE(panels.records().back()->visible);
     EXPECT_EQ(panels.records().back()->frame.topLeft(), QPointF(0, 0));

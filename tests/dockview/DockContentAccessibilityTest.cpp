@@ -5,6 +5,7 @@
 #include "launcher/ItemActivityState.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
+#include "support/RecordingItemActionSink.h"
 
 #include <QAccessible>
 
@@ -55,7 +56,12 @@ TEST(DockContentAccessibilityTest, ItemsAreAccessibleChildrenWithStatesAndAPress
     root.config.iconSize = 48;
     root.config.items = {page, separator, script};
     root.currentDockID = root.config.id;
-    root.onItemClick = [&opened](const DockItem& item) { opened.append(item.title); };
+    RecordingItemActionSink sink;
+    sink.onPerform = [&opened](const ItemAction& action) {
+        if (action.kind == ItemAction::Kind::open)
+            opened.append(action.item.title);
+    };
+    root.actions = &sink;
     DockContentWidget widget(
         root, nullptr, DockItemView::Services {&applications, &activity, nullptr, &pointer, {}});
     widget.resize(120, 400);

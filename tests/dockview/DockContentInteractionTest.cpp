@@ -12,6 +12,7 @@
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
+#include "support/RecordingItemActionSink.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -64,9 +65,10 @@ public:
             return true;
         };
         root.onDropIntoFolder = [](const QUuid&) { return false; };
-        root.onRemoveItem = [this](const DockItem& item) {
-            if (onRemoveItem)
-                onRemoveItem(item);
+        root.actions = &sink;
+        sink.onPerform = [this](const ItemAction& action) {
+            if (action.kind == ItemAction::Kind::remove && onRemoveItem)
+                onRemoveItem(action.item);
         };
         dropState = std::make_shared<DockExternalDropState>(
             [this](const QList<QUrl>& urls, const std::optional<QUuid>& before) {
@@ -137,6 +139,7 @@ public:
     FakeSpeech speech;
     AccessibilitySpeechService speechService;
     std::shared_ptr<DockExternalDropState> dropState;
+    RecordingItemActionSink sink;
     std::unique_ptr<DockContentWidget> widget;
     std::function<void(const DockItem&)> onRemoveItem;
     QList<double> offsets;
@@ -281,6 +284,84 @@ TEST(DockContentInteractionTest, HidingStopsTheAutoScroll)
     const double offset = panel.widget->verticalScrollOffset();
     drainEvents(100);
     EXPECT_DOUBLE_EQ(panel.widget->verticalScrollOffset(), offset);
+}
+
+// Triggers the entry of the open pop-up menu, or of one of its submenus, that has this text.
+bool chooseMenuEntry(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->menu() && chooseMenuEntry(action->menu(), text))
+            return true;
+        if (!action->menu() && action->text() == text) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+// Clicks and the item menu's entries each reach the panel's sink as one action on the item under the
+// pointer, in the panel's Mini-Dock.
+TEST(DockContentInteractionTest, ClicksAndMenuEntriesReachTheSinkWithTheItemAndMiniDock)
+{
+    FakeItemContextMenuServices services;
+    Panel panel(ScreenEdge::bottom, files(3), QSize(600, 260), VerticalInitialScroll::centered(), true,
+        ItemContextMenuPresenter::presenter(services));
+    const DockItem target = panel.items().at(1);
+    const QUuid dockID = panel.widget->rootView().currentDockID;
+    const QPointF at = panel.centreOf(1);
+
+    struct Case
+    {
+        const char* name;
+        QString entry; // empty: a left click
+        Qt::KeyboardModifiers modifiers;
+        ItemAction::Kind kind;
+    };
+    // Clicks first: the click right after a menu belongs to its gesture and is swallowed.
+    const Case cases[] = {
+        {"click", {}, Qt::NoModifier, ItemAction::Kind::open},
+        {"Option-click", {}, Qt::AltModifier, ItemAction::Kind::revealInFinder},
+        {"menu: Open", QStringLiteral("Open"), Qt::NoModifier, ItemAction::Kind::open},
+        {"menu: Reveal in Finder", QStringLiteral("Reveal in Finder"), Qt::NoModifier,
+            ItemAction::Kind::revealInFinder},
+        {"menu: Open all", QStringLiteral("Open all items in this Mini-Dock"), Qt::NoModifier,
+            ItemAction::Kind::openAll},
+        {"menu: Remove", QStringLiteral("Remove Item 1 from Mini-Dock"), Qt::NoModifier,
+            ItemAction::Kind::remove},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel.sink.actions.clear();
+        panel.pointer.setModifiers(c.modifiers);
+        if (c.entry.isEmpty()) {
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, at, panel.widget->mapToGlobal(at), Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, c.modifiers);
+                QApplication::sendEvent(panel.widget.get(), &event);
+            }
+        } else {
+            bool chosen = false;
+            QTimer::singleShot(0, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_NE(menu, nullptr);
+                chosen = chooseMenuEntry(menu, c.entry);
+                menu->close();
+            });
+            QMouseEvent press(QEvent::MouseButtonPress, at, panel.widget->mapToGlobal(at), Qt::RightButton,
+                Qt::RightButton, Qt::NoModifier);
+            QApplication::sendEvent(panel.widget.get(), &press);
+            EXPECT_TRUE(chosen);
+        }
+        ASSERT_EQ(panel.sink.actions.size(), 1);
+        const ItemAction& action = panel.sink.actions.at(0);
+        EXPECT_EQ(action.kind, c.kind);
+        EXPECT_EQ(action.itemID(), target.id);
+        EXPECT_EQ(action.dockID, dockID);
+        if (c.kind == ItemAction::Kind::openAll) {
+            EXPECT_EQ(action.dockItems, panel.items());
+        }
+    }
 }
 
 // Removing an item from its menu rebuilds the panel at once, which schedules this content's deletion.

@@ -1,5 +1,6 @@
 #include "dockview/DockContentWidget.h"
 #include "support/EventLoop.h"
+#include "support/RecordingItemActionSink.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -54,7 +55,12 @@ TEST(DockContentOnDisplayChild, PointerHoversAndClicksTheItemsWhereTheyAreDrawn)
         root.config.items.append(item);
     }
     QStringList opened;
-    root.onItemClick = [&opened](const DockItem& item) { opened.append(item.title); };
+    RecordingItemActionSink sink;
+    sink.onPerform = [&opened](const ItemAction& action) {
+        if (action.kind == ItemAction::Kind::open)
+            opened.append(action.item.title);
+    };
+    root.actions = &sink;
 
     DockContentWidget widget(root, nullptr);
     widget.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);

@@ -2,13 +2,12 @@
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationStateService.h"
 #include "dockview/DockViewsSetup.h"
-#include "launcher/DockItemActions.h"
 #include "launcher/ItemActivityState.h"
-#include "launcher/LauncherService.h"
 #include "support/EventLoop.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
+#include "support/RecordingItemActionSink.h"
 
 #include <QApplication>
 #include <QImage>
@@ -44,20 +43,13 @@ LumarelConfig dock(ScreenEdge edge, int items)
     return config;
 }
 
-class RecordingActions final : public DockItemActions
-{
-public:
-    void revealInFinder(const DockItem& item) override { revealed.append(item.title); }
-    QStringList revealed;
-};
-
 // A content widget over fakes, with the root view's callbacks recorded.
 class WidgetFixture
 {
 public:
     explicit WidgetFixture(LumarelConfig config,
         VerticalInitialScroll scroll = VerticalInitialScroll::centered(), QSize size = QSize(492, 400),
-        DockItemView::ContextMenuPresenter menu = {}, DockItemActions* actions = nullptr)
+        DockItemView::ContextMenuPresenter menu = {})
         : applications(running)
         , speechService(&speech)
     {
@@ -65,13 +57,16 @@ public:
         root.config = std::move(config);
         root.currentDockID = root.config.id;
         root.initialVerticalScroll = scroll;
-        root.onItemClick = [this](const DockItem& item) { opened.append(item.title); };
+        root.actions = &sink;
+        sink.onPerform = [this](const ItemAction& action) {
+            if (action.kind == ItemAction::Kind::open)
+                opened.append(action.item.title);
+        };
         root.onVerticalScrollOffsetChanged = [this](double offset) { offsets.append(offset); };
         root.onMenuWillOpen = [this] { menus.append(QStringLiteral("willOpen")); };
         root.onMenuDidClose = [this] { menus.append(QStringLiteral("didClose")); };
         widget = std::make_unique<DockContentWidget>(root, nullptr,
-            DockItemView::Services {
-                &applications, &activity, &speechService, &pointer, std::move(menu), actions});
+            DockItemView::Services {&applications, &activity, &speechService, &pointer, std::move(menu)});
         widget->resize(size);
         widget->show();
     }
@@ -109,6 +104,7 @@ public:
     ItemActivityState activity;
     FakeSpeech speech;
     AccessibilitySpeechService speechService;
+    RecordingItemActionSink sink;
     std::unique_ptr<DockContentWidget> widget;
     QStringList opened;
     QList<double> offsets;
@@ -136,12 +132,10 @@ TEST(DockContentWidgetTest, PressOnOneItemReleasedOnAnotherOpensNothing)
 
 TEST(DockContentWidgetTest, OptionClickRevealsReadingTheCurrentModifiers)
 {
-    RecordingActions actions;
-    WidgetFixture fx(
-        dock(ScreenEdge::left, 2), VerticalInitialScroll::centered(), QSize(492, 400), {}, &actions);
+    WidgetFixture fx(dock(ScreenEdge::left, 2), VerticalInitialScroll::centered(), QSize(492, 400));
     fx.pointer.setModifiers(Qt::AltModifier);
     fx.click(fx.centreOf(1));
-    EXPECT_EQ(actions.revealed, QStringList {QStringLiteral("Item 1")});
+    EXPECT_EQ(fx.sink.titles(ItemAction::Kind::revealInFinder), QStringList {QStringLiteral("Item 1")});
     EXPECT_TRUE(fx.opened.isEmpty());
 }
 

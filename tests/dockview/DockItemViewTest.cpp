@@ -5,6 +5,7 @@
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
+#include "support/RecordingItemActionSink.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -39,18 +40,22 @@ public:
     ItemViewFixture()
         : applications(running)
         , speechService(&speech)
-    { }
+    {
+        sink.onPerform
+            = [this](const ItemAction& action) { calls.append(RecordingItemActionSink::describe(action)); };
+    }
 
     DockItemView view(DockItem item, DockItemView::Inputs inputs = {})
     {
         inputs.item = std::move(item);
+        inputs.currentDockID = dockID;
         inputs.onHoverChanged
             = [this](bool h) { calls.append(h ? QStringLiteral("hover:1") : QStringLiteral("hover:0")); };
-        inputs.onOpen = [this] { calls.append(QStringLiteral("open")); };
-        inputs.onRevealInFinder = [this] { calls.append(QStringLiteral("reveal")); };
         inputs.onMenuWillOpen = [this] { calls.append(QStringLiteral("menuWillOpen")); };
         inputs.onMenuDidClose = [this] { calls.append(QStringLiteral("menuDidClose")); };
-        return DockItemView(std::move(inputs), {&applications, &activity, &speechService, &pointer, menu});
+        DockItemView::Services services {&applications, &activity, &speechService, &pointer, menu};
+        services.actions = &sink;
+        return DockItemView(std::move(inputs), services);
     }
 
     // Views made from now on have a context menu that records its showing and returns at once.
@@ -67,6 +72,8 @@ public:
     ItemActivityState activity;
     FakeSpeech speech;
     AccessibilitySpeechService speechService;
+    const QUuid dockID = QUuid::createUuid();
+    RecordingItemActionSink sink;
     QStringList calls;
     DockItemView::ContextMenuPresenter menu;
 };
@@ -95,6 +102,10 @@ TEST_P(PrimaryClickTest, ModifiersReadAtTheMomentOfTheClick)
     fx.pointer.setModifiers(c.modifiers);
     view.handlePrimaryClick();
     EXPECT_EQ(fx.calls, c.expected);
+    for (const ItemAction& action : std::as_const(fx.sink.actions)) {
+        EXPECT_EQ(action.itemID(), view.item().id);
+        EXPECT_EQ(action.dockID, fx.dockID);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PrimaryClickTest,

@@ -6,6 +6,7 @@
 #include "FakeApplicationCatalog.h"
 #include "FakeItemContextMenuServices.h"
 #include "support/EventLoop.h"
+#include "support/RecordingItemActionSink.h"
 #include "support/TempHome.h"
 
 #include <QApplication>
@@ -91,34 +92,28 @@ QStringList tail(const QString& title = QStringLiteral("Thing"))
 class ItemMenuTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        // Actions are logged beside the menu's own calls, so their order shows.
+        m_sink.onPerform = [this](const ItemAction& action) {
+            if (action.kind == ItemAction::Kind::toggleDockActivation)
+                m_toggled.append(action.targetDockID);
+            else
+                m_callbacks.append(RecordingItemActionSink::describe(action));
+        };
+    }
 
     ItemContextMenuContext contextFor(const DockItem& item)
     {
         ItemContextMenuContext context;
         context.item = item;
         context.currentDockID = m_dockID;
+        context.actions = &m_sink;
         const auto log = [this](const QString& what) { return [this, what] { m_callbacks.append(what); }; };
-        context.onOpen = log(QStringLiteral("open"));
-        context.onOpenAll = log(QStringLiteral("open all"));
-        context.onEditInAutomator = log(QStringLiteral("automator"));
-        context.onRevealInFinder = log(QStringLiteral("reveal"));
-        context.onRemove = log(QStringLiteral("remove"));
-        context.onRefreshFavicon = log(QStringLiteral("refresh favicon"));
-        context.onReloadAppleScript = log(QStringLiteral("reload script"));
         context.onMenuWillOpen = log(QStringLiteral("will open"));
         context.onMenuDidClose = log(QStringLiteral("did close"));
         context.onMenuOpening = log(QStringLiteral("opening"));
-        context.onToggleAutomationFolder
-            = [this](const DockItem&) { m_callbacks.append(QStringLiteral("auto folder")); };
-        context.onToggleBBEditProjectFolder
-            = [this](const DockItem&) { m_callbacks.append(QStringLiteral("bbedit")); };
-        context.onSetCustomIcon = [this](const std::optional<QString>& icon) {
-            m_callbacks.append(icon ? QStringLiteral("set icon") : QStringLiteral("restore icon"));
-        };
-        context.onEditClipping
-            = [this](const QString& text) { m_callbacks.append(QStringLiteral("clipping ") + text); };
-        context.onToggleDockActivation = [this](const QUuid& id) { m_toggled.append(id); };
         return context;
     }
 
@@ -148,6 +143,7 @@ protected:
     QUuid m_dockID = QUuid::createUuid();
     FakeItemContextMenuServices m_services;
     FakeApplicationCatalog m_catalog;
+    RecordingItemActionSink m_sink;
     QStringList m_callbacks;
     QList<QUuid> m_toggled;
 };
@@ -382,7 +378,7 @@ TEST_F(ItemMenuTest, OpenWithListsEachBrowserOnceByName)
             .startsWith(QStringLiteral("Open With")));
 }
 
-TEST_F(ItemMenuTest, EntriesCallTheirCallbacks)
+TEST_F(ItemMenuTest, EntriesSendTheirActionsOrCallTheirServices)
 {
     struct Case
     {
@@ -426,13 +422,26 @@ TEST_F(ItemMenuTest, EntriesCallTheirCallbacks)
         {makeItem(DockItemKind::file), QStringLiteral("Open Mini-Dock Contents Editor"), {},
             {"contents editor " + dock}},
     };
+    const DockItem neighbour = makeItem(DockItemKind::file, QStringLiteral("N"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title.toStdString());
         m_callbacks.clear();
         m_services.calls.clear();
-        run(contextFor(c.item), c.title);
+        m_sink.actions.clear();
+        ItemContextMenuContext context = contextFor(c.item);
+        context.dockItems = {neighbour, c.item};
+        run(context, c.title);
         EXPECT_EQ(m_callbacks, c.callbacks);
         EXPECT_EQ(m_services.calls, c.services);
+        // Every action names the item the menu was opened on and the Mini-Dock it was shown in.
+        for (const ItemAction& action : std::as_const(m_sink.actions)) {
+            EXPECT_EQ(action.itemID(), c.item.id);
+            EXPECT_EQ(action.item, c.item);
+            EXPECT_EQ(action.dockID, m_dockID);
+            if (action.kind == ItemAction::Kind::openAll) {
+                EXPECT_EQ(action.dockItems, context.dockItems);
+            }
+        }
     }
 }
 
@@ -575,18 +584,18 @@ TEST_F(ItemMenuTest, LongPressMarksTheViewBeforeOpening)
     EXPECT_EQ(m_callbacks, (QStringList {"long press", "will open", "opening", "did close"}));
 }
 
-// As the item views' menu: the view's callbacks are the menu's, and the view brackets the
-// menu with the panel's open and close calls exactly once.
+// As the item views' menu: the view's sink is the menu's, and the view brackets the menu with the
+// panel's open and close calls exactly once.
 TEST_F(ItemMenuTest, PresenterServesTheItemViewsMenu)
 {
     DockItemView::Inputs inputs;
     inputs.item = makeItem(DockItemKind::file, QStringLiteral("Report"));
     inputs.currentDockID = m_dockID;
-    inputs.onRemove = [this] { m_callbacks.append(QStringLiteral("remove")); };
     inputs.onMenuWillOpen = [this] { m_callbacks.append(QStringLiteral("will open")); };
     inputs.onMenuDidClose = [this] { m_callbacks.append(QStringLiteral("did close")); };
     DockItemView::Services services;
     services.contextMenu = ItemContextMenuPresenter::presenter(m_services);
+    services.actions = &m_sink;
     DockItemView view(inputs, services);
 
     QTimer::singleShot(0, [] {
@@ -600,6 +609,9 @@ TEST_F(ItemMenuTest, PresenterServesTheItemViewsMenu)
     EXPECT_TRUE(view.showItemContextMenu(QPoint(20, 20)));
 
     EXPECT_EQ(m_callbacks, (QStringList {"will open", "remove", "did close"}));
+    ASSERT_EQ(m_sink.actions.size(), 1);
+    EXPECT_EQ(m_sink.actions.at(0).itemID(), inputs.item.id);
+    EXPECT_EQ(m_sink.actions.at(0).dockID, m_dockID);
     EXPECT_TRUE(view.suppressNextPrimaryClick());
 }
 

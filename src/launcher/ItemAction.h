@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/DockItem.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <utility>
+
+namespace lumarel {
+
+// What a click on a panel's item or an entry of its menu asks for, as one value: the kind, the item
+// and the Mini-Dock it was chosen in, and what that kind needs. The item is the copy the view showed
+// when the action was chosen, so settings changed meanwhile do not alter what was asked.
+struct ItemAction
+{
+    enum class Kind
+    {
+        open, // a click, or the menu's first entry
+        openAll, // every item of the Mini-Dock, in order: `dockItems`
+        editInAutomator,
+        revealInFinder,
+        remove,
+        toggleAutomationFolder,
+        toggleBBEditProjectFolder,
+        setCustomIcon, // `customIconPNGBase64`; absent restores the default icon
+        refreshFavicon,
+        editClipping, // `clippingText`
+        reloadAppleScript,
+        toggleDockActivation, // enables `targetDockID`, chosen in the menu's list of Mini-Docks
+    };
+
+    ItemAction() = default;
+    ItemAction(Kind kind, DockItem item, QUuid dockID)
+        : kind(kind)
+        , item(std::move(item))
+        , dockID(dockID)
+    { }
+
+    Kind kind = Kind::open;
+    DockItem item;
+    // The Mini-Dock whose panel showed the item.
+    QUuid dockID;
+
+    std::optional<QString> customIconPNGBase64;
+    QString clippingText;
+    QUuid targetDockID;
+    // The Mini-Dock's items as its panel showed them (the Shift items while Shift was held).
+    QList<DockItem> dockItems;
+
+    QUuid itemID() const { return item.id; }
+};
+
+} // namespace lumarel

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "launcher/ItemActionSink.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+namespace lumarel {
+
+// Keeps every action sent to it, in order.
+class RecordingItemActionSink final : public ItemActionSink
+{
+public:
+    void perform(const ItemAction& action) override
+    {
+        actions.append(action);
+        if (onPerform)
+            onPerform(action);
+    }
+
+    // An action in a few words: the kind, plus the text an edit carries.
+    static QString describe(const ItemAction& action)
+    {
+        switch (action.kind) {
+        case ItemAction::Kind::open:
+            return QStringLiteral("open");
+        case ItemAction::Kind::openAll:
+            return QStringLiteral("open all");
+        case ItemAction::Kind::editInAutomator:
+            return QStringLiteral("automator");
+        case ItemAction::Kind::revealInFinder:
+            return QStringLiteral("reveal");
+        case ItemAction::Kind::remove:
+            return QStringLiteral("remove");
+        case ItemAction::Kind::toggleAutomationFolder:
+            return QStringLiteral("auto folder");
+        case ItemAction::Kind::toggleBBEditProjectFolder:
+            return QStringLiteral("bbedit");
+        case ItemAction::Kind::setCustomIcon:
+            return action.customIconPNGBase64 ? QStringLiteral("set icon") : QStringLiteral("restore icon");
+        case ItemAction::Kind::refreshFavicon:
+            return QStringLiteral("refresh favicon");
+        case ItemAction::Kind::editClipping:
+            return QStringLiteral("clipping ") + action.clippingText;
+        case ItemAction::Kind::reloadAppleScript:
+            return QStringLiteral("reload script");
+        case ItemAction::Kind::toggleDockActivation:
+            return QStringLiteral("toggle dock");
+        }
+        return {};
+    }
+
+    QStringList described() const
+    {
+        QStringList lines;
+        for (const ItemAction& action : actions)
+            lines.append(describe(action));
+        return lines;
+    }
+    // The titles of the items that actions of `kind` were sent for.
+    QStringList titles(ItemAction::Kind kind) const
+    {
+        QStringList result;
+        for (const ItemAction& action : actions)
+            if (action.kind == kind)
+                result.append(action.item.title);
+        return result;
+    }
+
+    QList<ItemAction> actions;
+    // Called after each action is kept, e.g. to log it beside other calls.
+    std::function<void(const ItemAction&)> onPerform;
+};
+
+} // namespace lumarel
