@@ -15,10 +15,9 @@ LaunchAtLoginService::LaunchAtLoginService(
     m_status = m_service->status();
 }
 
-LaunchAtLoginService& LaunchAtLoginService::shared()
+LaunchAtLoginService* LaunchAtLoginService::makeSharedInstance()
 {
-    static auto* service = new LaunchAtLoginService(LoginItem::createMainApp(), UserDefaults::standard());
-    return *service;
+    return new LaunchAtLoginService(LoginItem::createMainApp(), UserDefaults::standard());
 }
 
 QString LaunchAtLoginService::statusText(LoginItem::Status status)

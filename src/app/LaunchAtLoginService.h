@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/LoginItem.h"
+#include "platform/SharedInstance.h"
 
 #include <QObject>
 #include <QString>
@@ -15,7 +16,7 @@ class UserDefaults;
 // Keeps the program registered, or not, as a login item as the user chose, and on by default the
 // first time the program runs. Shows three values: the user's wish, what the desktop reports, and the
 // last registration failure. Main thread only.
-class LaunchAtLoginService : public QObject
+class LaunchAtLoginService : public QObject, public SharedInstance<LaunchAtLoginService>
 {
     Q_OBJECT
 public:
@@ -27,8 +28,8 @@ public:
     LaunchAtLoginService(
         std::unique_ptr<LoginItem> service, UserDefaults& defaults, QObject* parent = nullptr);
 
-    // The program's own login item with the standard user defaults, made on first use.
-    static LaunchAtLoginService& shared();
+    // The shared instance: the program's own login item with the standard user defaults.
+    static LaunchAtLoginService* makeSharedInstance();
 
     bool requestedEnabled() const { return m_requestedEnabled; }
     LoginItem::Status status() const { return m_status; }

@@ -6,6 +6,7 @@
 #include "app/SettingsWindowAdapter.h"
 #include "app/ShortcutActions.h"
 #include "applescript/AppleScriptDebugService.h"
+#include "docks/AppleScriptFileReloadService.h"
 #include "docks/DockManager.h"
 #include "dockview/ApplicationStateService.h"
 #include "dockview/DockViewsSetup.h"
@@ -53,6 +54,8 @@ struct LumarelApp::ProgramServices
 {
     AppleScriptHistorySuppression historySuppression {&Clock::desktop()};
     ItemServices items {&Workspace::desktop()};
+    // No AppleScript on this desktop: script items are not reloaded from their files.
+    AppleScriptFileReloadService appleScriptReload;
     // The desktop's item services and media playback, when the program runs with them.
     std::unique_ptr<FileDialogPresenter> fileDialogs;
     std::unique_ptr<MediaItemServices> media;
@@ -112,7 +115,6 @@ void LumarelApp::buildProgramServices()
         services.monitor
             = std::make_unique<WebsiteChangeMonitor>(UserDefaults::standard(), *services.network);
         services.monitor->attach(m_store.get());
-        WebsiteChangeMonitorService::setShared(services.monitor.get());
         services.desktopItems
             = std::make_unique<LauncherItemServices>(LauncherItemServices::Services {*services.textInsertion,
                 AlertPresenter::desktop(), QGuiApplication::clipboard(), services.monitor.get(),
@@ -211,6 +213,8 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
         DockManagerServices services;
         services.launcher = m_programServices->launcher;
         services.itemActions = m_programServices->itemActions.get();
+        services.reloadService = &m_programServices->appleScriptReload;
+        services.panel.websiteMonitor = m_programServices->monitor.get();
         DockItemView::Services views;
         views.activity = m_programServices->activity.get();
         services.panel.makeContentView = dockContentViewFactory(views, m_programServices->menuServices.get());
@@ -220,7 +224,8 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
         = [this](SettingsStore& store,
               DockManagerHandle* dockManager) -> std::unique_ptr<SettingsWindowPresenter> {
         return std::make_unique<SettingsWindowAdapter>(store, dockManager, m_commandHistory.get(),
-            m_programServices->launcher, m_programServices->media.get());
+            m_programServices->launcher, m_programServices->media.get(),
+            &m_programServices->appleScriptReload);
     };
     // A tray program: closing its last window does not end it, and it has no task-bar entry.
     environment.setAccessoryActivationPolicy = [] { QApplication::setQuitOnLastWindowClosed(false); };

@@ -31,7 +31,8 @@
 namespace lumarel {
 
 SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHandle* dockManager,
-    AppleScriptCommandHistory* history, std::shared_ptr<LauncherService> launcher, MediaItemServices* media)
+    AppleScriptCommandHistory* history, std::shared_ptr<LauncherService> launcher, MediaItemServices* media,
+    AppleScriptFileReloadService* reloadService)
 {
     SettingsViewServices services;
     services.settingsStore = &store;
@@ -63,7 +64,7 @@ SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHa
     services.systemVersion = environment.operatingSystem;
     services.supportEmail = AboutPanel::supportEmail;
     std::shared_ptr<FileDialogPresenter> fileDialogs = FileDialogPresenter::createStandard();
-    services.makeDockEditor = [&store, fileDialogs, launcher, media, dockManager](
+    services.makeDockEditor = [&store, fileDialogs, launcher, media, dockManager, reloadService](
                                   const DockEditorContext& context, QWidget* parent) -> QWidget* {
         DockEditorServices editorServices;
         editorServices.settingsStore = &store;
@@ -102,8 +103,11 @@ SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHa
             else
                 ItemLauncher().open(item);
         };
-        commands.reloadAppleScriptItem
-            = [](const DockItem& item) { return AppleScriptFileReloadService::shared().reloadItem(item); };
+        commands.reloadAppleScriptItem = [reloadService](const DockItem& item) -> std::optional<DockItem> {
+            if (!reloadService)
+                return std::nullopt;
+            return reloadService->reloadItem(item);
+        };
         DockEditorCommandWiring::install(*editor, std::move(commands));
         return editor;
     };

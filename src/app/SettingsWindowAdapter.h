@@ -7,6 +7,7 @@
 namespace lumarel {
 
 class AppleScriptCommandHistory;
+class AppleScriptFileReloadService;
 
 class DockManagerHandle;
 class LauncherService;
@@ -24,9 +25,10 @@ public:
     // `dockManager` may be null (no panels to reveal); `media` too (media previews do nothing).
     // `history`: the AppleScript command history the status column shows; null: an empty one.
     // `launcher` opens items from the editor's row menu; null: a launcher over the desktop alone.
+    // `reloadService` reloads AppleScript items from their files; null: they are not reloaded.
     SettingsWindowAdapter(SettingsStore& store, DockManagerHandle* dockManager,
         AppleScriptCommandHistory* history = nullptr, std::shared_ptr<LauncherService> launcher = {},
-        MediaItemServices* media = nullptr);
+        MediaItemServices* media = nullptr, AppleScriptFileReloadService* reloadService = nullptr);
     ~SettingsWindowAdapter() override;
 
     void showWindow() override;

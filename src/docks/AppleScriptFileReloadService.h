@@ -6,8 +6,8 @@
 
 namespace lumarel {
 
-// Reads an AppleScript item's script again from its file. The AppleScript runner installs the real
-// service at start-up; until then nothing is reloaded. Stores nothing itself.
+// Reads an AppleScript item's script again from its file. This base reloads nothing: the program
+// hands its objects the service it has. Stores nothing itself.
 class AppleScriptFileReloadService
 {
 public:
@@ -17,20 +17,6 @@ public:
     {
         Q_UNUSED(item);
         return std::nullopt;
-    }
-
-    static AppleScriptFileReloadService& shared()
-    {
-        static AppleScriptFileReloadService none;
-        return installed() ? *installed() : none;
-    }
-    static void setShared(AppleScriptFileReloadService* service) { installed() = service; }
-
-private:
-    static AppleScriptFileReloadService*& installed()
-    {
-        static AppleScriptFileReloadService* service = nullptr;
-        return service;
     }
 };
 

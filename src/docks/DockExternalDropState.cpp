@@ -109,7 +109,7 @@ DockExternalDropState::DockExternalDropState(FileDropCallback onExternalFileDrop
     : QObject(parent)
     , m_onExternalFileDrop(std::move(onExternalFileDrop))
     , m_onExternalFileDropIntoFolder(std::move(onExternalFileDropIntoFolder))
-    , m_monitors(monitors ? monitors : &MouseUpMonitors::shared())
+    , m_monitors(monitors ? monitors : &MouseUpMonitors::desktop())
 { }
 
 DockExternalDropState::~DockExternalDropState()

@@ -42,7 +42,7 @@ public:
         = std::function<void(const QList<QUrl>& urls, const std::optional<QUuid>& beforeItemID)>;
     using FolderDropCallback = std::function<void(const QList<QUrl>& urls, const QUuid& folderItemID)>;
 
-    // `monitors` null: MouseUpMonitors::shared().
+    // `monitors` null: MouseUpMonitors::desktop().
     DockExternalDropState(FileDropCallback onExternalFileDrop,
         FolderDropCallback onExternalFileDropIntoFolder, MouseUpMonitors* monitors = nullptr,
         QObject* parent = nullptr);

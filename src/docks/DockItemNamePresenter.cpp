@@ -4,23 +4,10 @@
 
 namespace lumarel {
 
-namespace {
-
-DockItemNamePresenter* installedPresenter = nullptr;
-
-} // namespace
-
-DockItemNamePresenter& DockItemNamePresenter::shared()
+DockItemNamePresenter& DockItemNamePresenter::desktop()
 {
-    if (installedPresenter)
-        return *installedPresenter;
     static DialogDockItemNamePresenter dialogPresenter;
     return dialogPresenter;
-}
-
-void DockItemNamePresenter::setShared(DockItemNamePresenter* presenter)
-{
-    installedPresenter = presenter;
 }
 
 } // namespace lumarel

@@ -8,7 +8,7 @@ namespace lumarel {
 
 // Asks the user for the name of a Dock Item made from a drop: a modal prompt with a title, an
 // explanation, an empty name field showing the default name as placeholder, and the buttons
-// `confirmButtonTitle` and "Cancel". Tests install their own.
+// `confirmButtonTitle` and "Cancel".
 class DockItemNamePresenter
 {
 public:
@@ -25,9 +25,8 @@ public:
     // The field's text as typed when the confirm button ended the prompt; nothing when cancelled.
     virtual std::optional<QString> askName(const Request& request) = 0;
 
-    // The installed presenter, else a modal dialog.
-    static DockItemNamePresenter& shared();
-    static void setShared(DockItemNamePresenter* presenter);
+    // The desktop's: a modal dialog.
+    static DockItemNamePresenter& desktop();
 };
 
 } // namespace lumarel

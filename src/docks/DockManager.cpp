@@ -174,7 +174,7 @@ DockManager::~DockManager()
 
 MainQueue& DockManager::queue() const
 {
-    return m_services.panel.queue ? *m_services.panel.queue : MainQueue::shared();
+    return m_services.panel.queue ? *m_services.panel.queue : MainQueue::eventLoop();
 }
 
 bool DockManager::hasPendingApply() const
@@ -512,10 +512,10 @@ void DockManager::perform(const ItemAction& action)
 
 void DockManager::reloadAppleScript(const DockItem& item, const QUuid& dockID)
 {
+    if (!m_services.reloadService)
+        return;
     const QPointer<DockManager> self(this);
-    AppleScriptFileReloadService& service
-        = m_services.reloadService ? *m_services.reloadService : AppleScriptFileReloadService::shared();
-    const std::optional<DockItem> reloaded = service.reloadItem(item);
+    const std::optional<DockItem> reloaded = m_services.reloadService->reloadItem(item);
     if (self && reloaded && m_services.updateItem)
         m_services.updateItem(*reloaded, dockID);
 }

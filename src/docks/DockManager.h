@@ -40,6 +40,7 @@ struct DockManagerServices
     // "Open all", Automator and reveal for the panels' items; null: the plain ones.
     DockItemActions* itemActions = nullptr;
     std::function<std::unique_ptr<TriggerBoundaryPreviewController::Window>()> makeOutlineWindow;
+    // Null: AppleScript items are not reloaded.
     AppleScriptFileReloadService* reloadService = nullptr;
     std::function<QWindow*()> keyWindow;
     std::function<void(QWindow* window)> makeKeyWindow;

@@ -63,7 +63,7 @@ ScreenGeometry& DockPanelController::screens() const
 
 MainQueue& DockPanelController::queue() const
 {
-    return m_services.queue ? *m_services.queue : MainQueue::shared();
+    return m_services.queue ? *m_services.queue : MainQueue::eventLoop();
 }
 
 EffectiveConfigEnvironment DockPanelController::environment() const
@@ -149,9 +149,8 @@ void DockPanelController::show()
     m_panel->setAlphaValue(0);
     m_panel->orderFrontRegardless();
 
-    WebsiteChangeMonitorService& monitor
-        = m_services.websiteMonitor ? *m_services.websiteMonitor : WebsiteChangeMonitorService::shared();
-    monitor.checkMonitoredItems(effective);
+    if (m_services.websiteMonitor)
+        m_services.websiteMonitor->checkMonitoredItems(effective);
 
     m_panel->setIgnoresMouseEvents(m_isEditingPreview);
     installMouseMonitors();

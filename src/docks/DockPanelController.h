@@ -33,6 +33,7 @@ struct DockPanelServices
     PointerState* pointer = nullptr;
     ScreenGeometry* screens = nullptr;
     MainQueue* queue = nullptr;
+    // Null: no web page is checked.
     WebsiteChangeMonitorService* websiteMonitor = nullptr;
     // Where the content's clicks and item menus send their actions; null: they do nothing.
     ItemActionSink* actions = nullptr;

@@ -6,12 +6,6 @@ DragPasteboard::DragPasteboard()
     : m_contents(std::make_unique<QMimeData>())
 { }
 
-DragPasteboard& DragPasteboard::shared()
-{
-    static DragPasteboard pasteboard;
-    return pasteboard;
-}
-
 std::unique_ptr<QMimeData> DragPasteboard::copyOf(const QMimeData& data)
 {
     auto copy = std::make_unique<QMimeData>();

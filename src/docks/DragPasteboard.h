@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedInstance.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMimeData>
@@ -15,11 +17,9 @@ namespace lumarel {
 // What the drag in progress carries, kept for the whole process: X11 has no drag pasteboard that can
 // be read at any time, so the drop targets hand us the data of every drag they see. A drag gets a
 // new change count when it first shows up; later events of the same drag keep it.
-class DragPasteboard
+class DragPasteboard : public SharedInstance<DragPasteboard>
 {
 public:
-    static DragPasteboard& shared();
-
     // A drag entered one of our windows (or one of our drag sources started it). A drag seen for the
     // first time since the last `dragEnded` gets a new change count.
     void dragEntered(const QMimeData& data);
@@ -46,6 +46,7 @@ public:
     static std::unique_ptr<QMimeData> copyOf(const QMimeData& data);
 
 private:
+    friend class SharedInstance<DragPasteboard>;
     DragPasteboard();
 
     std::unique_ptr<QMimeData> m_contents;

@@ -216,7 +216,7 @@ QString clippingDefaultName(const QString& text)
 std::optional<QString> askDockItemName(const QString& title, const QString& message,
     const QString& defaultName, const QString& confirmButtonTitle, DockItemNamePresenter* presenter)
 {
-    DockItemNamePresenter& asked = presenter ? *presenter : DockItemNamePresenter::shared();
+    DockItemNamePresenter& asked = presenter ? *presenter : DockItemNamePresenter::desktop();
     const std::optional<QString> entered = asked.askName({title, message, defaultName, confirmButtonTitle});
     if (!entered)
         return std::nullopt;

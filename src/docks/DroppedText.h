@@ -33,7 +33,7 @@ QString urlItemDefaultName(const QUrl& url);
 QString clippingDefaultName(const QString& text);
 
 // The name typed into the prompt, trimmed (possibly empty: callers use the default name then);
-// nothing when cancelled. `presenter` null: DockItemNamePresenter::shared().
+// nothing when cancelled. `presenter` null: DockItemNamePresenter::desktop().
 std::optional<QString> askDockItemName(const QString& title, const QString& message,
     const QString& defaultName, const QString& confirmButtonTitle,
     DockItemNamePresenter* presenter = nullptr);

@@ -8,12 +8,6 @@
 
 namespace lumarel {
 
-InternalItemDragRecord& InternalItemDragRecord::shared()
-{
-    static InternalItemDragRecord record;
-    return record;
-}
-
 void beginInternalItemDrag(const QUuid& itemID, const QUuid& sourceDockID, const QList<QUuid>& paletteItemIDs)
 {
     InternalItemDragRecord& record = InternalItemDragRecord::shared();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedInstance.h"
+
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -17,7 +19,7 @@ namespace lumarel {
 inline const QString internalDragTypeIdentifier = QStringLiteral("com.orlendt.lumarel.dock-item-id");
 
 // The one record of the Dock Item drag in progress, for the whole process. Main thread only.
-struct InternalItemDragRecord
+struct InternalItemDragRecord : SharedInstance<InternalItemDragRecord>
 {
     std::optional<QUuid> draggedItemID;
     std::optional<QUuid> sourceDockID;
@@ -25,8 +27,6 @@ struct InternalItemDragRecord
     QList<QUuid> paletteItemIDs;
     // Set by the drop target from the modifier keys just before it hands the drop on.
     bool optionHeldAtDrop = false;
-
-    static InternalItemDragRecord& shared();
 };
 
 // Called by every drag source when it builds the drag data; clears `optionHeldAtDrop`.

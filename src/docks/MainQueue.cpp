@@ -44,25 +44,12 @@ private:
     QElapsedTimer m_clock;
 };
 
-MainQueue*& installed()
-{
-    static MainQueue* queue = nullptr;
-    return queue;
-}
-
 } // namespace
 
-MainQueue& MainQueue::shared()
+MainQueue& MainQueue::eventLoop()
 {
-    if (installed())
-        return *installed();
     static QtMainQueue queue;
     return queue;
-}
-
-void MainQueue::setShared(MainQueue* queue)
-{
-    installed() = queue;
 }
 
 } // namespace lumarel

@@ -6,8 +6,8 @@
 
 namespace lumarel {
 
-// Delayed blocks on the main thread, cancellable through the item they return. Tests install a queue
-// whose time they advance by hand.
+// Delayed blocks on the main thread, cancellable through the item they return. Tests hand objects a
+// queue whose time they advance by hand.
 class MainQueue
 {
 public:
@@ -40,9 +40,8 @@ public:
     // the item is cancelled first. The queue keeps the block until then; callers may drop the item.
     virtual WorkItemRef asyncAfter(double seconds, std::function<void()> block) = 0;
 
-    // The Qt event loop's queue unless a test installed another.
-    static MainQueue& shared();
-    static void setShared(MainQueue* queue);
+    // The Qt event loop's queue.
+    static MainQueue& eventLoop();
 
 protected:
     // For implementations: runs the block of an item that was not cancelled.

@@ -12,19 +12,6 @@ namespace lumarel {
 
 namespace {
 
-MouseUpMonitors::ButtonStateSource& buttonStateSource()
-{
-    static MouseUpMonitors::ButtonStateSource source;
-    return source;
-}
-
-Qt::MouseButtons currentButtons()
-{
-    if (buttonStateSource())
-        return buttonStateSource()();
-    return QGuiApplication::mouseButtons();
-}
-
 class Monitor : public QObject
 {
 public:
@@ -70,8 +57,9 @@ private:
 class GlobalReleasePoll : public Monitor
 {
 public:
-    explicit GlobalReleasePoll(std::function<void()> handler)
+    GlobalReleasePoll(std::function<void()> handler, MouseUpMonitors::ButtonStateSource buttons)
         : m_handler(std::move(handler))
+        , m_buttons(std::move(buttons))
     {
         m_wasDown = currentButtons().testFlag(Qt::LeftButton);
         m_timer.setInterval(30);
@@ -88,7 +76,13 @@ public:
     void disable() override { m_timer.stop(); }
 
 private:
+    Qt::MouseButtons currentButtons() const
+    {
+        return m_buttons ? m_buttons() : QGuiApplication::mouseButtons();
+    }
+
     std::function<void()> m_handler;
+    MouseUpMonitors::ButtonStateSource m_buttons;
     QTimer m_timer;
     bool m_wasDown = false;
 };
@@ -96,13 +90,17 @@ private:
 class QtMouseUpMonitors final : public MouseUpMonitors
 {
 public:
+    explicit QtMouseUpMonitors(ButtonStateSource buttons)
+        : m_buttons(std::move(buttons))
+    { }
+
     Token addLeftMouseUpMonitor(Scope scope, std::function<void()> handler) override
     {
         const Token token = ++m_lastToken;
         if (scope == Scope::local)
             m_monitors.insert(token, new LocalReleaseFilter(std::move(handler)));
         else
-            m_monitors.insert(token, new GlobalReleasePoll(std::move(handler)));
+            m_monitors.insert(token, new GlobalReleasePoll(std::move(handler), m_buttons));
         return token;
     }
 
@@ -116,30 +114,22 @@ public:
     }
 
 private:
+    ButtonStateSource m_buttons;
     QHash<Token, Monitor*> m_monitors;
     Token m_lastToken = 0;
 };
 
-MouseUpMonitors* installedMonitors = nullptr;
-
 } // namespace
 
-MouseUpMonitors& MouseUpMonitors::shared()
+std::unique_ptr<MouseUpMonitors> MouseUpMonitors::makeDesktop(ButtonStateSource source)
 {
-    if (installedMonitors)
-        return *installedMonitors;
-    static QtMouseUpMonitors monitors;
+    return std::make_unique<QtMouseUpMonitors>(std::move(source));
+}
+
+MouseUpMonitors& MouseUpMonitors::desktop()
+{
+    static QtMouseUpMonitors monitors {ButtonStateSource {}};
     return monitors;
-}
-
-void MouseUpMonitors::setShared(MouseUpMonitors* monitors)
-{
-    installedMonitors = monitors;
-}
-
-void MouseUpMonitors::setGlobalButtonStateSource(ButtonStateSource source)
-{
-    buttonStateSource() = std::move(source);
 }
 
 } // namespace lumarel

@@ -3,6 +3,7 @@
 #include <Qt>
 
 #include <functional>
+#include <memory>
 
 namespace lumarel {
 
@@ -24,14 +25,14 @@ public:
     virtual Token addLeftMouseUpMonitor(Scope scope, std::function<void()> handler) = 0;
     virtual void removeMonitor(Token token) = 0;
 
-    // The process-wide instance; tests install their own.
-    static MouseUpMonitors& shared();
-    static void setShared(MouseUpMonitors* monitors);
-
     // Where the global monitor reads the pointer's buttons. The default sees only presses that reach
     // this application; the platform's pointer state can be put in its place.
     using ButtonStateSource = std::function<Qt::MouseButtons()>;
-    static void setGlobalButtonStateSource(ButtonStateSource source);
+
+    // Monitors over the Qt event loop, the global one reading `source` (null: the default).
+    static std::unique_ptr<MouseUpMonitors> makeDesktop(ButtonStateSource source = {});
+    // The program's monitors over the Qt event loop.
+    static MouseUpMonitors& desktop();
 };
 
 } // namespace lumarel

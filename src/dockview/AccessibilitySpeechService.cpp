@@ -8,12 +8,6 @@ AccessibilitySpeechService::AccessibilitySpeechService(Speech* speech)
     : m_synthesizer(speech)
 { }
 
-AccessibilitySpeechService& AccessibilitySpeechService::shared()
-{
-    static AccessibilitySpeechService service;
-    return service;
-}
-
 void AccessibilitySpeechService::speak(const QString& text)
 {
     const QString trimmed = text.trimmed();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedInstance.h"
+
 #include <QString>
 
 namespace lumarel {
@@ -8,14 +10,11 @@ class Speech;
 
 // The program's one voice for spoken labels. A new request always cuts off the one being spoken;
 // nothing is queued. Main thread only.
-class AccessibilitySpeechService
+class AccessibilitySpeechService : public SharedInstance<AccessibilitySpeechService>
 {
 public:
     // Without a synthesizer of its own it uses the desktop's (Speech::desktop()).
     explicit AccessibilitySpeechService(Speech* speech = nullptr);
-
-    // Made the first time a view speaks and kept for the life of the process.
-    static AccessibilitySpeechService& shared();
 
     // Trimmed; a text with nothing left speaks nothing and leaves the current speech alone.
     void speak(const QString& text);

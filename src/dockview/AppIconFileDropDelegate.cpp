@@ -89,7 +89,7 @@ QString standardizedPath(const QString& path)
 AppIconFileDropDelegate::AppIconFileDropDelegate(DockItem item, QUuid currentDockID,
     BoolBinding isCompatibleFileDragTargeted, std::function<void(bool)> onCompatibilityChanged,
     std::function<bool(const QUuid&)> onDropIntoFolder, DockExternalDropState* externalDropState,
-    QObject* context, Applications* applications)
+    QObject* context, Applications* applications, ApplicationCatalog* catalog)
     : m_item(std::move(item))
     , m_currentDockID(currentDockID)
     , m_isCompatibleFileDragTargeted(std::move(isCompatibleFileDragTargeted))
@@ -98,6 +98,7 @@ AppIconFileDropDelegate::AppIconFileDropDelegate(DockItem item, QUuid currentDoc
     , m_externalDropState(externalDropState)
     , m_context(context ? context : QCoreApplication::instance())
     , m_applications(applications ? applications : &Applications::desktop())
+    , m_catalog(catalog ? catalog : &ApplicationCatalog::desktop())
 { }
 
 QStringList AppIconFileDropDelegate::iconDropTypeIdentifiers()
@@ -181,7 +182,7 @@ bool AppIconFileDropDelegate::canApplicationOpenFile(const QUrl& fileURL) const
     // Built-in content names macOS applications; the desktop's equivalent stands in for them.
     const std::optional<QString> equivalent = Applications::resolveWellKnownApplication(m_item.target);
     const QString equivalentPath = equivalent ? standardizedPath(*equivalent) : QString();
-    const QStringList candidates = ApplicationCatalog::shared().applicationsForFile(fileURL);
+    const QStringList candidates = m_catalog->applicationsForFile(fileURL);
     for (const QString& candidate : candidates) {
         const QString path = standardizedPath(candidate);
         if (path == applicationPath || (!equivalentPath.isEmpty() && path == equivalentPath))

@@ -12,6 +12,7 @@
 
 namespace lumarel {
 
+class ApplicationCatalog;
 class Applications;
 
 class DockExternalDropState;
@@ -34,7 +35,8 @@ public:
     // opens the dropped files; null: the desktop's.
     AppIconFileDropDelegate(DockItem item, QUuid currentDockID, BoolBinding isCompatibleFileDragTargeted,
         std::function<void(bool)> onCompatibilityChanged, std::function<bool(const QUuid&)> onDropIntoFolder,
-        DockExternalDropState* externalDropState, QObject* context, Applications* applications = nullptr);
+        DockExternalDropState* externalDropState, QObject* context, Applications* applications = nullptr,
+        ApplicationCatalog* catalog = nullptr);
 
     // Dock Items, files and plain text, in that order.
     static QStringList iconDropTypeIdentifiers();
@@ -74,6 +76,7 @@ private:
     DockExternalDropState* m_externalDropState = nullptr;
     QPointer<QObject> m_context;
     Applications* m_applications;
+    ApplicationCatalog* m_catalog;
 };
 
 } // namespace lumarel

@@ -13,12 +13,6 @@ namespace lumarel {
 
 namespace {
 
-ApplicationCatalog*& installedCatalog()
-{
-    static ApplicationCatalog* catalog = nullptr;
-    return catalog;
-}
-
 // The desktop-file id: the path below the applications folder with "/" made "-".
 QString desktopFileID(const QString& folder, const QString& path)
 {
@@ -37,15 +31,10 @@ QString cleanPath(const QString& path)
 
 } // namespace
 
-ApplicationCatalog& ApplicationCatalog::shared()
+ApplicationCatalog& ApplicationCatalog::desktop()
 {
-    static DesktopApplicationCatalog desktop;
-    return installedCatalog() ? *installedCatalog() : desktop;
-}
-
-void ApplicationCatalog::setShared(ApplicationCatalog* catalog)
-{
-    installedCatalog() = catalog;
+    static DesktopApplicationCatalog catalog;
+    return catalog;
 }
 
 QStringList DesktopApplicationCatalog::applicationsForMimeTypes(

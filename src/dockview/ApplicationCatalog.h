@@ -29,9 +29,8 @@ public:
     virtual QString displayName(const QString& applicationPath) = 0;
     virtual QIcon icon(const QString& applicationPath) = 0;
 
-    // The desktop's applications unless a test installed another catalogue.
-    static ApplicationCatalog& shared();
-    static void setShared(ApplicationCatalog* catalog);
+    // The desktop's applications.
+    static ApplicationCatalog& desktop();
 };
 
 // The desktop's catalogue: reads the XDG application folders afresh at every question.

@@ -21,11 +21,9 @@ ApplicationStateService::ApplicationStateService(RunningApplications& source, QO
     refresh();
 }
 
-ApplicationStateService& ApplicationStateService::shared()
+ApplicationStateService* ApplicationStateService::makeSharedInstance()
 {
-    // Lives until the process ends, as the desktop's source does.
-    static auto* service = new ApplicationStateService(RunningApplications::desktop());
-    return *service;
+    return new ApplicationStateService(RunningApplications::desktop());
 }
 
 void ApplicationStateService::scheduleRefresh()

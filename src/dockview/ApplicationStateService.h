@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedInstance.h"
+
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -13,15 +15,15 @@ class RunningApplications;
 // The running applications and the frontmost one, as app pairing and the items' running indicator
 // see them: identifiers lower-cased, paths standardised. Refreshed after every launch, quit and
 // activation that the desktop reports. Main thread only.
-class ApplicationStateService : public QObject
+class ApplicationStateService : public QObject, public SharedInstance<ApplicationStateService>
 {
     Q_OBJECT
 public:
     // Reads `source` at once and after each of its reports.
     explicit ApplicationStateService(RunningApplications& source, QObject* parent = nullptr);
 
-    // The process-wide instance over the desktop's running applications, made on first use.
-    static ApplicationStateService& shared();
+    // The shared instance watches the desktop's running applications.
+    static ApplicationStateService* makeSharedInstance();
 
     const QSet<QString>& runningBundleIdentifiers() const { return m_runningBundleIdentifiers; }
     const QSet<QString>& runningApplicationPaths() const { return m_runningApplicationPaths; }

@@ -449,7 +449,7 @@ std::unique_ptr<DropDelegate> DockContentWidget::dropDelegateFor(const DropTarge
         return rootView().onDropIntoFolder ? rootView().onDropIntoFolder(folderID) : false;
     };
     return std::make_unique<AppIconFileDropDelegate>(view->item(), root.currentDockID, std::move(targeted),
-        changed, intoFolder, dropState, this, m_services.applications);
+        changed, intoFolder, dropState, this, m_services.applications, m_services.applicationCatalog);
 }
 
 void DockContentWidget::dragEnterEvent(QDragEnterEvent* event)

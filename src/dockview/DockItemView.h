@@ -26,6 +26,7 @@ class QPainter;
 namespace lumarel {
 
 class AccessibilitySpeechService;
+class ApplicationCatalog;
 class Applications;
 class ApplicationStateService;
 class DockExternalDropState;
@@ -80,6 +81,8 @@ public:
         Applications* applications = nullptr;
         // Clicks and the item menu's entries; the content view sets its panel's sink.
         QPointer<ItemActionSink> actions = nullptr;
+        // Which applications open a dropped file; null: the desktop's.
+        ApplicationCatalog* applicationCatalog = nullptr;
     };
 
     enum class EdgeIndicator

@@ -252,22 +252,21 @@ bool ItemContextMenu::isPackageItem(const DockItem& item)
     return info.isDir() && isPackageExtension(info.suffix());
 }
 
-QString ItemContextMenu::applicationMenuName(const QString& applicationPath)
+QString ItemContextMenu::applicationMenuName(ApplicationCatalog& catalog, const QString& applicationPath)
 {
-    QString name = ApplicationCatalog::shared().displayName(applicationPath);
+    QString name = catalog.displayName(applicationPath);
     name.remove(QStringLiteral(".app"));
     return name;
 }
 
-bool ItemContextMenu::isBrowserApplication(const QString& applicationPath)
+bool ItemContextMenu::isBrowserApplication(ApplicationCatalog& catalog, const QString& applicationPath)
 {
-    ApplicationCatalog& catalog = ApplicationCatalog::shared();
     if (const std::optional<QString> browser = catalog.defaultBrowserApplication())
         if (standardizedPath(*browser) == standardizedPath(applicationPath))
             return true;
     const std::optional<ApplicationBundle> bundle = ApplicationBundle::open(applicationPath);
     const QString identifier = bundle ? bundle->bundleIdentifier.value_or(QString()).toLower() : QString();
-    const QString name = applicationMenuName(applicationPath).toLower();
+    const QString name = applicationMenuName(catalog, applicationPath).toLower();
     static const char* const keywords[] = {"safari", "chrome", "firefox", "edge", "brave", "opera", "vivaldi",
         "arc", "dia", "orion", "duckduckgo", "waterfox", "librewolf", "floorp", "zen.browser"};
     for (const char* keyword : keywords) {
@@ -279,15 +278,15 @@ bool ItemContextMenu::isBrowserApplication(const QString& applicationPath)
     return catalog.declaresWebBrowser(applicationPath);
 }
 
-QStringList ItemContextMenu::openWithApplications(const QUrl& url)
+QStringList ItemContextMenu::openWithApplications(ApplicationCatalog& catalog, const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return {};
     QStringList browsers;
     QSet<QString> seen;
-    for (const QString& application : ApplicationCatalog::shared().applicationsForURL(url)) {
-        if (!isBrowserApplication(application))
+    for (const QString& application : catalog.applicationsForURL(url)) {
+        if (!isBrowserApplication(catalog, application))
             continue;
         const QString path = standardizedPath(application);
         if (seen.contains(path))
@@ -298,7 +297,7 @@ QStringList ItemContextMenu::openWithApplications(const QUrl& url)
     const QCollator collator = OptionSortedDockMenuController::nameCollator();
     QList<std::pair<QString, QString>> named;
     for (const QString& browser : std::as_const(browsers))
-        named.append({applicationMenuName(browser), browser});
+        named.append({applicationMenuName(catalog, browser), browser});
     std::stable_sort(named.begin(), named.end(),
         [&collator](const auto& a, const auto& b) { return collator.compare(a.first, b.first) < 0; });
     if (named.size() < 2)
@@ -382,13 +381,14 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
 
     if (item.kind == DockItemKind::url && isWebPageItem(item)) {
         const QUrl url = *targetURL(item);
-        const QStringList browsers = openWithApplications(url);
+        const QStringList browsers = openWithApplications(services.applicationCatalog(), url);
         if (!browsers.isEmpty()) {
             QList<ItemMenuEntry> submenu;
             for (const QString& browser : browsers) {
-                ItemMenuEntry entry = ItemMenuEntry::makeAction(applicationMenuName(browser),
-                    [svc, url, browser] { svc->openURLWithApplication(url, browser); });
-                entry.icon = ApplicationCatalog::shared().icon(browser);
+                ItemMenuEntry entry
+                    = ItemMenuEntry::makeAction(applicationMenuName(services.applicationCatalog(), browser),
+                        [svc, url, browser] { svc->openURLWithApplication(url, browser); });
+                entry.icon = services.applicationCatalog().icon(browser);
                 submenu.append(entry);
             }
             menu.append(ItemMenuEntry::makeSubmenu(

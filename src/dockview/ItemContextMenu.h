@@ -110,10 +110,10 @@ public:
     static bool isFolderLikeItem(const DockItem& item);
     // The target is a folder shown as one document (an applet, a bundle).
     static bool isPackageItem(const DockItem& item);
-    static bool isBrowserApplication(const QString& applicationPath);
+    static bool isBrowserApplication(ApplicationCatalog& catalog, const QString& applicationPath);
     // The browsers that can open a web address, each once, by display name; empty unless there are two.
-    static QStringList openWithApplications(const QUrl& url);
-    static QString applicationMenuName(const QString& applicationPath);
+    static QStringList openWithApplications(ApplicationCatalog& catalog, const QUrl& url);
+    static QString applicationMenuName(ApplicationCatalog& catalog, const QString& applicationPath);
     static std::optional<RunningApplication> runningApplicationForItem(
         const DockItem& item, const QList<RunningApplication>& running);
     static bool canQuitRunningApplication(const DockItem& item, ItemContextMenuServices& services);

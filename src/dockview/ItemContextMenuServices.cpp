@@ -1,5 +1,7 @@
 #include "dockview/ItemContextMenuServices.h"
 
+#include "dockview/ApplicationCatalog.h"
+
 #include "dockview/ClippingTextPrompt.h"
 #include "platform/AlertPresenter.h"
 #include "platform/ApplicationTerminator.h"
@@ -31,6 +33,12 @@ ItemContextMenuServices::ItemContextMenuServices(Desktop desktop, Hooks hooks)
     m_desktop.alerts = desktop.alerts ? desktop.alerts : &AlertPresenter::desktop();
     m_desktop.workspace = desktop.workspace ? desktop.workspace : &Workspace::desktop();
     m_desktop.terminator = desktop.terminator ? desktop.terminator : &ApplicationTerminator::desktop();
+    m_desktop.catalog = desktop.catalog ? desktop.catalog : &ApplicationCatalog::desktop();
+}
+
+ApplicationCatalog& ItemContextMenuServices::applicationCatalog()
+{
+    return *m_desktop.catalog;
 }
 
 Qt::KeyboardModifiers ItemContextMenuServices::modifierFlags()

@@ -14,6 +14,7 @@
 namespace lumarel {
 
 class AlertPresenter;
+class ApplicationCatalog;
 class ApplicationTerminator;
 class Applications;
 class PointerState;
@@ -58,6 +59,7 @@ public:
         AlertPresenter* alerts = nullptr;
         Workspace* workspace = nullptr;
         ApplicationTerminator* terminator = nullptr;
+        ApplicationCatalog* catalog = nullptr;
     };
 
     ItemContextMenuServices();
@@ -71,6 +73,8 @@ public:
     // Asks the application to quit: each of its windows is asked to close.
     virtual void terminateApplication(const RunningApplication& application);
     virtual void openURLWithApplication(const QUrl& url, const QString& applicationPath);
+    // Which applications open an address, and their names and icons.
+    virtual ApplicationCatalog& applicationCatalog();
     virtual std::optional<QString> promptClippingText(const DockItem& item);
     virtual void copyTextToClipboard(const QString& text);
     virtual void stopMediaPlayback(const DockItem& item);

@@ -4,12 +4,6 @@
 
 namespace lumarel {
 
-MenuActionTargetStorage& MenuActionTargetStorage::shared()
-{
-    static MenuActionTargetStorage storage;
-    return storage;
-}
-
 void MenuActionTargetStorage::keepTargets(
     const QList<std::shared_ptr<MenuActionTarget>>& targets, QMenu* menu)
 {

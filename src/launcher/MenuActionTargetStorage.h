@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launcher/MenuActionTarget.h"
+#include "platform/SharedInstance.h"
 
 #include <QHash>
 #include <QList>
@@ -14,11 +15,9 @@ namespace lumarel {
 
 // Keeps the action targets of each shown menu alive. An entry goes when it is removed or, by itself,
 // when its menu is destroyed. One per process; main thread only.
-class MenuActionTargetStorage
+class MenuActionTargetStorage : public SharedInstance<MenuActionTargetStorage>
 {
 public:
-    static MenuActionTargetStorage& shared();
-
     // Replaces what was kept for `menu`.
     void keepTargets(const QList<std::shared_ptr<MenuActionTarget>>& targets, QMenu* menu);
     void removeTargets(QMenu* menu);

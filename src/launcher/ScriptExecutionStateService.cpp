@@ -2,12 +2,6 @@
 
 namespace lumarel {
 
-ScriptExecutionStateService& ScriptExecutionStateService::shared()
-{
-    static ScriptExecutionStateService* service = new ScriptExecutionStateService();
-    return *service;
-}
-
 bool ScriptExecutionStateService::isRunning(const QUuid& itemID) const
 {
     return m_runningCounts.value(itemID, 0) > 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedInstance.h"
+
 #include <QHash>
 #include <QObject>
 #include <QUuid>
@@ -8,12 +10,10 @@ namespace lumarel {
 
 // Which items have a script run in progress that a click started, so that a second click is ignored
 // and item views can show a running indicator. Main thread only; starts empty at every launch.
-class ScriptExecutionStateService : public QObject
+class ScriptExecutionStateService : public QObject, public SharedInstance<ScriptExecutionStateService>
 {
     Q_OBJECT
 public:
-    static ScriptExecutionStateService& shared();
-
     bool isRunning(const QUuid& itemID) const;
     // False, changing nothing, while the item runs; otherwise marks it running.
     bool begin(const QUuid& itemID);
@@ -28,6 +28,7 @@ Q_SIGNALS:
     void runningCountsChanged();
 
 private:
+    friend class SharedInstance<ScriptExecutionStateService>;
     ScriptExecutionStateService() = default;
 
     QHash<QUuid, qint64> m_runningCounts;

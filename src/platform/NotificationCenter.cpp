@@ -4,16 +4,12 @@
 
 namespace lumarel {
 
-NotificationCenter& NotificationCenter::shared()
+NotificationCenter* NotificationCenter::makeSharedInstance()
 {
-    static NotificationCenter* center = [] {
-        auto* made = new NotificationCenter;
-        // Owned by the main thread even when a background task posts first.
-        if (QCoreApplication* app = QCoreApplication::instance())
-            made->moveToThread(app->thread());
-        return made;
-    }();
-    return *center;
+    auto* made = new NotificationCenter;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        made->moveToThread(app->thread());
+    return made;
 }
 
 void NotificationCenter::post(const QString& name, const QVariantMap& userInfo)

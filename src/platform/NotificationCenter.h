@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SharedInstance.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -8,11 +10,12 @@ namespace lumarel {
 
 // In-process notifications by name, with a user-info map. Delivery is synchronous on the thread
 // that posts; observers connect to `posted` and filter by name, or use `observe`.
-class NotificationCenter : public QObject
+class NotificationCenter : public QObject, public SharedInstance<NotificationCenter>
 {
     Q_OBJECT
 public:
-    static NotificationCenter& shared();
+    // The shared instance belongs to the main thread even when a background task posts first.
+    static NotificationCenter* makeSharedInstance();
 
     void post(const QString& name, const QVariantMap& userInfo = {});
 

@@ -50,7 +50,8 @@ protected:
             },
             [this](const QList<QUrl>& urls, const QUuid& folder) {
                 deliveries.append({paths(urls), std::nullopt, folder});
-            });
+            },
+            &monitors);
     }
     void TearDown() override
     {

@@ -6,14 +6,10 @@
 
 namespace lumarel {
 
-// Answers name prompts from a list (nothing = Cancel) and records what was asked; installs itself
-// as the shared presenter while alive.
+// Answers name prompts from a list (nothing = Cancel) and records what was asked.
 class FakeDockItemNamePresenter final : public DockItemNamePresenter
 {
 public:
-    FakeDockItemNamePresenter() { DockItemNamePresenter::setShared(this); }
-    ~FakeDockItemNamePresenter() override { DockItemNamePresenter::setShared(nullptr); }
-
     std::optional<QString> askName(const Request& request) override
     {
         requests.append(request);

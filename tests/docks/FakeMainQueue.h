@@ -7,14 +7,10 @@
 
 namespace lumarel {
 
-// A main queue whose time moves only when the test advances it; installs itself as the shared queue
-// while alive.
+// A main queue whose time moves only when the test advances it.
 class FakeMainQueue final : public MainQueue
 {
 public:
-    FakeMainQueue() { MainQueue::setShared(this); }
-    ~FakeMainQueue() override { MainQueue::setShared(nullptr); }
-
     double now() const override { return m_now; }
 
     WorkItemRef asyncAfter(double seconds, std::function<void()> block) override

@@ -6,13 +6,10 @@
 
 namespace lumarel {
 
-// Mouse-up monitors that a test fires by hand; installs itself as the shared monitors while alive.
+// Mouse-up monitors that a test fires by hand.
 class FakeMouseUpMonitors final : public MouseUpMonitors
 {
 public:
-    FakeMouseUpMonitors() { MouseUpMonitors::setShared(this); }
-    ~FakeMouseUpMonitors() override { MouseUpMonitors::setShared(nullptr); }
-
     Token addLeftMouseUpMonitor(Scope scope, std::function<void()> handler) override
     {
         m_monitors.emplace(++m_lastToken, Entry {scope, std::move(handler)});

@@ -113,7 +113,10 @@ TEST_F(InternalItemDragRecordTest, IdsForDropLeaveAPaletteOnlyAsAWhole)
     };
     for (const auto& c : cases) {
         InternalItemDragRecord& record = InternalItemDragRecord::shared();
-        record = InternalItemDragRecord {c.item, c.source, c.paletteIDs, false};
+        record = InternalItemDragRecord {};
+        record.draggedItemID = c.item;
+        record.sourceDockID = c.source;
+        record.paletteItemIDs = c.paletteIDs;
         EXPECT_EQ(draggedItemIDsForDrop(c.target), c.expectedIDs);
         EXPECT_EQ(dragCarriesPaletteItems(c.target), c.expectedCarries);
     }

@@ -20,7 +20,8 @@ void sendRelease(QWindow& window, Qt::MouseButton button)
 
 TEST(MouseUpMonitorsTest, LocalMonitorSeesLeftReleasesInOurWindowsUntilRemoved)
 {
-    MouseUpMonitors& monitors = MouseUpMonitors::shared();
+    const std::unique_ptr<MouseUpMonitors> desktop = MouseUpMonitors::makeDesktop();
+    MouseUpMonitors& monitors = *desktop;
     QWindow window;
     int calls = 0;
     const MouseUpMonitors::Token token
@@ -37,8 +38,9 @@ TEST(MouseUpMonitorsTest, LocalMonitorSeesLeftReleasesInOurWindowsUntilRemoved)
 TEST(MouseUpMonitorsTest, GlobalMonitorSeesTheButtonGoUp)
 {
     Qt::MouseButtons buttons = Qt::NoButton;
-    MouseUpMonitors::setGlobalButtonStateSource([&buttons] { return buttons; });
-    MouseUpMonitors& monitors = MouseUpMonitors::shared();
+    const std::unique_ptr<MouseUpMonitors> desktop
+        = MouseUpMonitors::makeDesktop([&buttons] { return buttons; });
+    MouseUpMonitors& monitors = *desktop;
     int calls = 0;
     const MouseUpMonitors::Token token
         = monitors.addLeftMouseUpMonitor(MouseUpMonitors::Scope::global, [&calls] { ++calls; });
@@ -57,7 +59,6 @@ TEST(MouseUpMonitorsTest, GlobalMonitorSeesTheButtonGoUp)
     buttons = Qt::NoButton;
     drainEvents(60);
     EXPECT_EQ(calls, 1);
-    MouseUpMonitors::setGlobalButtonStateSource(nullptr);
 }
 
 } // namespace

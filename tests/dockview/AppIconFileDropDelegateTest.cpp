@@ -53,7 +53,7 @@ protected:
                 m_intoFolder.append({folder, InternalItemDragRecord::shared().optionHeldAtDrop});
                 return true;
             },
-            m_dropState.get(), &m_context, &m_applications);
+            m_dropState.get(), &m_context, &m_applications, &m_catalog);
     }
 
     QUrl file(const QString& name, const QByteArray& content = "x")

@@ -8,13 +8,10 @@
 
 namespace lumarel {
 
-// Applications by file suffix and URL scheme, set by the test; installs itself while alive.
+// Applications by file suffix and URL scheme, set by the test.
 class FakeApplicationCatalog final : public ApplicationCatalog
 {
 public:
-    FakeApplicationCatalog() { ApplicationCatalog::setShared(this); }
-    ~FakeApplicationCatalog() override { ApplicationCatalog::setShared(nullptr); }
-
     QStringList applicationsForFile(const QUrl& fileURL) override
     {
         return m_bySuffix.value(QFileInfo(fileURL.toLocalFile()).suffix().toLower());

@@ -17,6 +17,10 @@ public:
     {
         terminated.append(application);
     }
+    ApplicationCatalog& applicationCatalog() override
+    {
+        return catalog ? *catalog : ItemContextMenuServices::applicationCatalog();
+    }
     void openURLWithApplication(const QUrl& url, const QString& applicationPath) override
     {
         calls.append(QStringLiteral("open %1 with %2").arg(url.toString(), applicationPath));
@@ -66,6 +70,8 @@ public:
     std::optional<QString> iconFile;
     QString iconStartFolder;
     QStringList calls;
+    // Null: the desktop's.
+    ApplicationCatalog* catalog = nullptr;
 };
 
 } // namespace lumarel

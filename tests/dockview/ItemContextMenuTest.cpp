@@ -95,6 +95,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        m_services.catalog = &m_catalog;
         // Actions are logged beside the menu's own calls, so their order shows.
         m_sink.onPerform = [this](const ItemAction& action) {
             if (action.kind == ItemAction::Kind::toggleDockActivation)
