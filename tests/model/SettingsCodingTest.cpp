@@ -124,6 +124,99 @@ TEST(SettingsCodingTest, FullDocumentSurvivesARoundTripAndDropsUnknownKeys)
     }
 }
 
+// Every key of the settings, a Mini-Dock, the new-Mini-Dock defaults and the accessibility override,
+// each away from its default: written as the file has always held them, and read back whole.
+TEST(SettingsCodingTest, EveryKeyOfEachRecordRoundTripsByteForByte)
+{
+    DockItem item;
+    item.id = QUuid::fromString(QStringLiteral("0a1b2c3d-0000-4000-8000-0000000000aa"));
+    item.title = QStringLiteral("T");
+    item.kind = DockItemKind::file;
+    item.target = QStringLiteral("/x");
+    item.childItems.reset();
+
+    LumarelConfig dock;
+    dock.id = QUuid::fromString(QStringLiteral("6f1c2a4e-8b3d-4e5f-9a7b-1c2d3e4f5a6b"));
+    dock.name = QStringLiteral("Work");
+    dock.edge = ScreenEdge::right;
+    dock.isEnabled = true;
+    dock.isPalette = true;
+    dock.isShiftItemsDock = true;
+    dock.showDockWhileEditing = false;
+    dock.autoSizeIcons = false;
+    dock.triggerThickness = 5;
+    dock.triggerDelay = 0.5;
+    dock.autoHideDelay = 1.25;
+    dock.iconSize = 64;
+    dock.showLabels = false;
+    dock.labelMode = DockLabelMode::hoverBubble;
+    dock.accessibilityMode = true;
+    dock.speakLabelsOnHover = true;
+    dock.pairedApplicationBundleIdentifier = QStringLiteral("org.example.editor");
+    dock.pairedApplicationPath = QStringLiteral("/usr/share/applications/editor.desktop");
+    dock.pairedApplicationName = QStringLiteral("Editor");
+    dock.appPairingActivationMode = AppPairingActivationMode::running;
+    dock.items = {item};
+
+    MiniDockSettingsDefaults defaults;
+    defaults.showDockWhileEditing = false;
+    defaults.autoSizeIcons = false;
+    defaults.triggerThickness = 2;
+    defaults.triggerDelay = 0.1;
+    defaults.autoHideDelay = 1.5;
+    defaults.iconSize = 32;
+    defaults.showLabels = false;
+    defaults.labelMode = DockLabelMode::hoverBubble;
+    defaults.accessibilityMode = true;
+    defaults.speakLabelsOnHover = true;
+
+    AppSettings settings;
+    settings.reservedSystemDockEdge = ScreenEdge::left;
+    settings.docks = {dock};
+    settings.userDefaultMiniDockID = dock.id;
+    settings.accessibilityOverride = AccessibilityOverrideSettings {true, true, false, true};
+    settings.newMiniDockSettingsDefaults = defaults;
+    settings.didInstallAccessibilityStarterDock = true;
+    settings.didInstallDefaultShiftItemsDock = false;
+
+    const QByteArray expected
+        = R"({"accessibilityOverride":{"isEnabled":true,"speaksOnHover":true,)"
+          R"("usesAccessibilityIconSize":true,"usesAccessibilityLabels":false},)"
+          R"("didInstallAccessibilityStarterDock":true,"didInstallDefaultShiftItemsDock":false,)"
+          R"("docks":[{"accessibilityMode":true,"appPairingActivationMode":"running",)"
+          R"("autoHideDelay":1.25,"autoSizeIcons":false,"edge":"right","iconSize":64,)"
+          R"("id":"6F1C2A4E-8B3D-4E5F-9A7B-1C2D3E4F5A6B","isEnabled":true,"isPalette":true,)"
+          R"("isShiftItemsDock":true,"items":[{"id":"0A1B2C3D-0000-4000-8000-0000000000AA",)"
+          R"("kind":"file","target":"/x","title":"T"}],"labelMode":"hoverBubble","name":"Work",)"
+          R"("pairedApplicationBundleIdentifier":"org.example.editor",)"
+          R"("pairedApplicationName":"Editor",)"
+          R"("pairedApplicationPath":"/usr/share/applications/editor.desktop",)"
+          R"("showDockWhileEditing":false,"showLabels":false,"speakLabelsOnHover":true,)"
+          R"("triggerDelay":0.5,"triggerThickness":5}],)"
+          R"("newMiniDockSettingsDefaults":{"accessibilityMode":true,"autoHideDelay":1.5,)"
+          R"("autoSizeIcons":false,"iconSize":32,"labelMode":"hoverBubble",)"
+          R"("showDockWhileEditing":false,"showLabels":false,"speakLabelsOnHover":true,)"
+          R"("triggerDelay":0.1,"triggerThickness":2},"reservedSystemDockEdge":"left",)"
+          R"("userDefaultMiniDockID":"6F1C2A4E-8B3D-4E5F-9A7B-1C2D3E4F5A6B"})";
+    QString error;
+    EXPECT_EQ(encodeAppSettings(settings, JsonStyle::Compact, &error).value_or(QByteArray()).toStdString(),
+        expected.toStdString())
+        << error.toStdString();
+    EXPECT_EQ(decodeAppSettings(expected, &error), settings) << error.toStdString();
+
+    // Each record on its own, as exports and the defaults sheet write them.
+    const QJsonObject document = QJsonDocument::fromJson(expected).object();
+    const QJsonObject dockObject = document[QStringLiteral("docks")][0].toObject();
+    EXPECT_EQ(toJson(dock), dockObject);
+    EXPECT_EQ(lumarelConfigFromJson(dockObject), dock);
+    const QJsonObject defaultsObject = document[QStringLiteral("newMiniDockSettingsDefaults")].toObject();
+    EXPECT_EQ(toJson(defaults), defaultsObject);
+    EXPECT_EQ(miniDockSettingsDefaultsFromJson(defaultsObject), defaults);
+    const QJsonObject overrideObject = document[QStringLiteral("accessibilityOverride")].toObject();
+    EXPECT_EQ(toJson(*settings.accessibilityOverride), overrideObject);
+    EXPECT_EQ(accessibilityOverrideSettingsFromJson(overrideObject), settings.accessibilityOverride);
+}
+
 TEST(SettingsCodingTest, MinimalSettingsWriteBackExactlyTheRequiredKeys)
 {
     const std::optional<AppSettings> settings = decodeAppSettings(fixture("minimal.json"));
