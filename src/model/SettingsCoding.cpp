@@ -1,6 +1,7 @@
 #include "model/SettingsCoding.h"
 
 #include "model/internal/DockItemFields.h"
+#include "model/internal/SettingsFields.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -277,92 +278,74 @@ bool readItem(const QJsonObject& object, const Path& path, DockItem& out, QStrin
     return true;
 }
 
-bool readConfig(const QJsonObject& object, const Path& path, LumarelConfig& out, QString* error)
+template <typename T> constexpr bool isOptional = false;
+template <typename T> constexpr bool isOptional<std::optional<T>> = true;
+
+// The records' key lists, each a callable that visits every stored field of its record.
+constexpr auto configFields = [](auto& record, auto&& visit) { internal::forEachConfigField(record, visit); };
+constexpr auto defaultsFields
+    = [](auto& record, auto&& visit) { internal::forEachDefaultsField(record, visit); };
+constexpr auto overrideFields
+    = [](auto& record, auto&& visit) { internal::forEachOverrideField(record, visit); };
+constexpr auto settingsFields
+    = [](auto& record, auto&& visit) { internal::forEachSettingsField(record, visit); };
+
+template <typename T>
+bool readField(const QJsonObject& object, const Path& path, QLatin1StringView key, T& field,
+    internal::MissingKey missing, QString* error)
 {
-    LumarelConfig config;
-    std::optional<QUuid> id;
-    if (!readOptional(object, path, L("id"), id, error))
-        return false;
-    config.id = id ? *id : QUuid::createUuid();
-    const bool ok = readRequired(object, path, L("name"), config.name, error)
-        && readRequired(object, path, L("edge"), config.edge, error)
-        && readOrKeep(object, path, L("isEnabled"), config.isEnabled, error)
-        && readOrKeep(object, path, L("isPalette"), config.isPalette, error)
-        && readOrKeep(object, path, L("isShiftItemsDock"), config.isShiftItemsDock, error)
-        && readOrKeep(object, path, L("showDockWhileEditing"), config.showDockWhileEditing, error)
-        && readOrKeep(object, path, L("autoSizeIcons"), config.autoSizeIcons, error)
-        && readOrKeep(object, path, L("triggerThickness"), config.triggerThickness, error)
-        && readOrKeep(object, path, L("triggerDelay"), config.triggerDelay, error)
-        && readOrKeep(object, path, L("autoHideDelay"), config.autoHideDelay, error)
-        && readOrKeep(object, path, L("iconSize"), config.iconSize, error)
-        && readOrKeep(object, path, L("showLabels"), config.showLabels, error)
-        && readOrKeep(object, path, L("labelMode"), config.labelMode, error)
-        && readOrKeep(object, path, L("accessibilityMode"), config.accessibilityMode, error)
-        && readOrKeep(object, path, L("speakLabelsOnHover"), config.speakLabelsOnHover, error)
-        && readOptional(object, path, L("pairedApplicationBundleIdentifier"),
-            config.pairedApplicationBundleIdentifier, error)
-        && readOptional(object, path, L("pairedApplicationPath"), config.pairedApplicationPath, error)
-        && readOptional(object, path, L("pairedApplicationName"), config.pairedApplicationName, error)
-        && readOrKeep(object, path, L("appPairingActivationMode"), config.appPairingActivationMode, error)
-        && readOrKeep(object, path, L("items"), config.items, error);
+    if constexpr (isOptional<T>) {
+        return readOptional(object, path, key, field, error);
+    } else {
+        if constexpr (std::is_same_v<T, QUuid>) {
+            if (missing == internal::MissingKey::makesNewID) {
+                std::optional<QUuid> id;
+                if (!readOptional(object, path, key, id, error))
+                    return false;
+                field = id ? *id : QUuid::createUuid();
+                return true;
+            }
+        }
+        if (missing == internal::MissingKey::fails)
+            return readRequired(object, path, key, field, error);
+        return readOrKeep(object, path, key, field, error);
+    }
+}
+
+// A new record read field by field; `out` changes only when every field could be read.
+template <typename Record, typename Fields>
+bool readRecordFields(const QJsonObject& object, const Path& path, Record& out, Fields fields, QString* error)
+{
+    Record record;
+    bool ok = true;
+    fields(record, [&](QLatin1StringView key, auto& field, internal::MissingKey missing) {
+        ok = ok && readField(object, path, key, field, missing, error);
+    });
     if (!ok)
         return false;
-    out = std::move(config);
+    out = std::move(record);
     return true;
+}
+
+bool readConfig(const QJsonObject& object, const Path& path, LumarelConfig& out, QString* error)
+{
+    return readRecordFields(object, path, out, configFields, error);
 }
 
 bool readOverride(
     const QJsonObject& object, const Path& path, AccessibilityOverrideSettings& out, QString* error)
 {
-    AccessibilityOverrideSettings settings;
-    if (!readRequired(object, path, L("isEnabled"), settings.isEnabled, error)
-        || !readRequired(
-            object, path, L("usesAccessibilityIconSize"), settings.usesAccessibilityIconSize, error)
-        || !readRequired(object, path, L("usesAccessibilityLabels"), settings.usesAccessibilityLabels, error)
-        || !readRequired(object, path, L("speaksOnHover"), settings.speaksOnHover, error))
-        return false;
-    out = settings;
-    return true;
+    return readRecordFields(object, path, out, overrideFields, error);
 }
 
 bool readDefaults(const QJsonObject& object, const Path& path, MiniDockSettingsDefaults& out, QString* error)
 {
-    MiniDockSettingsDefaults defaults;
-    const bool ok
-        = readOptional(object, path, L("showDockWhileEditing"), defaults.showDockWhileEditing, error)
-        && readOptional(object, path, L("autoSizeIcons"), defaults.autoSizeIcons, error)
-        && readRequired(object, path, L("triggerThickness"), defaults.triggerThickness, error)
-        && readRequired(object, path, L("triggerDelay"), defaults.triggerDelay, error)
-        && readRequired(object, path, L("autoHideDelay"), defaults.autoHideDelay, error)
-        && readRequired(object, path, L("iconSize"), defaults.iconSize, error)
-        && readRequired(object, path, L("showLabels"), defaults.showLabels, error)
-        && readRequired(object, path, L("labelMode"), defaults.labelMode, error)
-        && readRequired(object, path, L("accessibilityMode"), defaults.accessibilityMode, error)
-        && readRequired(object, path, L("speakLabelsOnHover"), defaults.speakLabelsOnHover, error);
-    if (!ok)
-        return false;
-    out = defaults;
-    return true;
+    return readRecordFields(object, path, out, defaultsFields, error);
 }
 
 bool readSettings(const QJsonObject& object, const Path& path, AppSettings& out, QString* error)
 {
-    AppSettings settings;
-    const bool ok
-        = readRequired(object, path, L("reservedSystemDockEdge"), settings.reservedSystemDockEdge, error)
-        && readRequired(object, path, L("docks"), settings.docks, error)
-        && readOptional(object, path, L("userDefaultMiniDockID"), settings.userDefaultMiniDockID, error)
-        && readOptional(object, path, L("accessibilityOverride"), settings.accessibilityOverride, error)
-        && readOptional(
-            object, path, L("newMiniDockSettingsDefaults"), settings.newMiniDockSettingsDefaults, error)
-        && readOptional(object, path, L("didInstallAccessibilityStarterDock"),
-            settings.didInstallAccessibilityStarterDock, error)
-        && readOptional(object, path, L("didInstallDefaultShiftItemsDock"),
-            settings.didInstallDefaultShiftItemsDock, error);
-    if (!ok)
-        return false;
-    out = std::move(settings);
-    return true;
+    return readRecordFields(object, path, out, settingsFields, error);
 }
 
 // ---- writing values ----------------------------------------------------------------------------
@@ -428,9 +411,15 @@ bool writeValue(const LumarelConfig& value, const Path& path, QJsonValue& out, Q
     return true;
 }
 
-bool writeValue(const AccessibilityOverrideSettings& value, const Path&, QJsonValue& out, QString*)
+bool writeOverride(
+    const AccessibilityOverrideSettings& settings, const Path& path, QJsonObject& out, QString* error);
+
+bool writeValue(const AccessibilityOverrideSettings& value, const Path& path, QJsonValue& out, QString* error)
 {
-    out = toJson(value);
+    QJsonObject object;
+    if (!writeOverride(value, path, object, error))
+        return false;
+    out = object;
     return true;
 }
 
@@ -501,76 +490,50 @@ bool writeItem(const DockItem& item, const Path& path, QJsonObject& out, QString
     return true;
 }
 
-bool writeConfig(const LumarelConfig& config, const Path& path, QJsonObject& out, QString* error)
+template <typename T>
+bool writeField(QJsonObject& object, const Path& path, QLatin1StringView key, const T& field, QString* error)
+{
+    if constexpr (isOptional<T>)
+        return writeIfPresent(object, path, key, field, error);
+    else
+        return writeKey(object, path, key, field, error);
+}
+
+template <typename Record, typename Fields>
+bool writeRecordFields(
+    const Record& record, const Path& path, QJsonObject& out, Fields fields, QString* error)
 {
     QJsonObject object;
-    const bool ok = writeKey(object, path, L("id"), config.id, error)
-        && writeKey(object, path, L("name"), config.name, error)
-        && writeKey(object, path, L("edge"), config.edge, error)
-        && writeKey(object, path, L("isEnabled"), config.isEnabled, error)
-        && writeKey(object, path, L("isPalette"), config.isPalette, error)
-        && writeKey(object, path, L("isShiftItemsDock"), config.isShiftItemsDock, error)
-        && writeKey(object, path, L("showDockWhileEditing"), config.showDockWhileEditing, error)
-        && writeKey(object, path, L("autoSizeIcons"), config.autoSizeIcons, error)
-        && writeKey(object, path, L("triggerThickness"), config.triggerThickness, error)
-        && writeKey(object, path, L("triggerDelay"), config.triggerDelay, error)
-        && writeKey(object, path, L("autoHideDelay"), config.autoHideDelay, error)
-        && writeKey(object, path, L("iconSize"), config.iconSize, error)
-        && writeKey(object, path, L("showLabels"), config.showLabels, error)
-        && writeKey(object, path, L("labelMode"), config.labelMode, error)
-        && writeKey(object, path, L("accessibilityMode"), config.accessibilityMode, error)
-        && writeKey(object, path, L("speakLabelsOnHover"), config.speakLabelsOnHover, error)
-        && writeIfPresent(object, path, L("pairedApplicationBundleIdentifier"),
-            config.pairedApplicationBundleIdentifier, error)
-        && writeIfPresent(object, path, L("pairedApplicationPath"), config.pairedApplicationPath, error)
-        && writeIfPresent(object, path, L("pairedApplicationName"), config.pairedApplicationName, error)
-        && writeKey(object, path, L("appPairingActivationMode"), config.appPairingActivationMode, error)
-        && writeKey(object, path, L("items"), config.items, error);
+    bool ok = true;
+    fields(record, [&](QLatin1StringView key, const auto& field, internal::MissingKey) {
+        ok = ok && writeField(object, path, key, field, error);
+    });
     if (!ok)
         return false;
     out = object;
     return true;
+}
+
+bool writeConfig(const LumarelConfig& config, const Path& path, QJsonObject& out, QString* error)
+{
+    return writeRecordFields(config, path, out, configFields, error);
+}
+
+bool writeOverride(
+    const AccessibilityOverrideSettings& settings, const Path& path, QJsonObject& out, QString* error)
+{
+    return writeRecordFields(settings, path, out, overrideFields, error);
 }
 
 bool writeDefaults(
     const MiniDockSettingsDefaults& defaults, const Path& path, QJsonObject& out, QString* error)
 {
-    QJsonObject object;
-    const bool ok
-        = writeIfPresent(object, path, L("showDockWhileEditing"), defaults.showDockWhileEditing, error)
-        && writeIfPresent(object, path, L("autoSizeIcons"), defaults.autoSizeIcons, error)
-        && writeKey(object, path, L("triggerThickness"), defaults.triggerThickness, error)
-        && writeKey(object, path, L("triggerDelay"), defaults.triggerDelay, error)
-        && writeKey(object, path, L("autoHideDelay"), defaults.autoHideDelay, error)
-        && writeKey(object, path, L("iconSize"), defaults.iconSize, error)
-        && writeKey(object, path, L("showLabels"), defaults.showLabels, error)
-        && writeKey(object, path, L("labelMode"), defaults.labelMode, error)
-        && writeKey(object, path, L("accessibilityMode"), defaults.accessibilityMode, error)
-        && writeKey(object, path, L("speakLabelsOnHover"), defaults.speakLabelsOnHover, error);
-    if (!ok)
-        return false;
-    out = object;
-    return true;
+    return writeRecordFields(defaults, path, out, defaultsFields, error);
 }
 
 bool writeSettings(const AppSettings& settings, const Path& path, QJsonObject& out, QString* error)
 {
-    QJsonObject object;
-    const bool ok
-        = writeKey(object, path, L("reservedSystemDockEdge"), settings.reservedSystemDockEdge, error)
-        && writeKey(object, path, L("docks"), settings.docks, error)
-        && writeIfPresent(object, path, L("userDefaultMiniDockID"), settings.userDefaultMiniDockID, error)
-        && writeIfPresent(object, path, L("accessibilityOverride"), settings.accessibilityOverride, error)
-        && writeIfPresent(
-            object, path, L("newMiniDockSettingsDefaults"), settings.newMiniDockSettingsDefaults, error)
-        && writeIfPresent(object, path, L("didInstallAccessibilityStarterDock"),
-            settings.didInstallAccessibilityStarterDock, error)
-        && writeIfPresent(object, path, L("didInstallDefaultShiftItemsDock"),
-            settings.didInstallDefaultShiftItemsDock, error);
-    if (!ok)
-        return false;
-    out = object;
-    return true;
+    return writeRecordFields(settings, path, out, settingsFields, error);
 }
 
 // ---- checking values ---------------------------------------------------------------------------
@@ -579,6 +542,7 @@ bool writeSettings(const AppSettings& settings, const Path& path, QJsonObject& o
 
 bool checkItem(const DockItem& item, const Path& path, QString* error);
 bool checkConfig(const LumarelConfig& config, const Path& path, QString* error);
+bool checkDefaults(const MiniDockSettingsDefaults& defaults, const Path& path, QString* error);
 
 bool checkValue(const QString&, const Path&, QString*)
 {
@@ -589,6 +553,14 @@ bool checkValue(bool, const Path&, QString*)
     return true;
 }
 bool checkValue(qint64, const Path&, QString*)
+{
+    return true;
+}
+bool checkValue(const QUuid&, const Path&, QString*)
+{
+    return true;
+}
+bool checkValue(const AccessibilityOverrideSettings&, const Path&, QString*)
 {
     return true;
 }
@@ -615,10 +587,7 @@ bool checkValue(const LumarelConfig& value, const Path& path, QString* error)
 
 bool checkValue(const MiniDockSettingsDefaults& value, const Path& path, QString* error)
 {
-    return checkValue(value.triggerThickness, path.child(L("triggerThickness")), error)
-        && checkValue(value.triggerDelay, path.child(L("triggerDelay")), error)
-        && checkValue(value.autoHideDelay, path.child(L("autoHideDelay")), error)
-        && checkValue(value.iconSize, path.child(L("iconSize")), error);
+    return checkDefaults(value, path, error);
 }
 
 template <typename T> bool checkValue(const QList<T>& list, const Path& path, QString* error)
@@ -647,20 +616,37 @@ bool checkItem(const DockItem& item, const Path& path, QString* error)
     return ok;
 }
 
+template <typename T> bool checkField(const Path& path, QLatin1StringView key, const T& field, QString* error)
+{
+    if constexpr (isOptional<T>)
+        return checkIfPresent(path, key, field, error);
+    else
+        return checkValue(field, path.child(key), error);
+}
+
+template <typename Record, typename Fields>
+bool checkRecordFields(const Record& record, const Path& path, Fields fields, QString* error)
+{
+    bool ok = true;
+    fields(record, [&](QLatin1StringView key, const auto& field, internal::MissingKey) {
+        ok = ok && checkField(path, key, field, error);
+    });
+    return ok;
+}
+
 bool checkConfig(const LumarelConfig& config, const Path& path, QString* error)
 {
-    return checkValue(config.triggerThickness, path.child(L("triggerThickness")), error)
-        && checkValue(config.triggerDelay, path.child(L("triggerDelay")), error)
-        && checkValue(config.autoHideDelay, path.child(L("autoHideDelay")), error)
-        && checkValue(config.iconSize, path.child(L("iconSize")), error)
-        && checkValue(config.items, path.child(L("items")), error);
+    return checkRecordFields(config, path, configFields, error);
+}
+
+bool checkDefaults(const MiniDockSettingsDefaults& defaults, const Path& path, QString* error)
+{
+    return checkRecordFields(defaults, path, defaultsFields, error);
 }
 
 bool checkSettings(const AppSettings& settings, const Path& path, QString* error)
 {
-    return checkValue(settings.docks, path.child(L("docks")), error)
-        && checkIfPresent(
-            path, L("newMiniDockSettingsDefaults"), settings.newMiniDockSettingsDefaults, error);
+    return checkRecordFields(settings, path, settingsFields, error);
 }
 
 template <typename T, typename Reader>
@@ -715,11 +701,9 @@ std::optional<AppSettings> appSettingsFromJson(const QJsonObject& object, QStrin
 
 QJsonObject toJson(const AccessibilityOverrideSettings& settings)
 {
+    // Four Booleans: writing cannot fail.
     QJsonObject object;
-    object.insert(L("isEnabled"), settings.isEnabled);
-    object.insert(L("usesAccessibilityIconSize"), settings.usesAccessibilityIconSize);
-    object.insert(L("usesAccessibilityLabels"), settings.usesAccessibilityLabels);
-    object.insert(L("speaksOnHover"), settings.speaksOnHover);
+    writeOverride(settings, Path {}, object, nullptr);
     return object;
 }
 
