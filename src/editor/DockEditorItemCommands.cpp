@@ -5,6 +5,7 @@
 #include "editor/DockItemFolderWriter.h"
 #include "editor/EditorLinkDialog.h"
 #include "launcher/CustomIconFolder.h"
+#include "launcher/IconImageDecoder.h"
 #include "launcher/ItemMenus.h"
 #include "platform/AddPanelFolderMemory.h"
 #include "platform/Bookmarks.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 
 namespace lumarel {
 
@@ -370,9 +370,10 @@ void DockEditorItemCommands::chooseCustomIcon(const DockItem& item)
         return;
     const QString path = chosen.constFirst();
     const bool accessing = Bookmarks::startAccessingSecurityScopedResource(path);
-    const QImage image = QImageReader(path).read();
+    // Through the icon decoder: the file may be anything, and its size is checked before decoding.
+    const std::optional<QImage> image = IconImageDecoder::decodeFile(path);
     const std::optional<QString> value
-        = image.isNull() ? std::nullopt : CustomIconFolder::encodeIconImageAsPNGBase64(image);
+        = image ? CustomIconFolder::encodeIconImageAsPNGBase64(*image) : std::nullopt;
     if (!value) {
         m_context.showAlert(tr("Could Not Use Icon"), tr("Choose a valid image."));
         if (accessing)

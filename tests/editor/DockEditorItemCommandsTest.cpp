@@ -319,6 +319,38 @@ TEST_F(DockEditorItemCommandsTest, ClippingsAndIcons)
     EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("Icon Update Failed")});
 }
 
+TEST_F(DockEditorItemCommandsTest, ChosenIconFilesOverThePixelCapAreRefusedBeforeDecoding)
+{
+    const DockItem clip = stored(item(QStringLiteral("C"), DockItemKind::clipping, QStringLiteral("text")));
+    DockEditorItemCommands& run = commands();
+    TempHome home;
+
+    // One bit a pixel keeps the file and the test small; the pixel count is still over the cap.
+    QImage wide(4097, 4096, QImage::Format_Mono);
+    wide.fill(1);
+    const QString widePath = m_files.filePath(QStringLiteral("wide.png"));
+    ASSERT_TRUE(wide.save(widePath));
+    const struct
+    {
+        const char* name;
+        QString path;
+    } cases[] = {
+        {"png over the pixel cap", widePath},
+        // 26 bytes declaring a 1273×512 frame on a 1273×20841 screen, which a plain reader fills.
+        {"gif whose screen is over the cap",
+            makeFile(QStringLiteral("screen.gif"),
+                QByteArray::fromHex("474946383961f90469516b41002c00000000017e00024401003b"))},
+        {"folder", makeFolder(QStringLiteral("picture.png"))},
+    };
+    for (const auto& c : cases) {
+        m_alerts.clear();
+        m_dialogs.openAnswers = {{c.path}};
+        run.chooseCustomIcon(clip);
+        EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("Could Not Use Icon")}) << c.name;
+        EXPECT_FALSE(find(clip.id)->customIconDataBase64.has_value()) << c.name;
+    }
+}
+
 TEST_F(DockEditorItemCommandsTest, RefreshBookmarkKeepsTheTitleAndRelinksThroughAPanel)
 {
     const QString file = makeFile(QStringLiteral("Docs/report.txt"));
