@@ -75,6 +75,7 @@ QSizeF DockContentLayout::itemFrameSize(const DockItem& item, ScreenEdge edge, d
 DockContentLayout DockContentLayout::make(const LumarelConfig& config, const QSizeF& viewSize, double offset)
 {
     DockContentLayout layout;
+    layout.scrollOffset = offset;
     layout.metrics = DockContentMetrics::make(config);
     layout.paddedArea
         = QRectF(QPointF(0, 0), viewSize).marginsRemoved(DockContentMetrics::edgePadding(config.edge));

@@ -49,6 +49,8 @@ struct DockContentLayout
     // The column's full height and its viewport's; both 0 for a row or an empty Mini-Dock.
     double contentHeight = 0;
     double viewportHeight = 0;
+    // The vertical offset the layout was made with.
+    double scrollOffset = 0;
 
     static DockContentLayout make(
         const LumarelConfig& config, const QSizeF& viewSize, double verticalOffset = 0);

@@ -166,18 +166,27 @@ QRect DockContentWidget::cellPaintRect(int index) const
     return itemView(index).paintBounds(frame).translated(cellOffset(index)).toAlignedRect();
 }
 
-void DockContentWidget::updateCell(int index)
+QRect DockContentWidget::takeCellDirtyRect(int index)
 {
     if (index < 0 || index >= int(m_drawn.size()))
-        return;
+        return {};
     CellDrawn& drawn = m_drawn.at(size_t(index));
     const QRect now = cellPaintRect(index);
-    update(drawn.rect.united(now));
+    const QRect dirty = drawn.rect.united(now);
     drawn.rect = now;
+    return dirty;
+}
+
+void DockContentWidget::updateCell(int index)
+{
+    update(takeCellDirtyRect(index));
 }
 
 void DockContentWidget::cellsMoved()
 {
+    // One rectangle around every cell that moved: the moving cells are neighbours, and a plain
+    // rectangle keeps the painter on its fast paths (a clip of many rectangles does not).
+    QRect dirty;
     for (int i = 0; i < itemCount(); ++i) {
         const CellMotion& cell = m_cells.at(size_t(i));
         CellDrawn& drawn = m_drawn.at(size_t(i));
@@ -188,8 +197,10 @@ void DockContentWidget::cellsMoved()
         drawn.scale = scale;
         drawn.offset = offset;
         itemView(i).setScale(scale);
-        updateCell(i);
+        dirty |= takeCellDirtyRect(i);
     }
+    if (!dirty.isEmpty())
+        update(dirty);
 }
 
 void DockContentWidget::contentStateChanged()
@@ -278,6 +289,9 @@ void DockContentWidget::relayout()
 
 void DockContentWidget::scrollOffsetChanged()
 {
+    // The scroller reports every step, also one that the clamp kept in place.
+    if (m_scroller.verticalScrollOffset() == m_layout.scrollOffset)
+        return;
     m_layout = DockContentLayout::make(rootView().config, QSizeF(size()), m_scroller.verticalScrollOffset());
     update();
 }
@@ -558,16 +572,39 @@ bool DockContentWidget::event(QEvent* event)
 
 void DockContentWidget::paintBackground(QPainter& painter) const
 {
-    QPainterPath shape;
-    shape.addRoundedRect(m_layout.background, 18, 18);
-    painter.fillPath(shape, materialColor);
-    if (rootView().config.isPalette) {
-        QColor accent = palette().color(QPalette::Highlight);
-        accent.setAlphaF(0.55);
-        painter.strokePath(shape, QPen(accent, 2));
-    } else {
-        painter.strokePath(shape, QPen(QColor(255, 255, 255, 31), 1));
+    // Drawn once into a picture of its own: a repaint of a few cells copies only the part it covers
+    // instead of filling the whole rounded shape again.
+    const QRectF area = m_layout.background;
+    if (area.isEmpty())
+        return;
+    const qreal ratio = devicePixelRatioF();
+    // Placed on whole pixels, so that scrolling the column moves the same picture.
+    const QPointF origin(std::round(area.left()) - 1, std::round(area.top()) - 1);
+    const QRectF local(QPointF(1, 1), area.size());
+    const QColor accent = palette().color(QPalette::Highlight);
+    BackgroundPicture& picture = m_backgroundPicture;
+    if (picture.pixmap.isNull() || picture.shape != local || picture.pixelRatio != ratio
+        || picture.accent != accent || picture.isPalette != rootView().config.isPalette) {
+        const QSizeF size(std::ceil(local.right()) + 1, std::ceil(local.bottom()) + 1);
+        QPixmap pixmap((size * ratio).toSize());
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(local, 18, 18);
+        p.fillPath(shape, materialColor);
+        if (rootView().config.isPalette) {
+            QColor stroke = accent;
+            stroke.setAlphaF(0.55);
+            p.strokePath(shape, QPen(stroke, 2));
+        } else {
+            p.strokePath(shape, QPen(QColor(255, 255, 255, 31), 1));
+        }
+        p.end();
+        picture = {local, ratio, accent, rootView().config.isPalette, pixmap};
     }
+    painter.drawPixmap(origin, picture.pixmap);
 }
 
 void DockContentWidget::paintHeader(QPainter& painter) const

@@ -9,6 +9,8 @@
 #include "dockview/SpringClock.h"
 #include "dockview/SpringValue.h"
 
+#include <QColor>
+#include <QPixmap>
 #include <QPoint>
 #include <QPointF>
 #include <QTimer>
@@ -98,6 +100,8 @@ private:
     void scrollOffsetChanged();
     void setPointerItem(std::optional<int> index);
     void retargetCells();
+    // The area where a cell was last drawn and where it is drawn now; remembers the new one.
+    QRect takeCellDirtyRect(int index);
     // Repaints the area where a cell was last drawn and where it is drawn now.
     void updateCell(int index);
     void cellsMoved();
@@ -142,6 +146,15 @@ private:
     std::optional<int> m_drawnInsertionIndex;
     std::optional<int> m_drawnHovered;
     int m_lastPaintedCells = 0;
+    struct BackgroundPicture
+    {
+        QRectF shape;
+        qreal pixelRatio = 0;
+        QColor accent;
+        bool isPalette = false;
+        QPixmap pixmap;
+    };
+    mutable BackgroundPicture m_backgroundPicture;
     bool m_isHoveringDock = false;
     std::optional<int> m_pointerItem; // the item view told that the pointer is over it
     bool m_measuredColumn = false;

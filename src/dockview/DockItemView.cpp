@@ -430,6 +430,56 @@ QRectF DockItemView::paintBounds(const QRectF& frame) const
 
 // ---- Drawing
 
+void DockItemView::paintLabel(QPainter& painter, const LabelLayout& label) const
+{
+    // Room for the shadow around the bubble.
+    constexpr double margin = 6;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    LabelPicture& picture = m_labelPicture;
+    if (picture.pixmap.isNull() || picture.lines != label.lines || picture.bubble != label.bubble.size()
+        || picture.pixelRatio != ratio) {
+        const QSizeF size = label.bubble.size() + QSizeF(2 * margin, 2 * margin);
+        QPixmap pixmap((size * ratio).toSize() + QSize(1, 1));
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF shift = QPointF(margin, margin) - label.bubble.topLeft();
+        LabelLayout local = label;
+        local.bubble.translate(shift);
+        local.glyph.translate(shift);
+        local.text.translate(shift);
+        paintLabelBubble(p, local);
+        p.end();
+        picture = {label.lines, label.bubble.size(), ratio, pixmap};
+    }
+    painter.drawPixmap(label.bubble.topLeft() - QPointF(margin, margin), picture.pixmap);
+}
+
+void DockItemView::paintLabelBubble(QPainter& painter, const LabelLayout& label) const
+{
+    paintShadow(painter, label.bubble, 10, 4, 0, 84);
+    QPainterPath bubble;
+    bubble.addRoundedRect(label.bubble, 10, 10);
+    painter.fillPath(bubble, QColor(44, 44, 50, 235));
+    painter.setPen(QPen(QColor(255, 255, 255, 38), 1));
+    painter.drawPath(bubble);
+    if (!label.glyphSymbol.isEmpty())
+        SymbolImages::paint(painter, label.glyph, label.glyphSymbol, secondaryColor);
+    Qt::Alignment alignment = Qt::AlignHCenter;
+    if (m_inputs.edge == ScreenEdge::left)
+        alignment = Qt::AlignLeft;
+    else if (m_inputs.edge == ScreenEdge::right)
+        alignment = Qt::AlignRight;
+    painter.setFont(label.font);
+    painter.setPen(primaryColor);
+    const double lineHeight = QFontMetricsF(label.font).lineSpacing();
+    for (qsizetype i = 0; i < label.lines.size(); ++i)
+        painter.drawText(QRectF(label.text.left(), label.text.top() + lineHeight * double(i),
+                             label.text.width(), lineHeight),
+            alignment | Qt::AlignVCenter, label.lines.at(i));
+}
+
 void DockItemView::paint(QPainter& painter, const QRectF& frame) const
 {
     const double s = m_inputs.iconSize;
@@ -478,29 +528,8 @@ void DockItemView::paint(QPainter& painter, const QRectF& frame) const
     }
     painter.restore();
 
-    if (isLabelVisible()) {
-        const LabelLayout label = labelLayout(frame);
-        paintShadow(painter, label.bubble, 10, 4, 0, 84);
-        QPainterPath bubble;
-        bubble.addRoundedRect(label.bubble, 10, 10);
-        painter.fillPath(bubble, QColor(44, 44, 50, 235));
-        painter.setPen(QPen(QColor(255, 255, 255, 38), 1));
-        painter.drawPath(bubble);
-        if (!label.glyphSymbol.isEmpty())
-            SymbolImages::paint(painter, label.glyph, label.glyphSymbol, secondaryColor);
-        Qt::Alignment alignment = Qt::AlignHCenter;
-        if (m_inputs.edge == ScreenEdge::left)
-            alignment = Qt::AlignLeft;
-        else if (m_inputs.edge == ScreenEdge::right)
-            alignment = Qt::AlignRight;
-        painter.setFont(label.font);
-        painter.setPen(primaryColor);
-        const double lineHeight = QFontMetricsF(label.font).lineSpacing();
-        for (qsizetype i = 0; i < label.lines.size(); ++i)
-            painter.drawText(QRectF(label.text.left(), label.text.top() + lineHeight * double(i),
-                                 label.text.width(), lineHeight),
-                alignment | Qt::AlignVCenter, label.lines.at(i));
-    }
+    if (isLabelVisible())
+        paintLabel(painter, labelLayout(frame));
 
     if (showsRunningScriptBadge()) {
         const QRectF badge = runningScriptBadgeRect(frame, s);

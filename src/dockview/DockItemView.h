@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 #include <QRectF>
@@ -191,6 +192,17 @@ private:
         QStringList lines;
         double width = 0;
     };
+    // The label bubble (shadow, material, glyph and text) drawn once for its lines and pixel ratio;
+    // a moving cell only places it again.
+    struct LabelPicture
+    {
+        QStringList lines;
+        QSizeF bubble;
+        qreal pixelRatio = 0;
+        QPixmap pixmap;
+    };
+    void paintLabel(QPainter& painter, const LabelLayout& label) const;
+    void paintLabelBubble(QPainter& painter, const LabelLayout& label) const;
 
     Inputs m_inputs;
     Services m_services;
@@ -202,6 +214,7 @@ private:
     bool m_suppressNextPrimaryClick = false;
     bool m_longPressOpenedMenu = false;
     mutable LabelLines m_labelLines;
+    mutable LabelPicture m_labelPicture;
 };
 
 } // namespace lumarel
