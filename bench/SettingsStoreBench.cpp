@@ -1,7 +1,7 @@
 // The settings store on a large file: 5,000 items in six Mini-Docks (folders and web items with favicons
-// among them). Prints, besides Google Benchmark's table:
-//   load/parse ratio  - the store's load (decode, checks, post-load steps) against the bare QJsonDocument
-//   parse updateItem        - one item edit that saves at once addItemsFromURLs  - 50 dropped files at once
+// among them). Prints, besides Google Benchmark's table: the store's load (decode, checks, post-load steps)
+// against the bare QJsonDocument parse; the caller's time of one item edit that saves at once (the file
+// follows on the store's writer thread, and that time is printed too); 50 dropped files added at once.
 // Goals on this machine: ratio <= 3, updateItem <= 5 ms, 50 files <= 100 ms. Build Release to measure.
 
 #include "model/FactoryDefaults.h"
@@ -208,13 +208,22 @@ void BM_UpdateItem(benchmark::State& state)
     DockItem item = dock.items.at(dock.items.size() / 2);
     int n = 0;
     double total = 0;
+    double written = 0;
     for (auto _ : state) {
         item.title = QStringLiteral("Renamed %1").arg(++n);
         const auto start = Clock::now();
         store.updateItem(dockID, item);
         total += msSince(start);
+        // The file is encoded and written on the store's writer thread; wait for it outside the timing so
+        // that every edit is measured alone.
+        state.PauseTiming();
+        const auto writeStart = Clock::now();
+        store.waitForWrites();
+        written += msSince(writeStart);
+        state.ResumeTiming();
     }
-    std::printf("updateItem: %.2f ms (goal <= 5 ms)\n", total / double(state.iterations()));
+    std::printf("updateItem: %.2f ms on the main thread (goal <= 5 ms); the file written %.2f ms later\n",
+        total / double(state.iterations()), written / double(state.iterations()));
 }
 BENCHMARK(BM_UpdateItem)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 #include "store/AtomicFile.h"
+#include "store/internal/SettingsFileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +51,12 @@ SettingsStore::SettingsStore(Options options, QObject* parent)
     m_saveTimer = new QTimer(this);
     m_saveTimer->setSingleShot(true);
     m_saveTimer->setInterval(saveDelayMs);
-    connect(m_saveTimer, &QTimer::timeout, this, [this] { writeSettingsFile(); });
+    connect(m_saveTimer, &QTimer::timeout, this, [this] { handOverWrite(); });
+    // A failed write is logged from the main thread once it is known.
+    m_writer = std::make_unique<SettingsFileWriter>(m_fileURL, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { logWriteErrors(); }, Qt::QueuedConnection);
+    });
 
     m_backupTimer = new QTimer(this);
     m_backupTimer->setSingleShot(true);
@@ -62,6 +68,8 @@ SettingsStore::SettingsStore(Options options, QObject* parent)
 
 SettingsStore::~SettingsStore()
 {
+    // What was saved reaches the file before the store goes.
+    m_writer.reset();
     if (sharedStore() == this)
         sharedStore() = nullptr;
 }
@@ -203,12 +211,20 @@ bool SettingsStore::hasPendingSave() const
     return m_saveTimer->isActive();
 }
 
-bool SettingsStore::saveNow()
+void SettingsStore::saveNow()
+{
+    m_saveTimer->stop();
+    handOverWrite();
+    // The live settings changed either way: views refresh, and the backup keeps the change on disk even when
+    // the settings file could not take it.
+    NotificationCenter::shared().post(settingsDidChangeNotification);
+    scheduleAutomaticBackup(QStringLiteral("Settings changed"));
+}
+
+bool SettingsStore::saveNowAndWait()
 {
     m_saveTimer->stop();
     const bool written = writeSettingsFile();
-    // The live settings changed either way: views refresh, and the backup keeps the change on disk even when
-    // the settings file could not take it.
     NotificationCenter::shared().post(settingsDidChangeNotification);
     scheduleAutomaticBackup(QStringLiteral("Settings changed"));
     return written;
@@ -216,126 +232,23 @@ bool SettingsStore::saveNow()
 
 bool SettingsStore::flush()
 {
-    if (!m_saveTimer->isActive())
-        return true;
-    m_saveTimer->stop();
-    return writeSettingsFile();
+    if (m_saveTimer->isActive()) {
+        m_saveTimer->stop();
+        if (!handOverWrite())
+            return false;
+    }
+    return waitForWrites();
 }
 
 std::optional<QByteArray> SettingsStore::encodeSettingsFile(QString* error)
 {
-    // The record without its Mini-Docks, then each Mini-Dock spliced into the empty list. Compact JSON
-    // has no context (no indentation), so the pieces join to the bytes of encoding the whole at once.
-    AppSettings shell = m_settings;
-    shell.docks.clear();
-    const std::optional<QJsonObject> root = toJson(shell, error);
-    if (!root)
-        return std::nullopt;
-    const QByteArray rootBytes = serializeJson(*root, JsonStyle::Compact);
-    static const QByteArray emptyDocks = QByteArrayLiteral("\"docks\":[]");
-    const qsizetype at = rootBytes.indexOf(emptyDocks);
-    if (at < 0) // cannot happen: the key is always written
-        return encodeAppSettings(m_settings, JsonStyle::Compact, error);
-
-    QList<EncodedDock> encoded;
-    encoded.reserve(m_settings.docks.size());
-    qsizetype size = rootBytes.size();
-    for (qsizetype i = 0; i < m_settings.docks.size(); ++i) {
-        const LumarelConfig& dock = m_settings.docks.at(i);
-        const auto cached = std::find_if(m_encodedDocks.cbegin(), m_encodedDocks.cend(),
-            [&dock](const EncodedDock& entry) { return entry.config == dock; });
-        if (cached != m_encodedDocks.cend()) {
-            encoded.append(*cached);
-        } else {
-            const auto sameID = std::find_if(m_encodedDocks.cbegin(), m_encodedDocks.cend(),
-                [&dock](const EncodedDock& entry) { return entry.config.id == dock.id; });
-            // Errors name the place as a whole encode would.
-            QString dockError;
-            std::optional<EncodedDock> entry
-                = encodeDock(dock, sameID != m_encodedDocks.cend() ? &*sameID : nullptr, &dockError);
-            if (!entry) {
-                if (error)
-                    *error = QStringLiteral("docks[%1].").arg(i) + dockError;
-                return std::nullopt;
-            }
-            encoded.append(std::move(*entry));
-        }
-        size += encoded.last().json.size() + 1;
-    }
-
-    QByteArray bytes;
-    bytes.reserve(size);
-    bytes.append(rootBytes.constData(), at + emptyDocks.size() - 1);
-    for (qsizetype i = 0; i < encoded.size(); ++i) {
-        if (i > 0)
-            bytes.append(',');
-        bytes.append(encoded.at(i).json);
-    }
-    bytes.append(
-        rootBytes.constData() + at + emptyDocks.size() - 1, rootBytes.size() - at - emptyDocks.size() + 1);
-    m_encodedDocks = std::move(encoded);
-    return bytes;
+    return m_encoder.encode(m_settings, error);
 }
 
-std::optional<SettingsStore::EncodedDock> SettingsStore::encodeDock(
-    const LumarelConfig& dock, const EncodedDock* previous, QString* error)
+bool SettingsStore::handOverWrite()
 {
-    // Compact JSON has no context, so the record with an empty item list and the items' own bytes join to
-    // the bytes of encoding the whole. Unescaped, the key can only stand where the record's item list is.
-    static const QByteArray emptyItems = QByteArrayLiteral("\"items\":[]");
-    const auto splice = [](const QByteArray& shell, const QByteArray& items) -> std::optional<QByteArray> {
-        const qsizetype at = shell.indexOf(emptyItems);
-        if (at < 0)
-            return std::nullopt;
-        QByteArray bytes;
-        bytes.reserve(shell.size() + items.size());
-        bytes.append(shell.constData(), at + emptyItems.size() - 2);
-        bytes.append(items);
-        bytes.append(shell.constData() + at + emptyItems.size(), shell.size() - at - emptyItems.size());
-        return bytes;
-    };
-
-    // The list compares by its shared data first, so an unchanged list costs nothing to recognise.
-    if (previous && !previous->itemsJson.isEmpty() && previous->config.items == dock.items) {
-        LumarelConfig shell = dock;
-        shell.items.clear();
-        const std::optional<QJsonObject> object = toJson(shell, error);
-        if (!object)
-            return std::nullopt;
-        if (std::optional<QByteArray> bytes
-            = splice(serializeJson(*object, JsonStyle::Compact), previous->itemsJson))
-            return EncodedDock {dock, std::move(*bytes), previous->itemsJson};
-    }
-
-    std::optional<QJsonObject> object = toJson(dock, error);
-    if (!object)
-        return std::nullopt;
-    const QByteArray itemsJson
-        = QJsonDocument(object->value(QStringLiteral("items")).toArray()).toJson(QJsonDocument::Compact);
-    object->insert(QStringLiteral("items"), QJsonArray());
-    if (std::optional<QByteArray> bytes = splice(serializeJson(*object, JsonStyle::Compact), itemsJson))
-        return EncodedDock {dock, std::move(*bytes), itemsJson};
-    // Cannot happen: the key is always written.
-    if (error)
-        *error = QStringLiteral("items could not be encoded");
-    return std::nullopt;
-}
-
-bool SettingsStore::writeSettingsFile()
-{
-    QString error;
-    const std::optional<QByteArray> bytes = encodeSettingsFile(&error);
-    if (!bytes) {
-        SystemLog::log(QStringLiteral("Lumarel save error: ") + error);
-        return false;
-    }
-    const QString folder = QFileInfo(m_fileURL).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        SystemLog::log(QStringLiteral("Lumarel save error: The folder \"%1\" couldn't be created.")
-                           .arg(QFileInfo(folder).fileName()));
-        return false;
-    }
     if (m_unreadableFileUnpreserved) {
+        // Copied before anything replaces it; nothing was handed to the writer yet.
         if (!preserveUnreadableSettingsFile(m_fileURL)) {
             SystemLog::log(
                 QStringLiteral("Lumarel save error: The unreadable settings file couldn't be copied "
@@ -344,12 +257,26 @@ bool SettingsStore::writeSettingsFile()
         }
         m_unreadableFileUnpreserved = false;
     }
-    const StoreResult<void> written = AtomicFile::write(m_fileURL, *bytes, true);
-    if (!written) {
-        SystemLog::log(QStringLiteral("Lumarel save error: ") + written.error().message);
-        return false;
-    }
+    m_writer->write(m_settings);
     return true;
+}
+
+void SettingsStore::logWriteErrors()
+{
+    for (const QString& line : m_writer->takeErrors())
+        SystemLog::log(line);
+}
+
+bool SettingsStore::waitForWrites()
+{
+    const bool written = m_writer->wait();
+    logWriteErrors();
+    return written;
+}
+
+bool SettingsStore::writeSettingsFile()
+{
+    return handOverWrite() && waitForWrites();
 }
 
 // ---- Edges

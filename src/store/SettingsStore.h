@@ -4,6 +4,7 @@
 #include "model/LumarelConfig.h"
 #include "store/SettingsBackupInfo.h"
 #include "store/StoreResult.h"
+#include "store/internal/SettingsFileEncoder.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,6 +17,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -23,6 +25,7 @@ class QTimer;
 namespace lumarel {
 
 class Clock;
+class SettingsFileWriter;
 class UserDefaults;
 
 // The one owner of the live settings. It loads settings.json at creation (recovering from the newest
@@ -74,14 +77,20 @@ public:
 
     // Writes the file 0.35 s from now, replacing a write still pending.
     void scheduleSave();
-    // Writes the file at once, posts "LumarelSettingsDidChangeFromAppleScript" and schedules the
-    // "Settings changed" backup. Returns whether the file was written.
-    bool saveNow();
-    // Writes a save that is still waiting for its delay; true when nothing was pending or the write worked.
-    // The application calls it when it quits.
+    // Saves at once: hands the settings to the writer, posts "LumarelSettingsDidChangeFromAppleScript" and
+    // schedules the "Settings changed" backup. The file is encoded and replaced on the writer's thread, in
+    // the order of the saves, so the caller does not wait for the disk.
+    void saveNow();
+    // saveNow, then waits for the file: whether it was written. For callers that report the result.
+    bool saveNowAndWait();
+    // Writes a save that is still waiting for its delay and waits for every write handed over; true when
+    // the file holds the settings of the last write. The application calls it when it quits.
     bool flush();
     bool hasPendingSave() const;
+    // Waits for the writes handed over so far: whether the last one worked.
+    bool waitForWrites();
     QString settingsFileURL() const { return m_fileURL; }
+    // Writes the file with the current settings and waits for it.
     bool writeSettingsFile();
     // The compact bytes of the settings file, equal to encodeAppSettings(settings(), JsonStyle::Compact).
     // Mini-Docks that have not changed since the last call reuse the bytes they had then.
@@ -207,20 +216,11 @@ private:
     // An unreadable settings file that could not be copied aside yet: the file is never replaced before it
     // is.
     bool m_unreadableFileUnpreserved = false;
-    // Each Mini-Dock as the last save encoded it. The copy keeps its item list shared with the live one
-    // until that changes, which makes the comparison cheap for every Mini-Dock that did not change.
-    struct EncodedDock
-    {
-        LumarelConfig config;
-        QByteArray json;
-        // The bytes of its item list alone: a change of a setting (a slider step) re-encodes the Mini-Dock
-        // without re-encoding its items.
-        QByteArray itemsJson;
-    };
-    // The Mini-Dock's bytes, its items' bytes taken from `previous` when its items are unchanged.
-    static std::optional<EncodedDock> encodeDock(
-        const LumarelConfig& dock, const EncodedDock* previous, QString* error);
-    QList<EncodedDock> m_encodedDocks;
+    // Hands the current settings to the writer; false when an unreadable file could not be kept first.
+    bool handOverWrite();
+    void logWriteErrors();
+    SettingsFileEncoder m_encoder; // encodeSettingsFile's
+    std::unique_ptr<SettingsFileWriter> m_writer;
     QTimer* m_saveTimer = nullptr;
     QTimer* m_backupTimer = nullptr;
     QString m_pendingBackupReason;

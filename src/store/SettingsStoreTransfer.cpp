@@ -167,7 +167,7 @@ StoreResult<std::optional<int>> SettingsStore::importSettingsRecord(AppSettings 
         dock = sanitizeMiniDock(std::move(dock));
     if (!setSettings(imported))
         return notAssignedError(imported);
-    if (!saveNow())
+    if (!saveNowAndWait())
         return notSavedError();
     return std::optional<int>();
 }
@@ -204,7 +204,7 @@ StoreResult<int> SettingsStore::importMiniDockPackage(const QByteArray& data)
     // Refused (a Mini-Dock nested too deep to be written): nothing was added.
     if (!setSettings(updated))
         return notAssignedError(updated);
-    if (!saveNow())
+    if (!saveNowAndWait())
         return notSavedError();
     return static_cast<int>(added.size());
 }

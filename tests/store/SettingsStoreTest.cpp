@@ -158,7 +158,7 @@ TEST_F(SettingsStoreTest, AnUnreadableFileThatCannotBeCopiedIsNeverReplaced)
     auto store = makeStore();
     EXPECT_TRUE(m_log.contains(QStringLiteral("Lumarel failed to preserve unreadable settings file: ")));
     EXPECT_FALSE(store->flush());
-    EXPECT_FALSE(store->saveNow());
+    EXPECT_FALSE(store->saveNowAndWait());
     EXPECT_TRUE(m_log.contains(
         QStringLiteral("Lumarel save error: The unreadable settings file couldn't be copied aside")));
     EXPECT_TRUE(QFileInfo::exists(settingsPath() + QStringLiteral("/keep")));
@@ -192,7 +192,7 @@ TEST_F(SettingsStoreTest, SaveNowWritesAtOncePostsOnceAndBacksUpLater)
     store->setSettings(changed);
     ASSERT_TRUE(store->hasPendingSave());
 
-    EXPECT_TRUE(store->saveNow());
+    EXPECT_TRUE(store->saveNowAndWait());
     EXPECT_FALSE(store->hasPendingSave());
     EXPECT_EQ(settingsOnDisk(), changed);
     EXPECT_EQ(m_posted, 1);
@@ -225,9 +225,60 @@ TEST_F(SettingsStoreTest, FailedWritesAreReportedAndKeepTheSettingsInMemory)
     store->setSettings(changed);
 
     EXPECT_FALSE(store->flush());
-    EXPECT_FALSE(store->saveNow());
+    EXPECT_FALSE(store->saveNowAndWait());
     EXPECT_EQ(m_log.lines().filter(QStringLiteral("Lumarel save error: ")).size(), 2);
     EXPECT_EQ(store->settings(), changed);
+}
+
+// Immediate saves are written on the writer's thread: many in a row, mixed with delayed ones, must leave the
+// last settings in the file, also when the store goes before anyone waited.
+TEST_F(SettingsStoreTest, SavesOffTheMainThreadLandInOrderAndBeforeTheStoreGoes)
+{
+    LumarelConfig a = dock(QStringLiteral("A"), ScreenEdge::left, true);
+    a.items = {item(QStringLiteral("a1"))};
+    auto store = storeWith(settingsOf({a}));
+    DockItem edited = store->settings().docks[0].items[0];
+    for (int i = 0; i < 40; ++i) {
+        edited.title = QStringLiteral("v%1").arg(i);
+        if (i % 4 == 3) {
+            AppSettings changed = store->settings(); // a plain assignment: only a delayed save
+            changed.docks[0].items[0] = edited;
+            store->setSettings(changed);
+        } else {
+            store->updateItem(a.id, edited);
+        }
+    }
+    edited.title = QStringLiteral("last");
+    store->updateItem(a.id, edited);
+    const AppSettings expected = store->settings();
+    EXPECT_FALSE(store->hasPendingSave());
+    store.reset();
+
+    ASSERT_TRUE(settingsOnDisk());
+    EXPECT_EQ(*settingsOnDisk(), expected);
+    EXPECT_EQ(makeStore()->settings().docks[0].items[0].title, QStringLiteral("last"));
+}
+
+TEST_F(SettingsStoreTest, AFailedWriteOffTheMainThreadIsLoggedAndFlushSaysSo)
+{
+    auto store = storeWith(settingsOf({dock(QStringLiteral("A"), ScreenEdge::left, true)}));
+    QDir(dataFolder()).removeRecursively();
+    {
+        QFile blocker(dataFolder());
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    store->setMiniDockEnabled(store->settings().docks[0].id, false);
+    EXPECT_EQ(m_posted, 1) << "the save is handed over and posted at once";
+    EXPECT_FALSE(store->flush());
+    EXPECT_EQ(m_log.lines().filter(QStringLiteral("Lumarel save error: ")).size(), 1);
+    drainEvents(50);
+    EXPECT_EQ(m_log.lines().filter(QStringLiteral("Lumarel save error: ")).size(), 1) << "logged once";
+
+    // Writable again: the next save goes through.
+    QFile::remove(dataFolder());
+    store->setMiniDockEnabled(store->settings().docks[0].id, true);
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(settingsOnDisk(), store->settings());
 }
 
 TEST_F(SettingsStoreTest, FlushWritesOnlyAPendingSave)
@@ -304,7 +355,7 @@ TEST_F(SettingsStoreTest, FileBytesEqualAWholeEncodeAfterEveryKindOfChange)
         const std::optional<QByteArray> cached = store->encodeSettingsFile(&error);
         ASSERT_TRUE(cached) << step << ": " << error.toStdString();
         EXPECT_EQ(*cached, *encodeAppSettings(store->settings(), JsonStyle::Compact)) << step;
-        EXPECT_TRUE(store->saveNow()) << step;
+        EXPECT_TRUE(store->saveNowAndWait()) << step;
         EXPECT_EQ(settingsFileBytes(), *cached) << step;
     };
     matches("first");

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -51,7 +52,12 @@ protected:
         return SettingsStore::Options {dataFolder(), &m_defaults, &m_clock, ownApplicationPath};
     }
 
-    std::unique_ptr<SettingsStore> makeStore() { return std::make_unique<SettingsStore>(options()); }
+    std::unique_ptr<SettingsStore> makeStore()
+    {
+        auto store = std::make_unique<SettingsStore>(options());
+        m_stores.append(store.get());
+        return store;
+    }
 
     // A store that starts from `settings` (written as the settings file) with nothing pending.
     std::unique_ptr<SettingsStore> storeWith(const AppSettings& settings)
@@ -79,8 +85,12 @@ protected:
     {
         writeSettingsBytes(*encodeAppSettings(settings, JsonStyle::Compact));
     }
+    // The file as the stores of this fixture left it, once their writers are done.
     QByteArray settingsFileBytes() const
     {
+        for (const QPointer<SettingsStore>& store : m_stores)
+            if (store)
+                store->waitForWrites();
         QFile file(settingsPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
@@ -134,6 +144,7 @@ protected:
     int m_posted = 0;
     QObject m_observer;
     QMetaObject::Connection m_notifications;
+    QList<QPointer<SettingsStore>> m_stores; // made by makeStore, for settingsFileBytes
 };
 
 // Counts what a store publishes.

@@ -59,7 +59,7 @@ int main(int argc, char** argv)
             return 5;
         if (!store.setSettings(version(*seed, n)))
             return 6;
-        if (!store.saveNow())
+        if (!store.saveNowAndWait())
             return 7;
         // Backups often, so that kills land inside them too.
         if (n % 2 == 0)
