@@ -26,6 +26,8 @@ public:
     // The pixels of `widget` that its children draw (in device pixels): what stays visible of a panel
     // when no compositor blends its transparent room.
     static QRegion paintedRegion(QWidget& widget);
+    // The same for the part of `widget` inside `area` (widget coordinates) alone.
+    static QRegion paintedRegion(QWidget& widget, const QRect& area);
 
     // Shows the window above others without activating the program, on all desktops.
     virtual void orderFront() = 0;

@@ -1,6 +1,8 @@
 #include "platform/FloatingPanel.h"
 
 #include <QBitmap>
+#include <QChildEvent>
+#include <QPaintEvent>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
@@ -112,6 +114,12 @@ protected:
             applyInputRegion();
             m_hasBoundingShape = false;
         }
+        // The content's paints tell which part of the shape may have changed.
+        if (event->type() == QEvent::ChildAdded)
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                child->installEventFilter(this);
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            m_shapeDirty = rect();
         const bool handled = FloatingPanel::event(event);
         // What is drawn may have changed with every paint or resize; the shape follows once the
         // paint is done.
@@ -120,6 +128,19 @@ protected:
                 || event->type() == QEvent::Show))
             m_shapeTimer.start();
         return handled;
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* child = qobject_cast<QWidget*>(watched);
+        if (child && child->parentWidget() == this) {
+            if (event->type() == QEvent::Paint)
+                m_shapeDirty += static_cast<QPaintEvent*>(event)->region().translated(child->pos());
+            else if (event->type() == QEvent::Move || event->type() == QEvent::Resize
+                || event->type() == QEvent::Show || event->type() == QEvent::Hide)
+                m_shapeDirty = rect();
+        }
+        return FloatingPanel::eventFilter(watched, event);
     }
 
 private:
@@ -174,7 +195,17 @@ private:
             xcb_flush(connection);
             return;
         }
-        const QRegion shape = FloatingPanel::paintedRegion(*this);
+        // Only the part that was painted since the last shape is looked at again: a hover frame repaints
+        // a few cells, not the whole panel.
+        QRegion dirty = m_hasBoundingShape ? m_shapeDirty : QRegion(rect());
+        m_shapeDirty = QRegion();
+        dirty &= rect();
+        if (dirty.isEmpty())
+            return;
+        const QRect box = dirty.boundingRect();
+        const QRegion shape = m_hasBoundingShape
+            ? m_boundingShape.subtracted(nativeRect(box)).united(FloatingPanel::paintedRegion(*this, box))
+            : FloatingPanel::paintedRegion(*this);
         if (m_hasBoundingShape && shape == m_boundingShape)
             return;
         m_boundingShape = shape;
@@ -248,6 +279,14 @@ private:
     QTimer m_compositorTimer;
     QRegion m_boundingShape;
     bool m_hasBoundingShape = false;
+    QRegion m_shapeDirty; // widget coordinates
+
+    QRect nativeRect(const QRect& r) const
+    {
+        const qreal ratio = devicePixelRatioF();
+        return QRect(QPoint(qFloor(r.x() * ratio), qFloor(r.y() * ratio)),
+            QPoint(qCeil((r.x() + r.width()) * ratio) - 1, qCeil((r.y() + r.height()) * ratio) - 1));
+    }
 };
 
 } // namespace
@@ -258,15 +297,27 @@ FloatingPanel::FloatingPanel()
 
 QRegion FloatingPanel::paintedRegion(QWidget& widget)
 {
+    return paintedRegion(widget, widget.rect());
+}
+
+QRegion FloatingPanel::paintedRegion(QWidget& widget, const QRect& area)
+{
+    const QRect part = area & widget.rect();
+    if (part.isEmpty())
+        return {};
     const qreal ratio = widget.devicePixelRatioF();
-    QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    const QPoint nativeOrigin(qFloor(part.x() * ratio), qFloor(part.y() * ratio));
+    QImage image(QSize(qCeil((part.x() + part.width()) * ratio) - nativeOrigin.x(),
+                     qCeil((part.y() + part.height()) * ratio) - nativeOrigin.y()),
+        QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    widget.render(&image, QPoint(), QRegion(part), QWidget::DrawChildren);
     // Half-covered edge pixels count as drawn from half coverage on.
-    return QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
+    return QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)))
+        .translated(nativeOrigin);
 }
 
 FloatingPanel* FloatingPanel::create()
