@@ -179,13 +179,21 @@ QRect DockContentWidget::takeCellDirtyRect(int index)
 
 void DockContentWidget::updateCell(int index)
 {
-    update(takeCellDirtyRect(index));
+    updateArea(takeCellDirtyRect(index));
+}
+
+void DockContentWidget::updateArea(const QRect& rect)
+{
+    if (rect.isEmpty())
+        return;
+    // Everything asked for until the next paint as one rectangle: the cells asking are neighbours, and
+    // a plain rectangle keeps the painter on its fast paths (a clip of many rectangles does not).
+    m_pendingArea |= rect;
+    update(m_pendingArea);
 }
 
 void DockContentWidget::cellsMoved()
 {
-    // One rectangle around every cell that moved: the moving cells are neighbours, and a plain
-    // rectangle keeps the painter on its fast paths (a clip of many rectangles does not).
     QRect dirty;
     for (int i = 0; i < itemCount(); ++i) {
         const CellMotion& cell = m_cells.at(size_t(i));
@@ -199,8 +207,7 @@ void DockContentWidget::cellsMoved()
         itemView(i).setScale(scale);
         dirty |= takeCellDirtyRect(i);
     }
-    if (!dirty.isEmpty())
-        update(dirty);
+    updateArea(dirty);
 }
 
 void DockContentWidget::contentStateChanged()
@@ -656,6 +663,7 @@ void DockContentWidget::paintEmpty(QPainter& painter) const
 
 void DockContentWidget::paintEvent(QPaintEvent* event)
 {
+    m_pendingArea = QRect();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_layout.content == DockContentLayout::Content::empty) {

@@ -102,6 +102,7 @@ private:
     void retargetCells();
     // The area where a cell was last drawn and where it is drawn now; remembers the new one.
     QRect takeCellDirtyRect(int index);
+    void updateArea(const QRect& rect);
     // Repaints the area where a cell was last drawn and where it is drawn now.
     void updateCell(int index);
     void cellsMoved();
@@ -146,6 +147,7 @@ private:
     std::optional<int> m_drawnInsertionIndex;
     std::optional<int> m_drawnHovered;
     int m_lastPaintedCells = 0;
+    QRect m_pendingArea; // asked to repaint since the last paint
     struct BackgroundPicture
     {
         QRectF shape;
