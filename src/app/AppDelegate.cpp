@@ -394,12 +394,8 @@ void AppDelegate::detectSystemDockEdge()
     m_settingsStore->setSystemDockReservesEdge(edge.has_value());
     if (!edge || *edge == m_settingsStore->settings().reservedSystemDockEdge)
         return;
-    AppSettings updated = m_settingsStore->settings();
-    updated.reservedSystemDockEdge = *edge;
     // The assignment normalises the Mini-Docks' edges unless the store is moving one itself.
-    m_settingsStore->setSettings(std::move(updated));
-    m_settingsStore->scheduleSave();
-    m_settingsStore->saveNow();
+    m_settingsStore->setReservedSystemDockEdge(*edge);
 }
 
 QSet<QUuid> AppDelegate::evaluateAppPairing()

@@ -24,30 +24,6 @@ QString uuidText(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-// Removes every item with the id from the list and from every folder below it.
-bool removeFromTree(const QUuid& itemID, QList<DockItem>& items)
-{
-    bool removed = items.removeIf([&](const DockItem& item) { return item.id == itemID; }) > 0;
-    for (DockItem& item : items)
-        if (item.childItems && removeFromTree(itemID, *item.childItems))
-            removed = true;
-    return removed;
-}
-
-// The top-level item with `itemID` of the first Mini-Dock with `dockID` in `settings`.
-DockItem* storedTopLevelItem(AppSettings& settings, const QUuid& dockID, const QUuid& itemID)
-{
-    for (LumarelConfig& dock : settings.docks) {
-        if (dock.id != dockID)
-            continue;
-        for (DockItem& item : dock.items)
-            if (item.id == itemID)
-                return &item;
-        return nullptr;
-    }
-    return nullptr;
-}
-
 bool isFolderLike(const DockItem& item)
 {
     return item.kind == DockItemKind::folder || DockManager::isRealFolder(item);
@@ -549,24 +525,36 @@ int DockManager::indexOfDock(const AppSettings& settings, const QUuid& dockID) c
     return -1;
 }
 
-void DockManager::storeEdit(const AppSettings& edited)
+const LumarelConfig* DockManager::storedDock(const QUuid& dockID) const
+{
+    const AppSettings& settings = m_settingsStore.settings();
+    const int index = indexOfDock(settings, dockID);
+    return index < 0 ? nullptr : &settings.docks.at(index);
+}
+
+std::optional<DockItem> DockManager::storedTopLevelItem(const QUuid& dockID, const QUuid& itemID) const
+{
+    if (const LumarelConfig* dock = storedDock(dockID))
+        for (const DockItem& item : dock->items)
+            if (item.id == itemID)
+                return item;
+    return std::nullopt;
+}
+
+void DockManager::applyStoredEdit()
 {
     if (m_pendingApplyWorkItem)
         m_pendingApplyWorkItem->cancel();
-    if (!m_settingsStore.setSettings(edited))
-        return; // refused (a number that cannot be written): nothing stored, nothing shown
-    apply(edited);
+    apply(m_settingsStore.settings());
 }
 
 void DockManager::removeItem(const QUuid& itemID, const QUuid& dockID)
 {
-    AppSettings settings = m_settingsStore.settings();
-    const int index = indexOfDock(settings, dockID);
-    if (index < 0)
+    const LumarelConfig* dock = storedDock(dockID);
+    if (!dock || !SettingsStore::itemTreeContains(itemID, dock->items))
         return;
-    if (!removeFromTree(itemID, settings.docks[index].items))
-        return;
-    storeEdit(settings);
+    if (m_settingsStore.removeItem(dockID, itemID, SettingsStore::SaveTiming::scheduled))
+        applyStoredEdit();
 }
 
 bool DockManager::isRealFolder(const DockItem& item)
@@ -577,88 +565,82 @@ bool DockManager::isRealFolder(const DockItem& item)
     return info.suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) != 0;
 }
 
+void DockManager::updateStoredItem(const DockItem& changed, const QUuid& dockID)
+{
+    if (m_settingsStore.updateItem(dockID, changed, SettingsStore::SaveTiming::scheduled))
+        applyStoredEdit();
+}
+
 void DockManager::toggleAutomationFolder(const DockItem& item, const QUuid& dockID)
 {
     if (!isFolderLike(item))
         return;
-    AppSettings settings = m_settingsStore.settings();
-    DockItem* stored = storedTopLevelItem(settings, dockID, item.id);
+    const std::optional<DockItem> stored = storedTopLevelItem(dockID, item.id);
     if (!stored)
         return;
-    stored->folderDisplayMode = item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu
+    DockItem changed = *stored;
+    changed.folderDisplayMode = item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu
         ? DockItemFolderDisplayMode::flyout
         : DockItemFolderDisplayMode::automationMenu;
-    if (stored->folderDisplayMode == DockItemFolderDisplayMode::automationMenu) {
-        stored->openWith.reset();
-        stored->openWithApplicationPath.reset();
-        stored->openWithApplicationBookmarkDataBase64.reset();
+    if (changed.folderDisplayMode == DockItemFolderDisplayMode::automationMenu) {
+        changed.openWith.reset();
+        changed.openWithApplicationPath.reset();
+        changed.openWithApplicationBookmarkDataBase64.reset();
     }
-    storeEdit(settings);
+    updateStoredItem(changed, dockID);
 }
 
 void DockManager::toggleBBEditProjectFolder(const DockItem& item, const QUuid& dockID)
 {
     if (!isFolderLike(item))
         return;
-    AppSettings settings = m_settingsStore.settings();
-    DockItem* stored = storedTopLevelItem(settings, dockID, item.id);
+    const std::optional<DockItem> stored = storedTopLevelItem(dockID, item.id);
     if (!stored)
         return;
+    DockItem changed = *stored;
     if (item.openWith == DockItemOpenWith::bbedit) {
-        stored->openWith.reset();
+        changed.openWith.reset();
     } else {
-        stored->openWith = DockItemOpenWith::bbedit;
-        stored->folderDisplayMode = DockItemFolderDisplayMode::flyout;
+        changed.openWith = DockItemOpenWith::bbedit;
+        changed.folderDisplayMode = DockItemFolderDisplayMode::flyout;
     }
-    stored->openWithApplicationPath.reset();
-    stored->openWithApplicationBookmarkDataBase64.reset();
-    storeEdit(settings);
+    changed.openWithApplicationPath.reset();
+    changed.openWithApplicationBookmarkDataBase64.reset();
+    updateStoredItem(changed, dockID);
 }
 
 void DockManager::setCustomIcon(
     const std::optional<QString>& pngBase64, const DockItem& item, const QUuid& dockID)
 {
-    AppSettings settings = m_settingsStore.settings();
-    const int index = indexOfDock(settings, dockID);
-    if (index < 0)
-        return;
     DockItem changed = item;
     changed.customIconDataBase64 = pngBase64;
-    if (SettingsStore::replaceItemInTree(changed, settings.docks[index].items))
-        storeEdit(settings);
+    updateStoredItem(changed, dockID);
 }
 
 void DockManager::setClippingText(const QString& text, const DockItem& item, const QUuid& dockID)
 {
     if (item.kind != DockItemKind::clipping)
         return;
-    AppSettings settings = m_settingsStore.settings();
-    const int index = indexOfDock(settings, dockID);
-    if (index < 0)
-        return;
     DockItem changed = item;
     changed.target = text;
-    if (SettingsStore::replaceItemInTree(changed, settings.docks[index].items))
-        storeEdit(settings);
+    updateStoredItem(changed, dockID);
 }
 
 void DockManager::insertItems(
     const DockItem& item, const QUuid& dockID, const std::optional<QUuid>& beforeItemID)
 {
-    AppSettings settings = m_settingsStore.settings();
-    const int index = indexOfDock(settings, dockID);
-    if (index < 0)
+    const LumarelConfig* dock = storedDock(dockID);
+    if (!dock)
         return;
-    QList<DockItem>& items = settings.docks[index].items;
-    qsizetype position = items.size();
+    qsizetype position = dock->items.size();
     if (beforeItemID)
-        for (qsizetype i = 0; i < items.size(); ++i)
-            if (items.at(i).id == *beforeItemID) {
+        for (qsizetype i = 0; i < dock->items.size(); ++i)
+            if (dock->items.at(i).id == *beforeItemID) {
                 position = i;
                 break;
             }
-    items.insert(position, item);
-    storeEdit(settings);
+    if (m_settingsStore.insertItem(item, dockID, static_cast<int>(position)))
+        applyStoredEdit();
 }
 
 QCoro::Task<> DockManager::insertDroppedFiles(
@@ -687,16 +669,8 @@ QCoro::Task<> DockManager::addDroppedFilesIntoFolder(QList<QUrl> urls, QUuid fol
             co_return;
     }
     // Inserted into the record as it is once every item is made.
-    AppSettings settings = self->m_settingsStore.settings();
-    const int index = self->indexOfDock(settings, dockID);
-    if (index < 0)
-        co_return;
-    bool inserted = false;
-    for (const DockItem& item : std::as_const(made))
-        if (SettingsStore::insertItemIntoFolder(item, folderItemID, settings.docks[index].items))
-            inserted = true;
-    if (inserted)
-        self->storeEdit(settings);
+    if (self->m_settingsStore.insertItemsIntoFolder(made, folderItemID, dockID))
+        self->applyStoredEdit();
 }
 
 bool DockManager::dropDraggedItemsIntoFolder(const QUuid& folderItemID, const QUuid& dockID)

@@ -119,7 +119,8 @@ public:
     // The sink the manager hands to all its panels; it lives as long as the manager.
     ItemActionSink& itemActionSink() const { return *m_itemActionSink; }
 
-    // ---- Item edits from panels: each stores the changed record and applies it at once.
+    // ---- Item edits from panels: each goes through a store operation (with the debounced save) and is
+    // applied at once.
 
     // Removes the item wherever it lies in the Mini-Dock, folders included.
     void removeItem(const QUuid& itemID, const QUuid& dockID);
@@ -149,9 +150,14 @@ private:
     MainQueue& queue() const;
     void wireCallbacks(DockPanelController& controller, const QUuid& dockID);
     void reloadAppleScript(const DockItem& item, const QUuid& dockID);
-    // Cancels the pending apply, assigns the record to the store and applies it at once.
-    void storeEdit(const AppSettings& edited);
+    // After an item edit the store took: cancels the pending apply and applies its record at once.
+    void applyStoredEdit();
+    // Through the store's updateItem; applied at once when the item was found.
+    void updateStoredItem(const DockItem& changed, const QUuid& dockID);
     int indexOfDock(const AppSettings& settings, const QUuid& dockID) const;
+    // The Mini-Dock as the store holds it now; null when there is none.
+    const LumarelConfig* storedDock(const QUuid& dockID) const;
+    std::optional<DockItem> storedTopLevelItem(const QUuid& dockID, const QUuid& itemID) const;
     void showPendingReveals();
     void textDropCompleted(const std::optional<QString>& text, const QUuid& dockID,
         const std::optional<QUuid>& beforeItemID, bool logFailure);

@@ -131,8 +131,7 @@ QCheckBox* AccessibilityOverrideSheet::toggle(Field field) const
 
 void AccessibilityOverrideSheet::setField(Field field, bool value)
 {
-    AppSettings settings = m_store.settings();
-    AccessibilityOverrideSettings override = effectiveOverride(settings);
+    AccessibilityOverrideSettings override = effectiveOverride(m_store.settings());
     switch (field) {
     case Field::isEnabled:
         override.isEnabled = value;
@@ -147,9 +146,7 @@ void AccessibilityOverrideSheet::setField(Field field, bool value)
         override.speaksOnHover = value;
         break;
     }
-    settings.accessibilityOverride = override;
-    m_store.setSettings(std::move(settings));
-    m_store.saveNow();
+    m_store.setAccessibilityOverride(override);
     refresh();
 }
 

@@ -845,27 +845,8 @@ void SettingsView::moveDocks(const QList<int>& rows, int destination)
 {
     if (m_sortActiveDocksFirst || m_sortDocksAlphabetically)
         return;
-    AppSettings settings = m_store.settings();
-    QList<LumarelConfig>& docks = settings.docks;
-    QList<int> sorted = rows;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    QList<LumarelConfig> moved;
-    int insertAt = std::clamp(destination, 0, int(docks.size()));
-    for (int index = int(sorted.size()) - 1; index >= 0; --index) {
-        const int row = sorted[index];
-        if (row < 0 || row >= docks.size())
-            continue;
-        moved.prepend(docks.takeAt(row));
-        if (row < insertAt)
-            --insertAt;
-    }
-    for (int index = 0; index < moved.size(); ++index)
-        docks.insert(insertAt + index, moved[index]);
-    if (docks == m_store.settings().docks)
-        return;
-    m_store.setSettings(std::move(settings));
-    setLastTransferStatus(std::nullopt);
+    if (m_store.moveMiniDocks(rows, destination))
+        setLastTransferStatus(std::nullopt);
 }
 
 bool SettingsView::handleMiniDockRowDrop(const QMimeData* data, const QUuid& targetDockID)

@@ -345,6 +345,22 @@ void SettingsStore::setSystemDockReservesEdge(bool reserves)
         normalizeSettings();
 }
 
+void SettingsStore::setReservedSystemDockEdge(ScreenEdge edge)
+{
+    AppSettings updated = m_settings;
+    updated.reservedSystemDockEdge = edge;
+    setSettings(std::move(updated));
+    saveNow();
+}
+
+void SettingsStore::setAccessibilityOverride(const AccessibilityOverrideSettings& override)
+{
+    AppSettings updated = m_settings;
+    updated.accessibilityOverride = override;
+    setSettings(std::move(updated));
+    saveNow();
+}
+
 int SettingsStore::indexOfMiniDock(const QUuid& id) const
 {
     for (int i = 0; i < m_settings.docks.size(); ++i)

@@ -71,6 +71,11 @@ public:
     // Whether a dock window of the desktop reserves the stored edge now (see AppSettings). Assignments
     // keep this value; only this call changes it.
     void setSystemDockReservesEdge(bool reserves);
+    // Records the edge the desktop's dock now stands on (the assignment moves Mini-Docks off it) and saves
+    // at once.
+    void setReservedSystemDockEdge(ScreenEdge edge);
+    // The application-wide accessibility override; saves at once.
+    void setAccessibilityOverride(const AccessibilityOverrideSettings& override);
     // Calls `handler` with the current settings at once and then with every assigned value.
     QMetaObject::Connection subscribe(
         const QObject* context, std::function<void(const AppSettings&)> handler);
@@ -137,6 +142,10 @@ public:
     LumarelConfig makeNewMiniDock(const std::optional<QString>& name, bool useMyDefaults);
     std::optional<LumarelConfig> duplicateMiniDock(const QUuid& id);
     void moveMiniDock(const QUuid& id, int target);
+    // Moves the Mini-Docks at `rows` (positions in the stored list) together, in their order, to stand
+    // before the Mini-Dock that was at `destination` (the list's length: at the end). False when nothing
+    // moved; then nothing is assigned.
+    bool moveMiniDocks(const QList<int>& rows, int destination);
     void deleteMiniDock(const QUuid& id);
     QString makeUniqueMiniDockName(const QString& baseName,
         const std::optional<QUuid>& excludedID = std::nullopt,
@@ -227,6 +236,14 @@ private:
 
     // ---- Item operations (SettingsStoreItems.cpp)
 public:
+    // When an item operation writes the file: at once (the store's own operations), or with the debounced
+    // save (edits made in a panel, which the dock manager shows at once by its own apply).
+    enum class SaveTiming
+    {
+        now,
+        scheduled,
+    };
+
     // Fetches the favicon of a web target: base64 text of PNG data, or nothing.
     using FaviconFetch = std::function<QCoro::Task<std::optional<QString>>(const QString& target)>;
     // Replaces the fetch of favicons (by default a `FaviconFetcher` of the store's own).
@@ -237,16 +254,22 @@ public:
     // The first Mini-Dock, in list order, whose item tree holds the item.
     std::optional<QUuid> miniDockContainingItem(const QUuid& itemID) const;
     // At `index` clamped to the top-level list. An item whose ids are already in use goes in with fresh ones.
-    void insertItem(const DockItem& item, const QUuid& miniDockID, int index);
+    // False (nothing stored) for an unknown Mini-Dock.
+    bool insertItem(const DockItem& item, const QUuid& miniDockID, int index);
     // At the end of the top-level list (ids as insertItem), then fetches the favicon of a web item.
     void appendItem(const QUuid& miniDockID, const DockItem& item);
     // One item per URL, appended in order in one assignment; favicons fetched for web items.
     void addItemsFromURLs(const QList<QUrl>& urls, const QUuid& miniDockID);
     static DockItem makeItemFromURL(const QUrl& url);
-    // Replaces the item with the same id anywhere in the Mini-Dock; saves at once when found.
-    void updateItem(const QUuid& miniDockID, const DockItem& item);
-    // Removes every item with the id from the Mini-Dock's whole tree; saves at once.
-    void removeItem(const QUuid& miniDockID, const QUuid& itemID);
+    // Replaces the item with the same id anywhere in the Mini-Dock, and saves, when found; returns whether
+    // it was.
+    bool updateItem(const QUuid& miniDockID, const DockItem& item, SaveTiming save = SaveTiming::now);
+    // Removes every item with the id from the Mini-Dock's whole tree and saves, also when none was there;
+    // returns whether one was.
+    bool removeItem(const QUuid& miniDockID, const QUuid& itemID, SaveTiming save = SaveTiming::now);
+    // Appends the items, in order, to the end of the folder `folderID` anywhere in the Mini-Dock; one
+    // assignment when at least one went in (returned), with the debounced save.
+    bool insertItemsIntoFolder(const QList<DockItem>& items, const QUuid& folderID, const QUuid& miniDockID);
     void setItems(const QUuid& miniDockID, const QList<DockItem>& items);
     // `newIndex` counts positions in the list without the item.
     void moveItemWithinMiniDock(const QUuid& itemID, const QUuid& miniDockID, int newIndex);

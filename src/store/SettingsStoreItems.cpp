@@ -165,17 +165,17 @@ bool SettingsStore::usesTakenIDs(const DockItem& item) const
 
 // ---- Adding items
 
-void SettingsStore::insertItem(const DockItem& item, const QUuid& miniDockID, int index)
+bool SettingsStore::insertItem(const DockItem& item, const QUuid& miniDockID, int index)
 {
     const int dockIndex = indexOfMiniDock(miniDockID);
     if (dockIndex < 0)
-        return;
+        return false;
     // Two items with one id would make every later lookup by id ambiguous.
     const DockItem inserted = usesTakenIDs(item) ? DockItem::copyWithNewIDs(item) : item;
     AppSettings updated = m_settings;
     QList<DockItem>& items = updated.docks[dockIndex].items;
     items.insert(clampIndex(index, items.size()), inserted);
-    setSettings(std::move(updated));
+    return setSettings(std::move(updated));
 }
 
 void SettingsStore::appendItem(const QUuid& miniDockID, const DockItem& item)
@@ -249,27 +249,46 @@ DockItem SettingsStore::makeItemFromURL(const QUrl& url)
 
 // ---- Changing and removing items
 
-void SettingsStore::updateItem(const QUuid& miniDockID, const DockItem& item)
+bool SettingsStore::updateItem(const QUuid& miniDockID, const DockItem& item, SaveTiming save)
 {
     const int dockIndex = indexOfMiniDock(miniDockID);
     if (dockIndex < 0)
-        return;
+        return false;
     AppSettings updated = m_settings;
     if (!replaceItemInTree(item, updated.docks[dockIndex].items))
-        return;
-    setSettings(std::move(updated));
-    saveNow();
+        return false;
+    if (!setSettings(std::move(updated)))
+        return false;
+    if (save == SaveTiming::now)
+        saveNow();
+    return true;
 }
 
-void SettingsStore::removeItem(const QUuid& miniDockID, const QUuid& itemID)
+bool SettingsStore::removeItem(const QUuid& miniDockID, const QUuid& itemID, SaveTiming save)
 {
     const int dockIndex = indexOfMiniDock(miniDockID);
     if (dockIndex < 0)
-        return;
+        return false;
     AppSettings updated = m_settings;
-    removeEverywhere(itemID, updated.docks[dockIndex].items);
+    const bool removed = removeEverywhere(itemID, updated.docks[dockIndex].items) > 0;
     setSettings(std::move(updated));
-    saveNow();
+    if (save == SaveTiming::now)
+        saveNow();
+    return removed;
+}
+
+bool SettingsStore::insertItemsIntoFolder(
+    const QList<DockItem>& items, const QUuid& folderID, const QUuid& miniDockID)
+{
+    const int dockIndex = indexOfMiniDock(miniDockID);
+    if (dockIndex < 0)
+        return false;
+    AppSettings updated = m_settings;
+    bool inserted = false;
+    for (const DockItem& item : items)
+        if (insertItemIntoFolder(item, folderID, updated.docks[dockIndex].items))
+            inserted = true;
+    return inserted && setSettings(std::move(updated));
 }
 
 void SettingsStore::setItems(const QUuid& miniDockID, const QList<DockItem>& items)

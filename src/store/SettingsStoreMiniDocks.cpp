@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumarel {
@@ -428,6 +429,30 @@ void SettingsStore::moveMiniDock(const QUuid& id, int target)
     const int position = std::clamp(target, 0, static_cast<int>(updated.docks.size()));
     updated.docks.insert(position, dock);
     setSettings(std::move(updated));
+}
+
+bool SettingsStore::moveMiniDocks(const QList<int>& rows, int destination)
+{
+    QList<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    AppSettings updated = m_settings;
+    QList<LumarelConfig>& docks = updated.docks;
+    QList<LumarelConfig> moved;
+    int insertAt = std::clamp(destination, 0, static_cast<int>(docks.size()));
+    for (int index = static_cast<int>(sorted.size()) - 1; index >= 0; --index) {
+        const int row = sorted[index];
+        if (row < 0 || row >= docks.size())
+            continue;
+        moved.prepend(docks.takeAt(row));
+        if (row < insertAt)
+            --insertAt;
+    }
+    for (int index = 0; index < moved.size(); ++index)
+        docks.insert(insertAt + index, moved[index]);
+    if (docks == m_settings.docks)
+        return false;
+    return setSettings(std::move(updated));
 }
 
 void SettingsStore::deleteMiniDock(const QUuid& id)

@@ -433,6 +433,40 @@ TEST_F(MiniDockOperationsTest, MoveClampsTheTargetPosition)
     }
 }
 
+// Several rows dragged together keep their order and land before the row that stood at the destination.
+TEST_F(MiniDockOperationsTest, MovingRowsTogether)
+{
+    struct Case
+    {
+        const char* name;
+        QList<int> rows;
+        int destination;
+        QString expected; // empty: nothing moves and nothing is assigned
+    };
+    const Case cases[] = {
+        {"one row down", {0}, 2, QStringLiteral("B,A,C,D")},
+        {"one row to the end", {0}, 4, QStringLiteral("B,C,D,A")},
+        {"two rows up", {2, 3}, 0, QStringLiteral("C,D,A,B")},
+        {"rows given out of order and twice", {3, 1, 3}, 1, QStringLiteral("A,B,D,C")},
+        {"apart rows to the end", {0, 2}, 99, QStringLiteral("B,D,A,C")},
+        {"in front of itself", {1}, 1, QString()},
+        {"just behind itself", {1}, 2, QString()},
+        {"rows that do not exist", {-1, 7}, 0, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = storeWith(settingsOf({dock(QStringLiteral("A"), L), dock(QStringLiteral("B"), L),
+            dock(QStringLiteral("C"), L), dock(QStringLiteral("D"), L)}));
+        Publications published(*store);
+        EXPECT_EQ(store->moveMiniDocks(c.rows, c.destination), !c.expected.isEmpty());
+        EXPECT_EQ(names(*store).join(QLatin1Char(',')),
+            c.expected.isEmpty() ? QStringLiteral("A,B,C,D") : c.expected);
+        EXPECT_EQ(published.count(), c.expected.isEmpty() ? 0 : 1);
+        EXPECT_EQ(store->hasPendingSave(), !c.expected.isEmpty()) << "the save is only scheduled";
+        EXPECT_EQ(m_posted, 0);
+    }
+}
+
 TEST_F(MiniDockOperationsTest, DeletingClearsTheDefaultAndAlwaysAssigns)
 {
     LumarelConfig a = dock(QStringLiteral("A"), L);

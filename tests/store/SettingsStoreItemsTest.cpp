@@ -365,6 +365,63 @@ TEST_F(SettingsStoreItemsTest, RemoveTakesEveryCopyOfADuplicatedId)
     EXPECT_EQ(treeOf(*store, QStringLiteral("D")), QStringLiteral("F[],other"));
 }
 
+// Edits made in a panel are shown by the dock manager at once; the file follows with the debounced save.
+TEST_F(SettingsStoreItemsTest, PanelTimingOnlySchedulesTheSave)
+{
+    const DockItem deep = item(QStringLiteral("deep"));
+    LumarelConfig d = dock(QStringLiteral("D"), L);
+    d.items = {item(QStringLiteral("A")), folder(QStringLiteral("F"), {deep})};
+    auto store = storeWith(settingsOf({d}));
+    const QByteArray before = settingsFileBytes();
+    using T = SettingsStore::SaveTiming;
+
+    DockItem renamed = deep;
+    renamed.title = QStringLiteral("renamed");
+    EXPECT_TRUE(store->updateItem(d.id, renamed, T::scheduled));
+    EXPECT_FALSE(store->updateItem(d.id, item(QStringLiteral("stranger")), T::scheduled));
+    EXPECT_TRUE(store->removeItem(d.id, d.items[0].id, T::scheduled));
+    EXPECT_FALSE(store->removeItem(d.id, QUuid::createUuid(), T::scheduled));
+    EXPECT_EQ(treeOf(*store, QStringLiteral("D")), QStringLiteral("F[renamed]"));
+    EXPECT_EQ(m_posted, 0);
+    EXPECT_EQ(settingsFileBytes(), before);
+    EXPECT_TRUE(store->hasPendingSave());
+    EXPECT_FALSE(store->hasPendingBackup());
+}
+
+TEST_F(SettingsStoreItemsTest, InsertItemsIntoAFolderAnywhereInOneAssignment)
+{
+    const DockItem inner = folder(QStringLiteral("G"), {});
+    const DockItem plain = file(QStringLiteral("plain"));
+    const struct
+    {
+        const char* name;
+        QUuid folderID;
+        const char* tree; // empty: nothing assigned
+    } cases[] = {
+        {"top-level folder", QUuid(), "F[G[],x,y],plain"},
+        {"nested folder", inner.id, "F[G[x,y]],plain"},
+        {"not a folder", plain.id, ""},
+        {"unknown id", QUuid::createUuid(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumarelConfig d = dock(QStringLiteral("D"), L);
+        d.items = {folder(QStringLiteral("F"), {inner}), plain};
+        auto store = storeWith(settingsOf({d}));
+        Publications published(*store);
+        const QUuid folderID = c.folderID.isNull() ? d.items[0].id : c.folderID;
+        const bool inserted = store->insertItemsIntoFolder(
+            {file(QStringLiteral("x")), file(QStringLiteral("y"))}, folderID, d.id);
+        EXPECT_EQ(inserted, *c.tree != 0);
+        EXPECT_EQ(published.count(), inserted ? 1 : 0);
+        EXPECT_EQ(store->hasPendingSave(), inserted);
+        EXPECT_EQ(m_posted, 0);
+        if (inserted) {
+            EXPECT_EQ(treeOf(*store, QStringLiteral("D")).toStdString(), c.tree);
+        }
+    }
+}
+
 TEST_F(SettingsStoreItemsTest, SetItemsReplacesTheListAndSavesAtOnce)
 {
     LumarelConfig d = dock(QStringLiteral("D"), L);
