@@ -310,18 +310,9 @@ QList<LumarelConfig> DockManager::resolveActiveDocks(const AppSettings& settings
 
 void DockManager::apply(const AppSettings& settings)
 {
+    if (m_pendingApplyWorkItem)
+        m_pendingApplyWorkItem->cancel();
     const QPointer<QWindow> keyWindow = m_editingDockID ? m_services.keyWindow() : nullptr;
-
-    QHash<QUuid, PanelState> oldPanels;
-    for (auto it = m_panelControllers.cbegin(); it != m_panelControllers.cend(); ++it)
-        oldPanels.insert(it.key(), {it.value()->panel().isVisible(), it.value()->isPinnedOpen()});
-    QHash<QUuid, bool> oldEnabled;
-    if (m_lastAppliedSettings)
-        for (const LumarelConfig& dock : m_lastAppliedSettings->docks)
-            if (!oldEnabled.contains(dock.id))
-                oldEnabled.insert(dock.id, dock.isEnabled);
-
-    tearDownAllDocks();
 
     QSet<QUuid> seen;
     for (const LumarelConfig& dock : settings.docks) {
@@ -347,12 +338,37 @@ void DockManager::apply(const AppSettings& settings)
     for (const LumarelConfig& dock : std::as_const(active))
         activeIDs.insert(dock.id);
 
+    // A panel whose Mini-Dock keeps its configuration and its role (editing preview or not) stays as it
+    // is, shown or hidden, pinned or not: rebuilding it would only make it flicker.
+    QSet<QUuid> kept;
     for (const LumarelConfig& config : std::as_const(active)) {
+        const DockPanelController* controller = m_panelControllers.value(config.id);
+        const bool isPreview = preview && config.id == *preview;
+        if (controller && controller->config() == config && controller->isEditingPreview() == isPreview)
+            kept.insert(config.id);
+    }
+
+    QHash<QUuid, PanelState> oldPanels;
+    for (auto it = m_panelControllers.cbegin(); it != m_panelControllers.cend(); ++it)
+        oldPanels.insert(it.key(), {it.value()->panel().isVisible(), it.value()->isPinnedOpen()});
+    QHash<QUuid, bool> oldEnabled;
+    if (m_lastAppliedSettings)
+        for (const LumarelConfig& dock : m_lastAppliedSettings->docks)
+            if (!oldEnabled.contains(dock.id))
+                oldEnabled.insert(dock.id, dock.isEnabled);
+
+    tearDownDocks(kept);
+
+    for (const LumarelConfig& config : std::as_const(active)) {
+        m_activeOrder.append(config.id);
+        if (kept.contains(config.id)) {
+            m_panelControllers.value(config.id)->setDockList(allDocks, activeIDs);
+            continue;
+        }
         const bool isPreview = preview && config.id == *preview;
         auto* controller = new DockPanelController(config, allDocks, activeIDs, m_services.panel);
         wireCallbacks(*controller, config.id);
         m_panelControllers.insert(config.id, controller);
-        m_activeOrder.append(config.id);
 
         if (isPreview) {
             controller->setEditingPreview(true);
@@ -423,21 +439,36 @@ void DockManager::showPendingReveals()
 
 void DockManager::tearDownAllDocks()
 {
+    tearDownDocks({});
+}
+
+void DockManager::tearDownDocks(const QSet<QUuid>& kept)
+{
     if (m_pendingApplyWorkItem)
         m_pendingApplyWorkItem->cancel();
-    for (DockPanelController* controller : std::as_const(m_panelControllers)) {
+    QList<DockPanelController*> controllers;
+    QList<EdgeMonitor*> monitors;
+    for (auto it = m_panelControllers.begin(); it != m_panelControllers.end();) {
+        if (kept.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        controllers.append(it.value());
+        if (EdgeMonitor* monitor = m_edgeMonitors.take(it.key()))
+            monitors.append(monitor);
+        it = m_panelControllers.erase(it);
+    }
+    for (DockPanelController* controller : std::as_const(controllers)) {
         controller->setPinnedOpen(false);
         controller->hide();
     }
-    for (EdgeMonitor* monitor : std::as_const(m_edgeMonitors))
+    for (EdgeMonitor* monitor : std::as_const(monitors))
         monitor->stop();
     // Their own handlers may still be running: released on a later turn of the event loop.
-    for (EdgeMonitor* monitor : std::as_const(m_edgeMonitors))
+    for (EdgeMonitor* monitor : std::as_const(monitors))
         monitor->deleteLater();
-    m_edgeMonitors.clear();
-    for (DockPanelController* controller : std::as_const(m_panelControllers))
+    for (DockPanelController* controller : std::as_const(controllers))
         controller->releaseWhenHidden();
-    m_panelControllers.clear();
     m_activeOrder.clear();
 }
 

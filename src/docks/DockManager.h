@@ -60,8 +60,9 @@ struct DockManagerServices
 };
 
 // Turns the live settings into Mini-Docks on screen: one panel controller and, except for the editing
-// preview, one edge monitor per active Mini-Dock. Every apply tears them all down and builds them again
-// from the record, carrying over which panels were visible and which were pinned open. Settings changes
+// preview, one edge monitor per active Mini-Dock. An apply keeps the panels whose Mini-Dock did not change
+// and builds the others again from the record, carrying over which panels were visible and which were
+// pinned open. Settings changes
 // are coalesced into one apply 0.2 s after the last one; item edits made in panels apply at once.
 class DockManager : public QObject
 {
@@ -154,6 +155,8 @@ private:
     void applyStoredEdit();
     // Through the store's updateItem; applied at once when the item was found.
     void updateStoredItem(const DockItem& changed, const QUuid& dockID);
+    // Tears down every panel and trigger strip but those of the `kept` Mini-Docks.
+    void tearDownDocks(const QSet<QUuid>& kept);
     int indexOfDock(const AppSettings& settings, const QUuid& dockID) const;
     // The Mini-Dock as the store holds it now; null when there is none.
     const LumarelConfig* storedDock(const QUuid& dockID) const;

@@ -84,6 +84,19 @@ LumarelConfig DockPanelController::effectiveConfig(
     return lumarel::effectiveConfig(configuration, allDocks, shiftHeld, environment());
 }
 
+void DockPanelController::setDockList(QList<LumarelConfig> allDocks, QSet<QUuid> activeDockIDs)
+{
+    if (allDocks == m_allDocks && activeDockIDs == m_activeDockIDs)
+        return;
+    m_allDocks = std::move(allDocks);
+    m_activeDockIDs = std::move(activeDockIDs);
+    if (!m_panel->isVisible())
+        return; // the next show builds its content from them
+    const LumarelConfig effective = effectiveConfig(m_config, m_allDocks, m_shiftTemporaryItemsAreShowing);
+    rebuildHostingView(effective, VerticalInitialScroll::offset(m_lastVerticalScrollOffset));
+    placePanel(effective);
+}
+
 bool DockPanelController::mayAutoHide() const
 {
     return !m_isPinnedOpen && m_config.autoHideDelay < neverHideDelay && !m_isMenuOpen;

@@ -78,6 +78,8 @@ public:
     const LumarelConfig& config() const { return m_config; }
     const QList<LumarelConfig>& allDocks() const { return m_allDocks; }
     const QSet<QUuid>& activeDockIDs() const { return m_activeDockIDs; }
+    // The other Mini-Docks as a later apply found them; a shown panel shows them at once.
+    void setDockList(QList<LumarelConfig> allDocks, QSet<QUuid> activeDockIDs);
     DockPanel& panel() const { return *m_panel; }
 
     bool isPinnedOpen() const { return m_isPinnedOpen; }

@@ -448,6 +448,41 @@ TEST_F(DockManagerTest, PinnedPanelStaysPinnedAcrossApplies)
     EXPECT_FALSE(manager->hideDock(unknown));
 }
 
+// An apply builds the panels of the Mini-Docks that changed and keeps the others as they are.
+TEST_F(DockManagerTest, OnlyChangedPanelsAreBuilt)
+{
+    AppSettings settings;
+    const LumarelConfig left = dock("Left", E::left, true);
+    const LumarelConfig right = dock("Right", E::right, true);
+    const LumarelConfig off = dock("Off", E::bottom, false);
+    settings.docks = {left, right, off};
+    start(settings);
+    settle();
+    const auto built = [&] { return panels.records().size(); };
+    const size_t atStart = built();
+    DockPanelController* const rightPanel = manager->panelController(right.id);
+    ASSERT_TRUE(manager->toggleDock(right.id));
+
+    manager->removeItem(left.items[0].id, left.id);
+    EXPECT_EQ(built(), atStart + 1) << "the edited panel, once and at once";
+    settle();
+    EXPECT_EQ(built(), atStart + 1) << "the same record arriving from the store builds nothing";
+    EXPECT_EQ(manager->panelController(right.id), rightPanel) << "the other panel is kept";
+    EXPECT_EQ(rightPanel->allDocks()[0].items.size(), 1) << "and knows of the change";
+    EXPECT_TRUE(panelOf(right.id).visible);
+    EXPECT_TRUE(rightPanel->isPinnedOpen());
+
+    manager->apply(store->settings());
+    EXPECT_EQ(built(), atStart + 1) << "unchanged configurations build nothing";
+
+    ASSERT_TRUE(store->renameMiniDock(off.id, QStringLiteral("Renamed")));
+    settle();
+    EXPECT_EQ(built(), atStart + 1) << "an inactive Mini-Dock's change builds nothing";
+    EXPECT_EQ(rightPanel->allDocks()[2].name, QStringLiteral("Renamed"));
+    EXPECT_EQ(manager->panelControllerIDs(), QList<QUuid>({left.id, right.id}));
+    EXPECT_EQ(manager->edgeMonitorIDs().size(), 2);
+}
+
 TEST_F(DockManagerTest, TornDownControllersAreReleasedLater)
 {
     AppSettings settings;
@@ -455,7 +490,9 @@ TEST_F(DockManagerTest, TornDownControllersAreReleasedLater)
     start(settings);
     QPointer<DockPanelController> old(manager->panelController(settings.docks[0].id));
     QPointer<EdgeMonitor> oldMonitor(manager->edgeMonitor(settings.docks[0].id));
-    manager->apply(store->settings());
+    AppSettings changed = store->settings();
+    changed.docks[0].iconSize = 64;
+    manager->apply(changed);
     EXPECT_TRUE(old) << "not deleted inside the apply";
     EXPECT_TRUE(waitUntil([&] { return old.isNull() && oldMonitor.isNull(); }));
     EXPECT_NE(manager->panelController(settings.docks[0].id), nullptr);
