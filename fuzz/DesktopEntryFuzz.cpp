@@ -1,6 +1,6 @@
 // Desktop entries come from any folder on the XDG data path and from files dropped onto the panels.
-// Reading one and expanding its Exec line for dropped files must never crash, and expansion never
-// produces an empty program.
+// Reading one, splitting its Exec line and checking it for a start with dropped files must never
+// crash, and a start always names the entry.
 
 #include "FuzzSupport.h"
 #include "platform/Applications.h"
@@ -27,11 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The text also stands for an Exec value by itself, and its first line for a dropped file's name.
     const QString text = QString::fromUtf8(bytes);
     const QString exec = entry ? entry->value(QStringLiteral("Exec")) : text;
-    DesktopEntryFile::splitExec(exec);
+    DesktopEntryFile::execArguments(exec);
+    DesktopEntryFile::readLocalizedValue(path, QStringLiteral("Name"), QStringLiteral("de_AT"));
     const QString name = text.section(QLatin1Char('\n'), 0, 0).left(200);
     const QList<QUrl> urls {QUrl::fromLocalFile(QStringLiteral("/tmp/") + name), QUrl(name)};
-    for (const QStringList& command :
-        Applications::expandExec(exec, entry.value_or(QMap<QString, QString> {}), path, urls))
-        require(!command.isEmpty());
+    if (const auto commands = Applications::commandsFor(path, urls))
+        for (const Applications::Command& command : *commands)
+            require(!command.program.isEmpty() || command.desktopFilePath == path);
     return 0;
 }

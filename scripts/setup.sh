@@ -10,6 +10,7 @@ packages=(
   ffmpeg pulseaudio
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxext-dev libxtst-dev
+  libglib2.0-dev
   xvfb xdotool dbus tint2 desktop-file-utils shared-mime-info openbox imagemagick x11-xserver-utils
   ripgrep # only for comparing lumarel-search-bench with it
   zsh ruby nano xterm

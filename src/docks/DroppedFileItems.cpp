@@ -1,6 +1,7 @@
 #include "docks/DroppedFileItems.h"
 
 #include "platform/Bookmarks.h"
+#include "platform/DesktopEntryFile.h"
 #include "platform/ProcessWait.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
@@ -23,9 +24,6 @@
 namespace lumarel {
 
 namespace {
-
-// Desktop entries larger than this are not read for their name.
-constexpr qint64 desktopEntryReadLimit = 256 * 1024;
 
 RootVolumeNameSource& rootVolumeNameSource()
 {
@@ -71,43 +69,7 @@ bool isUsableTitle(const QString& candidate)
 // The Name of a desktop entry in the user's language: Name[ll_CC], Name[ll], then Name.
 std::optional<QString> desktopEntryName(const QString& path)
 {
-    const RegularFileRead read = readRegularFile(path, desktopEntryReadLimit);
-    if (!read)
-        return std::nullopt;
-    const std::optional<QString> text = strictUtf8(read.data);
-    if (!text)
-        return std::nullopt;
-    const QString locale = QLocale().name(); // ll_CC
-    const QString language = locale.section(QLatin1Char('_'), 0, 0);
-    const QString fullKey = QStringLiteral("Name[%1]").arg(locale);
-    const QString languageKey = QStringLiteral("Name[%1]").arg(language);
-    std::optional<QString> plain, byLanguage, byLocale;
-    bool inMainGroup = false;
-    for (const QString& rawLine : text->split(QLatin1Char('\n'))) {
-        const QString line = rawLine.trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inMainGroup = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inMainGroup || line.startsWith(QLatin1Char('#')))
-            continue;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals <= 0)
-            continue;
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (key == QLatin1String("Name"))
-            plain = value;
-        else if (key == fullKey)
-            byLocale = value;
-        else if (key == languageKey)
-            byLanguage = value;
-    }
-    if (byLocale)
-        return byLocale;
-    if (byLanguage)
-        return byLanguage;
-    return plain;
+    return DesktopEntryFile::readLocalizedValue(path, QStringLiteral("Name"), QLocale().name());
 }
 
 // The name the desktop shows for the file, when it differs from the file name: an application's

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -13,8 +12,8 @@ namespace lumarel {
 // Starting applications. An application is named by a path: a desktop entry (.desktop file), one of
 // our own script applets (a folder ending ".app"), a plain executable, or one of the well-known
 // macOS application paths that built-in and imported content carries ("/System/Applications/Mail.app"),
-// which stands for the desktop's own equivalent when one is installed. Programs are started detached,
-// from an argument list, never through a shell.
+// which stands for the desktop's own equivalent when one is installed. Desktop entries are started
+// by GIO, the freedesktop reference; the rest detached from an argument list. Never through a shell.
 class Applications
 {
 public:
@@ -28,7 +27,7 @@ public:
     // One program start.
     struct Command
     {
-        QString program;
+        QString program; // empty for a desktop entry: GIO expands its Exec key and starts it
         QStringList arguments;
         QString workingDirectory; // empty: inherit
         QString desktopFilePath; // the entry it came from, when there is one
@@ -49,19 +48,14 @@ public:
     // hand them fakes.
     static Applications& desktop();
 
-    // The programs to start for the application at `applicationPath` with `urls` (one command, or one
-    // per document when the entry takes a single file), or why there are none.
+    // The programs to start for the application at `applicationPath` with `urls`, or why there are
+    // none. A desktop entry that can start is one command naming only the entry.
     static std::optional<QList<Command>> commandsFor(
         const QString& applicationPath, const QList<QUrl>& urls, QString* errorDescription = nullptr);
 
     // The desktop entry or executable that stands for a well-known macOS application path; nothing when
     // the path is not one of them or nothing suitable is installed.
     static std::optional<QString> resolveWellKnownApplication(const QString& applicationPath);
-
-    // The Exec key of a desktop entry expanded for `urls`: field codes replaced, "%%" made "%", one
-    // argument list per program start.
-    static QList<QStringList> expandExec(const QString& exec, const QMap<QString, QString>& entry,
-        const QString& desktopFilePath, const QList<QUrl>& urls);
 };
 
 } // namespace lumarel

@@ -8,9 +8,8 @@
 
 namespace lumarel {
 
-// The desktop's default applications, found the freedesktop way (mimeapps.list files, then the
-// mimeinfo.cache of the applications folders). An application is named by the path of its .desktop
-// file. Every lookup reads the files afresh and has no side effects.
+// The desktop's default applications, as GIO finds them (mimeapps.list files, then the entries that
+// declare the type). An application is named by the path of its .desktop file.
 class DefaultApplications
 {
 public:
@@ -21,7 +20,7 @@ public:
     // The handler of the URL's scheme ("x-scheme-handler/<scheme>"); nothing for a URL without one.
     static std::optional<QString> defaultHandlerForURL(const QUrl& url);
     // The default application of a MIME type: [Default Applications] of the mimeapps.list files in
-    // order, then their [Added Associations], then the mimeinfo.cache files.
+    // order, then their [Added Associations], then the installed entries that declare the type.
     static std::optional<QString> findDefaultHandler(const QString& mimeType);
 
     // The .desktop file of a desktop-file id ("org.gnome.Foo.desktop", "kde-foo.desktop" may live
@@ -30,6 +29,10 @@ public:
 
     // The XDG applications folders ($XDG_DATA_HOME, then $XDG_DATA_DIRS), most important first.
     static QStringList applicationFolders();
+
+    // GLib reads the XDG variables once per process and notices new files a moment later; a test
+    // that changed either calls this before it looks up.
+    static void rereadEnvironmentForTesting();
 };
 
 } // namespace lumarel

@@ -1,4 +1,5 @@
 #include "platform/Applications.h"
+#include "platform/DefaultApplications.h"
 #include "platform/ToolPaths.h"
 #include "support/EventLoop.h"
 #include "support/TempHome.h"
@@ -11,56 +12,6 @@
 namespace lumarel {
 
 namespace {
-
-struct ExecCase
-{
-    const char* name;
-    const char* exec;
-    QStringList urls;
-    QList<QStringList> starts;
-};
-
-void PrintTo(const ExecCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class ExpandExecTest : public ::testing::TestWithParam<ExecCase>
-{ };
-
-TEST_P(ExpandExecTest, ExpandsFieldCodes)
-{
-    const QMap<QString, QString> entry {{QStringLiteral("Name"), QStringLiteral("Editor")},
-        {QStringLiteral("Icon"), QStringLiteral("accessories-text-editor")}};
-    QList<QUrl> urls;
-    for (const QString& url : GetParam().urls)
-        urls.append(QUrl(url));
-    EXPECT_EQ(Applications::expandExec(QString::fromUtf8(GetParam().exec), entry,
-                  QStringLiteral("/usr/share/applications/editor.desktop"), urls),
-        GetParam().starts);
-}
-
-INSTANTIATE_TEST_SUITE_P(Codes, ExpandExecTest,
-    ::testing::Values(
-        ExecCase {"ListOfFiles", "edit %F", {"file:///a", "file:///b c"}, {{"edit", "/a", "/b c"}}},
-        ExecCase {"OneFileStartsOncePerFile", "edit %f", {"file:///a", "file:///b"},
-            {{"edit", "/a"}, {"edit", "/b"}}},
-        ExecCase {"ListOfUrls", "edit %U", {"file:///a", "https://example.com/x y"},
-            {{"edit", "/a", "https://example.com/x%20y"}}},
-        ExecCase {"NoDocuments", "edit %u --new", {}, {{"edit", "--new"}}},
-        ExecCase {"NameLocationIcon", "edit --title=%c %k %i", {},
-            {{"edit", "--title=Editor", "/usr/share/applications/editor.desktop", "--icon",
-                "accessories-text-editor"}}},
-        ExecCase {"Percent", "edit 100%% %%f", {"file:///a"}, {{"edit", "100%", "%f", "/a"}}},
-        ExecCase {"DeprecatedCodesDropped", "edit %d %D %n %N %v %m x", {}, {{"edit", "x"}}},
-        ExecCase {"NoCodeGetsTheFilesAppended", "edit --new-window", {"file:///a", "file:///b"},
-            {{"edit", "--new-window", "/a", "/b"}}},
-        ExecCase {"QuotedArguments", "\"/opt/my app/run\" \"two words\" %F", {"file:///a"},
-            {{"/opt/my app/run", "two words", "/a"}}},
-        ExecCase {"CodeInsideAnArgument", "edit --file=%f", {"file:///a", "file:///b"},
-            {{"edit", "--file=/a"}, {"edit", "--file=/b"}}},
-        ExecCase {"WebAddressIsNoFile", "edit %f", {"https://example.com/"}, {{"edit"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 class ApplicationsTest : public ::testing::Test
 {
@@ -92,6 +43,39 @@ protected:
         return write(applications + QLatin1Char('/') + id, "[Desktop Entry]\n" + body);
     }
 
+    // A program that writes its arguments, working folder and launching entry to one file per start
+    // in $RECORD_DIR, all at once.
+    QString recorder(const QString& name)
+    {
+        return write(bin + QLatin1Char('/') + name,
+            "#!/bin/sh\nout=\"$RECORD_DIR/$$\"\n{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done\n"
+            "printf 'cwd=%s\\nentry=%s\\n' \"$PWD\" \"$GIO_LAUNCHED_DESKTOP_FILE\"; } > \"$out.tmp\"\n"
+            "/bin/mv \"$out.tmp\" \"$out.start\"\n",
+            true);
+    }
+
+    // Opens `urls` with the entry and returns what each of the `starts` expected starts recorded
+    // (sorted, so that starts running side by side compare).
+    QStringList launch(const QString& entry, const QList<QUrl>& urls, int starts = 1)
+    {
+        const QString records = QDir(home.root()).filePath(QStringLiteral("records-%1").arg(++launches));
+        QDir().mkpath(records);
+        home.environment().set("RECORD_DIR", records);
+        const Applications::Result result = Applications::desktop().openURLs(urls, entry);
+        EXPECT_TRUE(result.ok()) << result.errorDescription.toStdString();
+        const auto finished
+            = [&] { return QDir(records).entryList({QStringLiteral("*.start")}, QDir::Files); };
+        EXPECT_TRUE(waitUntil([&] { return finished().size() >= starts; }, 10000));
+        QStringList recorded;
+        for (const QString& name : finished()) {
+            QFile file(QDir(records).filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            recorded.append(QString::fromUtf8(file.readAll()));
+        }
+        recorded.sort();
+        return recorded;
+    }
+
     std::optional<QList<Applications::Command>> commands(const QString& path, const QList<QUrl>& urls = {})
     {
         error.clear();
@@ -99,25 +83,75 @@ protected:
     }
 
     TempHome home;
+    int launches = 0;
     QString bin;
     QString applications;
     QString error;
 };
 
-TEST_F(ApplicationsTest, DesktopEntriesBecomeArgumentLists)
+// What a started program receives: GIO expands the Exec key and quotes each document as one word.
+TEST_F(ApplicationsTest, DesktopEntriesStartWithTheirArguments)
 {
-    const QString editor = program(QStringLiteral("editor"));
-    const QString entry = desktopEntry(QStringLiteral("editor.desktop"),
-        "Type=Application\nName=Editor\nExec=editor --open %F\nPath=" + home.root().toUtf8() + "\n");
-    const auto made = commands(entry, {QUrl::fromLocalFile(QStringLiteral("/tmp/a; rm -rf ~"))});
-    ASSERT_TRUE(made) << error.toStdString();
-    ASSERT_EQ(made->size(), 1);
-    EXPECT_EQ(made->first().program, editor);
-    // A document name is one argument, whatever it holds: there is no shell in between.
-    EXPECT_EQ(made->first().arguments,
-        (QStringList {QStringLiteral("--open"), QStringLiteral("/tmp/a; rm -rf ~")}));
-    EXPECT_EQ(made->first().workingDirectory, home.root());
-    EXPECT_EQ(made->first().desktopFilePath, entry);
+    recorder(QStringLiteral("recorder"));
+    recorder(QStringLiteral("my recorder"));
+    const auto file = [](const char* path) { return QUrl::fromLocalFile(QString::fromUtf8(path)); };
+    const QString entryPath = applications + QStringLiteral("/editor.desktop");
+    const struct
+    {
+        const char* name;
+        QByteArray exec; // as it stands in the file
+        QList<QUrl> urls;
+        QStringList starts; // each start's arguments, one a line
+    } cases[] = {
+        {"ListOfFiles", "recorder %F", {file("/a"), file("/b c")}, {"/a\n/b c\n"}},
+        {"OneFileStartsOncePerFile", "recorder %f", {file("/a"), file("/b")}, {"/a\n", "/b\n"}},
+        {"ListOfUrls", "recorder %U", {file("/a"), QUrl("https://example.com/x y")},
+            {"/a\nhttps://example.com/x%20y\n"}},
+        {"NoDocuments", "recorder %u --new", {}, {"--new\n"}},
+        {"NameLocationIcon", "recorder --title=%c %k %i", {},
+            {"--title=Editor\n" + entryPath + "\n--icon\naccessories-text-editor\n"}},
+        {"Percent", "recorder 100%% %%f", {file("/a")}, {"100%\n%f\n/a\n"}},
+        {"NoCodeGetsTheFilesAppended", "recorder --new-window", {file("/a"), file("/b")},
+            {"--new-window\n/a\n/b\n"}},
+        {"DoubleQuotes", "\"" + bin.toUtf8() + "/my recorder\" \"two words\" %F", {file("/a")},
+            {"two words\n/a\n"}},
+        {"SingleQuotes", "recorder 'two words' \"it's\" 'say \"hi\"'", {}, {"two words\nit's\nsay \"hi\"\n"}},
+        {"Backslashes", R"(recorder a\\ b "c\\\\d" "\\"q\\"" \\$HOME)", {}, {"a b\nc\\d\n\"q\"\n$HOME\n"}},
+        {"FileCodeInsideAnArgument", "recorder --file=%f", {file("/a"), file("/b")},
+            {"--file=/a\n", "--file=/b\n"}},
+        {"ListCodeInsideAnArgument", "recorder --files=%F", {file("/a"), file("/b")}, {"--files=/a\n/b\n"}},
+        {"ShellCharactersInNames", "recorder %F", {file("/tmp/a; rm -rf ~"), file("/tmp/$(three) 'x'")},
+            {"/tmp/a; rm -rf ~\n/tmp/$(three) 'x'\n"}},
+    };
+    for (const auto& c : cases) {
+        write(entryPath,
+            "[Desktop Entry]\nType=Application\nName=Editor\nIcon=accessories-text-editor\nExec=" + c.exec
+                + "\n");
+        QStringList expected;
+        for (const QString& start : c.starts)
+            expected.append(start + QStringLiteral("cwd=") + QDir::currentPath() + QStringLiteral("\nentry=")
+                + entryPath + QLatin1Char('\n'));
+        EXPECT_EQ(launch(entryPath, c.urls, int(c.starts.size())), expected) << c.name;
+    }
+}
+
+// A document name is data: it never becomes shell code, also where the entry runs a shell itself.
+TEST_F(ApplicationsTest, DocumentNamesNeverRunAsCommands)
+{
+    home.environment().set("PATH", bin + QStringLiteral(":/usr/bin:/bin"));
+    const QString folder = home.root() + QStringLiteral("/work");
+    QDir().mkpath(folder);
+    // "sh" that says when it has finished.
+    write(bin + QStringLiteral("/sh"), "#!/bin/sh\n/bin/sh \"$@\"\n: > \"$PWD/finished\"\n", true);
+    const QString document = write(folder + QStringLiteral("/report;touch INJECTED;.txt"), "hello");
+    const QString entry = desktopEntry(QStringLiteral("count.desktop"),
+        "Type=Application\nName=Count\nExec=sh -c \"wc -c %f\"\nPath=" + folder.toUtf8() + "\n");
+
+    const Applications::Result result
+        = Applications::desktop().openURLs({QUrl::fromLocalFile(document)}, entry);
+    ASSERT_TRUE(result.ok()) << result.errorDescription.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + QStringLiteral("/finished")); }, 10000));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/INJECTED")));
 }
 
 TEST_F(ApplicationsTest, EntriesThatCannotStartSayWhy)
@@ -150,14 +184,13 @@ TEST_F(ApplicationsTest, EntriesThatCannotStartSayWhy)
 
 TEST_F(ApplicationsTest, TerminalEntriesRunInTheTerminal)
 {
-    const QString terminal = program(QStringLiteral("x-terminal-emulator"));
-    const QString top = program(QStringLiteral("top"));
-    const auto made = commands(
-        desktopEntry(QStringLiteral("top.desktop"), "Type=Application\nExec=top -d 1\nTerminal=true\n"));
-    ASSERT_TRUE(made) << error.toStdString();
-    EXPECT_EQ(made->first().program, terminal);
-    EXPECT_EQ(made->first().arguments,
-        (QStringList {QStringLiteral("-e"), top, QStringLiteral("-d"), QStringLiteral("1")}));
+    recorder(QStringLiteral("x-terminal-emulator"));
+    program(QStringLiteral("top"));
+    const QString entry = desktopEntry(QStringLiteral("top.desktop"),
+        "Type=Application\nExec=top -d 1\nTerminal=true\nPath=" + home.root().toUtf8() + "\n");
+    EXPECT_EQ(launch(entry, {}),
+        QStringList {QStringLiteral("-e\ntop\n-d\n1\ncwd=") + home.root() + QStringLiteral("\nentry=") + entry
+            + QLatin1Char('\n')});
 }
 
 TEST_F(ApplicationsTest, ExecutablesAppletsAndOtherFiles)
@@ -190,13 +223,19 @@ TEST_F(ApplicationsTest, ExecutablesAppletsAndOtherFiles)
 
 TEST_F(ApplicationsTest, WellKnownMacApplicationsResolveToTheDesktopsOwn)
 {
+    program(QStringLiteral("mailer"));
+    program(QStringLiteral("files"));
+    program(QStringLiteral("calc"));
     const QString mail = desktopEntry(QStringLiteral("mailer.desktop"), "Type=Application\nExec=mailer %u\n");
     const QString files = desktopEntry(QStringLiteral("files.desktop"), "Type=Application\nExec=files %U\n");
     const QString calculator
         = desktopEntry(QStringLiteral("org.gnome.Calculator.desktop"), "Type=Application\nExec=calc\n");
+    // An entry whose program is not installed is no application.
+    desktopEntry(QStringLiteral("org.gnome.TextEditor.desktop"), "Type=Application\nExec=absent\n");
     write(home.configHome() + QStringLiteral("/mimeapps.list"),
         "[Default Applications]\nx-scheme-handler/mailto=mailer.desktop\ninode/directory=files.desktop\n");
     const QString terminal = program(QStringLiteral("x-terminal-emulator"));
+    DefaultApplications::rereadEnvironmentForTesting();
 
     const struct
     {
@@ -208,6 +247,7 @@ TEST_F(ApplicationsTest, WellKnownMacApplicationsResolveToTheDesktopsOwn)
         {"/System/Applications/Calculator.app", calculator},
         {"/System/Applications/Utilities/Terminal.app", terminal},
         {"/Applications/safari.app", std::nullopt}, // nothing that opens web pages is installed here
+        {"/Applications/TextEdit.app", std::nullopt},
         {"/Applications/Pages.app", std::nullopt},
         {"/usr/share/applications/Mail.desktop", std::nullopt},
     };
@@ -215,39 +255,20 @@ TEST_F(ApplicationsTest, WellKnownMacApplicationsResolveToTheDesktopsOwn)
         EXPECT_EQ(Applications::resolveWellKnownApplication(QString::fromLatin1(c.path)), c.resolved)
             << c.path;
 
-    program(QStringLiteral("mailer"));
     const auto made = commands(QStringLiteral("/System/Applications/Mail.app"));
     ASSERT_TRUE(made) << error.toStdString();
     EXPECT_EQ(made->first().desktopFilePath, mail);
-    EXPECT_FALSE(commands(QStringLiteral("/System/Applications/Calculator.app")));
-    EXPECT_EQ(error,
-        QStringLiteral(
-            "The application “Calculator” could not be opened: The program of “org.gnome.Calculator” "
-            "could not be found."));
+    EXPECT_FALSE(commands(QStringLiteral("/Applications/TextEdit.app")));
+    EXPECT_EQ(error, QStringLiteral("The application “TextEdit” could not be found."));
 }
 
-TEST_F(ApplicationsTest, LaunchesDetachedWithTheDocuments)
+TEST_F(ApplicationsTest, ExecutablesStartDetachedWithTheDocuments)
 {
-    const QString record = home.root() + QStringLiteral("/launched.txt");
-    write(bin + QStringLiteral("/recorder"),
-        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record.toUtf8()
-            + ".tmp\"\nprintf '%s\\n' \"$GIO_LAUNCHED_DESKTOP_FILE\" >> \"" + record.toUtf8()
-            + ".tmp\"\n/bin/mv \"" + record.toUtf8() + ".tmp\" \"" + record.toUtf8() + "\"\n",
-        true);
-    const QString entry
-        = desktopEntry(QStringLiteral("recorder.desktop"), "Type=Application\nExec=recorder %F\n");
-
-    const Applications::Result result
-        = Applications::desktop().openURLs({QUrl::fromLocalFile(QStringLiteral("/tmp/one two")),
-                                               QUrl::fromLocalFile(QStringLiteral("/tmp/$(three)"))},
-            entry);
-    ASSERT_TRUE(result.ok()) << result.errorDescription.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(record); }, 10000));
-    QFile file(record);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()),
-        QStringLiteral("/tmp/one two\n/tmp/$(three)\n") + entry + QLatin1Char('\n'));
-
+    const QString tool = recorder(QStringLiteral("tool"));
+    EXPECT_EQ(
+        launch(tool, {QUrl::fromLocalFile(QStringLiteral("/tmp/one two")), QUrl("https://example.com/")}),
+        QStringList {QStringLiteral("/tmp/one two\nhttps://example.com/\ncwd=") + QDir::currentPath()
+            + QStringLiteral("\nentry=\n")});
     EXPECT_FALSE(Applications::desktop().openApplication(QStringLiteral("/Applications/Pages.app")).ok());
 }
 

@@ -19,7 +19,8 @@ namespace {
 // "dh" = XDG_DATA_HOME, "dd1"/"dd2" = XDG_DATA_DIRS.
 using Files = std::vector<std::pair<const char*, const char*>>;
 
-const char* const app = "[Desktop Entry]\nType=Application\nName=App\nExec=app %u\n";
+// GIO counts an entry as installed only when its program is.
+const char* const app = "[Desktop Entry]\nType=Application\nName=App\nExec=true %u\n";
 const char* const hiddenApp = "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\n";
 
 struct HandlerCase
@@ -72,11 +73,12 @@ const HandlerCase handlerCases[] = {
              "[Default Applications]\nx-scheme-handler/https=gone.desktop;firefox.desktop;\n"},
             {"dd1/applications/firefox.desktop", app}},
         https, "dd1/applications/firefox.desktop"},
-    {"HiddenDefaultSkippedForTheNextList",
+    // GIO's rule: a hidden entry named as the default leaves the type without a handler.
+    {"HiddenDefaultLeavesNoHandler",
         {{"ch/mimeapps.list", "[Default Applications]\nx-scheme-handler/https=hidden.desktop\n"},
             {"cd1/mimeapps.list", "[Default Applications]\nx-scheme-handler/https=firefox.desktop\n"},
             {"dd1/applications/hidden.desktop", hiddenApp}, {"dd1/applications/firefox.desktop", app}},
-        https, "dd1/applications/firefox.desktop"},
+        https, std::nullopt},
     {"AnyDefaultBeatsAddedAssociations",
         {{"ch/mimeapps.list", "[Added Associations]\nx-scheme-handler/https=added.desktop\n"},
             {"dd1/applications/mimeapps.list",
@@ -143,6 +145,7 @@ protected:
         env.set("XDG_DATA_HOME", root + "/dh");
         env.set("XDG_DATA_DIRS", root + "/dd1:relative/ignored:" + root + "/dd2");
         env.set("XDG_CURRENT_DESKTOP", QByteArray("ubuntu:GNOME"));
+        DefaultApplications::rereadEnvironmentForTesting();
     }
 
     QString place(const char* relative) const
@@ -161,6 +164,7 @@ protected:
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
+        DefaultApplications::rereadEnvironmentForTesting();
     }
 
     TempHome m_home;

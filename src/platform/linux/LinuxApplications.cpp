@@ -2,13 +2,18 @@
 
 #include "platform/DefaultApplications.h"
 #include "platform/DesktopEntryFile.h"
+#include "platform/RegularFile.h"
 #include "platform/ToolPaths.h"
+#include "platform/linux/GioSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace lumarel {
 
@@ -125,6 +130,12 @@ QString displayNameOf(const QString& path)
     return name.isEmpty() ? path : name;
 }
 
+bool isDesktopEntry(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0;
+}
+
 std::optional<QString> executableOnPath(const QString& program)
 {
     if (program.isEmpty())
@@ -156,86 +167,147 @@ QStringList localPaths(const QList<QUrl>& urls)
     return paths;
 }
 
-// The field codes used in one Exec argument ("%%" is not one).
-QString fieldCodesIn(const QString& argument)
+// Whether an Exec value names the documents anywhere (%f, %F, %u or %U; "%%" is a percent sign).
+bool takesDocuments(const QString& exec)
 {
-    QString codes;
-    for (qsizetype i = 0; i + 1 < argument.size(); ++i) {
-        if (argument.at(i) != QLatin1Char('%'))
+    for (qsizetype i = 0; i + 1 < exec.size(); ++i) {
+        if (exec.at(i) != QLatin1Char('%'))
             continue;
-        const QChar code = argument.at(++i);
-        if (code != QLatin1Char('%'))
-            codes.append(code);
+        const QChar code = exec.at(++i);
+        if (code == QLatin1Char('f') || code == QLatin1Char('F') || code == QLatin1Char('u')
+            || code == QLatin1Char('U'))
+            return true;
     }
-    return codes;
+    return false;
 }
 
-bool consistsOfFieldCodes(const QString& argument)
+// A text as one word of an Exec value that GIO expands: shell-quoted, '%' doubled.
+QByteArray execWord(const QString& text)
 {
-    if (argument.size() < 2 || argument.size() % 2 != 0)
-        return false;
-    for (qsizetype i = 0; i < argument.size(); i += 2)
-        if (argument.at(i) != QLatin1Char('%') || argument.at(i + 1) == QLatin1Char('%'))
-            return false;
-    return true;
+    gchar* quoted = g_shell_quote(QFile::encodeName(text).constData());
+    QByteArray word(quoted);
+    g_free(quoted);
+    return word.replace('%', "%%");
 }
 
-QStringList expandOnce(const QStringList& arguments, const QMap<QString, QString>& entry,
-    const QString& desktopFilePath, const QList<QUrl>& urls)
+// "%k" (the entry's own location) in an Exec value: GIO knows it only for entries it read itself.
+QByteArray withLocation(const QByteArray& exec, const QString& desktopFilePath)
 {
-    const QString icon = entry.value(QStringLiteral("Icon"));
-    const QStringList paths = localPaths(urls);
-    QStringList out;
-    for (const QString& argument : arguments) {
-        if (argument == QLatin1String("%F")) {
-            out.append(paths);
-            continue;
-        }
-        if (argument == QLatin1String("%U")) {
-            for (const QUrl& url : urls)
-                out.append(urlArgument(url));
-            continue;
-        }
-        if (argument == QLatin1String("%i")) {
-            if (!icon.isEmpty())
-                out << QStringLiteral("--icon") << icon;
-            continue;
-        }
-        QString expanded;
-        for (qsizetype i = 0; i < argument.size(); ++i) {
-            const QChar c = argument.at(i);
-            if (c != QLatin1Char('%') || i + 1 == argument.size()) {
-                expanded.append(c);
-                continue;
+    QByteArray out;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        if (exec.at(i) == '%' && i + 1 < exec.size()) {
+            const char code = exec.at(++i);
+            if (code == 'k') {
+                out.append(execWord(desktopFilePath));
+            } else {
+                out.append('%');
+                out.append(code);
             }
-            switch (argument.at(++i).unicode()) {
-            case '%':
-                expanded.append(QLatin1Char('%'));
-                break;
-            case 'f':
-                if (!paths.isEmpty())
-                    expanded.append(paths.first());
-                break;
-            case 'u':
-                if (!urls.isEmpty())
-                    expanded.append(urlArgument(urls.first()));
-                break;
-            case 'c':
-                expanded.append(entry.value(QStringLiteral("Name")));
-                break;
-            case 'k':
-                expanded.append(desktopFilePath);
-                break;
-            default:
-                // %i, %F and %U inside a longer argument, the deprecated codes and unknown ones.
-                break;
-            }
-        }
-        if (expanded.isEmpty() && consistsOfFieldCodes(argument))
             continue;
-        out.append(expanded);
+        }
+        out.append(exec.at(i));
     }
     return out;
+}
+
+// A desktop entry read once (a regular, small file), checked, and ready for GIO to start.
+struct CheckedEntry
+{
+    gio::KeyFile keyFile;
+    QString error;
+};
+
+CheckedEntry checkedEntry(const QString& path, const QString& name)
+{
+    CheckedEntry checked;
+    const RegularFileRead read = readRegularFile(path, 1024 * 1024);
+    checked.keyFile = read ? gio::loadKeyFile(read.data) : gio::KeyFile();
+    GKeyFile* file = checked.keyFile.get();
+    if (!file || !g_key_file_has_group(file, G_KEY_FILE_DESKTOP_GROUP)) {
+        checked.error = QStringLiteral("The application “%1” could not be read.").arg(name);
+        return checked;
+    }
+    const auto value = [file](const char* key) {
+        return gio::takeString(g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, key, nullptr));
+    };
+    const QString type
+        = g_key_file_has_key(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TYPE, nullptr)
+        ? value(G_KEY_FILE_DESKTOP_KEY_TYPE)
+        : QStringLiteral("Application");
+    if (type != QLatin1String("Application")) {
+        checked.error = QStringLiteral("“%1” is not an application.").arg(name);
+        return checked;
+    }
+    const QString tryExec = value(G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
+    QString exec = value(G_KEY_FILE_DESKTOP_KEY_EXEC);
+    const QStringList arguments = DesktopEntryFile::execArguments(exec);
+    if ((!tryExec.isEmpty() && !executableOnPath(tryExec)) || arguments.isEmpty()) {
+        checked.error = QStringLiteral("The application “%1” is not installed.").arg(name);
+        return checked;
+    }
+    if (!executableOnPath(arguments.first())) {
+        checked.error = QStringLiteral("The program of “%1” could not be found.").arg(name);
+        return checked;
+    }
+
+    // Our own rules on top of GIO's. An entry that names no documents still gets all of them, at
+    // the end, in one start.
+    if (!takesDocuments(exec))
+        exec += QStringLiteral(" %F");
+    // Debian's chosen terminal, which GIO does not know.
+    if (DesktopEntryFile::isTrue(value(G_KEY_FILE_DESKTOP_KEY_TERMINAL))) {
+        const std::optional<QString> terminal = executableOnPath(QStringLiteral("x-terminal-emulator"));
+        if (!terminal) {
+            checked.error
+                = QStringLiteral("“%1” runs in a terminal, and no terminal is installed.").arg(name);
+            return checked;
+        }
+        exec = QString::fromUtf8(execWord(*terminal)) + QStringLiteral(" -e ") + exec;
+        g_key_file_set_boolean(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TERMINAL, FALSE);
+    }
+    g_key_file_set_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC,
+        withLocation(exec.toUtf8(), path).constData());
+    // A working folder that is gone does not keep the application from starting.
+    if (!QFileInfo(value(G_KEY_FILE_DESKTOP_KEY_PATH)).isDir())
+        g_key_file_remove_key(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_PATH, nullptr);
+    return checked;
+}
+
+Applications::Result launchEntry(const QString& path, const QList<QUrl>& urls, const QString& name)
+{
+    CheckedEntry checked = checkedEntry(path, name);
+    if (!checked.error.isEmpty())
+        return {checked.error};
+    const gio::Object<GDesktopAppInfo> application(
+        g_desktop_app_info_new_from_keyfile(checked.keyFile.get()));
+    if (!application)
+        return {QStringLiteral("The program of “%1” could not be found.").arg(name)};
+
+    const gio::Object<GAppLaunchContext> context(g_app_launch_context_new());
+    // How the running-application state tells which entry a process came from.
+    g_app_launch_context_setenv(
+        context.get(), "GIO_LAUNCHED_DESKTOP_FILE", QFile::encodeName(path).constData());
+
+    QList<QByteArray> uriTexts;
+    for (const QUrl& url : urls)
+        uriTexts.append(url.toEncoded());
+    GList* uris = nullptr;
+    for (const QByteArray& uri : uriTexts)
+        uris = g_list_append(uris, const_cast<char*>(uri.constData()));
+
+    const int nullDevice = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    GError* rawError = nullptr;
+    const bool started = g_desktop_app_info_launch_uris_as_manager_with_fds(application.get(), uris,
+        context.get(), G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, nullDevice, nullDevice,
+        nullDevice, &rawError);
+    const gio::Error error(rawError);
+    if (nullDevice >= 0)
+        ::close(nullDevice);
+    g_list_free(uris);
+    if (!started)
+        return {QStringLiteral("“%1” could not be started: %2")
+                    .arg(name, error ? QString::fromUtf8(error->message) : QString())};
+    return {};
 }
 
 std::optional<QString> wellKnownCandidate(const QString& candidate)
@@ -248,64 +320,6 @@ std::optional<QString> wellKnownCandidate(const QString& candidate)
     if (kind == QLatin1String("exe"))
         return executableOnPath(value);
     return DefaultApplications::desktopFileForId(value + QStringLiteral(".desktop"));
-}
-
-std::optional<QList<Applications::Command>> desktopEntryCommands(
-    const QString& path, const QList<QUrl>& urls, const QString& name, QString* error)
-{
-    const auto entry = DesktopEntryFile::readGroup(path);
-    if (!entry) {
-        *error = QStringLiteral("The application “%1” could not be read.").arg(name);
-        return std::nullopt;
-    }
-    const QString type = entry->value(QStringLiteral("Type"), QStringLiteral("Application"));
-    if (type != QLatin1String("Application")) {
-        *error = QStringLiteral("“%1” is not an application.").arg(name);
-        return std::nullopt;
-    }
-    const QString tryExec = entry->value(QStringLiteral("TryExec"));
-    const QString exec = entry->value(QStringLiteral("Exec"));
-    if ((!tryExec.isEmpty() && !executableOnPath(tryExec)) || exec.trimmed().isEmpty()) {
-        *error = QStringLiteral("The application “%1” is not installed.").arg(name);
-        return std::nullopt;
-    }
-
-    const bool inTerminal = DesktopEntryFile::isTrue(entry->value(QStringLiteral("Terminal")));
-    std::optional<QString> terminal;
-    if (inTerminal) {
-        terminal = executableOnPath(QStringLiteral("x-terminal-emulator"));
-        if (!terminal) {
-            *error = QStringLiteral("“%1” runs in a terminal, and no terminal is installed.").arg(name);
-            return std::nullopt;
-        }
-    }
-
-    const QString workingDirectory = entry->value(QStringLiteral("Path"));
-    QList<Applications::Command> commands;
-    for (QStringList arguments : Applications::expandExec(exec, *entry, path, urls)) {
-        if (arguments.isEmpty()) {
-            *error = QStringLiteral("The application “%1” is not installed.").arg(name);
-            return std::nullopt;
-        }
-        const std::optional<QString> program = executableOnPath(arguments.first());
-        if (!program) {
-            *error = QStringLiteral("The program of “%1” could not be found.").arg(name);
-            return std::nullopt;
-        }
-        arguments.removeFirst();
-        Applications::Command command;
-        if (terminal) {
-            command.program = *terminal;
-            command.arguments = QStringList {QStringLiteral("-e"), *program} + arguments;
-        } else {
-            command.program = *program;
-            command.arguments = arguments;
-        }
-        command.workingDirectory = QFileInfo(workingDirectory).isDir() ? workingDirectory : QString();
-        command.desktopFilePath = path;
-        commands.append(command);
-    }
-    return commands;
 }
 
 Applications::Result start(const QList<Applications::Command>& commands, const QString& name)
@@ -342,7 +356,10 @@ public:
         const auto commands = commandsFor(applicationPath, urls, &error);
         if (!commands)
             return {error};
-        return start(*commands, displayNameOf(applicationPath));
+        const QString name = displayNameOf(applicationPath);
+        if (commands->size() == 1 && commands->first().program.isEmpty())
+            return launchEntry(commands->first().desktopFilePath, urls, name);
+        return start(*commands, name);
     }
 
     std::optional<QString> applicationPathForBundleIdentifier(const QString& bundleIdentifier) override
@@ -359,32 +376,6 @@ Applications& Applications::desktop()
 {
     static LinuxApplications desktop;
     return desktop;
-}
-
-QList<QStringList> Applications::expandExec(const QString& exec, const QMap<QString, QString>& entry,
-    const QString& desktopFilePath, const QList<QUrl>& urls)
-{
-    QStringList arguments = DesktopEntryFile::splitExec(exec);
-    bool takesList = false;
-    bool takesOne = false;
-    for (const QString& argument : arguments) {
-        takesList = takesList || argument == QLatin1String("%F") || argument == QLatin1String("%U");
-        const QString codes = fieldCodesIn(argument);
-        takesOne = takesOne || codes.contains(QLatin1Char('f')) || codes.contains(QLatin1Char('u'));
-    }
-    // An entry that names no file argument still gets the documents it was asked to open, at the end.
-    if (!takesList && !takesOne && !urls.isEmpty()) {
-        arguments.append(QStringLiteral("%F"));
-        takesList = true;
-    }
-    if (takesList || urls.size() <= 1)
-        return {expandOnce(arguments, entry, desktopFilePath, urls)};
-
-    // A single-file entry is started once per document.
-    QList<QStringList> starts;
-    for (const QUrl& url : urls)
-        starts.append(expandOnce(arguments, entry, desktopFilePath, {url}));
-    return starts;
 }
 
 std::optional<QString> Applications::resolveWellKnownApplication(const QString& applicationPath)
@@ -417,8 +408,15 @@ std::optional<QList<Applications::Command>> Applications::commandsFor(
     const QString path = withoutTrailingSlashes(applicationPath);
     const QFileInfo info(path);
 
-    if (info.isFile() && info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0)
-        return desktopEntryCommands(path, urls, name, &error);
+    if (isDesktopEntry(path)) {
+        // GIO expands and starts it; the command only names it.
+        const CheckedEntry checked = checkedEntry(path, name);
+        if (!checked.error.isEmpty()) {
+            error = checked.error;
+            return std::nullopt;
+        }
+        return QList<Command> {{QString(), QStringList(), QString(), path}};
+    }
 
     if (info.isDir() && info.suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) == 0) {
         // Our script applets run through the AppleScript tool.

@@ -1,68 +1,16 @@
 #include "platform/DefaultApplications.h"
 
-#include "platform/RegularFile.h"
+#include "platform/linux/GioSupport.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QSet>
 #include <QStringList>
+
+#include <vector>
 
 namespace lumarel {
 
 namespace {
-using Group = QHash<QString, QString>;
-using IniFile = QHash<QString, Group>;
-
-// A minimal reader of the freedesktop key files (desktop entries, mimeapps.list, mimeinfo.cache).
-// Later duplicates of a key do not replace the first one.
-IniFile readIniFile(const QString& path)
-{
-    IniFile groups;
-    // mimeinfo.cache of a large system runs to a few hundred KiB.
-    RegularFileRead read = readRegularFile(path, 16 * 1024 * 1024);
-    if (!read)
-        return groups;
-    QBuffer file(&read.data);
-    file.open(QIODevice::ReadOnly);
-    QString current;
-    bool inGroup = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            current = line.mid(1, line.size() - 2);
-            inGroup = true;
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (!inGroup || equals <= 0)
-            continue;
-        Group& group = groups[current];
-        const QString key = line.left(equals).trimmed();
-        if (!group.contains(key))
-            group.insert(key, line.mid(equals + 1).trimmed());
-    }
-    return groups;
-}
-
-QStringList idList(const IniFile& file, const QString& group, const QString& mimeType)
-{
-    QStringList ids;
-    const auto it = file.constFind(group);
-    if (it == file.constEnd())
-        return ids;
-    for (const QString& id : it->value(mimeType).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString trimmed = id.trimmed();
-        if (!trimmed.isEmpty())
-            ids.append(trimmed);
-    }
-    return ids;
-}
-
 // Only absolute entries count; relative ones are invalid and ignored.
 QStringList pathListFromEnv(const char* name, const QStringList& fallback)
 {
@@ -80,14 +28,6 @@ QString pathFromEnv(const char* name, const QString& fallback)
     return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : fallback;
 }
 
-QString configHome()
-{
-    return pathFromEnv("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
-}
-QStringList configDirs()
-{
-    return pathListFromEnv("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")});
-}
 QString dataHome()
 {
     return pathFromEnv("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
@@ -107,36 +47,6 @@ QStringList applicationFoldersInOrder()
     return folders;
 }
 
-QStringList currentDesktops()
-{
-    QStringList desktops;
-    for (const QString& name :
-        qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (!name.contains(QLatin1Char('/')))
-            desktops.append(name.toLower());
-    return desktops;
-}
-
-// The mimeapps.list files in the order in which they are consulted.
-QStringList mimeappsLists()
-{
-    QStringList folders {configHome()};
-    folders += configDirs();
-    folders.append(dataHome() + QStringLiteral("/applications"));
-    for (const QString& dir : dataDirs())
-        folders.append(dir + QStringLiteral("/applications"));
-    folders.removeDuplicates();
-
-    const QStringList desktops = currentDesktops();
-    QStringList files;
-    for (const QString& folder : folders) {
-        for (const QString& desktop : desktops)
-            files.append(folder + QLatin1Char('/') + desktop + QStringLiteral("-mimeapps.list"));
-        files.append(folder + QStringLiteral("/mimeapps.list"));
-    }
-    return files;
-}
-
 // An id from a list file never leaves the applications folders.
 bool isPlausibleId(const QString& id)
 {
@@ -145,90 +55,68 @@ bool isPlausibleId(const QString& id)
         && !id.contains(QLatin1Char('\\')) && !id.contains(QChar(u'\0'));
 }
 
-// The file for `rest` under `folder`, where each '-' of the id may stand for a subfolder.
-QString findIdBelow(const QString& folder, const QString& rest)
+std::optional<QString> fileOf(GAppInfo* application)
 {
-    const QString direct = folder + QLatin1Char('/') + rest;
-    if (QFileInfo(direct).isFile())
-        return direct;
-    for (qsizetype dash = rest.indexOf(QLatin1Char('-')); dash > 0;
-         dash = rest.indexOf(QLatin1Char('-'), dash + 1)) {
-        const QString prefix = rest.left(dash);
-        const QString subfolder = folder + QLatin1Char('/') + prefix;
-        if (prefix == QLatin1String("..") || !QFileInfo(subfolder).isDir())
-            continue;
-        const QString found = findIdBelow(subfolder, rest.mid(dash + 1));
-        if (!found.isEmpty())
-            return found;
-    }
-    return {};
+    if (!application || !G_IS_DESKTOP_APP_INFO(application))
+        return std::nullopt;
+    const char* id = g_app_info_get_id(application);
+    if (!id || !isPlausibleId(QString::fromUtf8(id)))
+        return std::nullopt;
+    GDesktopAppInfo* entry = G_DESKTOP_APP_INFO(application);
+    const char* file = g_desktop_app_info_get_filename(entry);
+    if (!file || g_desktop_app_info_get_is_hidden(entry))
+        return std::nullopt;
+    return QDir::cleanPath(QString::fromUtf8(file));
 }
 
-bool isHidden(const QString& desktopFile)
+QString configHome()
 {
-    const IniFile entry = readIniFile(desktopFile);
-    return entry.value(QStringLiteral("Desktop Entry"))
-               .value(QStringLiteral("Hidden"))
-               .compare(QLatin1String("true"))
-        == 0;
+    return pathFromEnv("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
 }
+QStringList configDirs()
+{
+    return pathListFromEnv("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")});
+}
+
+// A NULL-terminated list for GLib, alive as long as the object.
+struct PathList
+{
+    explicit PathList(const QStringList& paths)
+    {
+        for (const QString& path : paths)
+            storage.append(QFile::encodeName(path));
+        for (const QByteArray& path : storage)
+            pointers.push_back(path.constData());
+        pointers.push_back(nullptr);
+    }
+    QList<QByteArray> storage;
+    std::vector<const char*> pointers;
+};
 } // namespace
 
 std::optional<QString> DefaultApplications::desktopFileForId(const QString& id)
 {
     if (!isPlausibleId(id))
         return std::nullopt;
-    for (const QString& folder : applicationFoldersInOrder()) {
-        const QString path = findIdBelow(folder, id);
-        if (path.isEmpty())
-            continue;
-        // The first file with an id shadows the later ones, also when it hides the application.
-        if (isHidden(path))
-            return std::nullopt;
-        return path;
-    }
-    return std::nullopt;
+    const gio::Object<GDesktopAppInfo> entry(g_desktop_app_info_new(id.toUtf8().constData()));
+    return fileOf(G_APP_INFO(entry.get()));
 }
 
 std::optional<QString> DefaultApplications::findDefaultHandler(const QString& mimeType)
 {
     if (mimeType.isEmpty())
         return std::nullopt;
-
-    const QStringList lists = mimeappsLists();
-    QList<IniFile> files;
-    files.reserve(lists.size());
-    for (const QString& path : lists)
-        files.append(readIniFile(path));
-
-    for (const IniFile& file : files)
-        for (const QString& id : idList(file, QStringLiteral("Default Applications"), mimeType))
-            if (const auto path = desktopFileForId(id))
-                return path;
-
-    // A removal in one file hides the association in that file's and all less important sources.
-    QSet<QString> removed;
-    for (const IniFile& file : files) {
-        for (const QString& id : idList(file, QStringLiteral("Removed Associations"), mimeType))
-            removed.insert(id);
-        for (const QString& id : idList(file, QStringLiteral("Added Associations"), mimeType)) {
-            if (removed.contains(id))
-                continue;
-            if (const auto path = desktopFileForId(id))
-                return path;
-        }
-    }
-
-    for (const QString& folder : applicationFoldersInOrder()) {
-        const IniFile cache = readIniFile(folder + QStringLiteral("/mimeinfo.cache"));
-        for (const QString& id : idList(cache, QStringLiteral("MIME Cache"), mimeType)) {
-            if (removed.contains(id))
-                continue;
-            if (const auto path = desktopFileForId(id))
-                return path;
-        }
-    }
-    return std::nullopt;
+    const QByteArray type = mimeType.toUtf8();
+    const gio::Object<GAppInfo> handler(g_app_info_get_default_for_type(type.constData(), FALSE));
+    if (const auto file = fileOf(handler.get()))
+        return file;
+    // GIO's choice may be hidden or an odd id; then the next one it recommends, in its order.
+    GList* recommended = g_app_info_get_recommended_for_type(type.constData());
+    std::optional<QString> found;
+    for (GList* item = recommended; item && !found; item = item->next)
+        found = fileOf(G_APP_INFO(item->data));
+    g_list_free_full(recommended, g_object_unref);
+    return found;
 }
 
 std::optional<QString> DefaultApplications::defaultHandlerForURL(const QUrl& url)
@@ -251,6 +139,28 @@ std::optional<QString> DefaultApplications::defaultMailApplicationURL()
 QStringList DefaultApplications::applicationFolders()
 {
     return applicationFoldersInOrder();
+}
+
+// Private to GLib's own tests (exported since 2.60): GLib reads the XDG variables once per process.
+extern "C" void g_set_user_dirs(const gchar* first_dir_type, ...);
+
+void DefaultApplications::rereadEnvironmentForTesting()
+{
+    // GIO indexes the folders again only when they change, so point it elsewhere first.
+    const QByteArray nowhere
+        = QFile::encodeName(QDir::tempPath() + QStringLiteral("/lumarel-no-such-folder"));
+    const PathList none({QFile::decodeName(nowhere)});
+    g_set_user_dirs("XDG_CONFIG_HOME", nowhere.constData(), "XDG_DATA_HOME", nowhere.constData(),
+        "XDG_CONFIG_DIRS", none.pointers.data(), "XDG_DATA_DIRS", none.pointers.data(), nullptr);
+    const gio::Object<GDesktopAppInfo> reindex(g_desktop_app_info_new("lumarel-reindex.desktop"));
+
+    const QByteArray config = QFile::encodeName(configHome());
+    const QByteArray data = QFile::encodeName(dataHome());
+    const PathList configFolders(configDirs());
+    const PathList dataFolders(dataDirs());
+    g_set_user_dirs("XDG_CONFIG_HOME", config.constData(), "XDG_DATA_HOME", data.constData(),
+        "XDG_CONFIG_DIRS", configFolders.pointers.data(), "XDG_DATA_DIRS", dataFolders.pointers.data(),
+        nullptr);
 }
 
 } // namespace lumarel

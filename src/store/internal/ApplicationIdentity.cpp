@@ -1,10 +1,8 @@
 #include "store/internal/ApplicationIdentity.h"
 
-#include "platform/RegularFile.h"
+#include "platform/DesktopEntryFile.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 namespace lumarel {
 
@@ -12,24 +10,9 @@ namespace {
 // The untranslated Name of the [Desktop Entry] group.
 std::optional<QString> desktopEntryName(const QString& path)
 {
-    const RegularFileRead file = readRegularFile(path, 1024 * 1024);
-    if (!file)
-        return std::nullopt;
-    QTextStream stream(file.data);
-    bool inEntry = false;
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine().trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            inEntry = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (inEntry && line.startsWith(QLatin1String("Name="))) {
-            const QString name = line.mid(5).trimmed();
-            if (!name.isEmpty())
-                return name;
-        }
-    }
-    return std::nullopt;
+    const auto entry = DesktopEntryFile::readGroup(path);
+    const QString name = entry ? entry->value(QStringLiteral("Name")).trimmed() : QString();
+    return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
 }
 } // namespace
 
