@@ -24,6 +24,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/Applications.h"
 #include "platform/Clock.h"
+#include "platform/FaviconFetcher.h"
 #include "platform/FileDialogPresenter.h"
 #include "platform/InstanceBus.h"
 #include "platform/StatusItem.h"
@@ -283,6 +284,10 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
             options.systemDockReservesEdge = systemDockScreenEdge(preferences).has_value();
         }
         m_store = std::make_unique<SettingsStore>(options);
+        // Shared by every fetch the store starts; a fetch keeps what it uses, so it may end after the store.
+        auto favicons = std::make_shared<FaviconFetcher>();
+        m_store->setFaviconFetch(
+            [favicons](const QString& target) { return favicons->fetchFavicon(target); });
     }
     SettingsStore::setShared(m_store.get());
     // The item launcher records its script runs in the same history as the URL commands.

@@ -246,7 +246,8 @@ public:
 
     // Fetches the favicon of a web target: base64 text of PNG data, or nothing.
     using FaviconFetch = std::function<QCoro::Task<std::optional<QString>>(const QString& target)>;
-    // Replaces the fetch of favicons (by default a `FaviconFetcher` of the store's own).
+    // The fetch of favicons, handed in by whoever builds the store (the store does no networking);
+    // without one, nothing is fetched.
     void setFaviconFetch(FaviconFetch fetch);
 
     // The first item with `id` in the tree, depth first.

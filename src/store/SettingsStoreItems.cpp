@@ -3,7 +3,6 @@
 #include "model/BuiltInContent.h"
 #include "model/FactoryDefaults.h"
 #include "platform/Bookmarks.h"
-#include "store/FaviconFetcher.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -77,11 +76,9 @@ void SettingsStore::setFaviconFetch(FaviconFetch fetch)
 
 SettingsStore::FaviconFetch SettingsStore::faviconFetch()
 {
-    if (!m_faviconFetch) {
-        // Shared by every fetch this store starts; a fetch keeps what it uses, so it may end after the store.
-        auto fetcher = std::make_shared<FaviconFetcher>();
-        m_faviconFetch = [fetcher](const QString& target) { return fetcher->fetchFavicon(target); };
-    }
+    if (!m_faviconFetch) // none handed in: web items keep the icon they have
+        m_faviconFetch
+            = [](const QString&) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     return m_faviconFetch;
 }
 

@@ -1,4 +1,4 @@
-#include "store/FaviconFetcher.h"
+#include "platform/FaviconFetcher.h"
 
 #include "support/EventLoop.h"
 #include "support/LocalHttpServer.h"

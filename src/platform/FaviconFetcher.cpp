@@ -1,4 +1,4 @@
-#include "store/FaviconFetcher.h"
+#include "platform/FaviconFetcher.h"
 
 #include "platform/ImageReading.h"
 #include "platform/SystemLog.h"
