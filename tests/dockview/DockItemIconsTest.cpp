@@ -3,6 +3,7 @@
 #include "dockview/DockItemOpenWithBadge.h"
 #include "launcher/SymbolImages.h"
 #include "platform/Bookmarks.h"
+#include "platform/DefaultApplications.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"
 
@@ -324,8 +325,9 @@ TEST_P(UrlIconBrowserTest, WithoutFaviconTheDefaultBrowserDecides)
         writeFile(home.configHome() + QStringLiteral("/mimeapps.list"),
             QByteArray("[Default Applications]\nx-scheme-handler/https=") + c.desktopFile + "\n");
         writeFile(home.dataHome() + QStringLiteral("/applications/") + QString::fromUtf8(c.desktopFile),
-            "[Desktop Entry]\nType=Application\nName=Browser\nExec=browser %u\n");
+            "[Desktop Entry]\nType=Application\nName=Browser\nExec=true %u\n");
     }
+    DefaultApplications::rereadEnvironmentForTesting();
     DockItem item = make(DockItemKind::url, QStringLiteral("https://example.org"));
     const ItemIcon icon = resolveDockItemIcon(item);
     EXPECT_EQ(icon.source, Source::named);
@@ -529,7 +531,8 @@ TEST(DockItemIconsTest, ClassicSystemApplicationPathsShowTheInstalledEquivalent)
     EXPECT_EQ(resolveDockItemIcon(calculator).assetName, missingItemIcon().assetName);
 
     writeFile(home.dataHome() + QStringLiteral("/applications/org.gnome.Calculator.desktop"),
-        "[Desktop Entry]\nType=Application\nName=Calculator\nExec=gnome-calculator\n");
+        "[Desktop Entry]\nType=Application\nName=Calculator\nExec=/bin/true\n");
+    DefaultApplications::rereadEnvironmentForTesting();
     EXPECT_EQ(resolveDockItemIcon(calculator).assetName, QStringLiteral("DockItemApplication"));
 }
 
