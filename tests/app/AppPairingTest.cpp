@@ -1,4 +1,5 @@
 #include "app/AppPairing.h"
+#include "support/ModelBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,7 @@ namespace {
 LumarelConfig paired(std::optional<QString> bundleIdentifier, std::optional<QString> path,
     AppPairingActivationMode mode = AppPairingActivationMode::running, bool enabled = false)
 {
-    LumarelConfig config;
-    config.id = QUuid::createUuid();
-    config.name = QStringLiteral("Paired");
+    LumarelConfig config = makeMiniDock(QStringLiteral("Paired"));
     config.isEnabled = enabled;
     config.pairedApplicationBundleIdentifier = std::move(bundleIdentifier);
     config.pairedApplicationPath = std::move(path);

@@ -7,6 +7,7 @@
 #include "model/SettingsCoding.h"
 #include "support/FakeClock.h"
 #include "support/FakeLoginItem.h"
+#include "support/ModelBuilders.h"
 #include "support/ScopedUserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,7 @@ namespace {
 
 DockItem item(const QString& title, DockItemKind kind, const QString& target)
 {
-    DockItem made;
-    made.id = QUuid::createUuid();
-    made.title = title;
-    made.kind = kind;
-    made.target = target;
-    return made;
+    return makeItem(kind, title, target);
 }
 
 class DiagnosticsReportTest : public ::testing::Test

@@ -1,4 +1,5 @@
 #include "app/StatusDockMenuItem.h"
+#include "support/ModelBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +9,7 @@ namespace {
 
 LumarelConfig dock(const QString& name, ScreenEdge edge, bool enabled, bool shiftItems = false)
 {
-    LumarelConfig config;
-    config.id = QUuid::createUuid();
-    config.name = name;
-    config.edge = edge;
+    LumarelConfig config = makeMiniDock(name, edge);
     config.isEnabled = enabled;
     config.isShiftItemsDock = shiftItems;
     return config;

@@ -17,6 +17,7 @@
 
 #include "FakeDockPanel.h"
 #include "FakeMainQueue.h"
+#include "support/ModelBuilders.h"
 
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -51,23 +52,15 @@ private:
 
 DockItem item(const QString& title, DockItemKind kind = DockItemKind::application)
 {
-    DockItem i;
-    i.id = QUuid::createUuid();
-    i.title = title;
-    i.kind = kind;
-    i.target = QStringLiteral("/opt/%1").arg(title);
-    return i;
+    return makeItem(kind, title, QStringLiteral("/opt/%1").arg(title));
 }
 
 LumarelConfig dock(const QString& name, ScreenEdge edge, bool enabled)
 {
-    LumarelConfig config;
-    config.id = QUuid::createUuid();
-    config.name = name;
-    config.edge = edge;
+    LumarelConfig config
+        = makeMiniDock(name, edge, {item(name + QStringLiteral("-1")), item(name + QStringLiteral("-2"))});
     config.isEnabled = enabled;
     config.autoSizeIcons = false;
-    config.items = {item(name + QStringLiteral("-1")), item(name + QStringLiteral("-2"))};
     return config;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ScreenGeometry.h"
 #include "support/EventLoop.h"
 #include "support/FakePointerState.h"
+#include "support/ModelBuilders.h"
 #include "support/RecordingItemActionSink.h"
 
 #include <QPointer>
@@ -25,20 +26,13 @@ public:
 
 DockItem app(const QString& title)
 {
-    DockItem item;
-    item.id = QUuid::createUuid();
-    item.title = title;
-    item.kind = DockItemKind::application;
-    item.target = QStringLiteral("/usr/share/applications/%1.desktop").arg(title.toLower());
-    return item;
+    return makeItem(DockItemKind::application, title,
+        QStringLiteral("/usr/share/applications/%1.desktop").arg(title.toLower()));
 }
 
 LumarelConfig fiveApps(ScreenEdge edge)
 {
-    LumarelConfig config;
-    config.id = QUuid::createUuid();
-    config.name = QStringLiteral("Tools");
-    config.edge = edge;
+    LumarelConfig config = makeMiniDock(QStringLiteral("Tools"), edge);
     config.isEnabled = true;
     config.autoSizeIcons = false;
     config.iconSize = 48;

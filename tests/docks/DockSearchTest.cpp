@@ -1,6 +1,7 @@
 #include "docks/DockSearch.h"
 
 #include "model/SettingsCoding.h"
+#include "support/ModelBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +10,12 @@ namespace {
 
 DockItem item(const QString& title, DockItemKind kind, const QString& target)
 {
-    DockItem made;
-    made.id = QUuid::createUuid();
-    made.title = title;
-    made.kind = kind;
-    made.target = target;
-    return made;
+    return makeItem(kind, title, target);
 }
 
 LumarelConfig dock(const QString& name, QList<DockItem> items)
 {
-    LumarelConfig config;
-    config.id = QUuid::createUuid();
-    config.name = name;
-    config.items = std::move(items);
-    return config;
+    return makeMiniDock(name, ScreenEdge::left, std::move(items));
 }
 
 class DockSearchTest : public ::testing::Test

@@ -1,4 +1,5 @@
 #include "docks/EffectiveConfiguration.h"
+#include "support/ModelBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,8 @@ namespace {
 
 DockItem app(const QString& title, const QString& path = {})
 {
-    DockItem item;
-    item.id = QUuid::createUuid();
-    item.title = title;
-    item.kind = DockItemKind::application;
-    item.target = path.isEmpty() ? QStringLiteral("/Applications/%1.app").arg(title) : path;
-    return item;
+    return makeItem(DockItemKind::application, title,
+        path.isEmpty() ? QStringLiteral("/Applications/%1.app").arg(title) : path);
 }
 
 DockItem separator()
@@ -24,10 +21,7 @@ DockItem separator()
 
 LumarelConfig dock(ScreenEdge edge, int apps, double iconSize = 48)
 {
-    LumarelConfig config;
-    config.id = QUuid::createUuid();
-    config.name = QStringLiteral("Work");
-    config.edge = edge;
+    LumarelConfig config = makeMiniDock(QStringLiteral("Work"), edge);
     config.iconSize = iconSize;
     for (int i = 0; i < apps; ++i)
         config.items.append(app(QStringLiteral("App%1").arg(i)));

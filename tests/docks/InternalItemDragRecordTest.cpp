@@ -3,6 +3,7 @@
 #include "docks/DragPasteboard.h"
 #include "model/LumarelConfig.h"
 #include "model/SettingsCoding.h"
+#include "support/ModelBuilders.h"
 
 #include <QMimeData>
 
@@ -213,9 +214,7 @@ public:
 
 LumarelConfig makeDock(const QString& prefix, int count, bool isPalette)
 {
-    LumarelConfig dock;
-    dock.id = QUuid::createUuid();
-    dock.name = prefix;
+    LumarelConfig dock = makeMiniDock(prefix);
     dock.isPalette = isPalette;
     for (int i = 0; i < count; ++i)
         dock.items.append(

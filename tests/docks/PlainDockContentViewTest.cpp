@@ -1,4 +1,5 @@
 #include "docks/PlainDockContentView.h"
+#include "support/ModelBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,8 @@ LumarelConfig threeItems(ScreenEdge edge)
     LumarelConfig config;
     config.edge = edge;
     config.iconSize = 48;
-    for (const DockItemKind kind : {DockItemKind::application, DockItemKind::separator, DockItemKind::file}) {
-        DockItem item;
-        item.id = QUuid::createUuid();
-        item.kind = kind;
-        config.items.append(item);
-    }
+    for (const DockItemKind kind : {DockItemKind::application, DockItemKind::separator, DockItemKind::file})
+        config.items.append(makeItem(kind));
     return config;
 }
 

@@ -5,6 +5,7 @@
 #include "support/EventLoop.h"
 #include "support/FakeApplications.h"
 #include "support/LogCapture.h"
+#include "support/ModelBuilders.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,11 +37,7 @@ protected:
 
     DockItem makeItem(DockItemKind kind, const QString& target)
     {
-        DockItem item;
-        item.id = QUuid::createUuid();
-        item.kind = kind;
-        item.target = target;
-        return item;
+        return lumarel::makeItem(kind, {}, target);
     }
 
     AppIconFileDropDelegate delegateFor(const DockItem& item)

@@ -5,6 +5,7 @@
 #include "launcher/ItemActivityState.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
+#include "support/ModelBuilders.h"
 #include "support/RecordingItemActionSink.h"
 
 #include <QAccessible>
@@ -23,16 +24,6 @@ public:
     QSet<QUuid> running;
 };
 
-DockItem make(DockItemKind kind, const QString& title, const QString& target = {})
-{
-    DockItem item;
-    item.id = QUuid::createUuid();
-    item.kind = kind;
-    item.title = title;
-    item.target = target;
-    return item;
-}
-
 // A screen reader reads the panel as a list of its items and can press them.
 TEST(DockContentAccessibilityTest, ItemsAreAccessibleChildrenWithStatesAndAPressAction)
 {
@@ -43,9 +34,9 @@ TEST(DockContentAccessibilityTest, ItemsAreAccessibleChildrenWithStatesAndAPress
     QStringList opened;
 
     const DockItem page
-        = make(DockItemKind::url, QStringLiteral("News"), QStringLiteral("https://example.com"));
-    const DockItem separator = make(DockItemKind::separator, QString());
-    const DockItem script = make(DockItemKind::appleScript, QStringLiteral("Backup"));
+        = makeItem(DockItemKind::url, QStringLiteral("News"), QStringLiteral("https://example.com"));
+    const DockItem separator = makeItem(DockItemKind::separator, QString());
+    const DockItem script = makeItem(DockItemKind::appleScript, QStringLiteral("Backup"));
     activity.unread.insert(page.id);
     activity.running.insert(script.id);
 

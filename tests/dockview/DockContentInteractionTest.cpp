@@ -12,6 +12,7 @@
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
+#include "support/ModelBuilders.h"
 #include "support/RecordingItemActionSink.h"
 
 #include <QApplication>
@@ -29,15 +30,6 @@ namespace lumarel {
 namespace {
 
 using namespace lumarel::testing;
-
-DockItem make(DockItemKind kind, const QString& title)
-{
-    DockItem item;
-    item.id = QUuid::createUuid();
-    item.kind = kind;
-    item.title = title;
-    return item;
-}
 
 // A content widget over fakes, with the panel's drop callbacks recorded.
 class Panel
@@ -152,7 +144,7 @@ QList<DockItem> files(int count)
 {
     QList<DockItem> items;
     for (int i = 0; i < count; ++i)
-        items.append(make(DockItemKind::file, QStringLiteral("Item %1").arg(i)));
+        items.append(makeItem(DockItemKind::file, QStringLiteral("Item %1").arg(i)));
     return items;
 }
 
@@ -230,7 +222,7 @@ TEST(DockContentInteractionTest, DockItemsDroppedOnAnEmptyMiniDockAppend)
 TEST(DockContentInteractionTest, FilesDroppedOnAFolderItemGoIntoIt)
 {
     QList<DockItem> items = files(2);
-    items.insert(1, make(DockItemKind::folder, QStringLiteral("Inbox")));
+    items.insert(1, makeItem(DockItemKind::folder, QStringLiteral("Inbox")));
     Panel panel(ScreenEdge::bottom, items, QSize(700, 260));
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/into-folder.txt"));
     const auto data = fileDrag({file});

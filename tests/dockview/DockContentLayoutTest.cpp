@@ -1,4 +1,5 @@
 #include "dockview/DockContentLayout.h"
+#include "support/ModelBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +11,12 @@ namespace {
 
 DockItem item(DockItemKind kind = DockItemKind::application)
 {
-    DockItem made;
-    made.id = QUuid::createUuid();
-    made.kind = kind;
-    made.title = QStringLiteral("Item");
-    return made;
+    return makeItem(kind, QStringLiteral("Item"));
 }
 
 LumarelConfig dock(ScreenEdge edge, double iconSize, int items = 0)
 {
-    LumarelConfig config;
-    config.id = QUuid::createUuid();
-    config.name = QStringLiteral("Dock");
-    config.edge = edge;
+    LumarelConfig config = makeMiniDock(QStringLiteral("Dock"), edge);
     config.iconSize = iconSize;
     for (int i = 0; i < items; ++i)
         config.items.append(item());

@@ -7,6 +7,7 @@
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
+#include "support/ModelBuilders.h"
 #include "support/RecordingItemActionSink.h"
 
 #include <QApplication>
@@ -22,24 +23,12 @@ namespace lumarel {
 
 namespace {
 
-DockItem make(DockItemKind kind, const QString& title)
-{
-    DockItem item;
-    item.id = QUuid::createUuid();
-    item.kind = kind;
-    item.title = title;
-    return item;
-}
-
 LumarelConfig dock(ScreenEdge edge, int items)
 {
-    LumarelConfig config;
-    config.id = QUuid::createUuid();
-    config.name = QStringLiteral(" Tools ");
-    config.edge = edge;
+    LumarelConfig config = makeMiniDock(QStringLiteral(" Tools "), edge);
     config.iconSize = 48;
     for (int i = 0; i < items; ++i)
-        config.items.append(make(DockItemKind::file, QStringLiteral("Item %1").arg(i)));
+        config.items.append(makeItem(DockItemKind::file, QStringLiteral("Item %1").arg(i)));
     return config;
 }
 

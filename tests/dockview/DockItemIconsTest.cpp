@@ -4,6 +4,7 @@
 #include "launcher/SymbolImages.h"
 #include "platform/Bookmarks.h"
 #include "platform/DefaultApplications.h"
+#include "support/ModelBuilders.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempHome.h"
 
@@ -105,12 +106,7 @@ void PrintTo(const IconCase& c, std::ostream* os)
 
 DockItem make(DockItemKind kind, const QString& target = QString())
 {
-    DockItem item;
-    item.id = QUuid::createUuid();
-    item.kind = kind;
-    item.title = QStringLiteral("Title");
-    item.target = target;
-    return item;
+    return makeItem(kind, QStringLiteral("Title"), target);
 }
 
 template <typename F> std::function<DockItem(const IconFixture&)> with(DockItemKind kind, F adjust)

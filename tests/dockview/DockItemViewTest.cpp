@@ -5,6 +5,7 @@
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
+#include "support/ModelBuilders.h"
 #include "support/RecordingItemActionSink.h"
 
 #include <QBuffer>
@@ -25,12 +26,7 @@ namespace {
 DockItem make(
     DockItemKind kind, const QString& title = QStringLiteral("Item"), const QString& target = QString())
 {
-    DockItem item;
-    item.id = QUuid::createUuid();
-    item.kind = kind;
-    item.title = title;
-    item.target = target;
-    return item;
+    return makeItem(kind, title, target);
 }
 
 // An item view wired to fakes, recording every callback it makes.
@@ -483,8 +479,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RevealRuleTest,
 
 LumarelConfig pairedDock(bool enabled, std::optional<QString> identifier, std::optional<QString> path)
 {
-    LumarelConfig dock;
-    dock.id = QUuid::createUuid();
+    LumarelConfig dock = makeMiniDock(QString());
     dock.isEnabled = enabled;
     dock.pairedApplicationBundleIdentifier = std::move(identifier);
     dock.pairedApplicationPath = std::move(path);

@@ -6,6 +6,7 @@
 #include "FakeApplicationCatalog.h"
 #include "FakeItemContextMenuServices.h"
 #include "support/EventLoop.h"
+#include "support/ModelBuilders.h"
 #include "support/RecordingItemActionSink.h"
 #include "support/TempHome.h"
 
@@ -60,24 +61,9 @@ const ItemMenuEntry* findEntry(const QList<ItemMenuEntry>& entries, const QStrin
     return nullptr;
 }
 
-DockItem makeItem(
-    DockItemKind kind, const QString& title = QStringLiteral("Thing"), const QString& target = {})
-{
-    DockItem item;
-    item.id = QUuid::createUuid();
-    item.kind = kind;
-    item.title = title;
-    item.target = target;
-    return item;
-}
-
 LumarelConfig dock(const QString& name, ScreenEdge edge)
 {
-    LumarelConfig config;
-    config.id = QUuid::createUuid();
-    config.name = name;
-    config.edge = edge;
-    return config;
+    return makeMiniDock(name, edge);
 }
 
 // What every menu ends with when there are no Mini-Docks to list.
@@ -210,24 +196,24 @@ TEST_F(ItemMenuTest, EntriesPerKind)
         DockItem item;
         QStringList head; // the entries before "Show Lumarel Settings"
     };
-    DockItem emptyClipping = makeItem(DockItemKind::clipping);
+    DockItem emptyClipping = makeItem(DockItemKind::clipping, QStringLiteral("Thing"));
     DockItem clipping = makeItem(DockItemKind::clipping, QStringLiteral("Thing"), QStringLiteral("Hello"));
-    DockItem audio = makeItem(DockItemKind::media);
+    DockItem audio = makeItem(DockItemKind::media, QStringLiteral("Thing"));
     audio.mediaContentKind = MediaContentKind::audio;
-    DockItem clip = makeItem(DockItemKind::media);
+    DockItem clip = makeItem(DockItemKind::media, QStringLiteral("Thing"));
     clip.mediaReferenceKind = MediaReferenceKind::localFile;
     clip.mediaContentKind = MediaContentKind::video;
     clip.mediaEndTime = 12.5;
-    DockItem music = makeItem(DockItemKind::media);
+    DockItem music = makeItem(DockItemKind::media, QStringLiteral("Thing"));
     music.mediaReferenceKind = MediaReferenceKind::appleMusicPlaylist;
     DockItem monitored
         = makeItem(DockItemKind::url, QStringLiteral("Thing"), QStringLiteral("HTTPS://example.org/"));
     monitored.websiteChangeMonitoringEnabled = true;
-    DockItem withIcon = makeItem(DockItemKind::shellScript);
+    DockItem withIcon = makeItem(DockItemKind::shellScript, QStringLiteral("Thing"));
     withIcon.customIconDataBase64 = QStringLiteral("iVBORw0KGgo=");
     DockItem automationFolder = makeItem(DockItemKind::folder, QStringLiteral("Thing"), plainDir);
     automationFolder.folderDisplayMode = DockItemFolderDisplayMode::automationMenu;
-    DockItem itemsFolder = makeItem(DockItemKind::folder);
+    DockItem itemsFolder = makeItem(DockItemKind::folder, QStringLiteral("Thing"));
     itemsFolder.folderDisplayMode = DockItemFolderDisplayMode::automationMenu;
     itemsFolder.openWith = DockItemOpenWith::bbedit;
 
@@ -252,14 +238,14 @@ TEST_F(ItemMenuTest, EntriesPerKind)
         {"clipping", clipping,
             {"Insert Clipping at Cursor Position", "Edit Clipping" + ellipsis, "Copy Clipping to Clipboard",
                 "-", choose, "-"}},
-        {"AppleScript", makeItem(DockItemKind::appleScript),
+        {"AppleScript", makeItem(DockItemKind::appleScript, QStringLiteral("Thing")),
             {"Open", "Reload Script from File" + ellipsis, "-", choose, "-"}},
         {"local audio", audio,
             {"Play", "Stop", "Export Media File" + ellipsis, options + reveal, "-", choose, "-"}},
         {"trimmed local video", clip,
             {"Preview", "Stop", "Export Media Clip" + ellipsis, options + reveal, "-", choose, "-"}},
         {"Apple Music", music, {"Open in Music", "-", choose, "-"}},
-        {"Automator", makeItem(DockItemKind::automatorWorkflow),
+        {"Automator", makeItem(DockItemKind::automatorWorkflow, QStringLiteral("Thing")),
             {"Run", "Edit in Automator", "-", choose, "-"}},
         {"mail", makeItem(DockItemKind::url, QStringLiteral("Thing"), QStringLiteral("mailto:a@example.org")),
             {"Send eMail" + ellipsis, "-", choose, "-"}},
@@ -271,7 +257,7 @@ TEST_F(ItemMenuTest, EntriesPerKind)
         {"unparsable URL",
             makeItem(DockItemKind::url, QStringLiteral("Thing"), QStringLiteral("::nothing::")),
             {"Open URL", "-", choose, "-"}},
-        {"separator", makeItem(DockItemKind::separator), {"Open", "-", choose, "-"}},
+        {"separator", makeItem(DockItemKind::separator, QStringLiteral("Thing")), {"Open", "-", choose, "-"}},
         {"custom icon", withIcon, {"Open", "-", choose, "Restore Default Icon", "-"}},
         {"unsupported, file exists", makeItem(DockItemKind::unsupported, QStringLiteral("Thing"), existing),
             {"Open", options + "Show in Finder", "-", choose, "-"}},
@@ -399,7 +385,7 @@ TEST_F(ItemMenuTest, EntriesSendTheirActionsOrCallTheirServices)
     const DockItem folder = makeItem(DockItemKind::folder, QStringLiteral("D"));
     const QString dock = m_dockID.toString();
     const Case cases[] = {
-        {makeItem(DockItemKind::file), QStringLiteral("Open"), {"open"}, {}},
+        {makeItem(DockItemKind::file, QStringLiteral("Thing")), QStringLiteral("Open"), {"open"}, {}},
         {makeItem(DockItemKind::file, QStringLiteral("F")), QStringLiteral("Remove F from Mini-Dock"),
             {"remove"}, {}},
         {clipping, QStringLiteral("Copy Clipping to Clipboard"), {}, {"copy Hello"}},
@@ -410,18 +396,21 @@ TEST_F(ItemMenuTest, EntriesSendTheirActionsOrCallTheirServices)
         {page, QStringLiteral("Monitor Web Page Changes"), {}, {"toggle monitoring"}},
         {page, QStringLiteral("Refresh Icon"), {"refresh favicon"}, {}},
         {icon, QStringLiteral("Restore Default Icon"), {"restore icon"}, {}},
-        {makeItem(DockItemKind::appleScript), QStringLiteral("Reload Script from File") + ellipsis,
-            {"reload script"}, {}},
-        {makeItem(DockItemKind::automatorWorkflow), QStringLiteral("Edit in Automator"), {"automator"}, {}},
+        {makeItem(DockItemKind::appleScript, QStringLiteral("Thing")),
+            QStringLiteral("Reload Script from File") + ellipsis, {"reload script"}, {}},
+        {makeItem(DockItemKind::automatorWorkflow, QStringLiteral("Thing")),
+            QStringLiteral("Edit in Automator"), {"automator"}, {}},
         {folder, QStringLiteral("Use as Lumarel Auto Folder"), {"auto folder"}, {}},
         {folder, QStringLiteral("Use as BBEdit Project Folder"), {"bbedit"}, {}},
         {folder, QStringLiteral("Reveal in Finder"), {"reveal"}, {}},
-        {makeItem(DockItemKind::file), QStringLiteral("Show Lumarel Settings"), {}, {"settings"}},
-        {makeItem(DockItemKind::file), QStringLiteral("Open all items in this Mini-Dock"), {"open all"}, {}},
-        {makeItem(DockItemKind::file), QStringLiteral("Open Mini-Dock Control Panel"), {},
-            {"control panel " + dock}},
-        {makeItem(DockItemKind::file), QStringLiteral("Open Mini-Dock Contents Editor"), {},
-            {"contents editor " + dock}},
+        {makeItem(DockItemKind::file, QStringLiteral("Thing")), QStringLiteral("Show Lumarel Settings"), {},
+            {"settings"}},
+        {makeItem(DockItemKind::file, QStringLiteral("Thing")),
+            QStringLiteral("Open all items in this Mini-Dock"), {"open all"}, {}},
+        {makeItem(DockItemKind::file, QStringLiteral("Thing")),
+            QStringLiteral("Open Mini-Dock Control Panel"), {}, {"control panel " + dock}},
+        {makeItem(DockItemKind::file, QStringLiteral("Thing")),
+            QStringLiteral("Open Mini-Dock Contents Editor"), {}, {"contents editor " + dock}},
     };
     const DockItem neighbour = makeItem(DockItemKind::file, QStringLiteral("N"));
     for (const Case& c : cases) {
@@ -499,7 +488,8 @@ TEST_F(ItemMenuTest, ChoosingACustomIcon)
         m_callbacks.clear();
         m_services.calls.clear();
         m_services.iconFile = c.chosen;
-        run(contextFor(makeItem(DockItemKind::file)), QStringLiteral("Choose Custom Icon") + ellipsis);
+        run(contextFor(makeItem(DockItemKind::file, QStringLiteral("Thing"))),
+            QStringLiteral("Choose Custom Icon") + ellipsis);
         EXPECT_EQ(m_callbacks, c.callbacks);
         EXPECT_EQ(m_services.calls, c.services);
     }
@@ -512,7 +502,7 @@ TEST_F(ItemMenuTest, MiniDockSectionOrderAndMarks)
     const LumarelConfig zeta = dock(QStringLiteral("Zeta"), ScreenEdge::left);
     const LumarelConfig alpha = dock(QStringLiteral("alpha"), ScreenEdge::bottom);
     const LumarelConfig beta = dock(QStringLiteral("Beta"), ScreenEdge::right);
-    ItemContextMenuContext context = contextFor(makeItem(DockItemKind::file));
+    ItemContextMenuContext context = contextFor(makeItem(DockItemKind::file, QStringLiteral("Thing")));
     context.allDocks = {zeta, alpha, beta};
     context.activeDockIDs = {alpha.id};
     const QString dash = QStringLiteral(" \u2014 ");
@@ -539,7 +529,7 @@ TEST_F(ItemMenuTest, ShowRunsTheChosenEntryBeforeReturning)
 {
     const LumarelConfig zeta = dock(QStringLiteral("Zeta"), ScreenEdge::left);
     const LumarelConfig alpha = dock(QStringLiteral("alpha"), ScreenEdge::bottom);
-    ItemContextMenuContext context = contextFor(makeItem(DockItemKind::file));
+    ItemContextMenuContext context = contextFor(makeItem(DockItemKind::file, QStringLiteral("Thing")));
     context.allDocks = {zeta, alpha};
     context.activeDockIDs = {zeta.id};
     m_services.modifiers = Qt::AltModifier;
@@ -575,7 +565,7 @@ TEST_F(ItemMenuTest, ShowRunsTheChosenEntryBeforeReturning)
 
 TEST_F(ItemMenuTest, LongPressMarksTheViewBeforeOpening)
 {
-    ItemContextMenuContext context = contextFor(makeItem(DockItemKind::file));
+    ItemContextMenuContext context = contextFor(makeItem(DockItemKind::file, QStringLiteral("Thing")));
     QTimer::singleShot(0, [] {
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();

@@ -1,6 +1,7 @@
 #include "dockview/ItemDragSource.h"
 
 #include "docks/InternalItemDragRecord.h"
+#include "support/ModelBuilders.h"
 
 #include <QFile>
 #include <QMimeData>
@@ -12,14 +13,9 @@ namespace lumarel {
 
 namespace {
 
-DockItem makeItem(DockItemKind kind, const QString& target = {})
+DockItem reportItem(DockItemKind kind, const QString& target = {})
 {
-    DockItem item;
-    item.id = QUuid::createUuid();
-    item.kind = kind;
-    item.title = QStringLiteral("Quarterly Report");
-    item.target = target;
-    return item;
+    return makeItem(kind, QStringLiteral("Quarterly Report"), target);
 }
 
 class DragSourceTest : public ::testing::Test
@@ -47,8 +43,8 @@ TEST_F(DragSourceTest, DragCarriesTheIdAndRecordsWhereItComesFrom)
 {
     LumarelConfig config;
     config.id = QUuid::createUuid();
-    const DockItem item = makeItem(DockItemKind::file, QStringLiteral("/tmp/a.txt"));
-    config.items = {makeItem(DockItemKind::file), item};
+    const DockItem item = reportItem(DockItemKind::file, QStringLiteral("/tmp/a.txt"));
+    config.items = {reportItem(DockItemKind::file), item};
     // The panel's own Mini-Dock id, not the effective configuration's.
     const QUuid panelDock = QUuid::createUuid();
 
@@ -71,7 +67,7 @@ TEST_F(DragSourceTest, PaletteDragCarriesAllItsItems)
     palette.isPalette = true;
     QList<QUuid> ids;
     for (int i = 0; i < 5; ++i) {
-        palette.items.append(makeItem(i == 2 ? DockItemKind::separator : DockItemKind::file));
+        palette.items.append(reportItem(i == 2 ? DockItemKind::separator : DockItemKind::file));
         ids.append(palette.items.last().id);
     }
     InternalItemDragRecord::shared().optionHeldAtDrop = true; // from an earlier drop
@@ -89,17 +85,17 @@ TEST_F(DragSourceTest, MediaItemsOfferTheirFileToOtherPrograms)
         DockItem item;
         bool offersFile;
     };
-    DockItem local = makeItem(DockItemKind::media, m_media);
+    DockItem local = reportItem(DockItemKind::media, m_media);
     DockItem trimmed = local;
     trimmed.mediaStartTime = 3;
-    DockItem music = makeItem(DockItemKind::media, QStringLiteral("https://music.apple.com/x"));
+    DockItem music = reportItem(DockItemKind::media, QStringLiteral("https://music.apple.com/x"));
     music.mediaReferenceKind = MediaReferenceKind::appleMusicSong;
     const Case cases[] = {
         {"local file", local, true},
         {"clip", trimmed, false},
         {"Apple Music", music, false},
-        {"missing file", makeItem(DockItemKind::media, m_media + QStringLiteral(".gone")), false},
-        {"plain file item", makeItem(DockItemKind::file, m_media), false},
+        {"missing file", reportItem(DockItemKind::media, m_media + QStringLiteral(".gone")), false},
+        {"plain file item", reportItem(DockItemKind::file, m_media), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +120,7 @@ TEST_F(DragSourceTest, MediaItemsOfferTheirFileToOtherPrograms)
 TEST_F(DragSourceTest, PreviewShowsTitleOrPaletteCount)
 {
     LumarelConfig plain;
-    const DockItem item = makeItem(DockItemKind::file);
+    const DockItem item = reportItem(DockItemKind::file);
     const QPixmap titlePreview = ItemDragSource::dragPreview(item, plain);
     ASSERT_FALSE(titlePreview.isNull());
     DockItem longer = item;

@@ -3,6 +3,7 @@
 
 #include "docks/DockExternalDropState.h"
 #include "docks/MouseUpMonitors.h"
+#include "support/ModelBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,12 @@ private:
 
 DockItem item(DockItemKind kind = DockItemKind::file)
 {
-    DockItem made;
-    made.id = QUuid::createUuid();
-    made.kind = kind;
-    made.title = QStringLiteral("Item");
-    return made;
+    return makeItem(kind, QStringLiteral("Item"));
 }
 
 LumarelConfig dockWith(int count, ScreenEdge edge = ScreenEdge::bottom, double iconSize = 48)
 {
-    LumarelConfig config;
-    config.id = QUuid::createUuid();
-    config.edge = edge;
+    LumarelConfig config = makeMiniDock(QString(), edge);
     config.iconSize = iconSize;
     for (int i = 0; i < count; ++i)
         config.items.append(item());

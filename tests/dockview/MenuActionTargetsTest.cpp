@@ -3,6 +3,7 @@
 #include "launcher/MenuActionTargetStorage.h"
 
 #include "support/EventLoop.h"
+#include "support/ModelBuilders.h"
 
 #include <QAction>
 #include <QMenu>
@@ -13,15 +14,6 @@
 namespace lumarel {
 
 namespace {
-
-LumarelConfig dock(const QString& name, ScreenEdge edge = ScreenEdge::left)
-{
-    LumarelConfig config;
-    config.id = QUuid::createUuid();
-    config.name = name;
-    config.edge = edge;
-    return config;
-}
 
 QStringList names(const QList<LumarelConfig>& docks)
 {
@@ -98,7 +90,7 @@ TEST(OptionSortedDockMenuTest, AlphabeticalOrderTable)
     for (const Case& c : cases) {
         QList<LumarelConfig> docks;
         for (const QString& name : c.stored)
-            docks.append(dock(name));
+            docks.append(makeMiniDock(name));
         EXPECT_EQ(names(OptionSortedDockMenuController::orderedDocks(docks, true)), c.alphabetical)
             << c.stored.join(',').toStdString();
         EXPECT_EQ(names(OptionSortedDockMenuController::orderedDocks(docks, false)), c.stored);
@@ -107,11 +99,11 @@ TEST(OptionSortedDockMenuTest, AlphabeticalOrderTable)
 
 TEST(OptionSortedDockMenuTest, SameNamesKeepTheirStoredOrder)
 {
-    const LumarelConfig first = dock(QStringLiteral("Tools"));
-    const LumarelConfig second = dock(QStringLiteral("tools"));
-    const LumarelConfig third = dock(QStringLiteral("Tools"));
+    const LumarelConfig first = makeMiniDock(QStringLiteral("Tools"));
+    const LumarelConfig second = makeMiniDock(QStringLiteral("tools"));
+    const LumarelConfig third = makeMiniDock(QStringLiteral("Tools"));
     const QList<LumarelConfig> sorted = OptionSortedDockMenuController::orderedDocks(
-        {dock(QStringLiteral("Zed")), first, second, third}, true);
+        {makeMiniDock(QStringLiteral("Zed")), first, second, third}, true);
     EXPECT_EQ(sorted.at(0).id, first.id);
     EXPECT_EQ(sorted.at(1).id, second.id);
     EXPECT_EQ(sorted.at(2).id, third.id);
@@ -139,9 +131,9 @@ protected:
         return result;
     }
 
-    QList<LumarelConfig> m_docks {dock(QStringLiteral("Zeta"), ScreenEdge::left),
-        dock(QStringLiteral("alpha"), ScreenEdge::bottom),
-        dock(QStringLiteral("Beta & Co"), ScreenEdge::right)};
+    QList<LumarelConfig> m_docks {makeMiniDock(QStringLiteral("Zeta"), ScreenEdge::left),
+        makeMiniDock(QStringLiteral("alpha"), ScreenEdge::bottom),
+        makeMiniDock(QStringLiteral("Beta & Co"), ScreenEdge::right)};
     QMenu m_menu;
     std::unique_ptr<OptionSortedDockMenuController> m_controller;
     QList<QUuid> m_chosen;

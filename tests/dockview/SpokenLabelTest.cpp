@@ -1,6 +1,7 @@
 #include "dockview/SpokenLabel.h"
 #include "dockview/AccessibilitySpeechService.h"
 #include "support/FakeSpeech.h"
+#include "support/ModelBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +12,6 @@ namespace lumarel {
 namespace {
 
 const QString ellipsis(QChar(0x2026));
-
-DockItem makeItem(DockItemKind kind, const QString& title, const QString& target)
-{
-    DockItem item;
-    item.id = QUuid::createUuid();
-    item.kind = kind;
-    item.title = title;
-    item.target = target;
-    return item;
-}
 
 struct LabelCase
 {

@@ -4,6 +4,7 @@
 #include "settings_ui/MiniDockEditorRequestBinding.h"
 #include "store/StoreFixture.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/ModelBuilders.h"
 
 #include <QUrl>
 
@@ -18,33 +19,15 @@ class DockEditorViewFixture : public StoreFixture
 protected:
     static DockItem makeItem(const QString& title, DockItemKind kind, const QString& target = {})
     {
-        DockItem item;
-        item.id = QUuid::createUuid();
-        item.title = title;
-        item.kind = kind;
-        item.target = target;
-        item.childItems = QList<DockItem> {};
-        return item;
+        return lumarel::makeItem(kind, title, target);
     }
 
     static LumarelConfig makeDock(const QString& name, ScreenEdge edge, const QList<DockItem>& items = {})
     {
-        LumarelConfig dock;
-        dock.id = QUuid::createUuid();
-        dock.name = name;
-        dock.edge = edge;
-        dock.items = items;
-        return dock;
+        return makeMiniDock(name, edge, items);
     }
 
-    static AppSettings settingsWith(const QList<LumarelConfig>& docks)
-    {
-        AppSettings settings;
-        settings.docks = docks;
-        settings.didInstallAccessibilityStarterDock = true;
-        settings.didInstallDefaultShiftItemsDock = true;
-        return settings;
-    }
+    static AppSettings settingsWith(const QList<LumarelConfig>& docks) { return makeSettings(docks); }
 
     void makeStoreWith(const AppSettings& settings) { m_store = storeWith(settings); }
 

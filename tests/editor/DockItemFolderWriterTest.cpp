@@ -1,4 +1,5 @@
 #include "editor/DockItemFolderWriter.h"
+#include "support/ModelBuilders.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,16 +11,6 @@
 using namespace lumarel;
 
 namespace {
-
-DockItem makeItem(DockItemKind kind, const QString& title, const QString& target = {})
-{
-    DockItem item;
-    item.id = QUuid::createUuid();
-    item.kind = kind;
-    item.title = title;
-    item.target = target;
-    return item;
-}
 
 QByteArray contents(const QString& path)
 {

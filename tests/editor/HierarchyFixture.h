@@ -3,6 +3,7 @@
 #include "model/AppSettings.h"
 #include "model/DockItem.h"
 #include "model/LumarelConfig.h"
+#include "support/ModelBuilders.h"
 
 #include <QList>
 #include <QString>
@@ -20,28 +21,17 @@ namespace lumarel::hierarchy_test {
 
 inline DockItem item(const QString& title, DockItemKind kind = DockItemKind::file)
 {
-    DockItem made;
-    made.id = QUuid::createUuid();
-    made.title = title;
-    made.kind = kind;
-    made.target = kind == DockItemKind::folder ? QString() : QStringLiteral("/tmp/") + title;
-    return made;
+    return makeItem(kind, title, kind == DockItemKind::folder ? QString() : QStringLiteral("/tmp/") + title);
 }
 
 inline DockItem folder(const QString& title, const QList<DockItem>& children)
 {
-    DockItem made = item(title, DockItemKind::folder);
-    made.childItems = children;
-    return made;
+    return makeFolder(title, children);
 }
 
 inline LumarelConfig miniDock(const QString& name, const QList<DockItem>& items)
 {
-    LumarelConfig dock;
-    dock.id = QUuid::createUuid();
-    dock.name = name;
-    dock.items = items;
-    return dock;
+    return makeMiniDock(name, ScreenEdge::left, items);
 }
 
 // The titles of a tree in outline order, a folder's children in brackets: "A, F[x, G[y]], B".

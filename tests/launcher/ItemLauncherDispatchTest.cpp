@@ -3,6 +3,7 @@
 #include "launcher/ShortcutRunURL.h"
 #include "platform/Bookmarks.h"
 #include "platform/NotificationCenter.h"
+#include "support/ModelBuilders.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -26,25 +27,16 @@ void PrintTo(const DispatchCase& c, std::ostream* os)
     *os << c.name;
 }
 
-DockItem item(DockItemKind kind, const QString& title, const QString& target = {})
-{
-    DockItem made;
-    made.id = QUuid::createUuid();
-    made.kind = kind;
-    made.title = title;
-    made.target = target;
-    return made;
-}
-
 DockItem folder(std::optional<DockItemOpenWith> openWith, bool withChildren,
     std::optional<DockItemFolderDisplayMode> mode = std::nullopt)
 {
-    DockItem made = item(DockItemKind::folder, QStringLiteral("Projects"), QStringLiteral("/tmp/projects"));
+    DockItem made
+        = makeItem(DockItemKind::folder, QStringLiteral("Projects"), QStringLiteral("/tmp/projects"));
     made.openWith = openWith;
     made.folderDisplayMode = mode;
     if (withChildren)
         made.childItems
-            = QList<DockItem> {item(DockItemKind::file, QStringLiteral("Child"), QStringLiteral("/a"))};
+            = QList<DockItem> {makeItem(DockItemKind::file, QStringLiteral("Child"), QStringLiteral("/a"))};
     return made;
 }
 
@@ -60,15 +52,17 @@ TEST_P(DispatchTest, ActsOnTheItemByItsKind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, DispatchTest,
-    ::testing::Values(
-        DispatchCase {"Application",
-            [] { return item(DockItemKind::application, "Editor", "/usr/share/applications/ed.desktop"); },
-            {"launch:/usr/share/applications/ed.desktop"}},
-        DispatchCase {"File", [] { return item(DockItemKind::file, "Notes", "/tmp/notes.txt"); },
+    ::testing::Values(DispatchCase {"Application",
+                          [] {
+                              return makeItem(
+                                  DockItemKind::application, "Editor", "/usr/share/applications/ed.desktop");
+                          },
+                          {"launch:/usr/share/applications/ed.desktop"}},
+        DispatchCase {"File", [] { return makeItem(DockItemKind::file, "Notes", "/tmp/notes.txt"); },
             {"open:file:///tmp/notes.txt"}},
         DispatchCase {"FileAsAutoFolder",
             [] {
-                DockItem made = item(DockItemKind::file, "Scripts", "/tmp/scripts.txt");
+                DockItem made = makeItem(DockItemKind::file, "Scripts", "/tmp/scripts.txt");
                 made.folderDisplayMode = DockItemFolderDisplayMode::automationMenu;
                 return made;
             },
@@ -89,27 +83,30 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DispatchTest,
             {"reveal:file:///tmp/projects"}},
         DispatchCase {"FolderOpenedWithCodeEditor", [] { return folder(DockItemOpenWith::xcode, false); },
             {"launchWith:/Applications/Xcode.app:file:///tmp/projects"}},
-        DispatchCase {"WebLink", [] { return item(DockItemKind::url, "Site", "https://example.com/a?b=c"); },
+        DispatchCase {"WebLink",
+            [] { return makeItem(DockItemKind::url, "Site", "https://example.com/a?b=c"); },
             {"open:https://example.com/a?b=c"}},
         DispatchCase {"MailLink",
-            [] { return item(DockItemKind::url, "Mail", "mailto:someone@example.com"); },
+            [] { return makeItem(DockItemKind::url, "Mail", "mailto:someone@example.com"); },
             {"open:mailto:someone@example.com"}},
-        DispatchCase {"Separator", [] { return item(DockItemKind::separator, "", ""); }, {}},
-        DispatchCase {"Unsupported", [] { return item(DockItemKind::unsupported, "Odd", "/tmp/odd"); }, {}},
+        DispatchCase {"Separator", [] { return makeItem(DockItemKind::separator, "", ""); }, {}},
+        DispatchCase {
+            "Unsupported", [] { return makeItem(DockItemKind::unsupported, "Odd", "/tmp/odd"); }, {}},
         DispatchCase {"AppleScript",
             [] {
-                DockItem made = item(DockItemKind::appleScript, "Hello");
+                DockItem made = makeItem(DockItemKind::appleScript, "Hello");
                 made.scriptSource = QStringLiteral("return 1");
                 return made;
             },
             {"applescript:isolated"}},
         DispatchCase {
-            "ShellScript", [] { return item(DockItemKind::shellScript, "List", "ls"); }, {"shell:List"}},
+            "ShellScript", [] { return makeItem(DockItemKind::shellScript, "List", "ls"); }, {"shell:List"}},
         DispatchCase {
-            "Search", [] { return item(DockItemKind::grepSearch, "Find", "/tmp"); }, {"search:Find"}},
-        DispatchCase {"MissingWorkflow", [] { return item(DockItemKind::automatorWorkflow, "Flow", "   "); },
+            "Search", [] { return makeItem(DockItemKind::grepSearch, "Find", "/tmp"); }, {"search:Find"}},
+        DispatchCase {"MissingWorkflow",
+            [] { return makeItem(DockItemKind::automatorWorkflow, "Flow", "   "); },
             {"alert:Workflow Not Found"}},
-        DispatchCase {"Clipping", [] { return item(DockItemKind::clipping, "Sig", "Best regards"); },
+        DispatchCase {"Clipping", [] { return makeItem(DockItemKind::clipping, "Sig", "Best regards"); },
             {"clipping:Best regards"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,7 @@
 #include "launcher/ItemMenus.h"
 #include "launcher/MenuActionTargetStorage.h"
 #include "support/EventLoop.h"
+#include "support/ModelBuilders.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,16 +46,6 @@ void trigger(QMenu& menu, const QString& title)
             return;
         }
     FAIL() << "no entry " << title.toStdString();
-}
-
-DockItem makeItem(DockItemKind kind, const QString& title, const QString& target = {})
-{
-    DockItem item;
-    item.id = QUuid::createUuid();
-    item.kind = kind;
-    item.title = title;
-    item.target = target;
-    return item;
 }
 
 class ItemMenusTest : public ::testing::Test

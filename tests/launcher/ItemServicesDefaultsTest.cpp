@@ -1,5 +1,6 @@
 #include "launcher/ItemServices.h"
 #include "support/FakeWorkspace.h"
+#include "support/ModelBuilders.h"
 #include "support/ScopedUserDefaults.h"
 
 #include <QClipboard>
@@ -13,12 +14,7 @@ namespace {
 
 DockItem item(DockItemKind kind, const QString& target)
 {
-    DockItem made;
-    made.id = QUuid::createUuid();
-    made.kind = kind;
-    made.title = QStringLiteral("T");
-    made.target = target;
-    return made;
+    return makeItem(kind, QStringLiteral("T"), target);
 }
 
 // What clicks on not-yet-served kinds do with the plain item services.

@@ -11,6 +11,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeWorkspace.h"
 #include "support/LogCapture.h"
+#include "support/ModelBuilders.h"
 #include "support/ScopedUserDefaults.h"
 
 #include <QStringList>
@@ -23,16 +24,6 @@ namespace lumarel {
 class LauncherFixture : public ::testing::Test
 {
 protected:
-    static DockItem makeItem(DockItemKind kind, const QString& title, const QString& target = {})
-    {
-        DockItem item;
-        item.id = QUuid::createUuid();
-        item.kind = kind;
-        item.title = title;
-        item.target = target;
-        return item;
-    }
-
     // Launches, opened and revealed URLs, item-service calls, runner calls and alerts, in that order.
     QStringList effects() const
     {

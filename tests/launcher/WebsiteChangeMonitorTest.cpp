@@ -3,6 +3,7 @@
 #include "support/EventLoop.h"
 #include "support/FakeClock.h"
 #include "support/LocalHttpServer.h"
+#include "support/ModelBuilders.h"
 #include "support/ScopedUserDefaults.h"
 
 #include <QCryptographicHash>
@@ -33,19 +34,11 @@ protected:
     // A monitored page item inside a folder of the first Mini-Dock.
     DockItem addPage(const QByteArray& path, bool monitored = true)
     {
-        DockItem page;
-        page.id = QUuid::createUuid();
-        page.kind = DockItemKind::url;
-        page.title = QStringLiteral("Page");
-        page.target = server.url(QString::fromLatin1(path)).toString();
+        DockItem page = makeItem(
+            DockItemKind::url, QStringLiteral("Page"), server.url(QString::fromLatin1(path)).toString());
         page.websiteChangeMonitoringEnabled = monitored;
-        DockItem folder;
-        folder.id = QUuid::createUuid();
-        folder.kind = DockItemKind::folder;
-        folder.title = QStringLiteral("Folder");
-        folder.childItems = QList<DockItem> {page};
         AppSettings settings = store->settings();
-        settings.docks.first().items.append(folder);
+        settings.docks.first().items.append(makeFolder(QStringLiteral("Folder"), {page}));
         EXPECT_TRUE(store->setSettings(settings));
         return page;
     }

@@ -1,6 +1,7 @@
 #include "model/ActiveDocks.h"
 
 #include "support/FakeSystemDockPreferences.h"
+#include "support/ModelBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,7 @@ AppSettings settingsWith(ScreenEdge reserved, std::initializer_list<DockShape> s
     AppSettings settings;
     settings.reservedSystemDockEdge = reserved;
     for (const DockShape& shape : shapes) {
-        LumarelConfig dock;
-        dock.id = QUuid::createUuid();
-        dock.name = QString::fromLatin1(shape.name);
-        dock.edge = shape.edge;
+        LumarelConfig dock = makeMiniDock(QString::fromLatin1(shape.name), shape.edge);
         dock.isEnabled = shape.enabled;
         dock.isShiftItemsDock = shape.shiftItems;
         settings.docks.append(dock);

@@ -1,19 +1,11 @@
 #include "settings_ui/DisplayedDocks.h"
+#include "support/ModelBuilders.h"
 
 #include <gtest/gtest.h>
 
 using namespace lumarel;
 
 namespace {
-
-LumarelConfig dock(const QString& name, ScreenEdge edge = ScreenEdge::left)
-{
-    LumarelConfig config;
-    config.id = QUuid::createUuid();
-    config.name = name;
-    config.edge = edge;
-    return config;
-}
 
 QStringList names(const QList<LumarelConfig>& docks)
 {
@@ -28,15 +20,15 @@ AppSettings groupedSettings()
     // Stored order: rest, palette+shift (inactive), palette, default+active, default-only shadow, active.
     AppSettings settings;
     settings.reservedSystemDockEdge = ScreenEdge::bottom;
-    LumarelConfig rest = dock(QStringLiteral("Rest"));
-    LumarelConfig shiftPalette = dock(QStringLiteral("ShiftPalette"));
+    LumarelConfig rest = makeMiniDock(QStringLiteral("Rest"));
+    LumarelConfig shiftPalette = makeMiniDock(QStringLiteral("ShiftPalette"));
     shiftPalette.isShiftItemsDock = true;
     shiftPalette.isPalette = true;
-    LumarelConfig palette = dock(QStringLiteral("Palette"));
+    LumarelConfig palette = makeMiniDock(QStringLiteral("Palette"));
     palette.isPalette = true;
-    LumarelConfig activeDefault = dock(QStringLiteral("ActiveDefault"), ScreenEdge::right);
+    LumarelConfig activeDefault = makeMiniDock(QStringLiteral("ActiveDefault"), ScreenEdge::right);
     activeDefault.isEnabled = true;
-    LumarelConfig active = dock(QStringLiteral("Active"), ScreenEdge::left);
+    LumarelConfig active = makeMiniDock(QStringLiteral("Active"), ScreenEdge::left);
     active.isEnabled = true;
     settings.docks = {rest, shiftPalette, palette, activeDefault, active};
     settings.userDefaultMiniDockID = activeDefault.id;
@@ -48,17 +40,18 @@ AppSettings groupedSettings()
 TEST(DisplayedDocksTest, StoredOrderWithoutSorting)
 {
     AppSettings settings;
-    settings.docks = {dock(QStringLiteral("b")), dock(QStringLiteral("a")), dock(QStringLiteral("c"))};
+    settings.docks = {makeMiniDock(QStringLiteral("b")), makeMiniDock(QStringLiteral("a")),
+        makeMiniDock(QStringLiteral("c"))};
     EXPECT_EQ(names(displayedDocks(settings, false, false)), (QStringList {"b", "a", "c"}));
 }
 
 TEST(DisplayedDocksTest, AlphabeticalOrdersDigitRunsByValueAndKeepsTiesInStoredOrder)
 {
     AppSettings settings;
-    LumarelConfig firstTwin = dock(QStringLiteral("Twin"));
-    LumarelConfig secondTwin = dock(QStringLiteral("Twin"));
-    settings.docks = {dock(QStringLiteral("Dock 10")), secondTwin, dock(QStringLiteral("Dock 2")), firstTwin,
-        dock(QStringLiteral("apple"))};
+    LumarelConfig firstTwin = makeMiniDock(QStringLiteral("Twin"));
+    LumarelConfig secondTwin = makeMiniDock(QStringLiteral("Twin"));
+    settings.docks = {makeMiniDock(QStringLiteral("Dock 10")), secondTwin,
+        makeMiniDock(QStringLiteral("Dock 2")), firstTwin, makeMiniDock(QStringLiteral("apple"))};
     const QList<LumarelConfig> shown = displayedDocks(settings, false, true);
     EXPECT_EQ(names(shown), (QStringList {"apple", "Dock 2", "Dock 10", "Twin", "Twin"}));
     EXPECT_EQ(shown[3].id, secondTwin.id);

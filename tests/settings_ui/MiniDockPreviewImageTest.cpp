@@ -1,4 +1,5 @@
 #include "settings_ui/MiniDockPreviewImage.h"
+#include "support/ModelBuilders.h"
 
 #include <QTemporaryDir>
 
@@ -10,10 +11,7 @@ namespace {
 
 LumarelConfig dockWith(int items, ScreenEdge edge, const QString& title = QStringLiteral("Item"))
 {
-    LumarelConfig dock;
-    dock.id = QUuid::createUuid();
-    dock.name = QStringLiteral("Preview");
-    dock.edge = edge;
+    LumarelConfig dock = makeMiniDock(QStringLiteral("Preview"), edge);
     for (int index = 0; index < items; ++index)
         dock.items.append(DockItem::makeURLItem(title, QStringLiteral("https://example.org/%1").arg(index)));
     return dock;

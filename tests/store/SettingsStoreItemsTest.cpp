@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "model/FactoryDefaults.h"
+#include "support/ModelBuilders.h"
 
 #include <QCoro/QCoroFuture>
 #include <QPromise>
@@ -86,10 +87,9 @@ class SettingsStoreItemsTest : public StoreFixture
 protected:
     static DockItem folder(const QString& title, QList<DockItem> children)
     {
-        DockItem made = item(title, DockItemKind::folder, QStringLiteral("/home/user/") + title);
-        made.childItems = std::move(children);
-        return made;
+        return makeFolder(title, std::move(children), QStringLiteral("/home/user/") + title);
     }
+
     static DockItem file(const QString& title)
     {
         return item(title, DockItemKind::file, QStringLiteral("/home/user/") + title);

@@ -9,6 +9,7 @@
 #include "support/EventLoop.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
+#include "support/ModelBuilders.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,31 +111,19 @@ protected:
     // Settings that the post-load steps leave as they are.
     static AppSettings settingsOf(QList<LumarelConfig> docks, ScreenEdge reserved = ScreenEdge::bottom)
     {
-        AppSettings settings;
-        settings.reservedSystemDockEdge = reserved;
-        settings.docks = std::move(docks);
-        settings.didInstallAccessibilityStarterDock = true;
-        settings.didInstallDefaultShiftItemsDock = true;
-        return settings;
+        return makeSettings(std::move(docks), reserved);
     }
     static LumarelConfig dock(const QString& name, ScreenEdge edge, bool enabled = false)
     {
-        LumarelConfig config;
-        config.id = QUuid::createUuid();
-        config.name = name;
-        config.edge = edge;
+        LumarelConfig config = makeMiniDock(name, edge);
         config.isEnabled = enabled;
         return config;
     }
     static DockItem item(
         const QString& title, DockItemKind kind = DockItemKind::url, const QString& target = {})
     {
-        DockItem made;
-        made.id = QUuid::createUuid();
-        made.title = title;
-        made.kind = kind;
-        made.target = target.isEmpty() ? QStringLiteral("https://example.org/") + title : target;
-        return made;
+        return makeItem(
+            kind, title, target.isEmpty() ? QStringLiteral("https://example.org/") + title : target);
     }
 
     QTemporaryDir m_dir;

@@ -2,6 +2,7 @@
 
 #include "model/DockItem.h"
 #include "platform/Bookmarks.h"
+#include "support/ModelBuilders.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -68,11 +69,7 @@ inline DockItem mediaItem(const QString& path,
     std::optional<MediaContentKind> content = MediaContentKind::audio,
     const QString& title = QStringLiteral("Clip"))
 {
-    DockItem item;
-    item.id = QUuid::createUuid();
-    item.kind = DockItemKind::media;
-    item.title = title;
-    item.target = path;
+    DockItem item = makeItem(DockItemKind::media, title, path);
     item.mediaReferenceKind = MediaReferenceKind::localFile;
     item.mediaContentKind = content;
     if (const auto data = Bookmarks::bookmarkData(path, Bookmarks::Options::none).data)
