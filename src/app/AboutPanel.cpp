@@ -3,6 +3,7 @@
 #include "model/ActiveDocks.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QIcon>
 #include <QLabel>
@@ -12,6 +13,11 @@
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("AboutPanel", text);
+}
 
 QString textOrUnknown(const QVariant& value)
 {
@@ -25,7 +31,7 @@ AboutPanelOptions AboutPanel::makeOptions(const QVariant& shortVersion, const QV
     AboutPanelOptions options;
     options.applicationName = productDisplayName();
     options.applicationVersion = textOrUnknown(shortVersion);
-    options.version = QStringLiteral("Build ") + textOrUnknown(build);
+    options.version = tr("Build %1").arg(textOrUnknown(build));
     options.credits = QStringLiteral("<div style=\"font-size:12pt; text-align:center\">"
                                      "<a href=\"%1\">%2</a><br><a href=\"mailto:%3\">%3</a></div>")
                           .arg(webSite, QString(webSite).remove(QStringLiteral("https://")), supportEmail);
@@ -51,7 +57,7 @@ void AboutPanel::open(const AboutPanelOptions& options)
     if (!dialog) {
         dialog = new QDialog;
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowTitle(QStringLiteral("About ") + options.applicationName);
+        dialog->setWindowTitle(tr("About %1").arg(options.applicationName));
         auto* layout = new QVBoxLayout(dialog);
         layout->setSpacing(8);
         layout->setContentsMargins(32, 24, 32, 24);
@@ -69,8 +75,7 @@ void AboutPanel::open(const AboutPanelOptions& options)
         name->setAlignment(Qt::AlignCenter);
         layout->addWidget(name);
 
-        auto* version
-            = new QLabel(QStringLiteral("Version %1 (%2)").arg(options.applicationVersion, options.version));
+        auto* version = new QLabel(tr("Version %1 (%2)").arg(options.applicationVersion, options.version));
         version->setTextFormat(Qt::PlainText);
         version->setAlignment(Qt::AlignCenter);
         version->setObjectName(QStringLiteral("versionLabel"));

@@ -28,8 +28,6 @@ AppDelegate*& currentDelegate()
     return delegate;
 }
 
-const QString importFailedTitle = QStringLiteral("Import Failed");
-
 } // namespace
 
 AppDelegate::AppDelegate(Environment environment, QObject* parent)
@@ -288,24 +286,22 @@ void AppDelegate::showImportFailed(const QString& path, const QString& informati
     SystemLog::log(QStringLiteral("Lumarel import failed: %1: %2").arg(path, informativeText));
     Alert alert;
     alert.style = Alert::Style::warning;
-    alert.messageText = importFailedTitle;
+    alert.messageText = tr("Import Failed");
     alert.informativeText = informativeText;
-    alert.buttons = {QStringLiteral("OK")};
+    alert.buttons = {tr("OK")};
     alerts().present(alert);
 }
 
 void AppDelegate::importSettingsFile(const QString& path)
 {
     if (!m_settingsStore) {
-        showImportFailed(
-            path, QStringLiteral("Lumarel could not import the file because SettingsStore is unavailable."));
+        showImportFailed(path, tr("Lumarel could not import the file because SettingsStore is unavailable."));
         return;
     }
     const RegularFileRead read = readRegularFile(path);
     if (!read) {
-        showImportFailed(path,
-            QStringLiteral("The file “%1” couldn’t be opened: %2.")
-                .arg(QFileInfo(path).fileName(), read.reason));
+        showImportFailed(
+            path, tr("The file “%1” couldn’t be opened: %2.").arg(QFileInfo(path).fileName(), read.reason));
         return;
     }
     const QByteArray data = read.data;
@@ -323,12 +319,12 @@ void AppDelegate::importSettingsFile(const QString& path)
     // backup that pruning never removes.
     Alert confirm;
     confirm.style = Alert::Style::warning;
-    confirm.messageText = QStringLiteral("Replace All Settings?");
-    confirm.informativeText = QStringLiteral(
-        "“%1” holds a complete set of Lumarel settings. Opening it replaces all your Mini-Docks and "
-        "settings. A protected backup of your current settings is kept so that you can restore them.")
-                                  .arg(QFileInfo(path).fileName());
-    confirm.buttons = {QStringLiteral("Replace Settings"), QStringLiteral("Cancel")};
+    confirm.messageText = tr("Replace All Settings?");
+    confirm.informativeText
+        = tr("“%1” holds a complete set of Lumarel settings. Opening it replaces all your Mini-Docks and "
+             "settings. A protected backup of your current settings is kept so that you can restore them.")
+              .arg(QFileInfo(path).fileName());
+    confirm.buttons = {tr("Replace Settings"), tr("Cancel")};
     alerts().present(confirm, [self = QPointer<AppDelegate>(this), path, data](int answer) {
         if (!self || answer != 0 || !self->m_settingsStore)
             return;
@@ -336,7 +332,7 @@ void AppDelegate::importSettingsFile(const QString& path)
             = self->m_settingsStore->createProtectedBackup(QStringLiteral("Before opening a settings file"));
         if (!backup) {
             self->showImportFailed(path,
-                QStringLiteral("The current settings couldn't be backed up, so nothing was imported. %1")
+                tr("The current settings couldn't be backed up, so nothing was imported. %1")
                     .arg(backup.error().message));
             return;
         }

@@ -24,13 +24,13 @@ QString LaunchAtLoginService::statusText(LoginItem::Status status)
 {
     switch (status) {
     case LoginItem::Status::notRegistered:
-        return QStringLiteral("Not registered");
+        return tr("Not registered");
     case LoginItem::Status::enabled:
-        return QStringLiteral("Enabled");
+        return tr("Enabled");
     case LoginItem::Status::requiresApproval:
-        return QStringLiteral("Requires approval in System Settings");
+        return tr("Requires approval in System Settings");
     case LoginItem::Status::notFound:
-        return QStringLiteral("Unavailable");
+        return tr("Unavailable");
     }
     return QStringLiteral("Unknown");
 }

@@ -30,7 +30,7 @@ StatusItemController::~StatusItemController() = default;
 
 QString StatusItemController::updateTitle(bool available)
 {
-    return available ? QStringLiteral("Update Available…") : QStringLiteral("Check for Updates…");
+    return available ? tr("Update Available…") : tr("Check for Updates…");
 }
 
 void StatusItemController::configureButton()
@@ -61,13 +61,11 @@ void StatusItemController::rebuildMenu()
     m_representedObjects.clear();
     m_dockMenuItems.clear();
 
-    append({false, QStringLiteral("About ") + product, {}, false}, Action::showAbout);
+    append({false, tr("About %1").arg(product), {}, false}, Action::showAbout);
     m_updateMenuItem = static_cast<int>(m_entries.size());
     append({false, updateTitle(m_isUpdateAvailable), {}, false}, Action::checkForUpdates);
-    append(
-        {false, QStringLiteral("Show ") + product + QStringLiteral(" Settings…"), QStringLiteral(","), false},
-        Action::openSettings);
-    append({false, QStringLiteral("Quit ") + product, QStringLiteral("q"), false}, Action::quitApp);
+    append({false, tr("Show %1 Settings…").arg(product), QStringLiteral(","), false}, Action::openSettings);
+    append({false, tr("Quit %1").arg(product), QStringLiteral("q"), false}, Action::quitApp);
     append(StatusMenuEntry::separator(), Action::none);
     for (const StatusDockMenuItem& item : m_dockItems) {
         m_dockMenuItems.append(static_cast<int>(m_entries.size()));
@@ -75,8 +73,8 @@ void StatusItemController::rebuildMenu()
     }
     if (!m_dockItems.isEmpty())
         append(StatusMenuEntry::separator(), Action::none);
-    append({false, QStringLiteral("Show Mini-Docks"), {}, false}, Action::showDock);
-    append({false, QStringLiteral("Hide Mini-Docks"), {}, false}, Action::hideDock);
+    append({false, tr("Show Mini-Docks"), {}, false}, Action::showDock);
+    append({false, tr("Hide Mini-Docks"), {}, false}, Action::hideDock);
 
     m_statusItem->setMenu(m_entries);
 }

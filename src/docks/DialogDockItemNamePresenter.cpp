@@ -1,5 +1,6 @@
 #include "docks/DialogDockItemNamePresenter.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -10,6 +11,15 @@
 #include <memory>
 
 namespace lumarel {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DialogDockItemNamePresenter", text);
+}
+
+} // namespace
 
 QDialog* DialogDockItemNamePresenter::makeDialog(const Request& request)
 {
@@ -34,13 +44,13 @@ QDialog* DialogDockItemNamePresenter::makeDialog(const Request& request)
     auto* field = new QLineEdit(dialog);
     field->setObjectName(nameFieldObjectName);
     field->setPlaceholderText(request.defaultName);
-    field->setAccessibleName(QStringLiteral("Dock Item name"));
+    field->setAccessibleName(tr("Dock Item name"));
     field->setFixedSize(360, 24);
     layout->addWidget(field);
 
     auto* buttons = new QDialogButtonBox(dialog);
     QPushButton* confirm = buttons->addButton(request.confirmButtonTitle, QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     confirm->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);

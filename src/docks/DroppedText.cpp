@@ -4,6 +4,7 @@
 #include "docks/SupportedURLSchemes.h"
 #include "model/SettingsCoding.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
@@ -13,6 +14,11 @@
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DroppedText", text);
+}
 
 QString trimmedBy(const QString& text, const std::function<bool(QChar)>& drop)
 {
@@ -234,11 +240,11 @@ std::optional<DockItem> makeDockItemFromDroppedText(const QString& text, DockIte
         return std::nullopt;
 
     if (const std::optional<EmailAddressMatch> email = extractEmailAddress(text)) {
-        const QString defaultName = email->name.value_or(QStringLiteral("Mail to: ") + email->address);
-        const std::optional<QString> name = askDockItemName(QStringLiteral("Add Mail To URL Dock Item?"),
-            QStringLiteral("This text contains an email address:\n") + email->address
-                + QStringLiteral("\n\nEnter an optional Dock Item name."),
-            defaultName, QStringLiteral("Add Mail To URL"), presenter);
+        const QString defaultName = email->name.value_or(tr("Mail to: %1").arg(email->address));
+        const std::optional<QString> name = askDockItemName(tr("Add Mail To URL Dock Item?"),
+            tr("This text contains an email address:\n%1\n\nEnter an optional Dock Item name.")
+                .arg(email->address),
+            defaultName, tr("Add Mail To URL"), presenter);
         if (!name)
             return std::nullopt;
         return DockItem::makeURLItem(
@@ -248,21 +254,19 @@ std::optional<DockItem> makeDockItemFromDroppedText(const QString& text, DockIte
     if (const std::optional<QUrl> url = webURLFromDroppedText(text)) {
         const QString absolute = url->toString(QUrl::FullyEncoded);
         const QString defaultName = urlItemDefaultName(*url);
-        const std::optional<QString> name = askDockItemName(QStringLiteral("Add URL Dock Item?"),
-            QStringLiteral("This text is a URL:\n") + absolute
-                + QStringLiteral("\n\nEnter an optional Dock Item name."),
-            defaultName, QStringLiteral("Add URL"), presenter);
+        const std::optional<QString> name = askDockItemName(tr("Add URL Dock Item?"),
+            tr("This text is a URL:\n%1\n\nEnter an optional Dock Item name.").arg(absolute), defaultName,
+            tr("Add URL"), presenter);
         if (!name)
             return std::nullopt;
         return DockItem::makeURLItem(nameOrDefault(*name, defaultName), absolute);
     }
 
     const QString defaultName = clippingDefaultName(text);
-    const std::optional<QString> name = askDockItemName(QStringLiteral("Add Clipping Dock Item?"),
-        QStringLiteral(
-            "This text will be saved as a Clipping. Clicking it inserts the text at the current cursor "
-            "position.\n\nEnter an optional Dock Item name."),
-        defaultName, QStringLiteral("Add Clipping"), presenter);
+    const std::optional<QString> name = askDockItemName(tr("Add Clipping Dock Item?"),
+        tr("This text will be saved as a Clipping. Clicking it inserts the text at the current cursor "
+           "position.\n\nEnter an optional Dock Item name."),
+        defaultName, tr("Add Clipping"), presenter);
     if (!name)
         return std::nullopt;
     return makeClippingItem(nameOrDefault(*name, defaultName), text);

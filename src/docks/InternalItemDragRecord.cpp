@@ -3,10 +3,20 @@
 #include "docks/DragPasteboard.h"
 #include "model/SettingsCoding.h"
 
+#include <QCoreApplication>
 #include <QMimeData>
 #include <QStringList>
 
 namespace lumarel {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("InternalItemDragRecord", text);
+}
+
+} // namespace
 
 void beginInternalItemDrag(const QUuid& itemID, const QUuid& sourceDockID, const QList<QUuid>& paletteItemIDs)
 {
@@ -80,7 +90,7 @@ std::unique_ptr<QMimeData> makeInternalItemDragMimeData(const QList<QUuid>& item
 
 QString paletteDragSuggestedName(qsizetype paletteItemCount)
 {
-    return QStringLiteral("Copy %1 Palette Items").arg(paletteItemCount);
+    return tr("Copy %1 Palette Items").arg(paletteItemCount);
 }
 
 InternalItemDropResult moveDraggedItems(const QUuid& targetDockID, const std::optional<QUuid>& beforeItemID,

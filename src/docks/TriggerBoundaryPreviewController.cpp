@@ -5,6 +5,7 @@
 #include "platform/PointerState.h"
 #include "platform/ScreenGeometry.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <cmath>
@@ -12,6 +13,11 @@
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("TriggerBoundaryPreviewController", text);
+}
 
 class OutlineWidget final : public QWidget
 {
@@ -45,7 +51,7 @@ public:
         , m_panel(FloatingPanel::create())
     {
         m_panel->setInputRegion(QRegion());
-        m_panel->setWindowTitle(QStringLiteral("Lumarel trigger outline"));
+        m_panel->setWindowTitle(tr("Lumarel trigger outline"));
         auto* content = new OutlineWidget(m_panel);
         content->setGeometry(m_panel->rect());
         m_content = content;

@@ -11,22 +11,21 @@ namespace lumarel {
 ClippingTextPrompt::ClippingTextPrompt(const QString& text, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Edit Clipping"));
+    setWindowTitle(tr("Edit Clipping"));
     auto* layout = new QVBoxLayout(this);
-    auto* message = new QLabel(QStringLiteral("Edit Clipping"), this);
+    auto* message = new QLabel(tr("Edit Clipping"), this);
     QFont bold = message->font();
     bold.setBold(true);
     message->setFont(bold);
-    m_informative
-        = new QLabel(QStringLiteral("Update the text inserted when you click this Dock Item."), this);
+    m_informative = new QLabel(tr("Update the text inserted when you click this Dock Item."), this);
     m_informative->setWordWrap(true);
     m_editor = new QPlainTextEdit(this);
     m_editor->setPlainText(text);
     m_editor->setFixedSize(440, 220);
-    m_editor->setAccessibleName(QStringLiteral("Clipping text"));
+    m_editor->setAccessibleName(tr("Clipping text"));
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* saveButton = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* saveButton = buttons->addButton(tr("Save"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole);
     saveButton->setDefault(true);
     // Save is checked here rather than by the button box, so blank text can keep the dialog open.
     disconnect(buttons, &QDialogButtonBox::accepted, this, nullptr);
@@ -51,7 +50,7 @@ QString ClippingTextPrompt::informativeText() const
 void ClippingTextPrompt::save()
 {
     if (text().trimmed().isEmpty()) {
-        m_informative->setText(QStringLiteral("Enter the text this Clipping should insert."));
+        m_informative->setText(tr("Enter the text this Clipping should insert."));
         return;
     }
     accept();

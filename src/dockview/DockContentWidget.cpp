@@ -658,7 +658,7 @@ void DockContentWidget::paintEmpty(QPainter& painter) const
 {
     painter.setPen(secondaryText);
     painter.setFont(systemFont(13, QFont::Medium));
-    painter.drawText(m_layout.paddedArea, Qt::AlignCenter, QStringLiteral("No items"));
+    painter.drawText(m_layout.paddedArea, Qt::AlignCenter, tr("No items"));
 }
 
 void DockContentWidget::paintEvent(QPaintEvent* event)

@@ -6,6 +6,7 @@
 #include "platform/Applications.h"
 #include "platform/DefaultApplications.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
@@ -13,6 +14,11 @@
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DockItemIcons", text);
+}
 
 // The desktop theme's names for the roles of the named item images; roles without a fitting theme
 // picture always show their symbol.
@@ -114,7 +120,7 @@ ItemIcon workspaceIcon(const QString& path)
 
 ItemIcon appleMusicApplicationIcon()
 {
-    return ItemIcon::fromSymbol(QStringLiteral("music.note"), QStringLiteral("Apple Music"));
+    return ItemIcon::fromSymbol(QStringLiteral("music.note"), tr("Apple Music"));
 }
 
 bool itemTargetExists(const DockItem& item)

@@ -3,6 +3,7 @@
 #include "dockview/DockItemIcons.h"
 #include "platform/Bookmarks.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -11,6 +12,11 @@
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DockItemOpenWithBadge", text);
+}
 
 // The desktop's stand-ins for the applications a folder or file can open with.
 ItemIcon fixedApplicationIcon(const QString& themeName, const QString& symbolName)
@@ -76,16 +82,16 @@ QString DockItemOpenWithBadge::helpText(const DockItem& item)
 {
     if (item.kind == DockItemKind::folder
         && item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu)
-        return QStringLiteral("Lumarel Auto Folder");
+        return tr("Lumarel Auto Folder");
     switch (item.openWith.value_or(DockItemOpenWith::default_)) {
     case DockItemOpenWith::finder:
-        return QStringLiteral("Opens in Finder");
+        return tr("Opens in Finder");
     case DockItemOpenWith::bbedit:
-        return QStringLiteral("Opens in BBEdit");
+        return tr("Opens in BBEdit");
     case DockItemOpenWith::xcode:
-        return QStringLiteral("Opens in Xcode");
+        return tr("Opens in Xcode");
     case DockItemOpenWith::other:
-        return QStringLiteral("Opens with selected app");
+        return tr("Opens with selected app");
     case DockItemOpenWith::default_:
         break;
     }

@@ -13,6 +13,7 @@
 #include "platform/SystemLog.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +26,11 @@
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ItemContextMenu", text);
+}
 
 const QString ellipsis = QStringLiteral("\u2026");
 
@@ -91,26 +97,24 @@ QList<ItemMenuEntry> optionsEntries(const ItemContextMenuContext& context, ItemC
     QList<ItemMenuEntry> entries;
     if (!folderLike && !package && !reveal)
         return entries;
-    const QString otherMode = QStringLiteral("Use as ")
-        + (item.target.isEmpty() ? QStringLiteral("Lumarel Folder") : QStringLiteral("Finder Folder"));
+    const QString otherMode
+        = tr("Use as %1").arg(item.target.isEmpty() ? tr("Lumarel Folder") : tr("Finder Folder"));
     if (folderLike) {
         const bool automation = item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu;
-        entries.append(
-            ItemMenuEntry::makeAction(automation ? otherMode : QStringLiteral("Use as Lumarel Auto Folder"),
-                [context] { context.send(ItemAction::Kind::toggleAutomationFolder); }));
+        entries.append(ItemMenuEntry::makeAction(automation ? otherMode : tr("Use as Lumarel Auto Folder"),
+            [context] { context.send(ItemAction::Kind::toggleAutomationFolder); }));
         const bool bbedit = item.openWith == DockItemOpenWith::bbedit;
-        entries.append(
-            ItemMenuEntry::makeAction(bbedit ? otherMode : QStringLiteral("Use as BBEdit Project Folder"),
-                [context] { context.send(ItemAction::Kind::toggleBBEditProjectFolder); }));
+        entries.append(ItemMenuEntry::makeAction(bbedit ? otherMode : tr("Use as BBEdit Project Folder"),
+            [context] { context.send(ItemAction::Kind::toggleBBEditProjectFolder); }));
     }
     if (package) {
         ItemContextMenuServices* svc = &services;
-        entries.append(ItemMenuEntry::makeAction(QStringLiteral("Show Package Contents"),
-            [item, svc] { ItemContextMenu::showPackageContents(item, *svc); }));
+        entries.append(ItemMenuEntry::makeAction(
+            tr("Show Package Contents"), [item, svc] { ItemContextMenu::showPackageContents(item, *svc); }));
     }
     if (reveal) {
-        const QString title = item.kind == DockItemKind::unsupported ? QStringLiteral("Show in Finder")
-                                                                     : QStringLiteral("Reveal in Finder");
+        const QString title
+            = item.kind == DockItemKind::unsupported ? tr("Show in Finder") : tr("Reveal in Finder");
         entries.append(
             ItemMenuEntry::makeAction(title, [context] { context.send(ItemAction::Kind::revealInFinder); }));
     }
@@ -181,42 +185,41 @@ QString ItemContextMenu::primaryActionTitle(const DockItem& item)
     switch (item.kind) {
     case DockItemKind::url:
         if (isMailItem(item))
-            return QStringLiteral("Send eMail") + ellipsis;
+            return tr("Send eMail") + ellipsis;
         if (isShortcutRunItem(item))
-            return QStringLiteral("Run Shortcut");
-        return QStringLiteral("Open URL");
+            return tr("Run Shortcut");
+        return tr("Open URL");
     case DockItemKind::automatorWorkflow:
-        return QStringLiteral("Run");
+        return tr("Run");
     case DockItemKind::media:
         if (item.mediaReferenceKind == MediaReferenceKind::appleMusicSong
             || item.mediaReferenceKind == MediaReferenceKind::appleMusicPlaylist)
-            return QStringLiteral("Open in Music");
+            return tr("Open in Music");
         if (item.mediaContentKind == MediaContentKind::video)
-            return QStringLiteral("Preview");
-        return QStringLiteral("Play");
+            return tr("Preview");
+        return tr("Play");
     case DockItemKind::clipping:
-        return QStringLiteral("Insert Clipping at Cursor Position");
+        return tr("Insert Clipping at Cursor Position");
     default:
-        return QStringLiteral("Open");
+        return tr("Open");
     }
 }
 
 QString ItemContextMenu::quitTitle(const DockItem& item)
 {
     const QString title = trimmedTitle(item);
-    return title.isEmpty() ? QStringLiteral("Quit Application") : QStringLiteral("Quit ") + title;
+    return title.isEmpty() ? tr("Quit Application") : tr("Quit %1").arg(title);
 }
 
 QString ItemContextMenu::removeTitle(const DockItem& item)
 {
     const QString title = trimmedTitle(item);
-    return QStringLiteral("Remove ") + (title.isEmpty() ? QStringLiteral("Item") : title)
-        + QStringLiteral(" from Mini-Dock");
+    return tr("Remove %1 from Mini-Dock").arg(title.isEmpty() ? tr("Item") : title);
 }
 
 QString ItemContextMenu::settingsTitle()
 {
-    return QStringLiteral("Show ") + productDisplayName() + QStringLiteral(" Settings");
+    return tr("Show %1 Settings").arg(productDisplayName());
 }
 
 bool ItemContextMenu::isWebPageItem(const DockItem& item)
@@ -391,13 +394,12 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
                 entry.icon = services.applicationCatalog().icon(browser);
                 submenu.append(entry);
             }
-            menu.append(ItemMenuEntry::makeSubmenu(
-                QStringLiteral("Open With") + ellipsis, QStringLiteral("Open With"), submenu));
+            menu.append(ItemMenuEntry::makeSubmenu(tr("Open With") + ellipsis, tr("Open With"), submenu));
         }
     }
 
     if (item.kind == DockItemKind::clipping) {
-        menu.append(ItemMenuEntry::makeAction(QStringLiteral("Edit Clipping") + ellipsis, [context, svc] {
+        menu.append(ItemMenuEntry::makeAction(tr("Edit Clipping") + ellipsis, [context, svc] {
             if (const std::optional<QString> text = svc->promptClippingText(context.item)) {
                 ItemAction action = context.action(ItemAction::Kind::editClipping);
                 action.clippingText = *text;
@@ -405,7 +407,7 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
             }
         }));
         menu.append(ItemMenuEntry::makeAction(
-            QStringLiteral("Copy Clipping to Clipboard"),
+            tr("Copy Clipping to Clipboard"),
             [item, svc] {
                 if (!item.target.isEmpty())
                     svc->copyTextToClipboard(item.target);
@@ -414,18 +416,18 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
     }
 
     if (item.kind == DockItemKind::appleScript)
-        menu.append(ItemMenuEntry::makeAction(QStringLiteral("Reload Script from File") + ellipsis,
+        menu.append(ItemMenuEntry::makeAction(tr("Reload Script from File") + ellipsis,
             [context] { context.send(ItemAction::Kind::reloadAppleScript); }));
 
     if (item.isLocalMediaFile()) {
-        menu.append(ItemMenuEntry::makeAction(QStringLiteral("Stop"), [item, svc] {
+        menu.append(ItemMenuEntry::makeAction(tr("Stop"), [item, svc] {
             if (item.mediaContentKind == MediaContentKind::video)
                 svc->closeVideoPreview(item);
             else
                 svc->stopMediaPlayback(item);
         }));
-        const QString title = item.isTrimmedLocalMedia() ? QStringLiteral("Export Media Clip") + ellipsis
-                                                         : QStringLiteral("Export Media File") + ellipsis;
+        const QString title = item.isTrimmedLocalMedia() ? tr("Export Media Clip") + ellipsis
+                                                         : tr("Export Media File") + ellipsis;
         const bool local
             = !item.mediaReferenceKind || item.mediaReferenceKind == MediaReferenceKind::localFile;
         menu.append(ItemMenuEntry::makeAction(
@@ -433,8 +435,8 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
     }
 
     if (item.kind == DockItemKind::automatorWorkflow)
-        menu.append(ItemMenuEntry::makeAction(QStringLiteral("Edit in Automator"),
-            [context] { context.send(ItemAction::Kind::editInAutomator); }));
+        menu.append(ItemMenuEntry::makeAction(
+            tr("Edit in Automator"), [context] { context.send(ItemAction::Kind::editInAutomator); }));
 
     if (canQuitRunningApplication(item, services)) {
         menu.append(ItemMenuEntry::makeAction(quitTitle(item), [item, svc] {
@@ -446,48 +448,46 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
 
     const QList<ItemMenuEntry> options = optionsEntries(context, services);
     if (!options.isEmpty())
-        menu.append(
-            ItemMenuEntry::makeSubmenu(QStringLiteral("Options"), QStringLiteral("Options"), options));
+        menu.append(ItemMenuEntry::makeSubmenu(tr("Options"), tr("Options"), options));
 
     menu.append(ItemMenuEntry::makeSeparator());
 
     if (isWebPageItem(item)) {
         const bool monitoring = item.websiteChangeMonitoringEnabled.value_or(false);
-        menu.append(ItemMenuEntry::makeAction(monitoring ? QStringLiteral("Stop Monitoring Web Page Changes")
-                                                         : QStringLiteral("Monitor Web Page Changes"),
+        menu.append(ItemMenuEntry::makeAction(
+            monitoring ? tr("Stop Monitoring Web Page Changes") : tr("Monitor Web Page Changes"),
             [item, svc] { svc->toggleWebsiteMonitoring(item); }));
         menu.append(ItemMenuEntry::makeAction(
-            QStringLiteral("Refresh Icon"), [context] { context.send(ItemAction::Kind::refreshFavicon); }));
+            tr("Refresh Icon"), [context] { context.send(ItemAction::Kind::refreshFavicon); }));
     }
 
-    menu.append(ItemMenuEntry::makeAction(QStringLiteral("Choose Custom Icon") + ellipsis,
-        [context, svc] { chooseCustomIcon(context, *svc); }));
+    menu.append(ItemMenuEntry::makeAction(
+        tr("Choose Custom Icon") + ellipsis, [context, svc] { chooseCustomIcon(context, *svc); }));
     if (item.customIconDataBase64)
-        menu.append(ItemMenuEntry::makeAction(QStringLiteral("Restore Default Icon"),
-            [context] { context.send(ItemAction::Kind::setCustomIcon); }));
+        menu.append(ItemMenuEntry::makeAction(
+            tr("Restore Default Icon"), [context] { context.send(ItemAction::Kind::setCustomIcon); }));
 
     menu.append(ItemMenuEntry::makeSeparator());
 
     menu.append(ItemMenuEntry::makeAction(settingsTitle(), [svc] { svc->openSettings(); }));
     const QUuid dockID = context.currentDockID;
-    menu.append(
-        ItemMenuEntry::makeSubmenu(QStringLiteral("Mini-Dock Options"), QStringLiteral("Mini-Dock Options"),
-            {
-                ItemMenuEntry::makeAction(QStringLiteral("Open all items in this Mini-Dock"),
-                    [context] {
-                        ItemAction action = context.action(ItemAction::Kind::openAll);
-                        action.dockItems = context.dockItems;
-                        context.send(action);
-                    }),
-                ItemMenuEntry::makeAction(QStringLiteral("Open Mini-Dock Control Panel"),
-                    [svc, dockID] {
-                        svc->showMiniDockInSettings(dockID, MiniDockEditorDestination::controlPanel);
-                    }),
-                ItemMenuEntry::makeAction(QStringLiteral("Open Mini-Dock Contents Editor"),
-                    [svc, dockID] {
-                        svc->showMiniDockInSettings(dockID, MiniDockEditorDestination::contentsEditor);
-                    }),
-            }));
+    menu.append(ItemMenuEntry::makeSubmenu(tr("Mini-Dock Options"), tr("Mini-Dock Options"),
+        {
+            ItemMenuEntry::makeAction(tr("Open all items in this Mini-Dock"),
+                [context] {
+                    ItemAction action = context.action(ItemAction::Kind::openAll);
+                    action.dockItems = context.dockItems;
+                    context.send(action);
+                }),
+            ItemMenuEntry::makeAction(tr("Open Mini-Dock Control Panel"),
+                [svc, dockID] {
+                    svc->showMiniDockInSettings(dockID, MiniDockEditorDestination::controlPanel);
+                }),
+            ItemMenuEntry::makeAction(tr("Open Mini-Dock Contents Editor"),
+                [svc, dockID] {
+                    svc->showMiniDockInSettings(dockID, MiniDockEditorDestination::contentsEditor);
+                }),
+        }));
 
     menu.append(ItemMenuEntry::makeSeparator());
 

@@ -14,10 +14,20 @@
 #include "platform/Workspace.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 
 namespace lumarel {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ItemContextMenuServices", text);
+}
+
+} // namespace
 
 ItemContextMenuServices::ItemContextMenuServices()
     : ItemContextMenuServices(Desktop {})
@@ -110,14 +120,13 @@ void ItemContextMenuServices::toggleWebsiteMonitoring(const DockItem& item)
 
 std::optional<QString> ItemContextMenuServices::chooseCustomIconFile(const QString& startFolder)
 {
-    QFileDialog dialog(nullptr, QStringLiteral("Choose Custom Icon"), startFolder);
+    QFileDialog dialog(nullptr, tr("Choose Custom Icon"), startFolder);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Choose Icon"));
-    dialog.setNameFilter(
-        QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.svg *.ico *.tif *.tiff *.webp)"));
-    dialog.setToolTip(QStringLiteral("Choose an icon from your Lumarel library or navigate to another image. "
-                                     "Selected images are saved in the library."));
+    dialog.setLabelText(QFileDialog::Accept, tr("Choose Icon"));
+    dialog.setNameFilter(tr("Images (*.png *.jpg *.jpeg *.gif *.bmp *.svg *.ico *.tif *.tiff *.webp)"));
+    dialog.setToolTip(tr("Choose an icon from your Lumarel library or navigate to another image. "
+                         "Selected images are saved in the library."));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
@@ -127,9 +136,9 @@ void ItemContextMenuServices::showInvalidIconAlert()
 {
     Alert alert;
     alert.style = Alert::Style::warning;
-    alert.messageText = QStringLiteral("Could Not Use Icon");
-    alert.informativeText = QStringLiteral("Choose or paste a valid image.");
-    alert.buttons = {QStringLiteral("OK")};
+    alert.messageText = tr("Could Not Use Icon");
+    alert.informativeText = tr("Choose or paste a valid image.");
+    alert.buttons = {tr("OK")};
     m_desktop.alerts->runModal(alert);
 }
 

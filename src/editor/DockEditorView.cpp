@@ -259,11 +259,11 @@ QWidget* DockEditorView::buildWebLinksRow()
         connect(button, &QPushButton::clicked, this, [this, address] { openWebPage(address); });
         return button;
     };
-    layout->addWidget(link(QStringLiteral("Lumarel Web Page"), webPageAddress));
+    layout->addWidget(link(tr("Lumarel Web Page"), webPageAddress));
     layout->addStretch(1);
-    layout->addWidget(link(QStringLiteral("Lumarel Documentation"), documentationAddress));
+    layout->addWidget(link(tr("Lumarel Documentation"), documentationAddress));
     layout->addStretch(1);
-    layout->addWidget(link(QStringLiteral("Lumarel Support"), supportAddress));
+    layout->addWidget(link(tr("Lumarel Support"), supportAddress));
     return row;
 }
 

@@ -4,9 +4,16 @@
 #include "model/SettingsCoding.h"
 #include "store/SettingsStore.h"
 
+#include <QCoreApplication>
+
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DockHierarchyTree", text);
+}
 
 const QList<DockItem> noItems;
 
@@ -239,18 +246,18 @@ QString DockHierarchyTree::insertionKey(
 QString DockHierarchyTree::folderCaption(const DockItem& item, const QString& plainFolder)
 {
     if (item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu)
-        return QStringLiteral("Lumarel Auto Folder");
+        return tr("Lumarel Auto Folder");
     if (item.openWith == DockItemOpenWith::bbedit)
-        return QStringLiteral("BBEdit Project Folder");
+        return tr("BBEdit Project Folder");
     if (item.target.isEmpty())
-        return QStringLiteral("Lumarel Folder");
+        return tr("Lumarel Folder");
     return plainFolder;
 }
 
 QString DockHierarchyTree::kindCaption(const DockItem& item)
 {
     if (item.kind == DockItemKind::folder)
-        return folderCaption(item, QStringLiteral("Finder or Special Folder"));
+        return folderCaption(item, tr("Finder or Special Folder"));
     return displayName(item.kind);
 }
 

@@ -3,11 +3,17 @@
 #include "editor/DockHierarchyTree.h"
 #include "model/Enums.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("EditorItemListModel", text);
+}
 
 QList<QUuid> idsOf(const QList<DockItem>& items)
 {
@@ -24,16 +30,15 @@ QString itemSubtitle(const DockItem& item)
 {
     switch (item.kind) {
     case DockItemKind::folder:
-        return DockHierarchyTree::folderCaption(item, QStringLiteral("Finder Folder"));
+        return DockHierarchyTree::folderCaption(item, tr("Finder Folder"));
     case DockItemKind::url:
         return item.target;
     case DockItemKind::media:
         if (item.isLocalMediaFile())
-            return item.mediaContentKind == MediaContentKind::video ? QStringLiteral("Video")
-                                                                    : QStringLiteral("Audio");
+            return item.mediaContentKind == MediaContentKind::video ? tr("Video") : tr("Audio");
         return item.target;
     case DockItemKind::clipping:
-        return QStringLiteral("Text Clipping");
+        return tr("Text Clipping");
     default:
         return displayName(item.kind);
     }

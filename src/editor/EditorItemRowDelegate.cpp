@@ -77,8 +77,8 @@ bool EditorItemRowDelegate::hasFolderButton(const DockItem& item) const
 QString EditorItemRowDelegate::folderButtonTitle(const DockItem& item)
 {
     if (item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu)
-        return QStringLiteral("Lumarel Auto Folder");
-    return item.target.isEmpty() ? QStringLiteral("Lumarel Folder") : QStringLiteral("Finder Folder");
+        return tr("Lumarel Auto Folder");
+    return item.target.isEmpty() ? tr("Lumarel Folder") : tr("Finder Folder");
 }
 
 QString EditorItemRowDelegate::folderButtonSymbol(const DockItem& item)
@@ -91,9 +91,8 @@ QString EditorItemRowDelegate::folderButtonSymbol(const DockItem& item)
 QString EditorItemRowDelegate::folderButtonHelp(const DockItem& item)
 {
     if (item.folderDisplayMode != DockItemFolderDisplayMode::automationMenu)
-        return QStringLiteral("Use as Lumarel Auto Folder");
-    return QStringLiteral("Use as ")
-        + (item.target.isEmpty() ? QStringLiteral("Lumarel Folder") : QStringLiteral("Finder Folder"));
+        return tr("Use as Lumarel Auto Folder");
+    return tr("Use as %1").arg(item.target.isEmpty() ? tr("Lumarel Folder") : tr("Finder Folder"));
 }
 
 EditorItemRowDelegate::RowGeometry EditorItemRowDelegate::geometry(

@@ -1,6 +1,17 @@
 #include "launcher/AppleScriptRunner.h"
 
+#include <QCoreApplication>
+
 namespace lumarel {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("AppleScriptRunner", text);
+}
+
+} // namespace
 
 QCoro::Task<RunOutcome> AppleScriptRunner::runIsolated(QString source, QString displayName)
 {
@@ -23,7 +34,7 @@ QCoro::Task<RunOutcome> AppleScriptRunner::runScriptFileWithOsascript(QUrl fileU
 
 QString AppleScriptRunner::notAvailableDescription()
 {
-    return QStringLiteral("Running AppleScripts is not available yet in this version of Lumarel.");
+    return tr("Running AppleScripts is not available yet in this version of Lumarel.");
 }
 
 } // namespace lumarel

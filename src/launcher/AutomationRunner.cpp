@@ -25,10 +25,25 @@ QString tr(const char* text)
     return QCoreApplication::translate("AutomationRunner", text);
 }
 
-const QString appleScriptFailed = QStringLiteral("AppleScript Failed");
-const QString shellScriptFailed = QStringLiteral("Shell Script Failed");
-const QString workflowFailed = QStringLiteral("Workflow Failed");
-const QString automationFailed = QStringLiteral("Automation Failed");
+QString appleScriptFailed()
+{
+    return tr("AppleScript Failed");
+}
+
+QString shellScriptFailed()
+{
+    return tr("Shell Script Failed");
+}
+
+QString workflowFailed()
+{
+    return tr("Workflow Failed");
+}
+
+QString automationFailed()
+{
+    return tr("Automation Failed");
+}
 
 // The file as UTF-8 text, or why it cannot be read as such.
 std::optional<QString> readText(const QString& path, QString* error)
@@ -60,11 +75,11 @@ QString shellFailureDescription(const ShellScriptRunSession& session)
 {
     const ShellScriptRunSession::State state = session.state();
     if (state.phase == ShellScriptRunSession::State::Phase::cancelled)
-        return QStringLiteral("Shell script was cancelled.");
+        return tr("Shell script was cancelled.");
     const QString output = session.output().trimmed();
     if (!output.isEmpty())
         return output;
-    return QStringLiteral("Shell script failed with exit code %1.").arg(state.exitStatus);
+    return tr("Shell script failed with exit code %1.").arg(state.exitStatus);
 }
 
 QCoro::Task<> runAppleScriptFileTask(
@@ -73,7 +88,7 @@ QCoro::Task<> runAppleScriptFileTask(
     // The file itself, not a copy, so that the script finds itself and its neighbours.
     const RunOutcome outcome = co_await runner.runScriptFileWithOsascript(QUrl::fromLocalFile(path));
     if (!outcome.succeeded())
-        fail(appleScriptFailed, outcome.errorDescription);
+        fail(appleScriptFailed(), outcome.errorDescription);
 }
 
 } // namespace
@@ -115,17 +130,17 @@ void AutomationRunner::runAutomationEntry(const QString& path) const
     if (extension == QLatin1String("applescript")) {
         runAppleScriptFile(path);
     } else if (extension == QLatin1String("scpt") || extension == QLatin1String("scptd")) {
-        runAutomationProcess(ToolPaths::pathFor(ToolPaths::osascript), {path}, appleScriptFailed);
+        runAutomationProcess(ToolPaths::pathFor(ToolPaths::osascript), {path}, appleScriptFailed());
     } else if (extension == QLatin1String("sh") || extension == QLatin1String("zsh")
         || extension == QLatin1String("bash") || extension == QLatin1String("command")) {
         runShellFile(path);
     } else if (extension == QLatin1String("workflow")) {
-        runAutomationProcess(ToolPaths::pathFor(ItemLauncher::automatorToolName), {path}, workflowFailed);
+        runAutomationProcess(ToolPaths::pathFor(ItemLauncher::automatorToolName), {path}, workflowFailed());
     } else if (extension == QLatin1String("app") || extension == QLatin1String("desktop")) {
         // A program that cannot be started shows nothing, as a file that cannot be opened.
         m_applications->openApplication(path);
     } else if (info.isFile() && info.isExecutable()) {
-        runAutomationProcess(path, {}, automationFailed, info.absolutePath());
+        runAutomationProcess(path, {}, automationFailed(), info.absolutePath());
     } else {
         m_workspace->openURL(QUrl::fromLocalFile(path));
     }
@@ -135,7 +150,7 @@ void AutomationRunner::runAppleScriptFile(const QString& path) const
 {
     QString error;
     if (!readText(path, &error)) {
-        fail(appleScriptFailed, error);
+        fail(appleScriptFailed(), error);
         return;
     }
     auto failure = m_showFailureAlert;
@@ -186,12 +201,12 @@ void AutomationRunner::runShellFile(const QString& path) const
     QString error;
     const std::optional<QString> source = readText(path, &error);
     if (!source) {
-        fail(shellScriptFailed, error);
+        fail(shellScriptFailed(), error);
         return;
     }
     const ShellCommand command = shellCommandFor(path, *source);
     if (!command.interpreter) {
-        runAutomationProcess(command.program, command.arguments + QStringList {path}, shellScriptFailed);
+        runAutomationProcess(command.program, command.arguments + QStringList {path}, shellScriptFailed());
         return;
     }
     ShellScriptRunConfiguration configuration;
@@ -206,12 +221,12 @@ void AutomationRunner::runShellFile(const QString& path) const
                   return;
               const QString message = shellFailureDescription(*session);
               if (failure)
-                  failure(shellScriptFailed, message);
+                  failure(shellScriptFailed(), message);
               else
-                  ItemLauncher::presentFailureAlert(AlertPresenter::desktop(), shellScriptFailed, message);
+                  ItemLauncher::presentFailureAlert(AlertPresenter::desktop(), shellScriptFailed(), message);
           });
     if (!start.started())
-        fail(shellScriptFailed, start.errorDescription);
+        fail(shellScriptFailed(), start.errorDescription);
 }
 
 void AutomationRunner::runAutomationProcess(const QString& program, const QStringList& arguments,

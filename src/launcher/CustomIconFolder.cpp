@@ -4,6 +4,7 @@
 #include "platform/RegularFile.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,11 @@
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("CustomIconFolder", text);
+}
 
 std::optional<QByteArray> readAll(const QString& path, QString* error = nullptr)
 {
@@ -33,7 +39,7 @@ CustomIconFolder::Result CustomIconFolder::ensureCustomIconFolder()
 {
     const QString folder = DataPaths::customIconsFolder();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-        return {{}, QStringLiteral("The folder “%1” could not be created.").arg(folder)};
+        return {{}, tr("The folder “%1” could not be created.").arg(folder)};
     return {folder, {}};
 }
 
@@ -51,8 +57,7 @@ CustomIconFolder::Result CustomIconFolder::copyImageToCustomIconFolder(const QSt
     QString error;
     const std::optional<QByteArray> bytes = readAll(source, &error);
     if (!bytes)
-        return {{},
-            QStringLiteral("The file “%1” could not be read: %2").arg(QFileInfo(source).fileName(), error)};
+        return {{}, tr("The file “%1” could not be read: %2").arg(QFileInfo(source).fileName(), error)};
 
     // "photo.png" -> "photo" + "png"; a leading dot does not start an extension.
     const QString name = QFileInfo(source).fileName();
@@ -69,8 +74,7 @@ CustomIconFolder::Result CustomIconFolder::copyImageToCustomIconFolder(const QSt
         const QString path = folderPath + QLatin1Char('/') + candidate;
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
             if (!QFile::copy(source, path))
-                return {
-                    {}, QStringLiteral("The file “%1” could not be copied to “%2”.").arg(name, folderPath)};
+                return {{}, tr("The file “%1” could not be copied to “%2”.").arg(name, folderPath)};
             return {path, {}};
         }
         const std::optional<QByteArray> existing = readAll(path);

@@ -1,6 +1,17 @@
 #include "launcher/GrepSearchRunner.h"
 
+#include <QCoreApplication>
+
 namespace lumarel {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("GrepSearchRunner", text);
+}
+
+} // namespace
 
 GrepSearchRunner::Start GrepSearchRunner::start(const GrepSearchConfiguration& configuration)
 {
@@ -15,7 +26,7 @@ void GrepSearchRunner::showResultWindow(const std::shared_ptr<GrepSearchSession>
 
 QString GrepSearchRunner::notAvailableDescription()
 {
-    return QStringLiteral("Lumarel Search is not available yet in this version of Lumarel.");
+    return tr("Lumarel Search is not available yet in this version of Lumarel.");
 }
 
 } // namespace lumarel

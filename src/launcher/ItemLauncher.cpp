@@ -26,6 +26,11 @@ namespace lumarel {
 
 namespace {
 
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ItemLauncher", text);
+}
+
 const QString bbeditPath = QStringLiteral("/Applications/BBEdit.app");
 const QString xcodePath = QStringLiteral("/Applications/Xcode.app");
 
@@ -200,10 +205,9 @@ void ItemLauncher::openApplication(const DockItem& item)
     // An application that cannot be found or started is reported rather than ignored.
     SystemLog::log(QStringLiteral("Lumarel could not open the application ") + item.target
         + QStringLiteral(": ") + result.errorDescription);
-    const QString message = QStringLiteral("Lumarel could not open “") + item.title + QStringLiteral("”.\n\n")
-        + result.errorDescription;
+    const QString message = tr("Lumarel could not open “%1”.\n\n%2").arg(item.title, result.errorDescription);
     runSoon([launcher = *this, message] {
-        launcher.showFailureAlert(QStringLiteral("Application Could Not Open"), message);
+        launcher.showFailureAlert(tr("Application Could Not Open"), message);
     });
 }
 
@@ -304,7 +308,7 @@ QCoro::Task<> ItemLauncher::runShortcutURL(ItemLauncher launcher, QString name)
 {
     const RunOutcome outcome = co_await launcher.m_services.items->runShortcut(name);
     if (!outcome.succeeded())
-        launcher.showFailureAlert(QStringLiteral("Shortcut Could Not Run"), outcome.errorDescription);
+        launcher.showFailureAlert(tr("Shortcut Could Not Run"), outcome.errorDescription);
 }
 
 void ItemLauncher::showFailureAlert(const QString& title, const QString& message) const
@@ -319,7 +323,7 @@ void ItemLauncher::presentFailureAlert(AlertPresenter& alerts, const QString& ti
         = title.contains(QLatin1String("Failed")) ? Alert::Style::warning : Alert::Style::informational;
     alert.messageText = title;
     alert.informativeText = message;
-    alert.buttons = {QStringLiteral("OK")};
+    alert.buttons = {tr("OK")};
     alerts.runModal(alert);
 }
 

@@ -17,8 +17,16 @@ namespace lumarel {
 
 namespace {
 
-const QString missingScriptMessage
-    = QStringLiteral("This AppleScript dock item does not have a script body.");
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ItemLauncher", text);
+}
+
+QString missingScriptMessage()
+{
+    return tr("This AppleScript dock item does not have a script body.");
+}
+
 const QString noOutputText = QStringLiteral("Completed with no output.");
 
 QString historyLabel(const DockItem& item)
@@ -64,10 +72,9 @@ void ItemLauncher::runAppleScriptItem(const DockItem& item)
         runAppleScriptFileItem(item);
         return;
     }
-    recordInHistory(item, false, missingScriptMessage);
-    QTimer::singleShot(0, QCoreApplication::instance(), [launcher = *this] {
-        launcher.showFailureAlert(QStringLiteral("Missing AppleScript"), missingScriptMessage);
-    });
+    recordInHistory(item, false, missingScriptMessage());
+    QTimer::singleShot(0, QCoreApplication::instance(),
+        [launcher = *this] { launcher.showFailureAlert(tr("Missing AppleScript"), missingScriptMessage()); });
 }
 
 void ItemLauncher::runAppleScriptFileItem(const DockItem& item)
@@ -97,7 +104,7 @@ QCoro::Task<> ItemLauncher::runAppleScriptText(
     if (!outcome.succeeded()) {
         // Shown after the running mark is cleared: the item can be clicked again meanwhile.
         QTimer::singleShot(0, QCoreApplication::instance(), [launcher, failureMessage] {
-            launcher.showFailureAlert(QStringLiteral("AppleScript Failed"), failureMessage);
+            launcher.showFailureAlert(tr("AppleScript Failed"), failureMessage);
         });
     }
     services.scriptState->end(item.id);
@@ -114,7 +121,7 @@ QCoro::Task<> ItemLauncher::runAppleScriptFile(
     const QString failureMessage = launcher.recordAppleScriptRun(item, suppression, startTime, outcome);
     // A file run stays marked as running until its failure has been acknowledged.
     if (!outcome.succeeded())
-        launcher.showFailureAlert(QStringLiteral("AppleScript Failed"), failureMessage);
+        launcher.showFailureAlert(tr("AppleScript Failed"), failureMessage);
     if (accessing)
         Bookmarks::stopAccessingSecurityScopedResource(path);
     services.scriptState->end(item.id);
@@ -140,8 +147,7 @@ QString ItemLauncher::appleScriptFailureMessage(
     const QString& title, const QDateTime& startTime, const QString& errorDescription) const
 {
     const double elapsed = double(startTime.msecsTo(m_services.clock->now())) / 1000.0;
-    return QStringLiteral("AppleScript “") + title + QStringLiteral("” failed after ") + durationText(elapsed)
-        + QStringLiteral(".\n\n") + errorDescription;
+    return tr("AppleScript “%1” failed after %2.\n\n%3").arg(title, durationText(elapsed), errorDescription);
 }
 
 QString ItemLauncher::durationText(double seconds)

@@ -25,12 +25,16 @@ namespace lumarel {
 
 namespace {
 
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ItemLauncher", text);
+}
+
 const QString automatorBundleIdentifier = QStringLiteral("com.apple.Automator");
 
 QString notFoundMessage(const DockItem& item)
 {
-    return QStringLiteral("Lumarel could not find “") + item.title
-        + QStringLiteral("” at its saved location.");
+    return tr("Lumarel could not find “%1” at its saved location.").arg(item.title);
 }
 
 } // namespace
@@ -50,9 +54,8 @@ void ItemLauncher::recordAutomatorHistory(
 void ItemLauncher::showNotFoundAlertSoon(const DockItem& item) const
 {
     const QString message = notFoundMessage(item);
-    QTimer::singleShot(0, QCoreApplication::instance(), [launcher = *this, message] {
-        launcher.showFailureAlert(QStringLiteral("Workflow Not Found"), message);
-    });
+    QTimer::singleShot(0, QCoreApplication::instance(),
+        [launcher = *this, message] { launcher.showFailureAlert(tr("Workflow Not Found"), message); });
 }
 
 namespace {
@@ -122,11 +125,12 @@ QCoro::Task<> ItemLauncher::runAutomatorWorkflowTask(ItemLauncher launcher, Dock
         // Another file of the same name is not run without asking.
         Alert question;
         question.style = Alert::Style::informational;
-        question.messageText = QStringLiteral("Run the Workflow Found at Another Location?");
+        question.messageText = tr("Run the Workflow Found at Another Location?");
         question.informativeText = notFoundMessage(item)
-            + QStringLiteral(" A workflow with the same name was found at:\n\n") + location->path
-            + QStringLiteral("\n\nRun it and remember this location for the item?");
-        question.buttons = {QStringLiteral("Run"), QStringLiteral("Cancel")};
+            + tr(" A workflow with the same name was found at:\n\n%1\n\nRun it and remember this location "
+                 "for the item?")
+                  .arg(location->path);
+        question.buttons = {tr("Run"), tr("Cancel")};
         if (launcher.m_services.alerts->runModal(question) != 0)
             co_return;
         launcher.rememberWorkflowLocation(item, location->path);
@@ -221,15 +225,14 @@ QCoro::Task<RunOutcome> ItemLauncher::runAutomatorWorkflow(QString path)
     if (!errorText.isEmpty())
         co_return RunOutcome::failure(errorText);
     if (process.exitStatus() == QProcess::CrashExit)
-        co_return RunOutcome::failure(QStringLiteral("The workflow stopped unexpectedly."));
-    co_return RunOutcome::failure(
-        QStringLiteral("The workflow ended with exit status %1.").arg(process.exitCode()));
+        co_return RunOutcome::failure(tr("The workflow stopped unexpectedly."));
+    co_return RunOutcome::failure(tr("The workflow ended with exit status %1.").arg(process.exitCode()));
 }
 
 void ItemLauncher::showAutomatorWorkflowFailureAlert(const DockItem& item, const QString& errorDescription)
 {
-    showFailureAlert(QStringLiteral("Automator Workflow Failed"),
-        QStringLiteral("“") + item.title + QStringLiteral("” could not complete.\n\n") + errorDescription);
+    showFailureAlert(tr("Automator Workflow Failed"),
+        tr("“%1” could not complete.\n\n%2").arg(item.title, errorDescription));
 }
 
 void ItemLauncher::editInAutomator(const DockItem& item)

@@ -3,21 +3,31 @@
 #include "launcher/GrepSearchConfiguration.h"
 #include "launcher/GrepSearchRunner.h"
 
+#include <QCoreApplication>
+
 namespace lumarel {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ItemLauncher", text);
+}
+
+} // namespace
 
 void ItemLauncher::runSearchItem(const DockItem& item)
 {
     const std::optional<QString> root = resolveSearchRootURL(item);
     if (!root) {
-        showFailureAlert(QStringLiteral("Search Folder Not Found"),
-            QStringLiteral("Lumarel could not resolve the saved folder for “") + item.title
-                + QStringLiteral("”."));
+        showFailureAlert(tr("Search Folder Not Found"),
+            tr("Lumarel could not resolve the saved folder for “%1”.").arg(item.title));
         return;
     }
     GrepSearchRunner& runner = *m_services.search;
     const GrepSearchRunner::Start start = runner.start(searchConfiguration(item, *root));
     if (!start.started()) {
-        showFailureAlert(QStringLiteral("Lumarel Search Failed"), start.errorDescription);
+        showFailureAlert(tr("Lumarel Search Failed"), start.errorDescription);
         return;
     }
     runner.showResultWindow(start.session);

@@ -16,6 +16,15 @@
 
 namespace lumarel {
 
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ItemLauncher", text);
+}
+
+} // namespace
+
 void ItemLauncher::recordShellHistory(const DockItem& item, const std::optional<QString>& path,
     const std::optional<QString>& command, bool success, const QString& message) const
 {
@@ -84,18 +93,17 @@ bool ItemLauncher::confirmShellScriptRun(const DockItem& item, const QStringList
 {
     Alert alert;
     alert.style = Alert::Style::warning;
-    alert.messageText = QStringLiteral("Run “") + item.title + QStringLiteral("”?");
+    alert.messageText = tr("Run “%1”?").arg(item.title);
     if (warnings.isEmpty()) {
-        alert.informativeText = QStringLiteral("This shell script may modify files or system state.");
+        alert.informativeText = tr("This shell script may modify files or system state.");
     } else {
         QStringList bullets;
         for (const QString& warning : warnings)
             bullets.append(QStringLiteral("• ") + warning);
-        alert.informativeText
-            = QStringLiteral("Lumarel found commands that may modify files or system state:\n\n")
+        alert.informativeText = tr("Lumarel found commands that may modify files or system state:\n\n")
             + bullets.join(QLatin1Char('\n'));
     }
-    alert.buttons = {QStringLiteral("Run"), QStringLiteral("Cancel")};
+    alert.buttons = {tr("Run"), tr("Cancel")};
     return m_services.alerts->runModal(alert) == 0;
 }
 
@@ -125,9 +133,9 @@ QStringList ItemLauncher::promptForShellScriptArguments()
 {
     Alert alert;
     alert.style = Alert::Style::warning;
-    alert.messageText = QStringLiteral("Shell Script Arguments");
-    alert.informativeText = QStringLiteral("Enter arguments separated by spaces.");
-    alert.buttons = {QStringLiteral("Run"), QStringLiteral("Cancel")};
+    alert.messageText = tr("Shell Script Arguments");
+    alert.informativeText = tr("Enter arguments separated by spaces.");
+    alert.buttons = {tr("Run"), tr("Cancel")};
     const std::optional<QString> text = m_services.prompts->runModal(alert, QSize(420, 24));
     return text ? splitShellArguments(*text) : QStringList();
 }

@@ -4,11 +4,17 @@
 #include "platform/Workspace.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ItemServices", text);
+}
 
 const QString unreadItemIDsKey = QStringLiteral("Lumarel.WebsiteChangeMonitor.UnreadItemIDs");
 
@@ -53,8 +59,7 @@ void ItemServices::insertClipping(const QString& text)
 QCoro::Task<RunOutcome> ItemServices::runShortcut(QString name)
 {
     Q_UNUSED(name);
-    co_return RunOutcome::failure(
-        QStringLiteral("Running shortcuts is not available yet in this version of Lumarel."));
+    co_return RunOutcome::failure(tr("Running shortcuts is not available yet in this version of Lumarel."));
 }
 
 void ItemServices::markWebPageRead(const QUuid& itemID)

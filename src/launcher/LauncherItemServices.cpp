@@ -18,6 +18,11 @@ namespace lumarel {
 
 namespace {
 
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("LauncherItemServices", text);
+}
+
 ItemMenus::Actions menuActions(
     const AutomationRunner& automation, std::function<void(const DockItem& item)> openItem)
 {
@@ -59,19 +64,18 @@ void LauncherItemServices::fail(const QString& title, const QString& message)
 
 void LauncherItemServices::showFolderMenu(const DockItem& item)
 {
-    showMenu(m_menus.buildFolderMenu(item), QStringLiteral("Lumarel could not find this folder."));
+    showMenu(m_menus.buildFolderMenu(item), tr("Lumarel could not find this folder."));
 }
 
 void LauncherItemServices::showAutomationMenu(const DockItem& item)
 {
-    showMenu(m_menus.buildAutomationMenu(item),
-        QStringLiteral("Lumarel could not find this Lumarel Auto Folder."));
+    showMenu(m_menus.buildAutomationMenu(item), tr("Lumarel could not find this Lumarel Auto Folder."));
 }
 
 void LauncherItemServices::showMenu(std::optional<ItemMenus::Menu> built, const QString& missingFolderMessage)
 {
     if (!built) {
-        fail(QStringLiteral("Folder Not Found"), missingFolderMessage);
+        fail(tr("Folder Not Found"), missingFolderMessage);
         return;
     }
     QMenu* menu = built->menu.get();

@@ -1,10 +1,16 @@
 #include "launcher/ShellScriptRunner.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ShellScriptRunner", text);
+}
 
 struct RiskRule
 {
@@ -67,7 +73,7 @@ QStringList ShellScriptRunner::riskWarnings(const QString& script) const
 
 QString ShellScriptRunner::notAvailableDescription()
 {
-    return QStringLiteral("Running shell scripts is not available yet in this version of Lumarel.");
+    return tr("Running shell scripts is not available yet in this version of Lumarel.");
 }
 
 } // namespace lumarel

@@ -7,12 +7,18 @@
 #include "platform/TextDecoding.h"
 #include "platform/ToolPaths.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QProcess>
 
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Shortcuts", text);
+}
 
 QString decodedOrEmpty(const QByteArray& bytes)
 {
@@ -44,7 +50,7 @@ RunOutcome runOutcome(QProcess& process, const QString& name)
         return RunOutcome::success({});
     QString description = decodedOrEmpty(process.readAllStandardError()).trimmed();
     if (description.isEmpty())
-        description = QStringLiteral("The shortcut “") + name + QStringLiteral("” could not be run.");
+        description = tr("The shortcut “%1” could not be run.").arg(name);
     return RunOutcome::failure(description);
 }
 

@@ -1,6 +1,7 @@
 #include "launcher/TextPromptPresenter.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -11,6 +12,11 @@
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("TextPromptPresenter", text);
+}
 
 class DialogTextPromptPresenter final : public TextPromptPresenter
 {
@@ -39,8 +45,7 @@ public:
         layout->addWidget(field);
 
         auto* buttons = new QDialogButtonBox(&dialog);
-        const QStringList titles
-            = alert.buttons.isEmpty() ? QStringList {QStringLiteral("OK")} : alert.buttons;
+        const QStringList titles = alert.buttons.isEmpty() ? QStringList {tr("OK")} : alert.buttons;
         for (int i = 0; i < titles.size(); ++i) {
             QPushButton* button = buttons->addButton(
                 titles.at(i), i == 0 ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole);

@@ -5,6 +5,7 @@
 #include "platform/Bookmarks.h"
 #include "platform/SystemLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHashFunctions>
@@ -15,6 +16,11 @@
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DockItem", text);
+}
 
 // The file-system path of a file URL, without trailing slashes (as a file URL's path reads).
 QString pathOf(const QUrl& url)
@@ -251,10 +257,10 @@ BookmarkRefreshAttemptResult DockItem::refreshBookmark(const DockItem& item)
 {
     // A relative path would be taken from the working directory of the moment; it names no file.
     if (item.target.isEmpty() || !QDir::isAbsolutePath(item.target))
-        return BookmarkRefreshAttemptResult::failed(QStringLiteral("Item has no valid file path."));
+        return BookmarkRefreshAttemptResult::failed(tr("Item has no valid file path."));
     const QUrl url = QUrl::fromLocalFile(item.target);
     if (!QFileInfo::exists(pathOf(url)))
-        return BookmarkRefreshAttemptResult::failed(QStringLiteral("The saved path no longer exists."));
+        return BookmarkRefreshAttemptResult::failed(tr("The saved path no longer exists."));
     const BookmarkDataResult bookmark = makeBookmarkData(url);
     if (!bookmark.succeeded())
         return BookmarkRefreshAttemptResult::failed(bookmark.failureMessage);

@@ -1,36 +1,47 @@
 #include "model/Enums.h"
 
+#include <QCoreApplication>
+
 namespace lumarel {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DockItemKind", text);
+}
+
+} // namespace
 
 QString displayName(DockItemKind kind)
 {
     switch (kind) {
     case DockItemKind::application:
-        return QStringLiteral("Application");
+        return tr("Application");
     case DockItemKind::file:
-        return QStringLiteral("File");
+        return tr("File");
     case DockItemKind::folder:
-        return QStringLiteral("Folder");
+        return tr("Folder");
     case DockItemKind::url:
-        return QStringLiteral("URL");
+        return tr("URL");
     case DockItemKind::separator:
-        return QStringLiteral("Separator");
+        return tr("Separator");
     case DockItemKind::appleScript:
-        return QStringLiteral("AppleScript");
+        return tr("AppleScript");
     case DockItemKind::shellScript:
-        return QStringLiteral("Shell Script");
+        return tr("Shell Script");
     case DockItemKind::grepSearch:
-        return QStringLiteral("Lumarel Search");
+        return tr("Lumarel Search");
     case DockItemKind::automatorWorkflow:
-        return QStringLiteral("Automator Workflow");
+        return tr("Automator Workflow");
     case DockItemKind::media:
-        return QStringLiteral("Media");
+        return tr("Media");
     case DockItemKind::clipping:
-        return QStringLiteral("Clipping");
+        return tr("Clipping");
     case DockItemKind::unsupported:
         break;
     }
-    return QStringLiteral("Unsupported");
+    return tr("Unsupported");
 }
 
 bool includesContents(GrepSearchMatchMode mode)

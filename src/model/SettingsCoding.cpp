@@ -3,6 +3,7 @@
 #include "model/internal/DockItemFields.h"
 #include "model/internal/SettingsFields.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,11 @@
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("SettingsCoding", text);
+}
 
 using L = QLatin1StringView;
 
@@ -730,14 +736,14 @@ std::optional<QJsonObject> parseJsonObject(const QByteArray& json, QString* erro
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         if (error)
-            *error = QStringLiteral("The data is not valid JSON: %1 at offset %2")
+            *error = tr("The data is not valid JSON: %1 at offset %2")
                          .arg(parseError.errorString())
                          .arg(parseError.offset);
         return std::nullopt;
     }
     if (!document.isObject()) {
         if (error)
-            *error = QStringLiteral("The data is not a JSON object.");
+            *error = tr("The data is not a JSON object.");
         return std::nullopt;
     }
     return document.object();

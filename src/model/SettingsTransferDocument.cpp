@@ -2,6 +2,7 @@
 
 #include "platform/RegularFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -9,6 +10,11 @@
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("SettingsTransferDocument", text);
+}
 
 const QString errorDomain = QStringLiteral("LumarelTransferDocument");
 
@@ -70,22 +76,20 @@ std::optional<SettingsTransferDocument> SettingsTransferDocument::readFromFile(
         break;
     case RegularFileRead::noSuchFile:
         fail(error, TransferDocumentError::fileReadNoSuchFile,
-            QStringLiteral("The file “%1” couldn’t be opened because there is no such file.").arg(name));
+            tr("The file “%1” couldn’t be opened because there is no such file.").arg(name));
         return std::nullopt;
     case RegularFileRead::notRegularFile:
     case RegularFileRead::tooLarge:
         fail(error, TransferDocumentError::fileReadCorruptFile,
-            QStringLiteral("The file “%1” couldn’t be opened because it isn’t in the correct format.")
-                .arg(name));
+            tr("The file “%1” couldn’t be opened because it isn’t in the correct format.").arg(name));
         return std::nullopt;
     case RegularFileRead::noPermission:
         fail(error, TransferDocumentError::fileReadNoPermission,
-            QStringLiteral("The file “%1” couldn’t be opened because you don’t have permission to view it.")
-                .arg(name));
+            tr("The file “%1” couldn’t be opened because you don’t have permission to view it.").arg(name));
         return std::nullopt;
     case RegularFileRead::readFailed:
-        fail(error, TransferDocumentError::fileReadUnknown,
-            QStringLiteral("The file “%1” couldn’t be opened.").arg(name));
+        fail(
+            error, TransferDocumentError::fileReadUnknown, tr("The file “%1” couldn’t be opened.").arg(name));
         return std::nullopt;
     }
     SettingsTransferDocument document;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +22,7 @@ struct Alert
     Style style = Style::warning;
     QString messageText;
     QString informativeText;
-    QStringList buttons = {QStringLiteral("OK")};
+    QStringList buttons = {QCoreApplication::translate("AlertPresenter", "OK")};
 };
 
 class AlertPresenter

@@ -1,5 +1,6 @@
 #include "store/AtomicFile.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -8,24 +9,31 @@
 
 namespace lumarel {
 
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("AtomicFile", text);
+}
+
+} // namespace
+
 StoreResult<void> AtomicFile::write(const QString& path, const QByteArray& data, bool syncFolder)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return StoreError::fileError(StoreError::FileWriteUnknown,
-            QStringLiteral("The file \"%1\" couldn't be saved: %2")
-                .arg(QFileInfo(path).fileName(), file.errorString()));
+            tr("The file \"%1\" couldn't be saved: %2").arg(QFileInfo(path).fileName(), file.errorString()));
     if (file.write(data) != data.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         return StoreError::fileError(StoreError::FileWriteUnknown,
-            QStringLiteral("The file \"%1\" couldn't be saved: %2").arg(QFileInfo(path).fileName(), reason));
+            tr("The file \"%1\" couldn't be saved: %2").arg(QFileInfo(path).fileName(), reason));
     }
     // commit() flushes and syncs the temporary file before renaming it into place.
     if (!file.commit())
         return StoreError::fileError(StoreError::FileWriteUnknown,
-            QStringLiteral("The file \"%1\" couldn't be saved: %2")
-                .arg(QFileInfo(path).fileName(), file.errorString()));
+            tr("The file \"%1\" couldn't be saved: %2").arg(QFileInfo(path).fileName(), file.errorString()));
     if (syncFolder)
         AtomicFile::syncFolder(QFileInfo(path).absolutePath());
     return {};

@@ -6,6 +6,7 @@
 #include "store/AtomicFile.h"
 #include "store/BackupRetentionBucket.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,11 @@
 namespace lumarel {
 
 namespace {
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("BackupFiles", text);
+}
+
 const QString timestampFormat = QStringLiteral("yyyy-MM-dd-HH-mm");
 constexpr int timestampLength = 16;
 } // namespace
@@ -91,7 +97,7 @@ StoreResult<void> BackupFiles::writeMetadata(const QString& backupPath, const Ba
     const QString sidecarFolder = QFileInfo(sidecarPath).absolutePath();
     if (!QDir().mkpath(sidecarFolder))
         return StoreError::fileError(StoreError::FileWriteUnknown,
-            QStringLiteral("The folder \"%1\" couldn't be created.").arg(metadataFolderName));
+            tr("The folder \"%1\" couldn't be created.").arg(metadataFolderName));
     return AtomicFile::write(sidecarPath, metadata.toJson(), true);
 }
 
@@ -126,7 +132,7 @@ StoreResult<void> BackupFiles::deleteBackupFile(const QString& path)
     QFile file(path);
     if (!file.remove())
         return StoreError::fileError(StoreError::FileRemoveFailed,
-            QStringLiteral("The backup \"%1\" couldn't be removed: %2")
+            tr("The backup \"%1\" couldn't be removed: %2")
                 .arg(QFileInfo(path).fileName(), file.errorString()));
     // A sidecar that is missing or cannot be removed does not matter any more.
     QFile::remove(metadataURL(path));
@@ -137,11 +143,11 @@ StoreResult<QList<SettingsBackupInfo>> BackupFiles::readBackupFolder(const QStri
 {
     const QFileInfo folderInfo(folder);
     if (!folderInfo.exists())
-        return StoreError::fileError(StoreError::FileNoSuchFile,
-            QStringLiteral("The folder \"%1\" doesn't exist.").arg(folderInfo.fileName()));
+        return StoreError::fileError(
+            StoreError::FileNoSuchFile, tr("The folder \"%1\" doesn't exist.").arg(folderInfo.fileName()));
     if (!folderInfo.isDir() || !folderInfo.isReadable() || !folderInfo.isExecutable())
         return StoreError::fileError(StoreError::FileReadUnknown,
-            QStringLiteral("The folder \"%1\" couldn't be opened.").arg(folderInfo.fileName()));
+            tr("The folder \"%1\" couldn't be opened.").arg(folderInfo.fileName()));
 
     QList<SettingsBackupInfo> backups;
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files, QDir::Name);

@@ -2,16 +2,22 @@
 
 #include "model/SettingsCoding.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 
 namespace lumarel {
 
 namespace {
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DockTransferPackage", text);
+}
+
 StoreError formatError(const QString& detail)
 {
     StoreError error = StoreError::corruptFile();
-    error.message = QStringLiteral("The data couldn't be read because it isn't in the correct format.");
+    error.message = tr("The data couldn't be read because it isn't in the correct format.");
     error.failureReason = detail;
     return error;
 }
@@ -24,8 +30,8 @@ StoreResult<QByteArray> DockTransferPackage::encode() const
         QString error;
         const std::optional<QJsonObject> object = toJson(dock, &error);
         if (!object)
-            return StoreError::fileError(StoreError::FileWriteUnknown,
-                QStringLiteral("The Mini-Dock export couldn't be written: ") + error);
+            return StoreError::fileError(
+                StoreError::FileWriteUnknown, tr("The Mini-Dock export couldn't be written: ") + error);
         array.append(*object);
     }
     QJsonObject root;

@@ -100,16 +100,14 @@ std::optional<AppSettings> SettingsStore::decodeSettingsData(const QByteArray& d
     std::optional<AppSettings> settings = decodeAppSettings(data, &decodeError);
     if (!settings) {
         if (error)
-            *error = QStringLiteral("The data couldn't be read because it isn't in the correct format: ")
-                + decodeError;
+            *error = tr("The data couldn't be read because it isn't in the correct format: ") + decodeError;
         return std::nullopt;
     }
     // A record that cannot be written back (a number beyond the range of a double) would make every later
     // save fail; it counts as unreadable.
     if (!checkWritable(*settings, &decodeError)) {
         if (error)
-            *error = QStringLiteral("The data couldn't be read because it isn't in the correct format: ")
-                + decodeError;
+            *error = tr("The data couldn't be read because it isn't in the correct format: ") + decodeError;
         return std::nullopt;
     }
     return settings;
@@ -121,10 +119,9 @@ void SettingsStore::load()
     QString error;
     const RegularFileRead read = readRegularFile(m_fileURL);
     if (read.status == RegularFileRead::noSuchFile)
-        error
-            = QStringLiteral("The file \"settings.json\" couldn't be opened because there is no such file.");
+        error = tr("The file \"settings.json\" couldn't be opened because there is no such file.");
     else if (!read)
-        error = QStringLiteral("The file \"settings.json\" couldn't be opened: ") + read.reason;
+        error = tr("The file \"settings.json\" couldn't be opened: ") + read.reason;
     else
         loaded = decodeSettingsData(read.data, &error);
 

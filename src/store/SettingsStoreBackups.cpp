@@ -9,6 +9,7 @@
 #include "store/AtomicFile.h"
 #include "store/BackupFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,17 +18,21 @@
 namespace lumarel {
 
 namespace {
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("SettingsStore", text);
+}
+
 StoreError missingBackupError(int code, const QString& action, const QString& id)
 {
     return StoreError {QStringLiteral("LumarelAppleScript"), code,
-        QStringLiteral("Settings backup %1 failed because backup id \"%2\" does not exist.").arg(action, id),
-        {}, {}};
+        tr("Settings backup %1 failed because backup id \"%2\" does not exist.").arg(action, id), {}, {}};
 }
 
 StoreError folderError(const QString& folder)
 {
     return StoreError::fileError(StoreError::FileWriteUnknown,
-        QStringLiteral("The folder \"%1\" couldn't be created.").arg(QFileInfo(folder).fileName()));
+        tr("The folder \"%1\" couldn't be created.").arg(QFileInfo(folder).fileName()));
 }
 } // namespace
 
@@ -37,7 +42,7 @@ StoreResult<QByteArray> SettingsStore::exportSettingsData() const
     const std::optional<QByteArray> data = encodeAppSettings(m_settings, JsonStyle::PrettySorted, &error);
     if (!data)
         return StoreError::fileError(
-            StoreError::FileWriteUnknown, QStringLiteral("The settings couldn't be written: ") + error);
+            StoreError::FileWriteUnknown, tr("The settings couldn't be written: ") + error);
     return *data;
 }
 
@@ -107,7 +112,7 @@ StoreResult<SettingsBackupInfo> SettingsStore::createProtectedBackup(const QStri
     std::optional<SettingsBackupInfo> info = BackupFiles::readBackupInfo(path, reason, true);
     if (!info)
         return StoreError {QStringLiteral("LumarelSettingsBackup"), 1,
-            QStringLiteral("Settings backup was created, but its metadata could not be read."), {}, {}};
+            tr("Settings backup was created, but its metadata could not be read."), {}, {}};
     return std::move(*info);
 }
 
@@ -145,7 +150,7 @@ StoreResult<std::optional<int>> SettingsStore::restoreBackup(const QString& id)
         = writeAutomaticBackup(QStringLiteral("Before restoring automatic settings backup"), true);
     if (!protective) {
         StoreError error {QStringLiteral("LumarelSettingsBackup"), 2,
-            QStringLiteral("The current settings couldn't be backed up, so the backup was not restored."),
+            tr("The current settings couldn't be backed up, so the backup was not restored."),
             protective.error().message, std::make_shared<StoreError>(protective.error())};
         return error;
     }
@@ -153,7 +158,7 @@ StoreResult<std::optional<int>> SettingsStore::restoreBackup(const QString& id)
     const RegularFileRead read = readRegularFile(found->url);
     if (!read)
         return StoreError::fileError(StoreError::FileReadUnknown,
-            QStringLiteral("The backup \"%1\" couldn't be read: %2").arg(found->name, read.reason));
+            tr("The backup \"%1\" couldn't be read: %2").arg(found->name, read.reason));
     return importData(read.data, false);
 }
 

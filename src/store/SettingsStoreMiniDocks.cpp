@@ -264,7 +264,7 @@ StoreResult<void> SettingsStore::pairApplication(
     }
     if (pairedElsewhere >= 2)
         return StoreError {QStringLiteral("LumarelAppPairing"), 2,
-            QStringLiteral("An application can be paired with no more than two Mini-Docks."), {}, {}};
+            tr("An application can be paired with no more than two Mini-Docks."), {}, {}};
 
     const std::function<void(LumarelConfig&)> steps[] = {
         [&](LumarelConfig& dock) { dock.pairedApplicationBundleIdentifier = application.bundleIdentifier; },

@@ -5,12 +5,18 @@
 #include "model/SettingsCoding.h"
 #include "store/DockTransferPackage.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("SettingsStore", text);
+}
 
 const QString importDomain = QStringLiteral("LumarelSettingsImport");
 
@@ -58,8 +64,7 @@ StoreError notAssignedError(const AppSettings& refused)
 {
     QString reason;
     encodeAppSettings(refused, JsonStyle::Compact, &reason);
-    return StoreError {
-        importDomain, 4, QStringLiteral("The imported settings couldn't be saved."), reason, {}};
+    return StoreError {importDomain, 4, tr("The imported settings couldn't be saved."), reason, {}};
 }
 
 StoreError notSavedError()
@@ -98,8 +103,8 @@ StoreError SettingsStore::invalidImportFileError(
     const StoreError& settingsError, const StoreError& packageError)
 {
     return StoreError {importDomain, 1,
-        QStringLiteral("This file is not a valid Lumarel settings backup or Mini-Dock export."),
-        settingsError.message, std::make_shared<StoreError>(packageError)};
+        tr("This file is not a valid Lumarel settings backup or Mini-Dock export."), settingsError.message,
+        std::make_shared<StoreError>(packageError)};
 }
 
 StoreResult<QByteArray> SettingsStore::exportMiniDocksData(const QSet<QUuid>& ids) const
@@ -159,7 +164,7 @@ StoreResult<std::optional<int>> SettingsStore::importSettingsRecord(AppSettings 
             = writeAutomaticBackup(QStringLiteral("Before importing settings"), true);
         if (!backup)
             return StoreError {importDomain, 2,
-                QStringLiteral("The current settings couldn't be backed up, so nothing was imported."),
+                tr("The current settings couldn't be backed up, so nothing was imported."),
                 backup.error().message, std::make_shared<StoreError>(backup.error())};
     }
     // Judged against the edge reserved by the settings in force before the import.

@@ -2,12 +2,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("AlertPresenter", text);
+}
 
 class MessageBoxAlertPresenter final : public AlertPresenter
 {
@@ -60,8 +66,7 @@ private:
         box.setTextFormat(Qt::PlainText);
 
         QList<QAbstractButton*> buttons;
-        const QStringList titles
-            = alert.buttons.isEmpty() ? QStringList {QStringLiteral("OK")} : alert.buttons;
+        const QStringList titles = alert.buttons.isEmpty() ? QStringList {tr("OK")} : alert.buttons;
         for (int i = 0; i < titles.size(); ++i) {
             const bool isCancel = titles.at(i) == QLatin1String("Cancel");
             const auto role = i == 0 ? QMessageBox::AcceptRole

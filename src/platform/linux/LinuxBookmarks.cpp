@@ -1,5 +1,6 @@
 #include "platform/Bookmarks.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,11 @@
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Bookmarks", text);
+}
 
 const QString errorDomain = QStringLiteral("LumarelBookmarks");
 const QString posixDomain = QStringLiteral("POSIX");
@@ -107,16 +113,14 @@ Bookmarks::Creation Bookmarks::bookmarkData(const QString& path, Options options
 {
     Creation creation;
     if (!QDir::isAbsolutePath(path)) {
-        creation.error
-            = ownError(notAbsolute, QStringLiteral("The path “%1” is not an absolute path.").arg(path));
+        creation.error = ownError(notAbsolute, tr("The path “%1” is not an absolute path.").arg(path));
         creation.error.userInfo.insert(QStringLiteral("FilePath"), path);
         return creation;
     }
     int errorNumber = 0;
     const std::optional<FileIdentity> identity = identityOf(path, &errorNumber);
     if (!identity) {
-        creation.error
-            = posixError(path, errorNumber, QStringLiteral("The file “%1” couldn’t be bookmarked: %2."));
+        creation.error = posixError(path, errorNumber, tr("The file “%1” couldn’t be bookmarked: %2."));
         return creation;
     }
     QJsonObject record;
@@ -143,22 +147,20 @@ Bookmarks::Resolution Bookmarks::resolve(const QByteArray& data, Options options
     const QJsonValue scope = record.value(QStringLiteral("securityScope"));
     if (parseError.error != QJsonParseError::NoError || !document.isObject() || !QDir::isAbsolutePath(path)
         || !deviceOk || !inodeOk || !scope.isBool()) {
-        resolution.error = ownError(corruptData, QStringLiteral("The bookmark data is corrupted."));
+        resolution.error = ownError(corruptData, tr("The bookmark data is corrupted."));
         return resolution;
     }
     if (scope.toBool() != (options == Options::resolutionSecurityScope)) {
         resolution.error = ownError(wrongOptions,
-            scope.toBool()
-                ? QStringLiteral("The bookmark was made with a security scope and must be resolved with one.")
-                : QStringLiteral("The bookmark was made without a security scope and must be resolved "
-                                 "without one."));
+            scope.toBool() ? tr("The bookmark was made with a security scope and must be resolved with one.")
+                           : tr("The bookmark was made without a security scope and must be resolved "
+                                "without one."));
         return resolution;
     }
     int errorNumber = 0;
     const std::optional<FileIdentity> identity = identityOf(path, &errorNumber);
     if (!identity) {
-        resolution.error
-            = posixError(path, errorNumber, QStringLiteral("The file “%1” couldn’t be found: %2."));
+        resolution.error = posixError(path, errorNumber, tr("The file “%1” couldn’t be found: %2."));
         return resolution;
     }
     resolution.path = path;

@@ -12,6 +12,11 @@ namespace lumarel {
 
 namespace {
 
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("LinuxLoginItem", text);
+}
+
 const QString entryFileName = QStringLiteral("com.orlendt.lumarel.desktop");
 
 bool isExecutableFile(const QString& path)
@@ -64,10 +69,10 @@ LoginItem::Status XdgAutostartLoginItem::status() const
 std::optional<QString> XdgAutostartLoginItem::registerItem()
 {
     if (!isExecutableFile(m_executablePath))
-        return QStringLiteral("The program could not be found at %1.").arg(m_executablePath);
+        return tr("The program could not be found at %1.").arg(m_executablePath);
     const QString folder = QFileInfo(m_entryPath).absolutePath();
     if (!QDir().mkpath(folder))
-        return QStringLiteral("The folder %1 could not be created.").arg(folder);
+        return tr("The folder %1 could not be created.").arg(folder);
 
     QString text;
     text += QStringLiteral("[Desktop Entry]\n");
@@ -82,8 +87,7 @@ std::optional<QString> XdgAutostartLoginItem::registerItem()
 
     QSaveFile file(m_entryPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        return QStringLiteral("The login item %1 could not be written: %2")
-            .arg(m_entryPath, file.errorString());
+        return tr("The login item %1 could not be written: %2").arg(m_entryPath, file.errorString());
     return std::nullopt;
 }
 
@@ -91,8 +95,7 @@ std::optional<QString> XdgAutostartLoginItem::unregisterItem()
 {
     QFile file(m_entryPath);
     if (file.exists() && !file.remove())
-        return QStringLiteral("The login item %1 could not be removed: %2")
-            .arg(m_entryPath, file.errorString());
+        return tr("The login item %1 could not be removed: %2").arg(m_entryPath, file.errorString());
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/SystemLog.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +18,11 @@
 namespace lumarel {
 
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("LinuxUpdater", text);
+}
 
 constexpr int firstScheduledCheckMs = 60 * 1000;
 constexpr int scheduledCheckIntervalMs = 24 * 60 * 60 * 1000;
@@ -59,9 +65,8 @@ private:
         const QUrl url = feedURL();
         if (url.isEmpty()) {
             if (userInitiated)
-                finish(QStringLiteral("Updates are not checked here"),
-                    QStringLiteral(
-                        "No update feed is set up for %1. Updates come with your system's packages.")
+                finish(tr("Updates are not checked here"),
+                    tr("No update feed is set up for %1. Updates come with your system's packages.")
                         .arg(QApplication::applicationDisplayName()));
             return;
         }
@@ -81,7 +86,7 @@ private:
         if (reply->error() != QNetworkReply::NoError) {
             SystemLog::log(QStringLiteral("Lumarel update check failed: %1").arg(reply->errorString()));
             if (userInitiated)
-                finish(QStringLiteral("Update Error"), reply->errorString());
+                finish(tr("Update Error"), reply->errorString());
             return;
         }
         QString error;
@@ -89,13 +94,13 @@ private:
         if (!error.isEmpty()) {
             SystemLog::log(QStringLiteral("Lumarel update check failed: %1").arg(error));
             if (userInitiated)
-                finish(QStringLiteral("Update Error"), error);
+                finish(tr("Update Error"), error);
             return;
         }
         if (!update) {
             if (userInitiated)
-                finish(QStringLiteral("You're up to date!"),
-                    QStringLiteral("%1 %2 is currently the newest version available.")
+                finish(tr("You're up to date!"),
+                    tr("%1 %2 is currently the newest version available.")
                         .arg(QApplication::applicationDisplayName(), QApplication::applicationVersion()));
             return;
         }
@@ -113,12 +118,12 @@ private:
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             return;
         auto* box = new QMessageBox(QMessageBox::Information, QApplication::applicationDisplayName(),
-            QStringLiteral("A new version of %1 is available!").arg(QApplication::applicationDisplayName()));
-        box->setInformativeText(QStringLiteral("%1 %2 is now available; you have %3.")
+            tr("A new version of %1 is available!").arg(QApplication::applicationDisplayName()));
+        box->setInformativeText(tr("%1 %2 is now available; you have %3.")
                                     .arg(QApplication::applicationDisplayName(), update.version,
                                         QApplication::applicationVersion()));
-        QPushButton* open = box->addButton(QStringLiteral("Open Download Page"), QMessageBox::AcceptRole);
-        box->addButton(QStringLiteral("Later"), QMessageBox::RejectRole);
+        QPushButton* open = box->addButton(tr("Open Download Page"), QMessageBox::AcceptRole);
+        box->addButton(tr("Later"), QMessageBox::RejectRole);
         box->setAttribute(Qt::WA_DeleteOnClose);
         connect(box, &QMessageBox::finished, this, [this, box, open, update] {
             if (m_delegate)
@@ -170,16 +175,16 @@ std::optional<UpdateInfo> Updater::parseFeed(
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(feed, &parseError);
     if (!document.isObject())
-        return fail(QStringLiteral("The update feed is not a JSON object."));
+        return fail(tr("The update feed is not a JSON object."));
     const QJsonObject object = document.object();
     const QString versionText = object.value(QStringLiteral("version")).toString().trimmed();
     qsizetype suffix = 0;
     const QVersionNumber version = QVersionNumber::fromString(versionText, &suffix);
     if (version.isNull() || suffix != versionText.size())
-        return fail(QStringLiteral("The update feed names no valid version."));
+        return fail(tr("The update feed names no valid version."));
     const QUrl page(object.value(QStringLiteral("url")).toString());
     if (page.scheme() != QLatin1String("https") || page.host().isEmpty())
-        return fail(QStringLiteral("The update feed's page is not an https address."));
+        return fail(tr("The update feed's page is not an https address."));
     if (QVersionNumber::compare(version, QVersionNumber::fromString(currentVersion)) <= 0)
         return std::nullopt;
     return UpdateInfo {versionText, page};
