@@ -2,9 +2,9 @@
 
 #include <QBitmap>
 #include <QChildEvent>
-#include <QPaintEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QTimer>
 #include <QtMath>
 #include <qguiapplication_platform.h>
