@@ -100,16 +100,23 @@ public:
         return atom;
     }
 
-    uint32_t makePanel()
+    uint32_t makePanel(bool asDock = true)
     {
         const uint32_t window = xcb_generate_id(m_x);
         const uint32_t overrideRedirect = 1;
         xcb_create_window(m_x, XCB_COPY_FROM_PARENT, window, m_root, 0, 560, 800, 40, 0,
             XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+        if (asDock)
+            makeDock(window);
+        return window;
+    }
+
+    void makeDock(uint32_t window)
+    {
         const uint32_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
         xcb_change_property(
             m_x, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
-        return window;
+        sync();
     }
 
     void reserve(uint32_t window, uint32_t left, uint32_t bottom)
@@ -171,6 +178,27 @@ TEST(X11SystemDockPreferencesTest, FollowsThePanelAndRereadsOnlyWhenSomethingCha
     EXPECT_TRUE(edgeSoon(QVariant()));
     display.map(panel);
     EXPECT_TRUE(edgeSoon(QStringLiteral("left")));
+}
+
+TEST(X11SystemDockPreferencesTest, AWindowThatBecomesADockAfterItWasMappedIsFound)
+{
+    PanelOnDisplay display;
+    if (!display.start())
+        GTEST_SKIP() << "Xvfb is needed (scripts/setup.sh installs it)";
+
+    X11SystemDockPreferences preferences;
+    EXPECT_FALSE(preferences.orientation().isValid());
+    const int scans = preferences.scanCount();
+    const uint32_t window = display.makePanel(false);
+    display.map(window);
+    // Read while the window is still an ordinary one, as a check at the wrong moment would.
+    EXPECT_TRUE(waitUntil(
+        [&] { return !preferences.orientation().isValid() && preferences.scanCount() > scans; }, 3000));
+
+    display.reserve(window, 48, 0);
+    display.makeDock(window);
+    EXPECT_TRUE(
+        waitUntil([&] { return preferences.orientation() == QVariant(QStringLiteral("left")); }, 3000));
 }
 
 } // namespace

@@ -94,10 +94,17 @@ QVariant X11SystemDockPreferences::scan() const
 
     QList<Strut> struts;
     QList<uint32_t> docks;
+    QSet<uint32_t> watched;
     for (uint32_t window : windows) {
         const auto types = x.cardinals(window, m_atoms.windowType);
-        if (!types || !types->contains(m_atoms.dockType))
+        if (!types || !types->contains(m_atoms.dockType)) {
+            if (!m_watchedWindows.contains(window) || m_dockWindows.contains(window)) {
+                const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_change_window_attributes(x.connection(), window, XCB_CW_EVENT_MASK, &events);
+            }
+            watched.insert(window);
             continue;
+        }
         // Our own panels are dock windows too; they never stand for the desktop's dock.
         const auto pid = x.cardinals(window, x.atom("_NET_WM_PID"));
         if (pid && !pid->isEmpty() && pid->first() == uint32_t(QCoreApplication::applicationPid()))
@@ -109,6 +116,7 @@ QVariant X11SystemDockPreferences::scan() const
             xcb_change_window_attributes(x.connection(), window, XCB_CW_EVENT_MASK, &events);
         }
         docks.append(window);
+        watched.insert(window);
         if (!x.isViewable(window))
             continue;
         auto values = x.cardinals(window, m_atoms.strutPartial);
@@ -119,6 +127,7 @@ QVariant X11SystemDockPreferences::scan() const
         struts.append(Strut {values->at(0), values->at(1), values->at(2), values->at(3)});
     }
     m_dockWindows = docks;
+    m_watchedWindows = watched;
     xcb_flush(x.connection());
     const auto edge = edgeOfReservedSpace(struts);
     return edge ? QVariant(*edge) : QVariant();

@@ -3,6 +3,7 @@
 #include "platform/SystemDockPreferences.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -60,6 +61,8 @@ private:
     mutable std::unique_ptr<XcbConnection> m_connection;
     mutable Atoms m_atoms;
     mutable QList<uint32_t> m_dockWindows; // watched for strut, type and map changes
+    // Every other top-level window is watched for its type: a window may become a dock after it was mapped.
+    mutable QSet<uint32_t> m_watchedWindows;
     mutable QVariant m_cached;
     mutable bool m_stale = true;
     mutable int m_scans = 0;
