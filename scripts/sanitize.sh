@@ -25,4 +25,7 @@ SUPPRESSIONS="$PWD/scripts/sanitizers"
 export ASAN_OPTIONS="detect_leaks=0:suppressions=$SUPPRESSIONS/asan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$SUPPRESSIONS/ubsan.supp"
 export QT_QPA_PLATFORM=offscreen
+# AddressSanitizer makes every frame several times larger: the deepest item nesting a settings file may
+# hold (512 levels) needs more than the default 8 MiB of stack then.
+ulimit -s 65536 2> /dev/null || true
 ctest --test-dir "$BUILD_DIR" --parallel "$JOBS" --timeout 900 --output-on-failure "$@"

@@ -181,10 +181,12 @@ void SettingsStore::appendItem(const QUuid& miniDockID, const DockItem& item)
     if (dockIndex < 0)
         return;
     const DockItem appended = usesTakenIDs(item) ? DockItem::copyWithNewIDs(item) : item;
+    // The caller's id may live in the record the assignment replaces.
+    const QUuid dockID = miniDockID;
     AppSettings updated = m_settings;
     updated.docks[dockIndex].items.append(appended);
     setSettings(std::move(updated));
-    startFaviconFetch(appended, miniDockID);
+    startFaviconFetch(appended, dockID);
 }
 
 void SettingsStore::addItemsFromURLs(const QList<QUrl>& urls, const QUuid& miniDockID)
@@ -201,12 +203,13 @@ void SettingsStore::addItemsFromURLs(const QList<QUrl>& urls, const QUuid& miniD
             standardized = QUrl::fromLocalFile(QDir::cleanPath(url.toLocalFile()));
         added.append(makeItemFromURL(standardized));
     }
+    const QUuid dockID = miniDockID; // may live in the record the assignment replaces
     AppSettings updated = m_settings;
     updated.docks[dockIndex].items.append(added);
     if (!setSettings(std::move(updated)))
         return;
     for (const DockItem& item : std::as_const(added))
-        startFaviconFetch(item, miniDockID);
+        startFaviconFetch(item, dockID);
 }
 
 DockItem SettingsStore::makeItemFromURL(const QUrl& url)

@@ -108,6 +108,9 @@ public:
 protected:
     bool event(QEvent* event) override
     {
+        // A panel deleted later is deleted inside the base class: nothing of it may be touched after.
+        if (event->type() == QEvent::DeferredDelete)
+            return FloatingPanel::event(event);
         // A new native window starts without our shape and properties.
         if (event->type() == QEvent::WinIdChange) {
             applyAllDesktopsProperties();
