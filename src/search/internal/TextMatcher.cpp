@@ -67,15 +67,15 @@ TextMatcher::TextMatcher(const GrepSearchConfiguration& configuration)
     if (configuration.caseSensitive) {
         m_mode = Mode::exact;
         m_query = query;
-        m_needle = query.toUtf8();
+        const QByteArray needle = query.toUtf8();
+        m_needle = NeedleSearch(needle.constData(), size_t(needle.size()), false);
     } else {
         m_mode = Mode::folded;
         m_query = fold(query);
         m_needleUsable = isAscii(m_query);
         if (m_needleUsable) {
-            m_needle = m_query.toLatin1();
-            for (const char c : std::as_const(m_needle))
-                m_needleFold.push_back(c >= 'a' && c <= 'z' ? 0x20 : 0);
+            const QByteArray needle = m_query.toLatin1();
+            m_needle = NeedleSearch(needle.constData(), size_t(needle.size()), true);
         }
     }
     m_canMatch = !m_query.isEmpty() && std::none_of(m_query.begin(), m_query.end(), isLineBreak);
@@ -86,7 +86,6 @@ TextMatcher::TextMatcher(const TextMatcher& other)
     , m_query(other.m_query)
     , m_regex(other.m_regex.pattern(), other.m_regex.patternOptions())
     , m_needle(other.m_needle)
-    , m_needleFold(other.m_needleFold)
     , m_needleUsable(other.m_needleUsable)
     , m_canMatch(other.m_canMatch)
 {
@@ -125,56 +124,6 @@ bool TextMatcher::lineMatches(const unsigned char* data, size_t start, size_t en
 {
     const QString line = decodeUtf8(data + start, end - start, start == 0);
     return matches(line);
-}
-
-size_t TextMatcher::findNeedle(const unsigned char* p, size_t n, size_t from)
-{
-    const size_t m = size_t(m_needle.size());
-    const auto* needle = reinterpret_cast<const unsigned char*>(m_needle.constData());
-    if (m == 0 || from >= n || n - from < m)
-        return npos;
-    if (m_mode == Mode::exact) {
-        const void* hit = memmem(p + from, n - from, needle, m);
-        return hit ? size_t(static_cast<const unsigned char*>(hit) - p) : npos;
-    }
-    // Folded: a text byte c matches needle byte b when (c | fold) == b, where fold adds the lower-case
-    // bit to letters only; this is the needle found in the text with ASCII letters lower-cased. Blocks
-    // are ruled out by the needle's first two bytes at once, which the compiler turns into vector code.
-    const unsigned char* fold = m_needleFold.data();
-    const size_t last = n - m; // the last place the needle can start
-    const unsigned char a = needle[0], foldA = fold[0];
-    const unsigned char b = m > 1 ? needle[1] : 0, foldB = m > 1 ? fold[1] : 0;
-    const auto matchesAt = [&](size_t i) {
-        for (size_t k = 0; k < m; ++k) {
-            if ((p[i + k] | fold[k]) != needle[k])
-                return false;
-        }
-        return true;
-    };
-    constexpr size_t block = 64;
-    size_t i = from;
-    while (i <= last) {
-        if (last - i >= block) {
-            unsigned char any = 0;
-            if (m > 1) {
-                for (size_t k = 0; k < block; ++k)
-                    any |= ((p[i + k] | foldA) == a) & ((p[i + k + 1] | foldB) == b);
-            } else {
-                for (size_t k = 0; k < block; ++k)
-                    any |= (p[i + k] | foldA) == a;
-            }
-            if (!any) {
-                i += block;
-                continue;
-            }
-        }
-        const size_t end = std::min(last + 1, i + block);
-        for (; i < end; ++i) {
-            if (matchesAt(i))
-                return i;
-        }
-    }
-    return npos;
 }
 
 // Counts the line breaks in [from, to), which holds no cut break at its end, and moves `lineStart`
@@ -272,7 +221,7 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
         if ((++rounds & 255) == 0 && isCancelled())
             return false;
         if (useNeedle && (!needleKnown || (nextNeedle != npos && nextNeedle < pos))) {
-            nextNeedle = findNeedle(p, n, pos);
+            nextNeedle = m_needle.find(p, n, pos);
             needleKnown = true;
             if (isCancelled())
                 return false;

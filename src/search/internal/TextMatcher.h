@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launcher/GrepSearchConfiguration.h"
+#include "search/internal/NeedleSearch.h"
 
 #include <QByteArray>
 #include <QRegularExpression>
@@ -46,14 +47,12 @@ private:
         folded,
     };
 
-    size_t findNeedle(const unsigned char* data, size_t size, size_t from);
     bool lineMatches(const unsigned char* data, size_t start, size_t end) const;
 
     Mode m_mode = Mode::exact;
     QString m_query; // exact: as entered; folded: folded
     QRegularExpression m_regex;
-    QByteArray m_needle; // exact: the query's bytes; folded and ASCII: the folded query's bytes
-    std::vector<unsigned char> m_needleFold; // folded: 0x20 for each letter of the needle, else 0
+    NeedleSearch m_needle; // exact: the query's bytes; folded and ASCII: the folded query's bytes
     bool m_needleUsable = false; // folded: whether a byte search can find ASCII-only lines
     bool m_canMatch = true; // false when no single line can ever match (the query spans lines)
 };
