@@ -14,6 +14,9 @@ namespace lumarel::search_internal {
 // Asks the system to back the whole pages of fresh memory at once, instead of one page fault at a
 // time as they are first written; a hint, without effect where it is not supported.
 void prefault(void* data, size_t size);
+// Asks the system to back the memory with huge pages where it can, so that a large block is faulted in a
+// few steps instead of one page at a time; a hint, without effect where it is not supported.
+void adviseHugePages(void* data, size_t size);
 
 // Room for small files, reused from file to file by one reading thread; grows without clearing.
 class ReadBuffer
