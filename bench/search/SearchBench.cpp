@@ -55,13 +55,19 @@ public:
     }
     void append(QStringView text)
     {
-        // ASCII as it is; anything else through the encoder.
+        // ASCII as it is, written straight into the buffer; from the first other character on, through
+        // the encoder.
+        const qsizetype at = m_buffer.size();
+        m_buffer.resize(at + text.size());
+        char* out = m_buffer.data() + at;
         for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text[i].unicode() >= 0x80) {
+            const char16_t c = text[i].unicode();
+            if (c >= 0x80) {
+                m_buffer.truncate(at + i);
                 m_buffer.append(text.sliced(i).toUtf8());
                 return;
             }
-            m_buffer.append(char(text[i].unicode()));
+            out[i] = char(c);
         }
     }
     void flush()

@@ -494,12 +494,7 @@ private:
             bytes += 3;
             n -= 3;
         }
-        unsigned char high = 0;
-        for (size_t i = 0; i < n; ++i) {
-            out[i] = bytes[i];
-            high |= bytes[i];
-        }
-        if (high < 0x80)
+        if (widenAscii(out, bytes, n) == n)
             return out + n;
         // As the text decoder reads a line of its own (which drops a byte-order mark at its start).
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace lumarel::search_internal {
 
 // The number of ASCII bytes at the start; looks at whole blocks at a time, which the compiler turns
@@ -24,6 +28,26 @@ inline size_t asciiPrefixLength(const unsigned char* p, size_t n)
     }
     while (i < n && p[i] < 0x80)
         ++i;
+    return i;
+}
+
+// Writes the ASCII bytes at the start of [p, p + n) to `out` as UTF-16, sixteen at a time where it can;
+// returns how many there were.
+inline size_t widenAscii(char16_t* out, const unsigned char* p, size_t n)
+{
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(bytes))
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < n && p[i] < 0x80; ++i)
+        out[i] = p[i];
     return i;
 }
 
