@@ -537,9 +537,7 @@ private:
         size_t start = hit.start;
         for (qint64 k = 0; k < m_contextCount && start > 0; ++k) {
             const size_t end = start - lineBreakBefore(p, start);
-            size_t s = end;
-            while (s > 0 && lineBreakBefore(p, s) == 0)
-                --s;
+            const size_t s = lineStart(p, end);
             rows.push_back({s, end});
             start = s;
         }
@@ -549,9 +547,7 @@ private:
         size_t end = hit.end;
         for (qint64 k = 0; k < m_contextCount && end < n; ++k) {
             const size_t s = end + lineBreakLength(p, n, end);
-            size_t e = s;
-            while (e < n && lineBreakLength(p, n, e) == 0)
-                ++e;
+            const size_t e = lineEnd(p, n, s);
             rows.push_back({s, e});
             end = e;
         }

@@ -3,6 +3,8 @@
 #include "search/internal/Utf8.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -35,19 +37,6 @@ size_t findHighByte(const unsigned char* p, size_t n, size_t from)
             return i;
     }
     return npos;
-}
-
-// The start of the next line break at or after `from`, or `n`.
-size_t lineEnd(const unsigned char* p, size_t n, size_t from)
-{
-    for (size_t i = from; i < n; ++i) {
-        const unsigned char c = p[i];
-        if (c > 0x0D && c < 0x80)
-            continue;
-        if (lineBreakLength(p, n, i))
-            return i;
-    }
-    return n;
 }
 
 } // namespace
@@ -135,20 +124,28 @@ qint64 countLineBreaks(const unsigned char* p, size_t n, size_t from, size_t to,
     size_t i = from;
     while (i < to) {
         if (to - i >= block) {
-            unsigned char high = 0;
-            unsigned breaks = 0;
+            uint64_t high = 0, breaks = 0;
+#ifdef __SSE2__
+            const __m128i first = _mm_set1_epi8(0x0A), three = _mm_set1_epi8(3);
+            for (size_t k = 0; k < block; k += 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + k));
+                const __m128i offset = _mm_sub_epi8(bytes, first);
+                high |= uint64_t(unsigned(_mm_movemask_epi8(bytes))) << k;
+                breaks |= uint64_t(unsigned(
+                              _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, three), offset))))
+                    << k;
+            }
+#else
             for (size_t k = 0; k < block; ++k) {
                 const unsigned char c = p[i + k];
-                high |= c;
-                breaks += (unsigned char)(c - 0x0A) < 4;
+                high |= uint64_t(c >> 7) << k;
+                breaks |= uint64_t((unsigned char)(c - 0x0A) < 4) << k;
             }
-            if (!(high & 0x80)) {
+#endif
+            if (!high) {
                 if (breaks) {
-                    count += breaks;
-                    size_t last = i + block - 1;
-                    while ((unsigned char)(p[last] - 0x0A) >= 4)
-                        --last;
-                    lineStart = last + 1;
+                    count += std::popcount(breaks);
+                    lineStart = i + block - size_t(std::countl_zero(breaks));
                 }
                 i += block;
                 continue;

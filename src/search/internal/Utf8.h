@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -139,6 +140,69 @@ inline size_t lineBreakBefore(const unsigned char* p, size_t end)
     if ((c == 0xA8 || c == 0xA9) && end >= 3 && p[end - 2] == 0x80 && p[end - 3] == 0xE2)
         return 3;
     return 0;
+}
+
+// The start of the first line break at or after `from`, or `n`. Runs of ASCII without breaks are passed
+// sixteen bytes at a time.
+inline size_t lineEnd(const unsigned char* p, size_t n, size_t from)
+{
+    size_t i = from;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(0x0A), three = _mm_set1_epi8(3);
+    while (i <= n && n - i >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i offset = _mm_sub_epi8(bytes, first);
+        // One-byte breaks, and bytes outside ASCII (which may start one).
+        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, three), offset)))
+            | unsigned(_mm_movemask_epi8(bytes));
+        if (!mask) {
+            i += 16;
+            continue;
+        }
+        i += size_t(std::countr_zero(mask));
+        if (lineBreakLength(p, n, i))
+            return i;
+        ++i;
+    }
+#endif
+    for (; i < n; ++i) {
+        const unsigned char c = p[i];
+        if (c > 0x0D && c < 0x80)
+            continue;
+        if (lineBreakLength(p, n, i))
+            return i;
+    }
+    return n;
+}
+
+// The start of the line that ends at `end`: just after the last line break that ends at or before it, or 0.
+inline size_t lineStart(const unsigned char* p, size_t end)
+{
+    size_t s = end;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(0x0A), three = _mm_set1_epi8(3);
+    while (s >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + s - 16));
+        const __m128i offset = _mm_sub_epi8(bytes, first);
+        // Bytes a break can end with: the one-byte breaks and the last bytes of U+0085, U+2028, U+2029.
+        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(offset, three), offset),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0x85))),
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xA8))),
+                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xA9))))));
+        const unsigned mask = unsigned(_mm_movemask_epi8(ends));
+        if (!mask) {
+            s -= 16;
+            continue;
+        }
+        const size_t last = s - 16 + size_t(31 - std::countl_zero(mask));
+        if (lineBreakBefore(p, last + 1))
+            return last + 1;
+        s = last;
+    }
+#endif
+    while (s > 0 && lineBreakBefore(p, s) == 0)
+        --s;
+    return s;
 }
 
 inline bool isLineBreak(QChar c)
