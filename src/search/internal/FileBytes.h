@@ -56,7 +56,7 @@ public:
     size_t size() const { return m_size; }
 
     // Files up to this size are read; larger ones are mapped.
-    static constexpr size_t readLimit = 4u << 20;
+    static constexpr size_t readLimit = 1u << 20;
 
 private:
     const unsigned char* m_data = nullptr;

@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 using State = GrepSearchSession::State;
 
 // Entries handed out but not yet committed; bounds the memory a slow file can hold up.
-constexpr size_t windowSize = 8192;
+constexpr size_t windowSize = 1024;
 // How often the committer hands what it has to the main thread.
 constexpr auto deliveryInterval = std::chrono::milliseconds(50);
 
