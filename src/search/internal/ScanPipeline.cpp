@@ -36,6 +36,8 @@ using State = GrepSearchSession::State;
 
 // Entries handed out but not yet committed; bounds the memory a slow file can hold up.
 constexpr size_t windowSize = 1024;
+// New entries per sleeping reader woken to take them.
+constexpr size_t entriesPerWakeUp = 16;
 // How often the committer hands what it has to the main thread.
 constexpr auto deliveryInterval = std::chrono::milliseconds(50);
 
@@ -364,16 +366,21 @@ private:
         }
         if (stopped())
             return;
+        const size_t published = m_pending.size();
         for (Job& job : m_pending)
             m_slots[m_nextSequence++ % windowSize].job = std::move(job);
         m_pending.clear();
-        const int idle = m_idleReaders;
+        const size_t idle = size_t(m_idleReaders);
         lock.unlock();
-        // Only sleeping readers need a wake-up.
-        if (idle > 1)
+        // Only sleeping readers need a wake-up, and only as many as the new entries keep busy: a reader
+        // that is awake goes on taking entries while any wait, and every wake-up is a system call.
+        const size_t wake = std::min(idle, (published + entriesPerWakeUp - 1) / entriesPerWakeUp);
+        if (wake > 1 && wake == idle) {
             m_jobsChanged.notify_all();
-        else if (idle == 1)
-            m_jobsChanged.notify_one();
+        } else {
+            for (size_t i = 0; i < wake; ++i)
+                m_jobsChanged.notify_one();
+        }
     }
 
     void fail(const QString& message)
