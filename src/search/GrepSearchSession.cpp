@@ -1,10 +1,17 @@
 #include "search/GrepSearchSession.h"
 
 #include "search/GrepSearchTask.h"
+#include "search/internal/FileBytes.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace lumarel {
+
+namespace {
+constexpr size_t hugeListBytes = 4 << 20;
+} // namespace
 
 GrepSearchSession::GrepSearchSession(const QString& title, const QString& query, const QUrl& rootURL)
     : m_id(QUuid::createUuid())
@@ -51,10 +58,22 @@ void GrepSearchSession::appendGrepSearchResults(QList<GrepSearchResult> batch, q
         return;
     if (batch.size() > room)
         batch.resize(room);
-    if (m_results.isEmpty())
+    if (m_results.isEmpty()) {
         m_results = std::move(batch);
-    else
+    } else {
+        const qsizetype needed = m_results.size() + batch.size();
+        if (needed > m_results.capacity() && size_t(needed) * sizeof(GrepSearchResult) >= hugeListBytes) {
+            // A long list moves into room that is backed by huge pages as it fills, where the system has
+            // them, rather than a page at a time.
+            QList<GrepSearchResult> grown;
+            grown.reserve(std::max(needed, 2 * m_results.capacity()));
+            search_internal::adviseHugePages(
+                grown.data(), size_t(grown.capacity()) * sizeof(GrepSearchResult));
+            grown.append(std::move(m_results));
+            m_results = std::move(grown);
+        }
         m_results.append(std::move(batch));
+    }
     Q_EMIT resultsChanged();
 }
 
