@@ -43,11 +43,11 @@ int main(int argc, char** argv)
     configuration.title = QStringLiteral("Endless");
     configuration.source = QStringLiteral("yes 'an endless line of output, with é and ü'");
     const auto result = runner.run(configuration);
-    if (!result.started()) {
-        std::fprintf(stderr, "could not start: %s\n", qPrintable(result.error->description()));
+    if (!result.ok()) {
+        std::fprintf(stderr, "could not start: %s\n", qPrintable(result.error().description()));
         return 1;
     }
-    lumarel::ShellScriptRunWindow window(result.session);
+    lumarel::ShellScriptRunWindow window(result.value());
     window.show();
 
     const long startKiB = residentKiB();
@@ -62,10 +62,10 @@ int main(int argc, char** argv)
         const qint64 elapsed = clock.elapsed();
         if (++ticks % 5 == 0)
             std::printf("%5.1f s  RSS %ld KiB  read %.1f M characters, kept %lld\n", elapsed / 1000.0, now,
-                result.session->outputBuffer().totalLength() / 1e6,
-                static_cast<long long>(result.session->outputBuffer().tail().size()));
+                result.value()->outputBuffer().totalLength() / 1e6,
+                static_cast<long long>(result.value()->outputBuffer().tail().size()));
         if (elapsed >= seconds * 1000) {
-            result.session->cancel();
+            result.value()->cancel();
             app.quit();
         }
     });
@@ -75,8 +75,8 @@ int main(int argc, char** argv)
     std::printf("start RSS %ld KiB, peak %ld KiB, end %ld KiB; %.1f M characters printed, %.1f MB dropped, "
                 "window shows %lld "
                 "chars\n",
-        startKiB, peakKiB, endKiB, result.session->outputBuffer().totalLength() / 1e6,
-        result.session->outputBuffer().droppedBytes() / 1e6,
+        startKiB, peakKiB, endKiB, result.value()->outputBuffer().totalLength() / 1e6,
+        result.value()->outputBuffer().droppedBytes() / 1e6,
         static_cast<long long>(window.shownOutput().size()));
     return 0;
 }

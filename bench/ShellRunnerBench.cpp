@@ -52,14 +52,14 @@ void throughRunner(benchmark::State& state)
                   characters = session->outputBuffer().totalLength();
                   loop.quit();
               });
-        if (!result.started()) {
+        if (!result.ok()) {
             state.SkipWithError("did not start");
             break;
         }
         // Someone watching the output, as the window does.
         int changes = 0;
         QObject::connect(
-            result.session.get(), &lumarel::ShellScriptLiveSession::outputChanged, &loop, [&] { ++changes; });
+            result.value().get(), &lumarel::ShellScriptLiveSession::outputChanged, &loop, [&] { ++changes; });
         loop.exec();
         if (characters <= 0)
             state.SkipWithError("no output");

@@ -23,10 +23,10 @@ void require(bool condition)
 void checkRoundTrip(const AppSettings& settings)
 {
     for (JsonStyle style : {JsonStyle::Compact, JsonStyle::PrettySorted}) {
-        const std::optional<QByteArray> encoded = encodeAppSettings(settings, style);
-        require(encoded.has_value());
-        const std::optional<AppSettings> again = decodeAppSettings(*encoded);
-        require(again.has_value() && *again == settings);
+        const Result<QByteArray> encoded = encodeAppSettings(settings, style);
+        require(encoded.ok());
+        const Result<AppSettings> again = decodeAppSettings(*encoded);
+        require(again.ok() && *again == settings);
     }
 }
 
@@ -42,13 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
     // The plain decoder may accept what the store refuses (a number beyond a double), but must not crash.
-    decodeAppSettings(bytes);
+    (void)decodeAppSettings(bytes);
 
-    QString error;
-    if (const std::optional<AppSettings> settings = SettingsStore::decodeSettingsData(bytes, &error))
+    if (const Result<AppSettings> settings = SettingsStore::decodeSettingsData(bytes))
         checkRoundTrip(*settings);
     else
-        require(!error.isEmpty());
+        require(!settings.error().isEmpty());
 
     const StoreResult<DockTransferPackage> package = DockTransferPackage::decode(bytes);
     if (package) {

@@ -45,10 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArray bytes = bytesOf(data, size);
     const QString path = writeScratchFile(QStringLiteral("input.lumarel"), bytes);
-    TransferDocumentError error;
-    const std::optional<SettingsTransferDocument> document
-        = SettingsTransferDocument::readFromFile(path, &error);
-    require(document.has_value() && document->data == bytes);
+    const auto document = SettingsTransferDocument::readFromFile(path);
+    require(document.ok() && document->data == bytes);
 
     SettingsStore& target = *store();
     const qsizetype before = target.settings().docks.size();

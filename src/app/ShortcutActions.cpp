@@ -48,7 +48,7 @@ std::optional<AppSettings> readSettingsFile(const QString& path)
     const RegularFileRead read = readRegularFile(path, maximumSettingsFileSize);
     if (!read)
         return std::nullopt;
-    return SettingsStore::decodeSettingsData(read.data);
+    return SettingsStore::decodeSettingsData(read.data).toOptional();
 }
 
 } // namespace

@@ -214,9 +214,9 @@ bool AppIconFileDropDelegate::openDroppedFilesWithApplication(const QList<QUrl>&
         setFileDragCompatibility(false);
         return false;
     }
-    const Applications::Result result = m_applications->openURLs(openable, m_item.target);
+    const Result<void> result = m_applications->openURLs(openable, m_item.target);
     if (!result.ok())
-        SystemLog::log(QStringLiteral("Lumarel could not open dropped files: ") + result.errorDescription);
+        SystemLog::log(QStringLiteral("Lumarel could not open dropped files: ") + result.error());
     setFileDragCompatibility(false);
     return result.ok();
 }

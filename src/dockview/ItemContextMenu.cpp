@@ -340,9 +340,9 @@ bool ItemContextMenu::canQuitRunningApplication(const DockItem& item, ItemContex
 void ItemContextMenu::chooseCustomIcon(
     const ItemContextMenuContext& context, ItemContextMenuServices& services)
 {
-    const CustomIconFolder::Result folder = CustomIconFolder::ensureCustomIconFolder();
+    const Result<QString> folder = CustomIconFolder::ensureCustomIconFolder();
     const std::optional<QString> chosen
-        = services.chooseCustomIconFile(folder.succeeded() ? folder.path : QString());
+        = services.chooseCustomIconFile(folder.ok() ? folder.value() : QString());
     if (!chosen || chosen->isEmpty())
         return;
     const std::optional<QImage> image = IconImageDecoder::decodeFile(*chosen);
@@ -352,9 +352,9 @@ void ItemContextMenu::chooseCustomIcon(
         services.showInvalidIconAlert();
         return;
     }
-    const CustomIconFolder::Result copy = CustomIconFolder::copyImageToCustomIconFolder(*chosen);
-    if (!copy.succeeded())
-        SystemLog::log(QStringLiteral("Lumarel could not preserve custom icon: ") + copy.error);
+    const Result<QString> copy = CustomIconFolder::copyImageToCustomIconFolder(*chosen);
+    if (!copy.ok())
+        SystemLog::log(QStringLiteral("Lumarel could not preserve custom icon: ") + copy.error());
     ItemAction action = context.action(ItemAction::Kind::setCustomIcon);
     action.customIconPNGBase64 = base64;
     context.send(action);

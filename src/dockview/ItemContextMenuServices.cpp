@@ -73,10 +73,9 @@ void ItemContextMenuServices::terminateApplication(const RunningApplication& app
 
 void ItemContextMenuServices::openURLWithApplication(const QUrl& url, const QString& applicationPath)
 {
-    const Applications::Result result = m_desktop.applications->openURLs({url}, applicationPath);
+    const Result<void> result = m_desktop.applications->openURLs({url}, applicationPath);
     if (!result.ok())
-        SystemLog::log(
-            QStringLiteral("Lumarel could not open URL with application: ") + result.errorDescription);
+        SystemLog::log(QStringLiteral("Lumarel could not open URL with application: ") + result.error());
 }
 
 std::optional<QString> ItemContextMenuServices::promptClippingText(const DockItem& item)

@@ -113,9 +113,9 @@ void DockEditorAddCommands::appendNewItem(const DockItem& item)
 std::optional<QString> DockEditorAddCommands::requiredBookmark(const QString& path)
 {
     const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(path));
-    if (bookmark.succeeded())
-        return bookmark.bookmarkBase64;
-    confirmPathOnlyAfterBookmarkFailure(bookmark.failureMessage, false);
+    if (bookmark)
+        return bookmark.value();
+    confirmPathOnlyAfterBookmarkFailure(bookmark.error(), false);
     return std::nullopt;
 }
 
@@ -179,9 +179,9 @@ void DockEditorAddCommands::addFileItem()
     }
     DockItem item = newItem(DockItemKind::file, lastPathComponent(path), path);
     const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(path));
-    if (bookmark.succeeded())
-        item.bookmarkDataBase64 = bookmark.bookmarkBase64;
-    else if (!confirmPathOnlyAfterBookmarkFailure(bookmark.failureMessage, true))
+    if (bookmark)
+        item.bookmarkDataBase64 = bookmark.value();
+    else if (!confirmPathOnlyAfterBookmarkFailure(bookmark.error(), true))
         return;
     appendNewItem(item);
 }
@@ -280,7 +280,7 @@ void DockEditorAddCommands::addBBEditProjectFolderItem()
     DockItem item = newItem(DockItemKind::folder, lastPathComponent(path), path);
     // Added without a bookmark, silently, when none can be made.
     const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(path));
-    item.bookmarkDataBase64 = bookmark.bookmarkBase64;
+    item.bookmarkDataBase64 = bookmark.toOptional();
     item.openWith = DockItemOpenWith::bbedit;
     appendNewItem(item);
 }
@@ -652,14 +652,14 @@ QCoro::Task<> DockEditorAddCommands::saveAppleScriptAsApplet(
         item.title = name;
         item.kind = DockItemKind::application;
         item.target = build.path;
-        item.bookmarkDataBase64 = bookmark.bookmarkBase64;
+        item.bookmarkDataBase64 = bookmark.toOptional();
         item.scriptSource.reset();
         item.appleScriptRunnerMode.reset();
         m_context.store->updateItem(dockID, item);
         co_return;
     }
     DockItem item = newItem(DockItemKind::application, name, build.path);
-    item.bookmarkDataBase64 = bookmark.bookmarkBase64;
+    item.bookmarkDataBase64 = bookmark.toOptional();
     m_context.willAddItem();
     m_context.store->appendItem(dockID, item);
 }

@@ -318,9 +318,9 @@ void DockEditorItemCommands::refreshItemBookmark(const DockItem& item)
     const DockItem current = currentTopLevelItem(item.id).value_or(item);
     const QString title = current.title;
     BookmarkRefreshAttemptResult result = DockItem::refreshBookmark(current);
-    if (result.succeeded()) {
-        result.item.title = title;
-        m_context.store->updateItem(m_context.miniDockID(), result.item);
+    if (result) {
+        result->title = title;
+        m_context.store->updateItem(m_context.miniDockID(), *result);
         return;
     }
 
@@ -342,12 +342,12 @@ void DockEditorItemCommands::refreshItemBookmark(const DockItem& item)
         return;
     const QString path = chosen.constFirst();
     const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(path));
-    if (!bookmark.succeeded()) {
-        m_context.showAlert(tr("Could not create bookmark"), bookmark.failureMessage);
+    if (!bookmark) {
+        m_context.showAlert(tr("Could not create bookmark"), bookmark.error());
         return;
     }
     rememberFolderForKind(path, current.kind);
-    DockItem relinked = DockItem::relinked(current, QUrl::fromLocalFile(path), *bookmark.bookmarkBase64);
+    DockItem relinked = DockItem::relinked(current, QUrl::fromLocalFile(path), bookmark.value());
     relinked.title = title;
     m_context.store->updateItem(m_context.miniDockID(), relinked);
 }
@@ -362,9 +362,9 @@ void DockEditorItemCommands::chooseCustomIcon(const DockItem& item)
              "are saved in the library.");
     panel.nameFilters
         = {tr("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff *.icns *.svg *.ico)")};
-    const CustomIconFolder::Result folder = CustomIconFolder::ensureCustomIconFolder();
-    if (folder.succeeded())
-        panel.directory = folder.path;
+    const Result<QString> folder = CustomIconFolder::ensureCustomIconFolder();
+    if (folder.ok())
+        panel.directory = folder.value();
     const QStringList chosen = m_context.fileDialogs->runOpenPanel(panel);
     if (chosen.isEmpty())
         return;
@@ -380,9 +380,9 @@ void DockEditorItemCommands::chooseCustomIcon(const DockItem& item)
             Bookmarks::stopAccessingSecurityScopedResource(path);
         return;
     }
-    const CustomIconFolder::Result copy = CustomIconFolder::copyImageToCustomIconFolder(path);
-    if (!copy.succeeded())
-        SystemLog::log(QStringLiteral("Lumarel could not preserve custom icon: ") + copy.error);
+    const Result<QString> copy = CustomIconFolder::copyImageToCustomIconFolder(path);
+    if (!copy.ok())
+        SystemLog::log(QStringLiteral("Lumarel could not preserve custom icon: ") + copy.error());
     setItemCustomIcon(value, item.id);
     if (accessing)
         Bookmarks::stopAccessingSecurityScopedResource(path);
@@ -434,9 +434,8 @@ void DockEditorItemCommands::createFolderWithItem(const DockItem& item)
     const QString folderPath = QDir::cleanPath(*chosen);
 
     // Checked before anything is created, so a refused item leaves no empty folder behind.
-    QString why;
-    if (!DockItemFolderWriter::hasFileForm(item, &why)) {
-        m_context.showAlert(tr("Could Not Create Folder"), why);
+    if (const Result<void> form = DockItemFolderWriter::hasFileForm(item); !form) {
+        m_context.showAlert(tr("Could Not Create Folder"), form.error());
         return;
     }
     const QFileInfo info(folderPath);
@@ -461,7 +460,7 @@ void DockEditorItemCommands::createFolderWithItem(const DockItem& item)
     folder.title = info.fileName();
     folder.kind = DockItemKind::folder;
     folder.target = folderPath;
-    folder.bookmarkDataBase64 = bookmark.bookmarkBase64;
+    folder.bookmarkDataBase64 = bookmark.toOptional();
     folder.folderDisplayMode = DockItemFolderDisplayMode::flyout;
     folder.childItems = QList<DockItem> {};
     m_context.store->updateItem(m_context.miniDockID(), folder);

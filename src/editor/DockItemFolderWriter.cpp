@@ -111,41 +111,34 @@ QByteArray DockItemFolderWriter::weblocContents(const QString& url)
     return lines.join(QLatin1Char('\n')).toUtf8();
 }
 
-bool DockItemFolderWriter::hasFileForm(const DockItem& item, QString* why)
+Result<void> DockItemFolderWriter::hasFileForm(const DockItem& item)
 {
     switch (item.kind) {
     case DockItemKind::url:
     case DockItemKind::appleScript:
     case DockItemKind::shellScript:
     case DockItemKind::clipping:
-        return true;
+        return {};
     default:
         break;
     }
-    if (!writesLink(item.kind)) {
-        if (why)
-            *why = noFileFormText();
-        return false;
-    }
+    if (!writesLink(item.kind))
+        return fail(noFileFormText());
     // A link with an empty destination would point at the working folder, and a folder of Dock Items
     // (no target) would lose its children: such items have no file form.
-    if (item.target.trimmed().isEmpty()) {
-        if (why)
-            *why = item.kind == DockItemKind::folder
+    if (item.target.trimmed().isEmpty())
+        return fail(item.kind == DockItemKind::folder
                 ? QObject::tr("This folder keeps its items in Lumarel and is no folder on disk, so it "
                               "cannot be added to a folder.")
-                : QObject::tr("This item names no file, so it cannot be added to a folder.");
-        return false;
-    }
-    return true;
+                : QObject::tr("This item names no file, so it cannot be added to a folder."));
+    return {};
 }
 
 DockItemFolderWriter::Result DockItemFolderWriter::materializeItemInFolder(
     const DockItem& item, const QString& folderPath)
 {
-    QString why;
-    if (!hasFileForm(item, &why))
-        return failure(why, 1);
+    if (const lumarel::Result<void> form = hasFileForm(item); !form)
+        return failure(form.error(), 1);
 
     const QString stem = sanitizeFileName(item.title);
     if (writesLink(item.kind)) {

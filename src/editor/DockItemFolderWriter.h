@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DockItem.h"
+#include "platform/Result.h"
 
 #include <QString>
 
@@ -29,8 +30,8 @@ public:
     static QString uniqueFileURLInFolder(const QString& folderPath, QString stem, QString extension);
     // The Internet-location file for a link.
     static QByteArray weblocContents(const QString& url);
-    // Whether the item can be written at all; `why` gets the reason when not.
-    static bool hasFileForm(const DockItem& item, QString* why = nullptr);
+    // Whether the item can be written at all, or why not.
+    static lumarel::Result<void> hasFileForm(const DockItem& item);
 
     static Result materializeItemInFolder(const DockItem& item, const QString& folderPath);
 };

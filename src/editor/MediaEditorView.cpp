@@ -370,12 +370,12 @@ QCoro::Task<> MediaEditorView::loadDuration()
     }
     const QString path = resolved->url.toLocalFile();
     const bool accessing = Bookmarks::startAccessingSecurityScopedResource(path);
-    const MediaProbeResult result = co_await m_probe(path);
+    const Result<MediaInfo> result = co_await m_probe(path);
     if (accessing)
         Bookmarks::stopAccessingSecurityScopedResource(path);
     if (!self)
         co_return;
-    const double seconds = result.info ? result.info->duration : std::nan("");
+    const double seconds = result ? result->duration : std::nan("");
     if (!std::isfinite(seconds) || seconds <= 0) {
         m_durationError = tr("Unavailable");
         refresh();

@@ -35,7 +35,7 @@ public:
         MediaItemServices* media = nullptr;
         // Reads a file's duration; empty: ffprobe through probeMedia. It may outlive the sheet, so it must
         // not be a lambda coroutine that reads its captures.
-        std::function<QCoro::Task<MediaProbeResult>(QString path)> probe;
+        std::function<QCoro::Task<Result<MediaInfo>>(QString path)> probe;
     };
 
     MediaEditorView(const DockItem& item, std::function<void(const DockItem&)> onSave, Services services,
@@ -104,7 +104,7 @@ private:
     DockItem m_item;
     std::function<void(const DockItem&)> m_onSave;
     QPointer<MediaItemServices> m_media;
-    std::function<QCoro::Task<MediaProbeResult>(QString path)> m_probe;
+    std::function<QCoro::Task<Result<MediaInfo>>(QString path)> m_probe;
 
     QString m_title;
     bool m_usesClipRange = false;

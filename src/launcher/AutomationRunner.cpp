@@ -46,19 +46,17 @@ QString automationFailed()
 }
 
 // The file as UTF-8 text, or why it cannot be read as such.
-std::optional<QString> readText(const QString& path, QString* error)
+Result<QString> readText(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error
-            = tr("The file “%1” could not be opened: %2").arg(QFileInfo(path).fileName(), file.errorString());
-        return std::nullopt;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(
+            tr("The file “%1” could not be opened: %2").arg(QFileInfo(path).fileName(), file.errorString()));
     std::optional<QString> text = strictUtf8(file.readAll());
     if (!text)
-        *error = tr("The file “%1” could not be read because it is not UTF-8 text.")
-                     .arg(QFileInfo(path).fileName());
-    return text;
+        return fail(tr("The file “%1” could not be read because it is not UTF-8 text.")
+                        .arg(QFileInfo(path).fileName()));
+    return std::move(*text);
 }
 
 std::optional<ShellScriptInterpreter> knownInterpreter(const QString& name)
@@ -148,9 +146,8 @@ void AutomationRunner::runAutomationEntry(const QString& path) const
 
 void AutomationRunner::runAppleScriptFile(const QString& path) const
 {
-    QString error;
-    if (!readText(path, &error)) {
-        fail(appleScriptFailed(), error);
+    if (const Result<QString> source = readText(path); !source) {
+        fail(appleScriptFailed(), source.error());
         return;
     }
     auto failure = m_showFailureAlert;
@@ -198,10 +195,9 @@ AutomationRunner::ShellCommand AutomationRunner::shellCommandFor(const QString& 
 
 void AutomationRunner::runShellFile(const QString& path) const
 {
-    QString error;
-    const std::optional<QString> source = readText(path, &error);
+    const Result<QString> source = readText(path);
     if (!source) {
-        fail(shellScriptFailed(), error);
+        fail(shellScriptFailed(), source.error());
         return;
     }
     const ShellCommand command = shellCommandFor(path, *source);

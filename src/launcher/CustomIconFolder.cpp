@@ -22,42 +22,39 @@ QString tr(const char* text)
     return QCoreApplication::translate("CustomIconFolder", text);
 }
 
-std::optional<QByteArray> readAll(const QString& path, QString* error = nullptr)
+Result<QByteArray> readAll(const QString& path)
 {
     RegularFileRead read = readRegularFile(path);
-    if (!read) {
-        if (error)
-            *error = read.reason;
-        return std::nullopt;
-    }
+    if (!read)
+        return fail(read.reason);
     return std::move(read.data);
 }
 
 } // namespace
 
-CustomIconFolder::Result CustomIconFolder::ensureCustomIconFolder()
+Result<QString> CustomIconFolder::ensureCustomIconFolder()
 {
     const QString folder = DataPaths::customIconsFolder();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-        return {{}, tr("The folder “%1” could not be created.").arg(folder)};
-    return {folder, {}};
+        return fail(tr("The folder “%1” could not be created.").arg(folder));
+    return folder;
 }
 
-CustomIconFolder::Result CustomIconFolder::copyImageToCustomIconFolder(const QString& sourcePath)
+Result<QString> CustomIconFolder::copyImageToCustomIconFolder(const QString& sourcePath)
 {
-    const Result folder = ensureCustomIconFolder();
-    if (!folder.succeeded())
+    const Result<QString> folder = ensureCustomIconFolder();
+    if (!folder)
         return folder;
 
     const QString source = QDir::cleanPath(QFileInfo(sourcePath).absoluteFilePath());
-    const QString folderPath = QDir::cleanPath(folder.path);
+    const QString folderPath = QDir::cleanPath(folder.value());
     if (QFileInfo(source).absolutePath() == folderPath)
-        return {source, {}};
+        return source;
 
-    QString error;
-    const std::optional<QByteArray> bytes = readAll(source, &error);
+    const Result<QByteArray> bytes = readAll(source);
     if (!bytes)
-        return {{}, tr("The file “%1” could not be read: %2").arg(QFileInfo(source).fileName(), error)};
+        return fail(
+            tr("The file “%1” could not be read: %2").arg(QFileInfo(source).fileName(), bytes.error()));
 
     // "photo.png" -> "photo" + "png"; a leading dot does not start an extension.
     const QString name = QFileInfo(source).fileName();
@@ -74,12 +71,12 @@ CustomIconFolder::Result CustomIconFolder::copyImageToCustomIconFolder(const QSt
         const QString path = folderPath + QLatin1Char('/') + candidate;
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
             if (!QFile::copy(source, path))
-                return {{}, tr("The file “%1” could not be copied to “%2”.").arg(name, folderPath)};
-            return {path, {}};
+                return fail(tr("The file “%1” could not be copied to “%2”.").arg(name, folderPath));
+            return path;
         }
-        const std::optional<QByteArray> existing = readAll(path);
+        const Result<QByteArray> existing = readAll(path);
         if (existing && *existing == *bytes)
-            return {path, {}};
+            return path;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QImage>
 #include <QString>
 
@@ -12,20 +14,12 @@ namespace lumarel {
 class CustomIconFolder
 {
 public:
-    // A path, or what went wrong.
-    struct Result
-    {
-        QString path;
-        QString error;
-        bool succeeded() const { return error.isEmpty(); }
-    };
-
-    // Creates the folder with every missing parent; an existing folder is no error.
-    static Result ensureCustomIconFolder();
+    // Creates the folder with every missing parent and gives its path; an existing folder is no error.
+    static Result<QString> ensureCustomIconFolder();
     // A copy of the picture in the folder: the source itself when it already lies there; a file there
     // with the same bytes under the source's name or a numbered one ("photo-2.png") is reused; otherwise
     // the first free name of that series.
-    static Result copyImageToCustomIconFolder(const QString& sourcePath);
+    static Result<QString> copyImageToCustomIconFolder(const QString& sourcePath);
     // PNG of at most 512 on the longer side (never enlarged) as base64 text without line breaks; nothing
     // for an empty picture.
     static std::optional<QString> encodeIconImageAsPNGBase64(const QImage& image);

@@ -190,7 +190,7 @@ bool isThisProgram(const QString& path)
 
 void ItemLauncher::openApplication(const DockItem& item)
 {
-    Applications::Result result;
+    Result<void> result;
     {
         const ItemLocation location(item);
         // Starting a second copy would replace the running one; bring up its settings instead.
@@ -204,8 +204,8 @@ void ItemLauncher::openApplication(const DockItem& item)
         return;
     // An application that cannot be found or started is reported rather than ignored.
     SystemLog::log(QStringLiteral("Lumarel could not open the application ") + item.target
-        + QStringLiteral(": ") + result.errorDescription);
-    const QString message = tr("Lumarel could not open “%1”.\n\n%2").arg(item.title, result.errorDescription);
+        + QStringLiteral(": ") + result.error());
+    const QString message = tr("Lumarel could not open “%1”.\n\n%2").arg(item.title, result.error());
     runSoon([launcher = *this, message] {
         launcher.showFailureAlert(tr("Application Could Not Open"), message);
     });
@@ -269,12 +269,12 @@ std::optional<QString> ItemLauncher::resolveBookmarkBase64(const std::optional<Q
 
 void ItemLauncher::openURLWithApplication(const QUrl& documentURL, const QUrl& applicationURL)
 {
-    const Applications::Result result
+    const Result<void> result
         = m_services.applications->openURLs({documentURL}, applicationURL.toLocalFile());
     if (!result.ok()) {
         SystemLog::log(QStringLiteral("Lumarel could not open ") + documentURL.path()
             + QStringLiteral(" with ") + lastPathComponent(applicationURL.path()) + QStringLiteral(": ")
-            + result.errorDescription);
+            + result.error());
     }
 }
 

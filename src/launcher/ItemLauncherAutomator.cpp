@@ -273,7 +273,7 @@ void ItemLauncher::rememberWorkflowLocation(const DockItem& item, const QString&
             return;
         current->target = path;
         const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(path));
-        current->bookmarkDataBase64 = bookmark.bookmarkBase64;
+        current->bookmarkDataBase64 = bookmark.toOptional();
         store->updateItem(*dockID, *current);
         return;
     }

@@ -114,26 +114,25 @@ QCoro::Task<> MediaExportTask::runClip(DockItem item)
             Bookmarks::stopAccessingSecurityScopedResource(source);
     });
 
-    const MediaProbeResult probe = co_await probeMedia(source);
+    const Result<MediaInfo> probe = co_await probeMedia(source);
     if (!self)
         co_return;
     if (m_cancelled) {
         finish(Status::cancelled);
         co_return;
     }
-    if (!probe.info) {
-        finish(Status::failed, probe.errorDescription);
+    if (!probe) {
+        finish(Status::failed, probe.error());
         co_return;
     }
-    const std::optional<MediaClipRange::Seconds> range
-        = MediaClipRange::forExport(item, probe.info->duration);
+    const std::optional<MediaClipRange::Seconds> range = MediaClipRange::forExport(item, probe->duration);
     if (!range) {
         finish(Status::failed, mediaExportErrorDescription(MediaExportError::invalidRange));
         co_return;
     }
     // An audio clip needs sound, a movie needs pictures.
     const bool video = isVideo(item);
-    if (!probe.info->hasStream(video ? QStringLiteral("video") : QStringLiteral("audio"))) {
+    if (!probe->hasStream(video ? QStringLiteral("video") : QStringLiteral("audio"))) {
         finish(Status::failed, mediaExportErrorDescription(MediaExportError::exportUnavailable));
         co_return;
     }
@@ -181,19 +180,15 @@ QString MediaExportService::temporaryExportFolder()
     return base.isEmpty() ? QString() : base + QStringLiteral("/Lumarel Media Exports");
 }
 
-std::optional<QString> MediaExportService::makeTemporaryExportURL(
-    const DockItem& item, QString* errorDescription)
+Result<QString> MediaExportService::makeTemporaryExportURL(const DockItem& item)
 {
     const QString base = temporaryExportFolder();
     // Its own folder, so that the dropped file carries the clip's name.
     const QString folder
         = base + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (base.isEmpty() || !QDir().mkpath(folder)) {
-        if (errorDescription)
-            *errorDescription = QCoreApplication::translate(
-                "MediaExportService", "The folder for exported clips could not be created.");
-        return std::nullopt;
-    }
+    if (base.isEmpty() || !QDir().mkpath(folder))
+        return fail(QCoreApplication::translate(
+            "MediaExportService", "The folder for exported clips could not be created."));
     return folder + QLatin1Char('/') + defaultClipFileName(item);
 }
 
@@ -294,7 +289,7 @@ std::optional<QUrl> MediaExportService::dragURL(const DockItem& item)
     if (!clip.task) {
         removeTemporaryExport(clip.path);
         clip.ready = false;
-        const std::optional<QString> path = makeTemporaryExportURL(item);
+        const Result<QString> path = makeTemporaryExportURL(item);
         if (!path) {
             m_dragClips.erase(key);
             return resolved->url;

@@ -2,6 +2,7 @@
 
 #include "model/DockItem.h"
 #include "platform/Media.h"
+#include "platform/Result.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -92,9 +93,8 @@ public:
     // "<title> Clip.m4a" / ".mov", with "/", ":", control characters and line breaks as "-".
     static QString defaultClipFileName(const DockItem& item);
     // A new file in its own folder under "Lumarel Media Exports" in the private temporary folder, named
-    // by `defaultClipFileName`; nothing when the folder cannot be made.
-    static std::optional<QString> makeTemporaryExportURL(
-        const DockItem& item, QString* errorDescription = nullptr);
+    // by `defaultClipFileName`, or why the folder could not be made.
+    static Result<QString> makeTemporaryExportURL(const DockItem& item);
     static QString temporaryExportFolder();
     void showExportFailure(const QString& message);
 

@@ -215,17 +215,14 @@ DockItem DockItem::copyWithNewIDs(const DockItem& item)
 BookmarkDataResult DockItem::makeBookmarkData(const QUrl& url)
 {
     const Bookmarks::Creation creation = makeBookmark(pathOf(url));
-    BookmarkDataResult result;
-    if (creation.data) {
-        result.bookmarkBase64 = base64Text(*creation.data);
-        return result;
-    }
+    if (creation.data)
+        return base64Text(*creation.data);
     const Bookmarks::Error& error = creation.error;
-    result.failureMessage = error.description + QStringLiteral("\n\nDomain: ") + error.domain
+    const QString message = error.description + QStringLiteral("\n\nDomain: ") + error.domain
         + QStringLiteral("\nCode: ") + QString::number(error.code) + QStringLiteral("\nUserInfo: ")
         + error.userInfoText();
-    SystemLog::log(QStringLiteral("Lumarel bookmark create error: ") + result.failureMessage);
-    return result;
+    SystemLog::log(QStringLiteral("Lumarel bookmark create error: ") + message);
+    return fail(message);
 }
 
 std::optional<ResolvedBookmarkResult> DockItem::resolveBookmark(const DockItem& item)
@@ -257,14 +254,14 @@ BookmarkRefreshAttemptResult DockItem::refreshBookmark(const DockItem& item)
 {
     // A relative path would be taken from the working directory of the moment; it names no file.
     if (item.target.isEmpty() || !QDir::isAbsolutePath(item.target))
-        return BookmarkRefreshAttemptResult::failed(tr("Item has no valid file path."));
+        return fail(tr("Item has no valid file path."));
     const QUrl url = QUrl::fromLocalFile(item.target);
     if (!QFileInfo::exists(pathOf(url)))
-        return BookmarkRefreshAttemptResult::failed(tr("The saved path no longer exists."));
+        return fail(tr("The saved path no longer exists."));
     const BookmarkDataResult bookmark = makeBookmarkData(url);
-    if (!bookmark.succeeded())
-        return BookmarkRefreshAttemptResult::failed(bookmark.failureMessage);
-    return BookmarkRefreshAttemptResult::success(relinked(item, url, *bookmark.bookmarkBase64));
+    if (!bookmark)
+        return fail(bookmark.error());
+    return relinked(item, url, bookmark.value());
 }
 
 DockItem DockItem::relinked(const DockItem& item, const QUrl& url, const QString& bookmarkBase64)

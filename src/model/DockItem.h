@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Enums.h"
+#include "platform/Result.h"
 
 #include <QList>
 #include <QString>
@@ -11,9 +12,12 @@
 
 namespace lumarel {
 
-struct BookmarkDataResult;
+struct DockItem;
 struct ResolvedBookmarkResult;
-struct BookmarkRefreshAttemptResult;
+// A bookmark as base64 text, or the message of why none could be made.
+using BookmarkDataResult = Result<QString>;
+// The relinked item, or why it could not be relinked.
+using BookmarkRefreshAttemptResult = Result<DockItem>;
 
 // One entry of a Mini-Dock or of a nested folder. Four fields are always there; the others are
 // optional and, as a rule, only those the item's kind uses are present. A plain value: copying an
@@ -111,37 +115,11 @@ DockItem appleScriptSettingsItem(const QUuid& id);
 // application, file, folder or appleScript, from the file's extension and what lies on disk.
 DockItemKind inferDockItemKind(const QUrl& url);
 
-struct BookmarkDataResult
-{
-    std::optional<QString> bookmarkBase64;
-    QString failureMessage; // set when bookmarkBase64 is absent
-    bool succeeded() const { return bookmarkBase64.has_value(); }
-};
-
 struct ResolvedBookmarkResult
 {
     QUrl url;
     bool isStale = false;
     bool operator==(const ResolvedBookmarkResult&) const = default;
-};
-
-struct BookmarkRefreshAttemptResult
-{
-    enum class Case
-    {
-        success,
-        failed,
-    };
-    Case result = Case::failed;
-    DockItem item; // the updated item, on success
-    QString message; // why it failed
-
-    static BookmarkRefreshAttemptResult success(DockItem updated)
-    {
-        return {Case::success, std::move(updated), {}};
-    }
-    static BookmarkRefreshAttemptResult failed(QString why) { return {Case::failed, {}, std::move(why)}; }
-    bool succeeded() const { return result == Case::success; }
 };
 
 } // namespace lumarel

@@ -655,54 +655,62 @@ bool checkSettings(const AppSettings& settings, const Path& path, QString* error
     return checkRecordFields(settings, path, settingsFields, error);
 }
 
-template <typename T, typename Reader>
-std::optional<T> readRecord(const QJsonObject& object, QString* error, Reader reader)
+template <typename T, typename Reader> Result<T> readRecord(const QJsonObject& object, Reader reader)
 {
     T record;
-    if (!reader(object, Path {}, record, error))
-        return std::nullopt;
+    QString error;
+    if (!reader(object, Path {}, record, &error))
+        return lumarel::fail(std::move(error));
     return record;
 }
 
-template <typename T, typename Writer>
-std::optional<QJsonObject> writeRecord(const T& record, QString* error, Writer writer)
+template <typename T, typename Writer> Result<QJsonObject> writeRecord(const T& record, Writer writer)
 {
     QJsonObject object;
-    if (!writer(record, Path {}, object, error))
-        return std::nullopt;
+    QString error;
+    if (!writer(record, Path {}, object, &error))
+        return lumarel::fail(std::move(error));
     return object;
+}
+
+template <typename T, typename Checker> Result<void> checkRecord(const T& record, Checker checker)
+{
+    QString error;
+    if (!checker(record, Path {}, &error))
+        return lumarel::fail(std::move(error));
+    return {};
 }
 
 } // namespace
 
-std::optional<QJsonObject> toJson(const DockItem& item, QString* error)
+Result<QJsonObject> toJson(const DockItem& item)
 {
-    return writeRecord(item, error, writeItem);
+    return writeRecord(item, writeItem);
 }
 
-std::optional<DockItem> dockItemFromJson(const QJsonObject& object, QString* error)
+Result<DockItem> dockItemFromJson(const QJsonObject& object)
 {
-    return readRecord<DockItem>(object, error, readItem);
+    return readRecord<DockItem>(object, readItem);
 }
 
-std::optional<QJsonObject> toJson(const LumarelConfig& config, QString* error)
+Result<QJsonObject> toJson(const LumarelConfig& config)
 {
-    return writeRecord(config, error, writeConfig);
+    return writeRecord(config, writeConfig);
 }
 
-std::optional<LumarelConfig> lumarelConfigFromJson(const QJsonObject& object, QString* error)
+Result<LumarelConfig> lumarelConfigFromJson(const QJsonObject& object)
 {
-    return readRecord<LumarelConfig>(object, error, readConfig);
+    return readRecord<LumarelConfig>(object, readConfig);
 }
 
-std::optional<QJsonObject> toJson(const AppSettings& settings, QString* error)
+Result<QJsonObject> toJson(const AppSettings& settings)
 {
-    return writeRecord(settings, error, writeSettings);
+    return writeRecord(settings, writeSettings);
 }
 
-std::optional<AppSettings> appSettingsFromJson(const QJsonObject& object, QString* error)
+Result<AppSettings> appSettingsFromJson(const QJsonObject& object)
 {
-    return readRecord<AppSettings>(object, error, readSettings);
+    return readRecord<AppSettings>(object, readSettings);
 }
 
 QJsonObject toJson(const AccessibilityOverrideSettings& settings)
@@ -713,39 +721,31 @@ QJsonObject toJson(const AccessibilityOverrideSettings& settings)
     return object;
 }
 
-std::optional<AccessibilityOverrideSettings> accessibilityOverrideSettingsFromJson(
-    const QJsonObject& object, QString* error)
+Result<AccessibilityOverrideSettings> accessibilityOverrideSettingsFromJson(const QJsonObject& object)
 {
-    return readRecord<AccessibilityOverrideSettings>(object, error, readOverride);
+    return readRecord<AccessibilityOverrideSettings>(object, readOverride);
 }
 
-std::optional<QJsonObject> toJson(const MiniDockSettingsDefaults& defaults, QString* error)
+Result<QJsonObject> toJson(const MiniDockSettingsDefaults& defaults)
 {
-    return writeRecord(defaults, error, writeDefaults);
+    return writeRecord(defaults, writeDefaults);
 }
 
-std::optional<MiniDockSettingsDefaults> miniDockSettingsDefaultsFromJson(
-    const QJsonObject& object, QString* error)
+Result<MiniDockSettingsDefaults> miniDockSettingsDefaultsFromJson(const QJsonObject& object)
 {
-    return readRecord<MiniDockSettingsDefaults>(object, error, readDefaults);
+    return readRecord<MiniDockSettingsDefaults>(object, readDefaults);
 }
 
-std::optional<QJsonObject> parseJsonObject(const QByteArray& json, QString* error)
+Result<QJsonObject> parseJsonObject(const QByteArray& json)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        if (error)
-            *error = tr("The data is not valid JSON: %1 at offset %2")
-                         .arg(parseError.errorString())
-                         .arg(parseError.offset);
-        return std::nullopt;
-    }
-    if (!document.isObject()) {
-        if (error)
-            *error = tr("The data is not a JSON object.");
-        return std::nullopt;
-    }
+    if (parseError.error != QJsonParseError::NoError)
+        return fail(tr("The data is not valid JSON: %1 at offset %2")
+                        .arg(parseError.errorString())
+                        .arg(parseError.offset));
+    if (!document.isObject())
+        return fail(tr("The data is not a JSON object."));
     return document.object();
 }
 
@@ -756,35 +756,35 @@ QByteArray serializeJson(const QJsonObject& object, JsonStyle style)
         style == JsonStyle::Compact ? QJsonDocument::Compact : QJsonDocument::Indented);
 }
 
-std::optional<AppSettings> decodeAppSettings(const QByteArray& json, QString* error)
+Result<AppSettings> decodeAppSettings(const QByteArray& json)
 {
-    const std::optional<QJsonObject> object = parseJsonObject(json, error);
+    const Result<QJsonObject> object = parseJsonObject(json);
     if (!object)
-        return std::nullopt;
-    return appSettingsFromJson(*object, error);
+        return fail(object.error());
+    return appSettingsFromJson(*object);
 }
 
-std::optional<QByteArray> encodeAppSettings(const AppSettings& settings, JsonStyle style, QString* error)
+Result<QByteArray> encodeAppSettings(const AppSettings& settings, JsonStyle style)
 {
-    const std::optional<QJsonObject> object = toJson(settings, error);
+    const Result<QJsonObject> object = toJson(settings);
     if (!object)
-        return std::nullopt;
+        return fail(object.error());
     return serializeJson(*object, style);
 }
 
-bool checkWritable(const AppSettings& settings, QString* error)
+Result<void> checkWritable(const AppSettings& settings)
 {
-    return checkSettings(settings, Path {}, error);
+    return checkRecord(settings, checkSettings);
 }
 
-bool checkWritable(const LumarelConfig& config, QString* error)
+Result<void> checkWritable(const LumarelConfig& config)
 {
-    return checkConfig(config, Path {}, error);
+    return checkRecord(config, checkConfig);
 }
 
-bool checkWritable(const DockItem& item, QString* error)
+Result<void> checkWritable(const DockItem& item)
 {
-    return checkItem(item, Path {}, error);
+    return checkRecord(item, checkItem);
 }
 
 QString uuidText(const QUuid& uuid)

@@ -3,6 +3,7 @@
 #include "model/AppSettings.h"
 #include "model/DockItem.h"
 #include "model/LumarelConfig.h"
+#include "platform/Result.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -18,7 +19,7 @@ namespace lumarel {
 // record unreadable, except an item kind, which reads as `unsupported`. Unknown keys are ignored.
 // Reading never clamps or repairs a value. Writing refuses numbers that are not finite.
 //
-// Every reader takes an optional `error` that receives one line naming the key path that failed,
+// A reader that fails gives one line naming the key path that failed,
 // e.g. `docks[1].items[0].shellScriptInterpreter: "fish" is not a ShellScriptInterpreter value`.
 
 enum class JsonStyle
@@ -32,38 +33,35 @@ struct DecodeError
     QString message;
 };
 
-std::optional<AppSettings> decodeAppSettings(const QByteArray& json, QString* error = nullptr);
-std::optional<QByteArray> encodeAppSettings(
-    const AppSettings& settings, JsonStyle style, QString* error = nullptr);
+Result<AppSettings> decodeAppSettings(const QByteArray& json);
+Result<QByteArray> encodeAppSettings(const AppSettings& settings, JsonStyle style);
 
 // Whether the encoders would take the record: every number finite, items nested no deeper than the
-// reader takes back. Walks the record without encoding it; `error` gets the encoder's line.
-bool checkWritable(const AppSettings& settings, QString* error = nullptr);
-bool checkWritable(const LumarelConfig& config, QString* error = nullptr);
-bool checkWritable(const DockItem& item, QString* error = nullptr);
+// reader takes back. Walks the record without encoding it; the error is the encoder's line.
+Result<void> checkWritable(const AppSettings& settings);
+Result<void> checkWritable(const LumarelConfig& config);
+Result<void> checkWritable(const DockItem& item);
 
 // Record level, for documents that hold records inside objects of their own (Mini-Dock exports).
-std::optional<QJsonObject> toJson(const DockItem& item, QString* error = nullptr);
-std::optional<DockItem> dockItemFromJson(const QJsonObject& object, QString* error = nullptr);
+Result<QJsonObject> toJson(const DockItem& item);
+Result<DockItem> dockItemFromJson(const QJsonObject& object);
 
 // Writes the 21 stored fields; the run-time fields never. Reading an object without `id` gives a
 // fresh random id.
-std::optional<QJsonObject> toJson(const LumarelConfig& config, QString* error = nullptr);
-std::optional<LumarelConfig> lumarelConfigFromJson(const QJsonObject& object, QString* error = nullptr);
+Result<QJsonObject> toJson(const LumarelConfig& config);
+Result<LumarelConfig> lumarelConfigFromJson(const QJsonObject& object);
 
-std::optional<QJsonObject> toJson(const AppSettings& settings, QString* error = nullptr);
-std::optional<AppSettings> appSettingsFromJson(const QJsonObject& object, QString* error = nullptr);
+Result<QJsonObject> toJson(const AppSettings& settings);
+Result<AppSettings> appSettingsFromJson(const QJsonObject& object);
 
 QJsonObject toJson(const AccessibilityOverrideSettings& settings);
-std::optional<AccessibilityOverrideSettings> accessibilityOverrideSettingsFromJson(
-    const QJsonObject& object, QString* error = nullptr);
+Result<AccessibilityOverrideSettings> accessibilityOverrideSettingsFromJson(const QJsonObject& object);
 
-std::optional<QJsonObject> toJson(const MiniDockSettingsDefaults& defaults, QString* error = nullptr);
-std::optional<MiniDockSettingsDefaults> miniDockSettingsDefaultsFromJson(
-    const QJsonObject& object, QString* error = nullptr);
+Result<QJsonObject> toJson(const MiniDockSettingsDefaults& defaults);
+Result<MiniDockSettingsDefaults> miniDockSettingsDefaultsFromJson(const QJsonObject& object);
 
 // Document level: the text of one JSON object, and back.
-std::optional<QJsonObject> parseJsonObject(const QByteArray& json, QString* error = nullptr);
+Result<QJsonObject> parseJsonObject(const QByteArray& json);
 QByteArray serializeJson(const QJsonObject& object, JsonStyle style);
 
 // UUIDs: 36 characters, upper case on writing, either case on reading; nothing for any other text

@@ -18,11 +18,9 @@ QString tr(const char* text)
 
 const QString errorDomain = QStringLiteral("LumarelTransferDocument");
 
-bool fail(TransferDocumentError* error, int code, const QString& message)
+TransferDocumentError readError(int code, const QString& message)
 {
-    if (error)
-        *error = TransferDocumentError {errorDomain, code, message};
-    return false;
+    return TransferDocumentError {errorDomain, code, message};
 }
 
 } // namespace
@@ -64,8 +62,8 @@ QString SettingsTransferDocument::defaultSuggestedFilename()
     return QStringLiteral("Lumarel Settings");
 }
 
-std::optional<SettingsTransferDocument> SettingsTransferDocument::readFromFile(
-    const QString& path, TransferDocumentError* error)
+Result<SettingsTransferDocument, TransferDocumentError> SettingsTransferDocument::readFromFile(
+    const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     // Only regular files have contents to read; a folder, a FIFO or a device would not (or would
@@ -75,22 +73,18 @@ std::optional<SettingsTransferDocument> SettingsTransferDocument::readFromFile(
     case RegularFileRead::ok:
         break;
     case RegularFileRead::noSuchFile:
-        fail(error, TransferDocumentError::fileReadNoSuchFile,
+        return readError(TransferDocumentError::fileReadNoSuchFile,
             tr("The file “%1” couldn’t be opened because there is no such file.").arg(name));
-        return std::nullopt;
     case RegularFileRead::notRegularFile:
     case RegularFileRead::tooLarge:
-        fail(error, TransferDocumentError::fileReadCorruptFile,
+        return readError(TransferDocumentError::fileReadCorruptFile,
             tr("The file “%1” couldn’t be opened because it isn’t in the correct format.").arg(name));
-        return std::nullopt;
     case RegularFileRead::noPermission:
-        fail(error, TransferDocumentError::fileReadNoPermission,
+        return readError(TransferDocumentError::fileReadNoPermission,
             tr("The file “%1” couldn’t be opened because you don’t have permission to view it.").arg(name));
-        return std::nullopt;
     case RegularFileRead::readFailed:
-        fail(
-            error, TransferDocumentError::fileReadUnknown, tr("The file “%1” couldn’t be opened.").arg(name));
-        return std::nullopt;
+        return readError(
+            TransferDocumentError::fileReadUnknown, tr("The file “%1” couldn’t be opened.").arg(name));
     }
     SettingsTransferDocument document;
     document.data = std::move(read.data);
@@ -98,15 +92,12 @@ std::optional<SettingsTransferDocument> SettingsTransferDocument::readFromFile(
     return document;
 }
 
-bool SettingsTransferDocument::writeToFile(const QString& path, QString* error) const
+Result<void> SettingsTransferDocument::writeToFile(const QString& path) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        return fail(file.errorString());
+    return {};
 }
 
 } // namespace lumarel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -47,10 +49,9 @@ struct SettingsTransferDocument
 
     // The file's bytes as they are, named "Lumarel Settings". Only a regular file (or a link to one)
     // can be read: a folder, a package or a device is refused as a corrupt file.
-    static std::optional<SettingsTransferDocument> readFromFile(
-        const QString& path, TransferDocumentError* error = nullptr);
+    static Result<SettingsTransferDocument, TransferDocumentError> readFromFile(const QString& path);
     // Writes `data` unchanged, atomically.
-    bool writeToFile(const QString& path, QString* error = nullptr) const;
+    Result<void> writeToFile(const QString& path) const;
 };
 
 } // namespace lumarel

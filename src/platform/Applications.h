@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,13 +19,6 @@ namespace lumarel {
 class Applications
 {
 public:
-    // What a launch came to: empty `errorDescription` when the program was started.
-    struct Result
-    {
-        QString errorDescription;
-        bool ok() const { return errorDescription.isEmpty(); }
-    };
-
     // One program start.
     struct Command
     {
@@ -37,10 +32,10 @@ public:
 
     virtual ~Applications() = default;
 
-    // Starts the application (activating it is left to the window manager).
-    virtual Result openApplication(const QString& applicationPath) = 0;
+    // Starts the application (activating it is left to the window manager), or says why it could not.
+    virtual Result<void> openApplication(const QString& applicationPath) = 0;
     // Opens the documents with the application.
-    virtual Result openURLs(const QList<QUrl>& urls, const QString& applicationPath) = 0;
+    virtual Result<void> openURLs(const QList<QUrl>& urls, const QString& applicationPath) = 0;
     // The installed application whose desktop-file id is `bundleIdentifier` + ".desktop".
     virtual std::optional<QString> applicationPathForBundleIdentifier(const QString& bundleIdentifier) = 0;
 
@@ -50,8 +45,7 @@ public:
 
     // The programs to start for the application at `applicationPath` with `urls`, or why there are
     // none. A desktop entry that can start is one command naming only the entry.
-    static std::optional<QList<Command>> commandsFor(
-        const QString& applicationPath, const QList<QUrl>& urls, QString* errorDescription = nullptr);
+    static Result<QList<Command>> commandsFor(const QString& applicationPath, const QList<QUrl>& urls);
 
     // The desktop entry or executable that stands for a well-known macOS application path; nothing when
     // the path is not one of them or nothing suitable is installed.

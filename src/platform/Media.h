@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QList>
@@ -37,14 +39,8 @@ struct MediaInfo
     std::optional<QString> codecName(const QString& type) const;
 };
 
-struct MediaProbeResult
-{
-    std::optional<MediaInfo> info;
-    QString errorDescription; // when info is absent
-};
-
-// Reads a file's duration and streams with ffprobe, off the main thread.
-QCoro::Task<MediaProbeResult> probeMedia(QString path);
+// Reads a file's duration and streams with ffprobe, off the main thread, or says why it could not.
+QCoro::Task<Result<MediaInfo>> probeMedia(QString path);
 
 // One media file played between a clip start and an optional clip end. Main thread only.
 class MediaPlayer : public QObject

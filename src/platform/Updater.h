@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -54,9 +56,8 @@ public:
     static std::unique_ptr<Updater> createStandard(UpdaterUserDriverDelegate* delegate);
 
     // A feed's update when its version is newer than `currentVersion`; nothing when it is not newer.
-    // An unreadable feed gives nothing and sets `error`.
-    static std::optional<UpdateInfo> parseFeed(
-        const QByteArray& feed, const QString& currentVersion, QString* error = nullptr);
+    // An unreadable feed is an error.
+    static Result<std::optional<UpdateInfo>> parseFeed(const QByteArray& feed, const QString& currentVersion);
 };
 
 } // namespace lumarel

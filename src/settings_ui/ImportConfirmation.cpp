@@ -35,7 +35,7 @@ void collect(const QList<DockItem>& items, QList<ImportConfirmation::ExecutableI
 QList<ImportConfirmation::ExecutableItem> ImportConfirmation::executableItems(const QByteArray& data)
 {
     QList<LumarelConfig> docks;
-    if (const std::optional<AppSettings> settings = SettingsStore::decodeSettingsData(data))
+    if (const Result<AppSettings> settings = SettingsStore::decodeSettingsData(data))
         docks = settings->docks;
     else if (const StoreResult<DockTransferPackage> package = DockTransferPackage::decode(data))
         docks = package.value().docks;

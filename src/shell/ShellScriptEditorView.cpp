@@ -596,13 +596,13 @@ void ShellScriptEditorView::runTest()
             entry.message = output.trimmed().isEmpty() ? session->statusText() : output;
             AutomationHistoryService::recordEntry(entry, AutomationHistoryService::shellScriptHistoryKey);
         });
-    if (!result.started()) {
-        m_runResultText = result.error->description();
+    if (!result) {
+        m_runResultText = result.error().description();
         refreshDerived();
         return;
     }
     if (m_services.windows)
-        m_services.windows->show(result.session);
+        m_services.windows->show(result.value());
     m_runResultText = tr("Running in output window.");
     refreshDerived();
 }

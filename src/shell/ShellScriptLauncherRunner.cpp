@@ -19,9 +19,9 @@ ShellScriptRunner::Start ShellScriptLauncherRunner::run(
             if (completion)
                 completion(session);
         });
-    if (!result.started())
-        return {nullptr, result.error->description()};
-    return {result.session, {}};
+    if (!result)
+        return {nullptr, result.error().description()};
+    return {result.value(), {}};
 }
 
 void ShellScriptLauncherRunner::showRunWindow(const std::shared_ptr<ShellScriptRunSession>& session)

@@ -97,22 +97,20 @@ ShellScriptRunnerService::Result ShellScriptRunnerService::run(
     const ShellScriptRunConfiguration& configuration, Completion completion)
 {
     if (configuration.source.trimmed().isEmpty())
-        return {nullptr, ShellScriptRunnerError::emptyScript()};
+        return ShellScriptRunnerError::emptyScript();
     if (configuration.runInTerminal)
         return runInTerminal(configuration, std::move(completion));
 
     const QString executable = executableFor(configuration.interpreter);
     const QString name = interpreterDisplayName(configuration.interpreter);
     if (!QFileInfo(executable).isExecutable()) {
-        return {nullptr,
-            ShellScriptRunnerError::executionFailed(
-                tr("%1 is not installed: %2 was not found.").arg(name, executable))};
+        return ShellScriptRunnerError::executionFailed(
+            tr("%1 is not installed: %2 was not found.").arg(name, executable));
     }
     const QString workingDirectory = effectiveWorkingDirectory(configuration);
     if (!workingDirectory.isEmpty() && !QFileInfo(workingDirectory).isDir()) {
-        return {nullptr,
-            ShellScriptRunnerError::executionFailed(
-                tr("The working directory “%1” does not exist.").arg(workingDirectory))};
+        return ShellScriptRunnerError::executionFailed(
+            tr("The working directory “%1” does not exist.").arg(workingDirectory));
     }
 
     auto session = std::make_shared<ShellScriptLiveSession>(
@@ -140,12 +138,11 @@ ShellScriptRunnerService::Result ShellScriptRunnerService::run(
     if (!process->waitForStarted(10000)) {
         const QString reason = process->errorString();
         session->abandonProcess();
-        return {
-            nullptr, ShellScriptRunnerError::executionFailed(tr("Could not start %1: %2").arg(name, reason))};
+        return ShellScriptRunnerError::executionFailed(tr("Could not start %1: %2").arg(name, reason));
     }
     m_sessions.removeIf([](const std::weak_ptr<ShellScriptLiveSession>& weak) { return weak.expired(); });
     m_sessions.append(session);
-    return {session, std::nullopt};
+    return session;
 }
 
 ShellScriptRunnerService::Result ShellScriptRunnerService::runInTerminal(
@@ -153,19 +150,17 @@ ShellScriptRunnerService::Result ShellScriptRunnerService::runInTerminal(
 {
     // The names are written into a shell command: one that a shell cannot take could run commands.
     if (const std::optional<QString> invalid = firstInvalidEnvironmentName(configuration.environment)) {
-        return {nullptr,
-            ShellScriptRunnerError::executionFailed(
-                tr("The environment variable name “%1” is not valid: names may hold only letters, digits "
-                   "and underscores and must not begin with a digit.")
-                    .arg(*invalid))};
+        return ShellScriptRunnerError::executionFailed(
+            tr("The environment variable name “%1” is not valid: names may hold only letters, digits "
+               "and underscores and must not begin with a digit.")
+                .arg(*invalid));
     }
 
     const QString folder
         = m_services.draftFolder.isEmpty() ? DataPaths::privateTemp() : m_services.draftFolder;
     if (folder.isEmpty())
-        return {nullptr,
-            ShellScriptRunnerError::fileError(
-                tr("No private temporary folder is available for the Terminal draft."))};
+        return ShellScriptRunnerError::fileError(
+            tr("No private temporary folder is available for the Terminal draft."));
     const QString path = QDir(folder).filePath(QStringLiteral("Lumarel-")
         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('.')
         + draftFileExtension(configuration.interpreter));
@@ -175,15 +170,13 @@ ShellScriptRunnerService::Result ShellScriptRunnerService::runInTerminal(
     if (written)
         written = file.write(terminalScriptShebang(configuration).toUtf8()) >= 0;
     if (!written || !file.commit()) {
-        return {nullptr,
-            ShellScriptRunnerError::fileError(
-                tr("The Terminal draft “%1” could not be written: %2").arg(path, file.errorString()))};
+        return ShellScriptRunnerError::fileError(
+            tr("The Terminal draft “%1” could not be written: %2").arg(path, file.errorString()));
     }
     if (!QFile::setPermissions(
             path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        return {nullptr,
-            ShellScriptRunnerError::fileError(
-                tr("The permissions of the Terminal draft “%1” could not be set.").arg(path))};
+        return ShellScriptRunnerError::fileError(
+            tr("The permissions of the Terminal draft “%1” could not be set.").arg(path));
     }
 
     auto session = std::make_shared<ShellScriptLiveSession>(configuration.title,
@@ -201,7 +194,7 @@ ShellScriptRunnerService::Result ShellScriptRunnerService::runInTerminal(
     if (terminalStarted) {
         session->appendOutput(tr("Opened Terminal draft:\n") + path + QLatin1Char('\n'));
         session->finish(State {State::Phase::succeeded, 0}, session);
-        return {session, std::nullopt};
+        return session;
     }
     // No terminal opened: say so, and offer the draft in its default application instead.
     Workspace& workspace = m_services.workspace ? *m_services.workspace : Workspace::desktop();
@@ -213,7 +206,7 @@ ShellScriptRunnerService::Result ShellScriptRunnerService::runInTerminal(
     session->appendOutput(report + path + QLatin1Char('\n'));
     // 127: the shell's "command not found".
     session->finish(State {State::Phase::failed, 127}, session);
-    return {session, std::nullopt};
+    return session;
 }
 
 void ShellScriptRunnerService::runShellScript(const QString& source, std::function<void(RunOutcome)> done)
@@ -243,8 +236,8 @@ void ShellScriptRunnerService::runShellScript(const QString& source, std::functi
                   return;
               }
           });
-    if (!result.started())
-        (*finished)(RunOutcome::failure(result.error->description()));
+    if (!result)
+        (*finished)(RunOutcome::failure(result.error().description()));
 }
 
 QStringList ShellScriptRunnerService::riskWarnings(const QString& source)

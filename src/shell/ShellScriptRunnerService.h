@@ -2,6 +2,7 @@
 
 #include "launcher/RunOutcome.h"
 #include "launcher/ShellScriptRunConfiguration.h"
+#include "platform/Result.h"
 #include "shell/ShellOutputBuffer.h"
 #include "shell/ShellScriptLiveSession.h"
 #include "shell/ShellScriptRunnerError.h"
@@ -39,12 +40,8 @@ class ShellScriptRunnerService
 public:
     using Completion = ShellScriptLiveSession::Completion;
 
-    struct Result
-    {
-        std::shared_ptr<ShellScriptLiveSession> session;
-        std::optional<ShellScriptRunnerError> error;
-        bool started() const { return session != nullptr; }
-    };
+    // The session of a run that started, or why nothing started.
+    using Result = lumarel::Result<std::shared_ptr<ShellScriptLiveSession>, ShellScriptRunnerError>;
 
     explicit ShellScriptRunnerService(ShellScriptRunnerServices services = {});
     // Runs still going are ended (their process groups terminated): nothing outlives the program.

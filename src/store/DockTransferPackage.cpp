@@ -27,11 +27,10 @@ StoreResult<QByteArray> DockTransferPackage::encode() const
 {
     QJsonArray array;
     for (const LumarelConfig& dock : docks) {
-        QString error;
-        const std::optional<QJsonObject> object = toJson(dock, &error);
+        const Result<QJsonObject> object = toJson(dock);
         if (!object)
-            return StoreError::fileError(
-                StoreError::FileWriteUnknown, tr("The Mini-Dock export couldn't be written: ") + error);
+            return StoreError::fileError(StoreError::FileWriteUnknown,
+                tr("The Mini-Dock export couldn't be written: ") + object.error());
         array.append(*object);
     }
     QJsonObject root;
@@ -42,10 +41,9 @@ StoreResult<QByteArray> DockTransferPackage::encode() const
 
 StoreResult<DockTransferPackage> DockTransferPackage::decode(const QByteArray& data)
 {
-    QString error;
-    const std::optional<QJsonObject> root = parseJsonObject(data, &error);
+    const Result<QJsonObject> root = parseJsonObject(data);
     if (!root)
-        return formatError(error);
+        return formatError(root.error());
     const QJsonValue kind = root->value(QStringLiteral("kind"));
     if (!kind.isString())
         return formatError(kind.isUndefined() || kind.isNull() ? QStringLiteral("kind: the key is missing")
@@ -60,10 +58,10 @@ StoreResult<DockTransferPackage> DockTransferPackage::decode(const QByteArray& d
     for (qsizetype i = 0; i < array.size(); ++i) {
         if (!array.at(i).isObject())
             return formatError(QStringLiteral("docks[%1]: not an object").arg(i));
-        std::optional<LumarelConfig> dock = lumarelConfigFromJson(array.at(i).toObject(), &error);
+        Result<LumarelConfig> dock = lumarelConfigFromJson(array.at(i).toObject());
         if (!dock)
-            return formatError(QStringLiteral("docks[%1].%2").arg(i).arg(error));
-        package.docks.append(std::move(*dock));
+            return formatError(QStringLiteral("docks[%1].%2").arg(i).arg(dock.error()));
+        package.docks.append(std::move(dock).value());
     }
     return package;
 }

@@ -94,22 +94,17 @@ UserDefaults& SettingsStore::userDefaults() const
     return m_options.userDefaults ? *m_options.userDefaults : UserDefaults::standard();
 }
 
-std::optional<AppSettings> SettingsStore::decodeSettingsData(const QByteArray& data, QString* error)
+Result<AppSettings> SettingsStore::decodeSettingsData(const QByteArray& data)
 {
-    QString decodeError;
-    std::optional<AppSettings> settings = decodeAppSettings(data, &decodeError);
-    if (!settings) {
-        if (error)
-            *error = tr("The data couldn't be read because it isn't in the correct format: ") + decodeError;
-        return std::nullopt;
-    }
+    Result<AppSettings> settings = decodeAppSettings(data);
+    if (!settings)
+        return fail(
+            tr("The data couldn't be read because it isn't in the correct format: ") + settings.error());
     // A record that cannot be written back (a number beyond the range of a double) would make every later
     // save fail; it counts as unreadable.
-    if (!checkWritable(*settings, &decodeError)) {
-        if (error)
-            *error = tr("The data couldn't be read because it isn't in the correct format: ") + decodeError;
-        return std::nullopt;
-    }
+    if (const Result<void> writable = checkWritable(*settings); !writable)
+        return fail(
+            tr("The data couldn't be read because it isn't in the correct format: ") + writable.error());
     return settings;
 }
 
@@ -122,8 +117,10 @@ void SettingsStore::load()
         error = tr("The file \"settings.json\" couldn't be opened because there is no such file.");
     else if (!read)
         error = tr("The file \"settings.json\" couldn't be opened: ") + read.reason;
+    else if (Result<AppSettings> decoded = decodeSettingsData(read.data))
+        loaded = std::move(decoded).value();
     else
-        loaded = decodeSettingsData(read.data, &error);
+        error = decoded.error();
 
     const bool readFromFile = loaded.has_value();
     if (!loaded) {
@@ -175,9 +172,8 @@ bool SettingsStore::preserveUnreadableSettingsFile(const QString& path)
 bool SettingsStore::setSettings(AppSettings settings)
 {
     // A walk over the record, not an encode: the debounced save is the only encode of a change.
-    QString error;
-    if (!checkWritable(settings, &error)) {
-        SystemLog::log(QStringLiteral("Lumarel refused settings that cannot be saved: ") + error);
+    if (const Result<void> writable = checkWritable(settings); !writable) {
+        SystemLog::log(QStringLiteral("Lumarel refused settings that cannot be saved: ") + writable.error());
         return false;
     }
     // Whether the desktop's dock reserves an edge is the store's to know, not the assigned record's.
@@ -237,9 +233,9 @@ bool SettingsStore::flush()
     return waitForWrites();
 }
 
-std::optional<QByteArray> SettingsStore::encodeSettingsFile(QString* error)
+Result<QByteArray> SettingsStore::encodeSettingsFile()
 {
-    return m_encoder.encode(m_settings, error);
+    return m_encoder.encode(m_settings);
 }
 
 bool SettingsStore::handOverWrite()

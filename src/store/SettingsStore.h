@@ -99,12 +99,12 @@ public:
     bool writeSettingsFile();
     // The compact bytes of the settings file, equal to encodeAppSettings(settings(), JsonStyle::Compact).
     // Mini-Docks that have not changed since the last call reuse the bytes they had then.
-    std::optional<QByteArray> encodeSettingsFile(QString* error = nullptr);
+    Result<QByteArray> encodeSettingsFile();
     // Copies an unreadable settings file aside as "settings.failed-decode-<time>.json".
     bool preserveUnreadableSettingsFile(const QString& path);
 
     // Decodes a settings record as the store accepts it: readable and writable again.
-    static std::optional<AppSettings> decodeSettingsData(const QByteArray& data, QString* error = nullptr);
+    static Result<AppSettings> decodeSettingsData(const QByteArray& data);
 
     // ---- Edges
 

@@ -38,12 +38,11 @@ StoreError folderError(const QString& folder)
 
 StoreResult<QByteArray> SettingsStore::exportSettingsData() const
 {
-    QString error;
-    const std::optional<QByteArray> data = encodeAppSettings(m_settings, JsonStyle::PrettySorted, &error);
+    Result<QByteArray> data = encodeAppSettings(m_settings, JsonStyle::PrettySorted);
     if (!data)
         return StoreError::fileError(
-            StoreError::FileWriteUnknown, tr("The settings couldn't be written: ") + error);
-    return *data;
+            StoreError::FileWriteUnknown, tr("The settings couldn't be written: ") + data.error());
+    return std::move(data).value();
 }
 
 QString SettingsStore::backupsDirectoryURL() const
@@ -187,13 +186,13 @@ std::optional<AppSettings> SettingsStore::recoverFromLatestBackup() const
     for (const SettingsBackupInfo& backup : backups.value()) {
         const RegularFileRead read = readRegularFile(backup.url);
         QString error;
-        std::optional<AppSettings> settings;
-        if (!read)
+        if (!read) {
             error = read.reason;
-        else
-            settings = decodeSettingsData(read.data, &error);
-        if (settings)
-            return settings;
+        } else if (Result<AppSettings> settings = decodeSettingsData(read.data)) {
+            return std::move(settings).value();
+        } else {
+            error = settings.error();
+        }
         SystemLog::log(QStringLiteral("Lumarel skipped unreadable backup ") + backup.name
             + QStringLiteral(": ") + error);
     }

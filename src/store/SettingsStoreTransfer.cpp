@@ -62,8 +62,8 @@ private:
 
 StoreError notAssignedError(const AppSettings& refused)
 {
-    QString reason;
-    encodeAppSettings(refused, JsonStyle::Compact, &reason);
+    const Result<QByteArray> encoded = encodeAppSettings(refused, JsonStyle::Compact);
+    const QString reason = encoded ? QString() : encoded.error();
     return StoreError {importDomain, 4, tr("The imported settings couldn't be saved."), reason, {}};
 }
 
@@ -118,13 +118,13 @@ StoreResult<QByteArray> SettingsStore::exportMiniDocksData(const QSet<QUuid>& id
 
 StoreResult<std::optional<int>> SettingsStore::validateImportData(const QByteArray& data) const
 {
-    QString settingsError;
-    if (decodeSettingsData(data, &settingsError))
+    const Result<AppSettings> record = decodeSettingsData(data);
+    if (record)
         return std::optional<int>();
     const StoreResult<DockTransferPackage> package = DockTransferPackage::decode(data);
     const StoreError corrupt = StoreError::corruptFile();
     const StoreError settingsFailure {
-        StoreError::fileDomain, StoreError::FileReadCorruptFile, settingsError, {}, {}};
+        StoreError::fileDomain, StoreError::FileReadCorruptFile, record.error(), {}, {}};
     if (!package)
         return invalidImportFileError(settingsFailure, package.error());
     if (package.value().kind != DockTransferPackage::dockCollectionKind)
@@ -139,13 +139,13 @@ StoreResult<std::optional<int>> SettingsStore::importSettingsData(const QByteArr
 
 StoreResult<std::optional<int>> SettingsStore::importData(const QByteArray& data, bool backUpFirst)
 {
-    QString settingsError;
-    if (std::optional<AppSettings> record = decodeSettingsData(data, &settingsError))
-        return importSettingsRecord(std::move(*record), backUpFirst);
+    Result<AppSettings> record = decodeSettingsData(data);
+    if (record)
+        return importSettingsRecord(std::move(record).value(), backUpFirst);
 
     const StoreResult<DockTransferPackage> package = DockTransferPackage::decode(data);
     const StoreError settingsFailure {
-        StoreError::fileDomain, StoreError::FileReadCorruptFile, settingsError, {}, {}};
+        StoreError::fileDomain, StoreError::FileReadCorruptFile, record.error(), {}, {}};
     if (!package)
         return invalidImportFileError(settingsFailure, package.error());
     if (package.value().kind != DockTransferPackage::dockCollectionKind)

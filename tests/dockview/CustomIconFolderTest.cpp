@@ -57,20 +57,19 @@ protected:
 TEST_F(CustomIconFolderTest, EnsureCreatesTheFolderWithItsParents)
 {
     EXPECT_FALSE(QFileInfo::exists(folder()));
-    const CustomIconFolder::Result first = CustomIconFolder::ensureCustomIconFolder();
-    ASSERT_TRUE(first.succeeded()) << first.error.toStdString();
-    EXPECT_EQ(first.path, folder());
+    const Result<QString> first = CustomIconFolder::ensureCustomIconFolder();
+    ASSERT_TRUE(first.ok()) << first.error().toStdString();
+    EXPECT_EQ(first.value(), folder());
     EXPECT_TRUE(QFileInfo(folder()).isDir());
     // An existing folder is no error.
-    EXPECT_TRUE(CustomIconFolder::ensureCustomIconFolder().succeeded());
+    EXPECT_TRUE(CustomIconFolder::ensureCustomIconFolder().ok());
 }
 
 TEST_F(CustomIconFolderTest, EnsureFailsWhenAFileIsInTheWay)
 {
     write(m_data.path() + QStringLiteral("/Lumarel"), "not a folder");
-    const CustomIconFolder::Result result = CustomIconFolder::ensureCustomIconFolder();
-    EXPECT_FALSE(result.succeeded());
-    EXPECT_TRUE(result.path.isEmpty());
+    const Result<QString> result = CustomIconFolder::ensureCustomIconFolder();
+    EXPECT_FALSE(result.ok());
 }
 
 struct NamingCase
@@ -98,11 +97,11 @@ TEST_P(CustomIconNamingTest, ReusesIdenticalFilesAndNumbersTheRest)
         write(inFolder(name), bytes);
     const QStringList before = folderEntries();
 
-    const CustomIconFolder::Result result
+    const Result<QString> result
         = CustomIconFolder::copyImageToCustomIconFolder(source(c.sourceName, "mine"));
-    ASSERT_TRUE(result.succeeded()) << result.error.toStdString();
-    EXPECT_EQ(result.path, inFolder(c.expected));
-    EXPECT_EQ(read(result.path), QByteArray("mine"));
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
+    EXPECT_EQ(result.value(), inFolder(c.expected));
+    EXPECT_EQ(read(result.value()), QByteArray("mine"));
     EXPECT_EQ(folderEntries().size(), before.size() + (c.copies ? 1 : 0));
 }
 
@@ -136,18 +135,18 @@ TEST_F(CustomIconFolderTest, AFileAlreadyInTheFolderIsReturnedUnchanged)
     QDir().mkpath(folder());
     write(inFolder(QStringLiteral("a.png")), "same");
     write(inFolder(QStringLiteral("b.png")), "same");
-    const CustomIconFolder::Result result
+    const Result<QString> result
         = CustomIconFolder::copyImageToCustomIconFolder(folder() + QStringLiteral("/./b.png"));
-    ASSERT_TRUE(result.succeeded());
-    EXPECT_EQ(result.path, inFolder(QStringLiteral("b.png")));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value(), inFolder(QStringLiteral("b.png")));
     EXPECT_EQ(folderEntries(), (QStringList {QStringLiteral("a.png"), QStringLiteral("b.png")}));
 }
 
 TEST_F(CustomIconFolderTest, UnreadableSourceFailsAndCopiesNothing)
 {
-    const CustomIconFolder::Result result
+    const Result<QString> result
         = CustomIconFolder::copyImageToCustomIconFolder(m_elsewhere.path() + QStringLiteral("/missing.png"));
-    EXPECT_FALSE(result.succeeded());
+    EXPECT_FALSE(result.ok());
     EXPECT_TRUE(folderEntries().isEmpty());
 }
 
@@ -156,10 +155,10 @@ TEST_F(CustomIconFolderTest, DanglingLinkInTheFolderIsNeverWrittenThrough)
     QDir().mkpath(folder());
     const QString outside = m_elsewhere.path() + QStringLiteral("/outside.png");
     ASSERT_TRUE(QFile::link(outside, inFolder(QStringLiteral("photo.png"))));
-    const CustomIconFolder::Result result
+    const Result<QString> result
         = CustomIconFolder::copyImageToCustomIconFolder(source(QStringLiteral("photo.png"), "mine"));
-    ASSERT_TRUE(result.succeeded());
-    EXPECT_EQ(result.path, inFolder(QStringLiteral("photo-2.png")));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value(), inFolder(QStringLiteral("photo-2.png")));
     EXPECT_FALSE(QFileInfo::exists(outside));
 }
 

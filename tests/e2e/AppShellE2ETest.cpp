@@ -462,7 +462,7 @@ TEST_F(URLCommandsE2ETest, URLsAndBusActionsShowAndHideRealPanels)
     EXPECT_TRUE(becomes(right, true)) << m_desktop.output(running).toStdString();
     QFile file(m_desktop.settingsPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const std::optional<AppSettings> saved = decodeAppSettings(file.readAll());
+    const std::optional<AppSettings> saved = decodeAppSettings(file.readAll()).toOptional();
     ASSERT_TRUE(saved);
     EXPECT_TRUE(saved->docks.at(1).isEnabled);
 

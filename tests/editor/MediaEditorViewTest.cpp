@@ -73,14 +73,14 @@ struct ScriptedProbe
     bool answerAtOnce = true;
     QList<QString> asked;
 
-    std::function<QCoro::Task<MediaProbeResult>(QString)> function()
+    std::function<QCoro::Task<Result<MediaInfo>>(QString)> function()
     {
         // The coroutine takes what it needs as arguments: a capturing lambda coroutine would read its
         // captures after the sheet (and the function holding the lambda) went away.
         return [this](QString path) { return answer(this, std::move(path)); };
     }
 
-    static QCoro::Task<MediaProbeResult> answer(ScriptedProbe* probe, QString path)
+    static QCoro::Task<Result<MediaInfo>> answer(ScriptedProbe* probe, QString path)
     {
         probe->asked.append(path);
         const bool atOnce = probe->answerAtOnce;
@@ -91,15 +91,11 @@ struct ScriptedProbe
             timer.start(150);
             co_await qCoro(timer).waitForTimeout();
         }
-        MediaProbeResult result;
-        if (duration) {
-            MediaInfo info;
-            info.duration = *duration;
-            result.info = info;
-        } else {
-            result.errorDescription = QStringLiteral("unreadable");
-        }
-        co_return result;
+        if (!duration)
+            co_return fail(QStringLiteral("unreadable"));
+        MediaInfo info;
+        info.duration = *duration;
+        co_return info;
     }
 };
 

@@ -45,10 +45,10 @@ QByteArray digest(const QString& path)
 
 MediaInfo probe(const QString& path)
 {
-    std::optional<MediaProbeResult> result;
+    std::optional<Result<MediaInfo>> result;
     media_test::storeResult(probeMedia(path), &result);
     waitUntil([&] { return result.has_value(); }, hangLimitMs);
-    return result && result->info ? *result->info : MediaInfo {};
+    return result && *result ? result->value() : MediaInfo {};
 }
 
 // The files in a folder, hidden ones too.

@@ -47,7 +47,7 @@ TEST(DockItemTest, ItemWithOnlyRequiredKeysWritesBackOnlyThose)
     const QJsonObject json {{QStringLiteral("id"), QStringLiteral("0a1b2c3d-0000-4000-8000-000000000001")},
         {QStringLiteral("title"), QStringLiteral("")}, {QStringLiteral("kind"), QStringLiteral("separator")},
         {QStringLiteral("target"), QStringLiteral("")}};
-    const std::optional<DockItem> item = dockItemFromJson(json);
+    const Result<DockItem> item = dockItemFromJson(json);
     ASSERT_TRUE(item);
     DockItem expected;
     expected.id = item->id;
@@ -56,7 +56,7 @@ TEST(DockItemTest, ItemWithOnlyRequiredKeysWritesBackOnlyThose)
     EXPECT_EQ(*item, expected);
     QJsonObject upper = json;
     upper[QStringLiteral("id")] = QStringLiteral("0A1B2C3D-0000-4000-8000-000000000001");
-    EXPECT_EQ(toJson(*item), upper);
+    EXPECT_EQ(toJson(*item).toOptional(), upper);
 }
 
 TEST(DockItemTest, EqualityAndHashCoverIdsAndChildOrder)

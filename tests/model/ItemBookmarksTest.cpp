@@ -139,44 +139,43 @@ TEST_F(ItemBookmarksTest, MakingABookmarkOfAMissingFileReportsWhy)
     LogCapture log;
     const QString missing = path(QStringLiteral("missing.txt"));
     const BookmarkDataResult result = DockItem::makeBookmarkData(QUrl::fromLocalFile(missing));
-    EXPECT_FALSE(result.succeeded());
-    EXPECT_TRUE(
-        result.failureMessage.contains(QLatin1String("\n\nDomain: POSIX\nCode: 2\nUserInfo: {FilePath = ")))
-        << result.failureMessage.toStdString();
-    EXPECT_TRUE(result.failureMessage.contains(missing));
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().contains(QLatin1String("\n\nDomain: POSIX\nCode: 2\nUserInfo: {FilePath = ")))
+        << result.error().toStdString();
+    EXPECT_TRUE(result.error().contains(missing));
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines()[0].startsWith(QLatin1String("Lumarel bookmark create error: ")));
 
     const BookmarkDataResult made
         = DockItem::makeBookmarkData(QUrl::fromLocalFile(makeFile(QStringLiteral("here"))));
-    ASSERT_TRUE(made.succeeded());
-    EXPECT_TRUE(Bookmarks::decodeBase64(*made.bookmarkBase64));
+    ASSERT_TRUE(made.ok());
+    EXPECT_TRUE(Bookmarks::decodeBase64(made.value()));
 }
 
 TEST_F(ItemBookmarksTest, RefreshBookmark)
 {
     DockItem empty = DockItem::makeSeparatorItem();
-    EXPECT_EQ(DockItem::refreshBookmark(empty).message, QStringLiteral("Item has no valid file path."));
+    EXPECT_EQ(DockItem::refreshBookmark(empty).error(), QStringLiteral("Item has no valid file path."));
     empty.target = QStringLiteral("relative/path.txt");
-    EXPECT_EQ(DockItem::refreshBookmark(empty).message, QStringLiteral("Item has no valid file path."));
+    EXPECT_EQ(DockItem::refreshBookmark(empty).error(), QStringLiteral("Item has no valid file path."));
 
     DockItem deleted = itemFor(makeFile(QStringLiteral("deleted.txt")));
     ASSERT_TRUE(QFile::remove(deleted.target));
     const BookmarkRefreshAttemptResult gone = DockItem::refreshBookmark(deleted);
-    EXPECT_FALSE(gone.succeeded());
-    EXPECT_EQ(gone.message, QStringLiteral("The saved path no longer exists."));
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error(), QStringLiteral("The saved path no longer exists."));
 
     // An application whose title the user changed gets the bundle's name back and a new bookmark.
     const QString bundle = makeFolder(QStringLiteral("Tool.app"));
     DockItem app = DockItem::makeApplicationItem(QUrl::fromLocalFile(bundle), QStringLiteral("My Tool"));
     app.bookmarkDataBase64.reset();
     const BookmarkRefreshAttemptResult refreshed = DockItem::refreshBookmark(app);
-    ASSERT_TRUE(refreshed.succeeded()) << refreshed.message.toStdString();
-    EXPECT_EQ(refreshed.item.id, app.id);
-    EXPECT_EQ(refreshed.item.title, QStringLiteral("Tool"));
-    EXPECT_EQ(refreshed.item.kind, DockItemKind::application);
-    ASSERT_TRUE(refreshed.item.bookmarkDataBase64);
-    EXPECT_EQ(DockItem::resolveBookmark(refreshed.item)->url.toLocalFile(), bundle);
+    ASSERT_TRUE(refreshed.ok()) << refreshed.error().toStdString();
+    EXPECT_EQ(refreshed->id, app.id);
+    EXPECT_EQ(refreshed->title, QStringLiteral("Tool"));
+    EXPECT_EQ(refreshed->kind, DockItemKind::application);
+    ASSERT_TRUE(refreshed->bookmarkDataBase64);
+    EXPECT_EQ(DockItem::resolveBookmark(refreshed.value())->url.toLocalFile(), bundle);
 }
 
 TEST_F(ItemBookmarksTest, RelinkedTakesKindAndTitleFromTheNewFile)

@@ -39,12 +39,17 @@ QByteArray item(const QByteArray& extra)
         + "}";
 }
 
+// The reason a result gives; empty when it succeeded.
+template <typename T> QString errorOf(const Result<T>& result)
+{
+    return result ? QString() : result.error();
+}
+
 QJsonObject reencoded(const AppSettings& settings)
 {
-    QString error;
-    const std::optional<QByteArray> bytes = encodeAppSettings(settings, JsonStyle::Compact, &error);
-    EXPECT_TRUE(bytes) << error.toStdString();
-    return QJsonDocument::fromJson(bytes.value_or(QByteArray())).object();
+    const Result<QByteArray> bytes = encodeAppSettings(settings, JsonStyle::Compact);
+    EXPECT_TRUE(bytes) << errorOf(bytes).toStdString();
+    return QJsonDocument::fromJson(bytes.toOptional().value_or(QByteArray())).object();
 }
 
 QStringList keysOf(const QJsonValue& value)
@@ -58,9 +63,8 @@ QStringList keysOf(const QJsonValue& value)
 
 TEST(SettingsCodingTest, FullDocumentSurvivesARoundTripAndDropsUnknownKeys)
 {
-    QString error;
-    const std::optional<AppSettings> settings = decodeAppSettings(fixture("full-settings.json"), &error);
-    ASSERT_TRUE(settings) << error.toStdString();
+    const Result<AppSettings> settings = decodeAppSettings(fixture("full-settings.json"));
+    ASSERT_TRUE(settings) << errorOf(settings).toStdString();
 
     ASSERT_EQ(settings->docks.size(), 2);
     const LumarelConfig& work = settings->docks[0];
@@ -117,10 +121,10 @@ TEST(SettingsCodingTest, FullDocumentSurvivesARoundTripAndDropsUnknownKeys)
 
     // Both styles read back to the same record.
     for (JsonStyle style : {JsonStyle::Compact, JsonStyle::PrettySorted}) {
-        const std::optional<QByteArray> bytes = encodeAppSettings(*settings, style);
+        const Result<QByteArray> bytes = encodeAppSettings(*settings, style);
         ASSERT_TRUE(bytes);
         EXPECT_EQ(bytes->contains('\n'), style == JsonStyle::PrettySorted);
-        EXPECT_EQ(decodeAppSettings(*bytes), settings);
+        EXPECT_EQ(decodeAppSettings(*bytes).toOptional(), settings.value());
     }
 }
 
@@ -198,28 +202,29 @@ TEST(SettingsCodingTest, EveryKeyOfEachRecordRoundTripsByteForByte)
           R"("showDockWhileEditing":false,"showLabels":false,"speakLabelsOnHover":true,)"
           R"("triggerDelay":0.1,"triggerThickness":2},"reservedSystemDockEdge":"left",)"
           R"("userDefaultMiniDockID":"6F1C2A4E-8B3D-4E5F-9A7B-1C2D3E4F5A6B"})";
-    QString error;
-    EXPECT_EQ(encodeAppSettings(settings, JsonStyle::Compact, &error).value_or(QByteArray()).toStdString(),
-        expected.toStdString())
-        << error.toStdString();
-    EXPECT_EQ(decodeAppSettings(expected, &error), settings) << error.toStdString();
+    const Result<QByteArray> encoded = encodeAppSettings(settings, JsonStyle::Compact);
+    EXPECT_EQ(encoded.toOptional().value_or(QByteArray()).toStdString(), expected.toStdString())
+        << errorOf(encoded).toStdString();
+    const Result<AppSettings> decoded = decodeAppSettings(expected);
+    EXPECT_EQ(decoded.toOptional(), settings) << errorOf(decoded).toStdString();
 
     // Each record on its own, as exports and the defaults sheet write them.
     const QJsonObject document = QJsonDocument::fromJson(expected).object();
     const QJsonObject dockObject = document[QStringLiteral("docks")][0].toObject();
-    EXPECT_EQ(toJson(dock), dockObject);
-    EXPECT_EQ(lumarelConfigFromJson(dockObject), dock);
+    EXPECT_EQ(toJson(dock).toOptional(), dockObject);
+    EXPECT_EQ(lumarelConfigFromJson(dockObject).toOptional(), dock);
     const QJsonObject defaultsObject = document[QStringLiteral("newMiniDockSettingsDefaults")].toObject();
-    EXPECT_EQ(toJson(defaults), defaultsObject);
-    EXPECT_EQ(miniDockSettingsDefaultsFromJson(defaultsObject), defaults);
+    EXPECT_EQ(toJson(defaults).toOptional(), defaultsObject);
+    EXPECT_EQ(miniDockSettingsDefaultsFromJson(defaultsObject).toOptional(), defaults);
     const QJsonObject overrideObject = document[QStringLiteral("accessibilityOverride")].toObject();
     EXPECT_EQ(toJson(*settings.accessibilityOverride), overrideObject);
-    EXPECT_EQ(accessibilityOverrideSettingsFromJson(overrideObject), settings.accessibilityOverride);
+    EXPECT_EQ(
+        accessibilityOverrideSettingsFromJson(overrideObject).toOptional(), settings.accessibilityOverride);
 }
 
 TEST(SettingsCodingTest, MinimalSettingsWriteBackExactlyTheRequiredKeys)
 {
-    const std::optional<AppSettings> settings = decodeAppSettings(fixture("minimal.json"));
+    const Result<AppSettings> settings = decodeAppSettings(fixture("minimal.json"));
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->reservedSystemDockEdge, ScreenEdge::left);
     EXPECT_TRUE(settings->docks.isEmpty());
@@ -233,8 +238,8 @@ TEST(SettingsCodingTest, MinimalSettingsWriteBackExactlyTheRequiredKeys)
 TEST(SettingsCodingTest, MiniDockWithOnlyNameAndEdgeGetsTheDocumentedDefaults)
 {
     const QJsonObject object = QJsonDocument::fromJson(R"({"name":"N","edge":"left"})").object();
-    const std::optional<LumarelConfig> a = lumarelConfigFromJson(object);
-    const std::optional<LumarelConfig> b = lumarelConfigFromJson(object);
+    const Result<LumarelConfig> a = lumarelConfigFromJson(object);
+    const Result<LumarelConfig> b = lumarelConfigFromJson(object);
     ASSERT_TRUE(a && b);
     EXPECT_FALSE(a->id.isNull());
     EXPECT_NE(a->id, b->id);
@@ -266,7 +271,7 @@ TEST(SettingsCodingTest, RunTimeFieldsAreNeverWritten)
     config.accessibilityIconSizeOverride = true;
     config.accessibilityLabelsOverride = false;
     config.speakLabelsOnHoverOverride = true;
-    const std::optional<QJsonObject> json = toJson(config);
+    const Result<QJsonObject> json = toJson(config);
     ASSERT_TRUE(json);
     EXPECT_EQ(json->size(), 18) << "18 stored keys without the three absent paired-application texts";
     for (const char* key : {"shiftHeaderTitle", "shiftHeaderSubtitle", "accessibilityIconSizeOverride",
@@ -279,7 +284,7 @@ TEST(SettingsCodingTest, RunTimeFieldsAreNeverWritten)
     stored.accessibilityIconSizeOverride.reset();
     stored.accessibilityLabelsOverride.reset();
     stored.speakLabelsOnHoverOverride.reset();
-    EXPECT_EQ(lumarelConfigFromJson(*json), stored);
+    EXPECT_EQ(lumarelConfigFromJson(*json).toOptional(), stored);
 }
 
 struct AcceptedCase
@@ -294,14 +299,13 @@ class AcceptedDocumentTest : public ::testing::TestWithParam<AcceptedCase>
 
 TEST_P(AcceptedDocumentTest, ReadsAsDescribed)
 {
-    QString error;
-    const std::optional<AppSettings> settings = decodeAppSettings(GetParam().json, &error);
-    ASSERT_TRUE(settings) << error.toStdString();
+    const Result<AppSettings> settings = decodeAppSettings(GetParam().json);
+    ASSERT_TRUE(settings) << errorOf(settings).toStdString();
     GetParam().check(*settings);
     // What was read writes back and reads again to the same record.
-    const std::optional<QByteArray> bytes = encodeAppSettings(*settings, JsonStyle::PrettySorted);
+    const Result<QByteArray> bytes = encodeAppSettings(*settings, JsonStyle::PrettySorted);
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(decodeAppSettings(*bytes), settings);
+    EXPECT_EQ(decodeAppSettings(*bytes).toOptional(), settings.value());
 }
 
 const DockItem& firstItem(const AppSettings& s)
@@ -392,8 +396,9 @@ class RejectedDocumentTest : public ::testing::TestWithParam<RejectedCase>
 
 TEST_P(RejectedDocumentTest, FailsAndNamesTheKey)
 {
-    QString error;
-    EXPECT_FALSE(decodeAppSettings(GetParam().json, &error));
+    const Result<AppSettings> settings = decodeAppSettings(GetParam().json);
+    EXPECT_FALSE(settings);
+    const QString error = errorOf(settings);
     EXPECT_TRUE(error.contains(QLatin1String(GetParam().errorFragment)))
         << "error: " << error.toStdString() << "\nexpected to contain: " << GetParam().errorFragment;
 }
@@ -466,24 +471,23 @@ TEST(SettingsCodingTest, NonFiniteNumbersAreRefusedOnWriting)
     dock.items = {folder};
     settings.docks = {dock};
 
-    QString error;
-    EXPECT_FALSE(encodeAppSettings(settings, JsonStyle::Compact, &error));
+    QString error = errorOf(encodeAppSettings(settings, JsonStyle::Compact));
     EXPECT_TRUE(error.contains(QLatin1String("docks[0].items[0].childItems[0].mediaEndTime")))
         << error.toStdString();
 
     settings.docks[0].items.clear();
     settings.docks[0].autoHideDelay = -inf;
-    EXPECT_FALSE(encodeAppSettings(settings, JsonStyle::PrettySorted, &error));
+    error = errorOf(encodeAppSettings(settings, JsonStyle::PrettySorted));
     EXPECT_TRUE(error.contains(QLatin1String("docks[0].autoHideDelay"))) << error.toStdString();
 
     settings.docks[0].autoHideDelay = 0.4;
     settings.newMiniDockSettingsDefaults = MiniDockSettingsDefaults {};
     settings.newMiniDockSettingsDefaults->iconSize = nan;
-    EXPECT_FALSE(encodeAppSettings(settings, JsonStyle::Compact, &error));
+    error = errorOf(encodeAppSettings(settings, JsonStyle::Compact));
     EXPECT_TRUE(error.contains(QLatin1String("newMiniDockSettingsDefaults.iconSize"))) << error.toStdString();
 
     settings.newMiniDockSettingsDefaults->iconSize = 48;
-    EXPECT_TRUE(encodeAppSettings(settings, JsonStyle::Compact, &error));
+    EXPECT_TRUE(encodeAppSettings(settings, JsonStyle::Compact));
 }
 
 // The store checks every assignment with the walk instead of an encode; the two must agree on what is
@@ -536,11 +540,10 @@ TEST(SettingsCodingTest, WritableCheckAgreesWithTheEncoder)
     for (const auto& c : cases) {
         AppSettings settings = base();
         c.change(settings);
-        QString encodeError;
-        QString checkError;
-        const bool encodes = encodeAppSettings(settings, JsonStyle::Compact, &encodeError).has_value();
-        EXPECT_EQ(checkWritable(settings, &checkError), encodes) << c.name;
-        EXPECT_EQ(checkError, encodeError) << c.name;
+        const Result<QByteArray> encoded = encodeAppSettings(settings, JsonStyle::Compact);
+        const Result<void> checked = checkWritable(settings);
+        EXPECT_EQ(checked.ok(), encoded.ok()) << c.name;
+        EXPECT_EQ(errorOf(checked), errorOf(encoded)) << c.name;
     }
 }
 
@@ -587,13 +590,13 @@ TEST(SettingsCodingTest, DeepFoldersRoundTripUntilTheyCouldNotBeReadBack)
     };
 
     const AppSettings deep = settingsWithDepth(450);
-    QString error;
-    const std::optional<QByteArray> bytes = encodeAppSettings(deep, JsonStyle::Compact, &error);
-    ASSERT_TRUE(bytes) << error.toStdString();
-    EXPECT_EQ(decodeAppSettings(*bytes, &error), deep) << error.toStdString();
+    const Result<QByteArray> bytes = encodeAppSettings(deep, JsonStyle::Compact);
+    ASSERT_TRUE(bytes) << errorOf(bytes).toStdString();
+    const Result<AppSettings> decoded = decodeAppSettings(*bytes);
+    EXPECT_EQ(decoded.toOptional(), deep) << errorOf(decoded).toStdString();
 
     // Deeper than the reader's nesting limit: writing it would produce a file that cannot be read.
-    EXPECT_FALSE(encodeAppSettings(settingsWithDepth(520), JsonStyle::Compact, &error));
+    const QString error = errorOf(encodeAppSettings(settingsWithDepth(520), JsonStyle::Compact));
     EXPECT_TRUE(error.contains(QLatin1String("nested too deeply"))) << error.toStdString();
 
     // A document nested beyond the limit is refused, not crashed on.
@@ -601,5 +604,5 @@ TEST(SettingsCodingTest, DeepFoldersRoundTripUntilTheyCouldNotBeReadBack)
     for (int i = 0; i < 600; ++i)
         tooDeep
             += R"({"id":"0A1B2C3D-0000-4000-8000-0000000000AA","title":"","kind":"folder","target":"","childItems":[)";
-    EXPECT_FALSE(decodeAppSettings(tooDeep, &error));
+    EXPECT_FALSE(decodeAppSettings(tooDeep));
 }

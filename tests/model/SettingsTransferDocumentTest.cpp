@@ -28,7 +28,7 @@ TEST(SettingsTransferDocumentTest, ReadsAnyRegularFileAsItsBytes)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(c.content);
         file.close();
-        const std::optional<SettingsTransferDocument> document = SettingsTransferDocument::readFromFile(path);
+        const auto document = SettingsTransferDocument::readFromFile(path);
         ASSERT_TRUE(document) << c.name;
         EXPECT_EQ(document->data, c.content);
         EXPECT_EQ(document->suggestedFilename, QStringLiteral("Lumarel Settings"));
@@ -41,12 +41,14 @@ TEST(SettingsTransferDocumentTest, WrittenDocumentReadsBackUnchanged)
     SettingsTransferDocument document {
         QByteArray("{\"kind\":\"dockCollection\",\"docks\":[]}\n"), QStringLiteral("x")};
     const QString path = dir.filePath(QStringLiteral("out.lumarel"));
-    QString error;
-    ASSERT_TRUE(document.writeToFile(path, &error)) << error.toStdString();
+    const Result<void> written = document.writeToFile(path);
+    ASSERT_TRUE(written) << written.error().toStdString();
     EXPECT_EQ(SettingsTransferDocument::readFromFile(path)->data, document.data);
 
-    EXPECT_FALSE(document.writeToFile(dir.filePath(QStringLiteral("no/such/folder/out.lumarel")), &error));
-    EXPECT_FALSE(error.isEmpty());
+    const Result<void> refused
+        = document.writeToFile(dir.filePath(QStringLiteral("no/such/folder/out.lumarel")));
+    ASSERT_FALSE(refused);
+    EXPECT_FALSE(refused.error().isEmpty());
 }
 
 TEST(SettingsTransferDocumentTest, ThingsThatAreNoRegularFileAreRefused)
@@ -69,8 +71,9 @@ TEST(SettingsTransferDocumentTest, ThingsThatAreNoRegularFileAreRefused)
             "no such file"},
     };
     for (const auto& c : cases) {
-        TransferDocumentError error;
-        EXPECT_FALSE(SettingsTransferDocument::readFromFile(c.path, &error)) << c.path.toStdString();
+        const auto read = SettingsTransferDocument::readFromFile(c.path);
+        ASSERT_FALSE(read) << c.path.toStdString();
+        const TransferDocumentError& error = read.error();
         EXPECT_EQ(error.code, c.code);
         EXPECT_TRUE(error.message.contains(QString::fromUtf8(c.fragment))) << error.message.toStdString();
         EXPECT_FALSE(error.domain.isEmpty());

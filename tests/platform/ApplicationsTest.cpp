@@ -61,8 +61,8 @@ protected:
         const QString records = QDir(home.root()).filePath(QStringLiteral("records-%1").arg(++launches));
         QDir().mkpath(records);
         home.environment().set("RECORD_DIR", records);
-        const Applications::Result result = Applications::desktop().openURLs(urls, entry);
-        EXPECT_TRUE(result.ok()) << result.errorDescription.toStdString();
+        const Result<void> result = Applications::desktop().openURLs(urls, entry);
+        EXPECT_TRUE(result.ok()) << result.error().toStdString();
         const auto finished
             = [&] { return QDir(records).entryList({QStringLiteral("*.start")}, QDir::Files); };
         EXPECT_TRUE(waitUntil([&] { return finished().size() >= starts; }, 10000));
@@ -76,10 +76,11 @@ protected:
         return recorded;
     }
 
-    std::optional<QList<Applications::Command>> commands(const QString& path, const QList<QUrl>& urls = {})
+    Result<QList<Applications::Command>> commands(const QString& path, const QList<QUrl>& urls = {})
     {
-        error.clear();
-        return Applications::commandsFor(path, urls, &error);
+        Result<QList<Applications::Command>> made = Applications::commandsFor(path, urls);
+        error = made ? QString() : made.error();
+        return made;
     }
 
     TempHome home;
@@ -147,9 +148,8 @@ TEST_F(ApplicationsTest, DocumentNamesNeverRunAsCommands)
     const QString entry = desktopEntry(QStringLiteral("count.desktop"),
         "Type=Application\nName=Count\nExec=sh -c \"wc -c %f\"\nPath=" + folder.toUtf8() + "\n");
 
-    const Applications::Result result
-        = Applications::desktop().openURLs({QUrl::fromLocalFile(document)}, entry);
-    ASSERT_TRUE(result.ok()) << result.errorDescription.toStdString();
+    const Result<void> result = Applications::desktop().openURLs({QUrl::fromLocalFile(document)}, entry);
+    ASSERT_TRUE(result.ok()) << result.error().toStdString();
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + QStringLiteral("/finished")); }, 10000));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/INJECTED")));
 }

@@ -28,10 +28,9 @@ TEST(UpdaterFeedTest, OnlyANewerWellFormedVersionIsAnUpdate)
         {"scriptPage", R"j({"version": "9.0", "url": "javascript:alert(1)"})j", false, true},
     };
     for (const auto& c : cases) {
-        QString error;
-        const auto update = Updater::parseFeed(c.feed, QStringLiteral("0.1.0"), &error);
-        EXPECT_EQ(update.has_value(), c.update) << c.label;
-        EXPECT_EQ(!error.isEmpty(), c.error) << c.label;
+        const auto update = Updater::parseFeed(c.feed, QStringLiteral("0.1.0"));
+        EXPECT_EQ(update.ok() && update.value().has_value(), c.update) << c.label;
+        EXPECT_EQ(!update.ok() && !update.error().isEmpty(), c.error) << c.label;
     }
 }
 
@@ -39,9 +38,9 @@ TEST(UpdaterFeedTest, UpdateCarriesVersionAndPage)
 {
     const auto update
         = Updater::parseFeed(R"({"version": "1.4", "url": "https://example.org/notes"})", "1.3.9");
-    ASSERT_TRUE(update);
-    EXPECT_EQ(update->version, QStringLiteral("1.4"));
-    EXPECT_EQ(update->pageURL, QUrl(QStringLiteral("https://example.org/notes")));
+    ASSERT_TRUE(update && update.value());
+    EXPECT_EQ(update.value()->version, QStringLiteral("1.4"));
+    EXPECT_EQ(update.value()->pageURL, QUrl(QStringLiteral("https://example.org/notes")));
 }
 
 } // namespace

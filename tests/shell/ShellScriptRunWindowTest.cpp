@@ -30,8 +30,8 @@ std::shared_ptr<ShellScriptLiveSession> startRun(ShellScriptRunnerService& runne
     configuration.title = u("Window Test");
     configuration.source = source;
     const ShellScriptRunnerService::Result result = runner.run(configuration);
-    EXPECT_TRUE(result.started());
-    return result.session;
+    EXPECT_TRUE(result.ok());
+    return result ? result.value() : nullptr;
 }
 
 TEST(ShellRunWindowControllerTest, OneWindowPerRunUntilItIsClosed)
@@ -105,18 +105,18 @@ TEST(ShellRunWindowTest, CancelShowsCancelledAtOnceAndClosingLeavesTheRunGoing)
     configuration.source = u("trap '' TERM; echo ready; sleep 0.5; echo still here");
     const auto result = runner.run(
         configuration, [ended](const std::shared_ptr<ShellScriptLiveSession>&) { *ended = true; });
-    ASSERT_TRUE(result.started());
-    auto* window = new ShellScriptRunWindow(result.session);
+    ASSERT_TRUE(result.ok());
+    auto* window = new ShellScriptRunWindow(result.value());
     window->setAttribute(Qt::WA_DeleteOnClose);
-    ASSERT_TRUE(waitUntil([&] { return !result.session->output().isEmpty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !result.value()->output().isEmpty(); }, 10000));
     window->cancelButton()->click();
     EXPECT_EQ(window->statusText(), u("Cancelled"));
     EXPECT_FALSE(window->okButton()->isHidden());
     window->okButton()->click();
     drainEvents(10);
     ASSERT_TRUE(waitUntil([&] { return *ended; }, 10000));
-    EXPECT_EQ(result.session->state().phase, Phase::cancelled);
-    EXPECT_EQ(result.session->output(), u("ready\nstill here\n"));
+    EXPECT_EQ(result.value()->state().phase, Phase::cancelled);
+    EXPECT_EQ(result.value()->output(), u("ready\nstill here\n"));
 }
 
 TEST(ShellRunWindowTest, ShowsOnlyTheTailOfEndlessOutput)

@@ -47,14 +47,14 @@ protected:
         auto count = std::make_shared<int>(0);
         const ShellScriptRunnerService::Result result
             = runner.run(c, [count](const std::shared_ptr<ShellScriptLiveSession>&) { ++*count; });
-        EXPECT_TRUE(result.started()) << (result.error ? result.error->description().toStdString() : "");
-        if (!result.started())
+        EXPECT_TRUE(result.ok()) << (result ? "" : result.error().description().toStdString());
+        if (!result.ok())
             return nullptr;
         EXPECT_TRUE(waitUntil([&] { return *count > 0; }, 30000));
         drainEvents(20);
         if (completions)
             *completions = *count;
-        return result.session;
+        return result.value();
     }
 
     ShellScriptRunnerService runner;
@@ -105,21 +105,21 @@ TEST_F(ShellRunnerTest, ExitStatusErrorOutputEnvironmentAndFolder)
 TEST_F(ShellRunnerTest, RefusesWhatCannotStartWithAClearMessage)
 {
     EXPECT_EQ(
-        runner.run(configuration(u(" \n\t "))).error->description(), u("Shell script source is empty."));
+        runner.run(configuration(u(" \n\t "))).error().description(), u("Shell script source is empty."));
 
     // Comments only is not empty: it runs.
-    EXPECT_TRUE(runner.run(configuration(u("# nothing\n\n"))).started());
+    EXPECT_TRUE(runner.run(configuration(u("# nothing\n\n"))).ok());
 
     ShellScriptRunnerServices services;
     services.executableFor = [](ShellScriptInterpreter) { return u("/nonexistent/ruby"); };
     ShellScriptRunnerService missing(services);
     const auto result = missing.run(configuration(u("puts 1"), ShellScriptInterpreter::ruby));
-    ASSERT_FALSE(result.started());
-    EXPECT_EQ(result.error->description(), u("Ruby is not installed: /nonexistent/ruby was not found."));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().description(), u("Ruby is not installed: /nonexistent/ruby was not found."));
 
     ShellScriptRunConfiguration badFolder = configuration(u("pwd"));
     badFolder.workingDirectory = u("/nonexistent/folder");
-    EXPECT_EQ(runner.run(badFolder).error->description(),
+    EXPECT_EQ(runner.run(badFolder).error().description(),
         u("The working directory “/nonexistent/folder” does not exist."));
 }
 
@@ -149,8 +149,8 @@ TEST_F(ShellRunnerTest, EndlessOutputKeepsABoundedTail)
     services.outputLimit = 64 * 1024;
     ShellScriptRunnerService bounded(services);
     const auto result = bounded.run(configuration(u("yes 'endless line'")));
-    ASSERT_TRUE(result.started());
-    const auto session = result.session;
+    ASSERT_TRUE(result.ok());
+    const auto session = result.value();
     ASSERT_TRUE(waitUntil([&] { return session->outputBuffer().droppedBytes() > 4 * 1024 * 1024; }, 30000));
     session->cancel();
     ASSERT_TRUE(waitUntil([&] { return !session->hasProcess() || session->processId() == 0; }, 10000));
@@ -177,8 +177,8 @@ TEST_F(ShellRunnerTest, CancelEndsTheWholeProcessGroupAndKeepsCancelled)
             ++completions;
             finished = session;
         });
-    ASSERT_TRUE(result.started());
-    const auto session = result.session;
+    ASSERT_TRUE(result.ok());
+    const auto session = result.value();
     ASSERT_TRUE(waitUntil([&] { return session->output().contains(QLatin1Char('\n')); }));
     const qint64 sleepPid = session->output().trimmed().toLongLong();
     ASSERT_GT(sleepPid, 0);
@@ -203,7 +203,7 @@ TEST_F(ShellRunnerTest, RunOutlivesEveryHolderUntilItEnds)
     {
         const auto result = runner.run(configuration(u("sleep 0.2; echo late")),
             [done](const std::shared_ptr<ShellScriptLiveSession>& session) { *done = session->output(); });
-        ASSERT_TRUE(result.started());
+        ASSERT_TRUE(result.ok());
     }
     ASSERT_TRUE(waitUntil([&] { return !done->isEmpty(); }, 10000));
     EXPECT_EQ(*done, u("late\n"));
@@ -280,8 +280,8 @@ TEST_F(TerminalDraftTest, WritesTheDraftAndOpensItInTheTerminal)
     c.environment = {{u("TOKEN"), u("x'; rm -rf ~; '")}};
     int completions = 0;
     const auto result = runner.run(c, [&](const std::shared_ptr<ShellScriptLiveSession>&) { ++completions; });
-    ASSERT_TRUE(result.started());
-    const auto session = result.session;
+    ASSERT_TRUE(result.ok());
+    const auto session = result.value();
     EXPECT_EQ(completions, 1);
     EXPECT_EQ(session->state(), (State {Phase::succeeded, 0}));
     EXPECT_FALSE(session->hasProcess());
@@ -317,8 +317,8 @@ TEST_F(TerminalDraftTest, RefusesEnvironmentNamesAShellCannotTake)
     c.runInTerminal = true;
     c.environment = {{u("X=1;touch /tmp/owned;Y"), u("v")}};
     const auto result = runner.run(c);
-    ASSERT_FALSE(result.started());
-    EXPECT_TRUE(result.error->description().contains(u("“X=1;touch /tmp/owned;Y” is not valid")));
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().description().contains(u("“X=1;touch /tmp/owned;Y” is not valid")));
     EXPECT_TRUE(QDir(drafts).entryList(QDir::Files).isEmpty());
 }
 
@@ -329,11 +329,11 @@ TEST_F(TerminalDraftTest, NoTerminalIsRecordedAsAFailureAndTheDraftOpensElsewher
     ShellScriptRunConfiguration c = configuration(u("echo hi"));
     c.runInTerminal = true;
     const auto result = runner.run(c);
-    ASSERT_TRUE(result.started());
-    EXPECT_EQ(result.session->state(), (State {Phase::failed, 127}));
-    EXPECT_TRUE(result.session->output().startsWith(u("No terminal could be opened")));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value()->state(), (State {Phase::failed, 127}));
+    EXPECT_TRUE(result.value()->output().startsWith(u("No terminal could be opened")));
     EXPECT_TRUE(
-        result.session->output().contains(u("Opened the draft with its default application instead:")));
+        result.value()->output().contains(u("Opened the draft with its default application instead:")));
     ASSERT_EQ(workspace.opened().size(), 1);
     EXPECT_TRUE(workspace.opened().first().toLocalFile().endsWith(u(".bash")));
 }
@@ -345,9 +345,9 @@ TEST_F(TerminalDraftTest, UnwritableFolderIsAFileError)
     ShellScriptRunConfiguration c = configuration(u("echo hi"));
     c.runInTerminal = true;
     const auto result = runner.run(c);
-    ASSERT_FALSE(result.started());
-    EXPECT_EQ(result.error->kind, ShellScriptRunnerError::Kind::fileError);
-    EXPECT_TRUE(result.error->description().contains(u("could not be written")));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, ShellScriptRunnerError::Kind::fileError);
+    EXPECT_TRUE(result.error().description().contains(u("could not be written")));
 }
 
 } // namespace

@@ -73,7 +73,7 @@ TEST_F(ExportImportTest, MiniDockExportKeepsSettingsOrderAndSortedKeys)
 
     const StoreResult<QByteArray> whole = m_store->exportSettingsData();
     ASSERT_TRUE(whole);
-    EXPECT_EQ(decodeAppSettings(whole.value()), m_store->settings());
+    EXPECT_EQ(decodeAppSettings(whole.value()).toOptional(), m_store->settings());
     EXPECT_EQ(m_store->exportSettingsData().value(), whole.value()) << "equal settings encode to equal bytes";
 }
 
@@ -219,7 +219,7 @@ TEST_F(ExportImportTest, WholeSettingsReplaceEverythingAfterABackupOfTheCurrentO
     const std::optional<SettingsBackupInfo> backup
         = BackupFiles::readBackupInfo(QDir(backupsFolder()).filePath(backupNames().first()), {}, true);
     EXPECT_EQ(backup->reason, QStringLiteral("Before importing settings"));
-    EXPECT_EQ(decodeAppSettings(backupBytes(backupNames().first())), before);
+    EXPECT_EQ(decodeAppSettings(backupBytes(backupNames().first())).toOptional(), before);
 }
 
 TEST_F(ExportImportTest, WholeSettingsAreNotImportedWhenTheBackupFails)

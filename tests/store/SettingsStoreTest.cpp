@@ -207,7 +207,7 @@ TEST_F(SettingsStoreTest, SaveNowWritesAtOncePostsOnceAndBacksUpLater)
     ASSERT_TRUE(info);
     EXPECT_EQ(info->reason, QStringLiteral("Settings changed"));
     EXPECT_FALSE(info->isProtected);
-    EXPECT_EQ(decodeAppSettings(backupBytes(names.first())), changed);
+    EXPECT_EQ(decodeAppSettings(backupBytes(names.first())).toOptional(), changed);
     EXPECT_EQ(m_posted, 1);
 }
 
@@ -351,9 +351,8 @@ TEST_F(SettingsStoreTest, FileBytesEqualAWholeEncodeAfterEveryKindOfChange)
     b.items = {item(QStringLiteral("b1"))};
     auto store = storeWith(settingsOf({a, b}));
     const auto matches = [this, &store](const char* step) {
-        QString error;
-        const std::optional<QByteArray> cached = store->encodeSettingsFile(&error);
-        ASSERT_TRUE(cached) << step << ": " << error.toStdString();
+        const Result<QByteArray> cached = store->encodeSettingsFile();
+        ASSERT_TRUE(cached) << step << ": " << cached.error().toStdString();
         EXPECT_EQ(*cached, *encodeAppSettings(store->settings(), JsonStyle::Compact)) << step;
         EXPECT_TRUE(store->saveNowAndWait()) << step;
         EXPECT_EQ(settingsFileBytes(), *cached) << step;

@@ -193,8 +193,8 @@ TEST_F(StoreBackupsTest, RestoreBacksUpTheCurrentSettingsEveryTime)
         if (info(name)->reason == QLatin1String("Before restoring automatic settings backup"))
             protective.append(name);
     ASSERT_EQ(protective.size(), 2);
-    const std::optional<AppSettings> first = decodeAppSettings(backupBytes(protective[0]));
-    const std::optional<AppSettings> second = decodeAppSettings(backupBytes(protective[1]));
+    const std::optional<AppSettings> first = decodeAppSettings(backupBytes(protective[0])).toOptional();
+    const std::optional<AppSettings> second = decodeAppSettings(backupBytes(protective[1])).toOptional();
     EXPECT_TRUE((first == current && second == old) || (first == old && second == current));
     EXPECT_TRUE(QFileInfo::exists(
         QDir(backupsFolder()).filePath(QStringLiteral("2026-03-01-08-00-Lumarel-Settings.lumarel"))));

@@ -53,7 +53,7 @@ TEST(StoreDurabilityTest, KilledWriterLeavesOneWholeVersion)
     const QString settingsPath = dataFolder + QStringLiteral("/settings.json");
     const QString logPath = dir.filePath(QStringLiteral("versions.log"));
     const QString seedPath = QStringLiteral(LUMAREL_TEST_DATA "/durability-seed.json");
-    const std::optional<AppSettings> seed = decodeAppSettings(readAll(seedPath));
+    const std::optional<AppSettings> seed = decodeAppSettings(readAll(seedPath)).toOptional();
     ASSERT_TRUE(seed);
 
     const quint32 randomSeed = QRandomGenerator::global()->generate();
@@ -82,7 +82,7 @@ TEST(StoreDurabilityTest, KilledWriterLeavesOneWholeVersion)
 
         const QSet<qint64> versions = loggedVersions(logPath);
         const QByteArray onDisk = readAll(settingsPath);
-        const std::optional<AppSettings> decoded = decodeAppSettings(onDisk);
+        const std::optional<AppSettings> decoded = decodeAppSettings(onDisk).toOptional();
         ASSERT_TRUE(decoded) << "settings.json does not parse: " << onDisk.left(200).toStdString();
         const qint64 n = static_cast<qint64>(decoded->docks.value(0).iconSize);
         EXPECT_TRUE(versions.contains(n)) << "version " << n << " was never written";
@@ -97,7 +97,7 @@ TEST(StoreDurabilityTest, KilledWriterLeavesOneWholeVersion)
     const QSet<qint64> versions = loggedVersions(logPath);
     for (const SettingsBackupInfo& backup : backups.value()) {
         SCOPED_TRACE(backup.name.toStdString());
-        const std::optional<AppSettings> decoded = decodeAppSettings(readAll(backup.url));
+        const std::optional<AppSettings> decoded = decodeAppSettings(readAll(backup.url)).toOptional();
         ASSERT_TRUE(decoded) << "a backup does not parse";
         const qint64 n = static_cast<qint64>(decoded->docks.value(0).iconSize);
         EXPECT_TRUE(versions.contains(n));

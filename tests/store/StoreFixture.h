@@ -95,7 +95,10 @@ protected:
         QFile file(settingsPath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    std::optional<AppSettings> settingsOnDisk() const { return decodeAppSettings(settingsFileBytes()); }
+    std::optional<AppSettings> settingsOnDisk() const
+    {
+        return decodeAppSettings(settingsFileBytes()).toOptional();
+    }
 
     QStringList backupNames() const
     {

@@ -19,12 +19,12 @@ public:
 
     FakeApplications() = default;
 
-    Result openApplication(const QString& applicationPath) override
+    Result<void> openApplication(const QString& applicationPath) override
     {
         m_launches.append({applicationPath, {}});
         return nextResult();
     }
-    Result openURLs(const QList<QUrl>& urls, const QString& applicationPath) override
+    Result<void> openURLs(const QList<QUrl>& urls, const QString& applicationPath) override
     {
         m_launches.append({applicationPath, urls});
         return nextResult();
@@ -36,15 +36,15 @@ public:
     }
 
     // The next launch fails with that description.
-    void failNext(const QString& description) { m_results.append({description}); }
+    void failNext(const QString& description) { m_results.append(fail(description)); }
     void installBundle(const QString& identifier, const QString& path) { m_bundles.insert(identifier, path); }
     const QList<Launch>& launches() const { return m_launches; }
 
 private:
-    Result nextResult() { return m_results.isEmpty() ? Result {} : m_results.takeFirst(); }
+    Result<void> nextResult() { return m_results.isEmpty() ? Result<void> {} : m_results.takeFirst(); }
 
     QList<Launch> m_launches;
-    QList<Result> m_results;
+    QList<Result<void>> m_results;
     QMap<QString, QString> m_bundles;
 };
 

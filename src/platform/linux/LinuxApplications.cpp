@@ -273,15 +273,15 @@ CheckedEntry checkedEntry(const QString& path, const QString& name)
     return checked;
 }
 
-Applications::Result launchEntry(const QString& path, const QList<QUrl>& urls, const QString& name)
+Result<void> launchEntry(const QString& path, const QList<QUrl>& urls, const QString& name)
 {
     CheckedEntry checked = checkedEntry(path, name);
     if (!checked.error.isEmpty())
-        return {checked.error};
+        return fail(checked.error);
     const gio::Object<GDesktopAppInfo> application(
         g_desktop_app_info_new_from_keyfile(checked.keyFile.get()));
     if (!application)
-        return {QStringLiteral("The program of “%1” could not be found.").arg(name)};
+        return fail(QStringLiteral("The program of “%1” could not be found.").arg(name));
 
     const gio::Object<GAppLaunchContext> context(g_app_launch_context_new());
     // How the running-application state tells which entry a process came from.
@@ -305,8 +305,8 @@ Applications::Result launchEntry(const QString& path, const QList<QUrl>& urls, c
         ::close(nullDevice);
     g_list_free(uris);
     if (!started)
-        return {QStringLiteral("“%1” could not be started: %2")
-                    .arg(name, error ? QString::fromUtf8(error->message) : QString())};
+        return fail(QStringLiteral("“%1” could not be started: %2")
+                        .arg(name, error ? QString::fromUtf8(error->message) : QString()));
     return {};
 }
 
@@ -322,7 +322,7 @@ std::optional<QString> wellKnownCandidate(const QString& candidate)
     return DefaultApplications::desktopFileForId(value + QStringLiteral(".desktop"));
 }
 
-Applications::Result start(const QList<Applications::Command>& commands, const QString& name)
+Result<void> start(const QList<Applications::Command>& commands, const QString& name)
 {
     for (const Applications::Command& command : commands) {
         QProcess process;
@@ -340,7 +340,7 @@ Applications::Result start(const QList<Applications::Command>& commands, const Q
             process.setProcessEnvironment(environment);
         }
         if (!process.startDetached())
-            return {QStringLiteral("“%1” could not be started: %2").arg(name, process.errorString())};
+            return fail(QStringLiteral("“%1” could not be started: %2").arg(name, process.errorString()));
     }
     return {};
 }
@@ -348,14 +348,16 @@ Applications::Result start(const QList<Applications::Command>& commands, const Q
 class LinuxApplications final : public Applications
 {
 public:
-    Result openApplication(const QString& applicationPath) override { return openURLs({}, applicationPath); }
-
-    Result openURLs(const QList<QUrl>& urls, const QString& applicationPath) override
+    Result<void> openApplication(const QString& applicationPath) override
     {
-        QString error;
-        const auto commands = commandsFor(applicationPath, urls, &error);
+        return openURLs({}, applicationPath);
+    }
+
+    Result<void> openURLs(const QList<QUrl>& urls, const QString& applicationPath) override
+    {
+        const auto commands = commandsFor(applicationPath, urls);
         if (!commands)
-            return {error};
+            return fail(commands.error());
         const QString name = displayNameOf(applicationPath);
         if (commands->size() == 1 && commands->first().program.isEmpty())
             return launchEntry(commands->first().desktopFilePath, urls, name);
@@ -395,37 +397,29 @@ std::optional<QString> Applications::resolveWellKnownApplication(const QString& 
     return std::nullopt;
 }
 
-std::optional<QList<Applications::Command>> Applications::commandsFor(
-    const QString& applicationPath, const QList<QUrl>& urls, QString* errorDescription)
+Result<QList<Applications::Command>> Applications::commandsFor(
+    const QString& applicationPath, const QList<QUrl>& urls)
 {
-    QString ignored;
-    QString& error = errorDescription ? *errorDescription : ignored;
     const QString name = displayNameOf(applicationPath);
-    if (applicationPath.trimmed().isEmpty()) {
-        error = QStringLiteral("No application was given.");
-        return std::nullopt;
-    }
+    if (applicationPath.trimmed().isEmpty())
+        return fail(QStringLiteral("No application was given."));
     const QString path = withoutTrailingSlashes(applicationPath);
     const QFileInfo info(path);
 
     if (isDesktopEntry(path)) {
         // GIO expands and starts it; the command only names it.
         const CheckedEntry checked = checkedEntry(path, name);
-        if (!checked.error.isEmpty()) {
-            error = checked.error;
-            return std::nullopt;
-        }
+        if (!checked.error.isEmpty())
+            return fail(checked.error);
         return QList<Command> {{QString(), QStringList(), QString(), path}};
     }
 
     if (info.isDir() && info.suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) == 0) {
         // Our script applets run through the AppleScript tool.
         const QString tool = ToolPaths::pathFor(ToolPaths::osascript);
-        if (!executableOnPath(tool)) {
-            error = QStringLiteral("“%1” cannot be opened because the AppleScript tool is not installed.")
-                        .arg(name);
-            return std::nullopt;
-        }
+        if (!executableOnPath(tool))
+            return fail(QStringLiteral("“%1” cannot be opened because the AppleScript tool is not installed.")
+                            .arg(name));
         return QList<Command> {{tool, QStringList {path} + localPaths(urls), QString(), QString()}};
     }
 
@@ -438,16 +432,15 @@ std::optional<QList<Applications::Command>> Applications::commandsFor(
 
     if (!info.exists()) {
         if (const auto resolved = resolveWellKnownApplication(path)) {
-            auto commands = commandsFor(*resolved, urls, &error);
+            auto commands = commandsFor(*resolved, urls);
             if (!commands)
-                error = QStringLiteral("The application “%1” could not be opened: %2").arg(name, error);
+                return fail(QStringLiteral("The application “%1” could not be opened: %2")
+                                .arg(name, commands.error()));
             return commands;
         }
-        error = QStringLiteral("The application “%1” could not be found.").arg(name);
-        return std::nullopt;
+        return fail(QStringLiteral("The application “%1” could not be found.").arg(name));
     }
-    error = QStringLiteral("“%1” is not an application.").arg(name);
-    return std::nullopt;
+    return fail(QStringLiteral("“%1” is not an application.").arg(name));
 }
 
 } // namespace lumarel

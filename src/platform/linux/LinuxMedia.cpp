@@ -227,11 +227,11 @@ std::optional<QString> MediaInfo::codecName(const QString& type) const
     return std::nullopt;
 }
 
-QCoro::Task<MediaProbeResult> probeMedia(QString path)
+QCoro::Task<Result<MediaInfo>> probeMedia(QString path)
 {
     const QString ffprobe = tool(QStringLiteral("ffprobe"));
     if (ffprobe.isEmpty())
-        co_return MediaProbeResult {std::nullopt, QObject::tr("ffprobe is not installed.")};
+        co_return fail(QObject::tr("ffprobe is not installed."));
     QProcess process;
     process.setProgram(ffprobe);
     process.setArguments({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
@@ -239,17 +239,16 @@ QCoro::Task<MediaProbeResult> probeMedia(QString path)
         fileArgument(path)});
     auto coro = qCoro(process);
     if (!co_await coro.start())
-        co_return MediaProbeResult {std::nullopt, process.errorString()};
+        co_return fail(process.errorString());
     if (!co_await coro.waitForFinished(std::chrono::milliseconds(probeTimeoutMs))) {
         process.kill();
         process.waitForFinished(1000);
-        co_return MediaProbeResult {std::nullopt, QObject::tr("Reading the media file took too long.")};
+        co_return fail(QObject::tr("Reading the media file took too long."));
     }
     const QByteArray errors = process.readAllStandardError();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         const QString text = lastErrorLines(errors);
-        co_return MediaProbeResult {
-            std::nullopt, text.isEmpty() ? QObject::tr("The media file could not be read.") : text};
+        co_return fail(text.isEmpty() ? QObject::tr("The media file could not be read.") : text);
     }
     const QJsonObject root = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
     MediaInfo info;
@@ -263,7 +262,7 @@ QCoro::Task<MediaProbeResult> probeMedia(QString path)
         info.streams.append({stream.value(QStringLiteral("codec_type")).toString(),
             stream.value(QStringLiteral("codec_name")).toString()});
     }
-    co_return MediaProbeResult {info, {}};
+    co_return info;
 }
 
 std::unique_ptr<MediaPlayer> MediaPlayer::create()

@@ -89,14 +89,14 @@ private:
                 finish(tr("Update Error"), reply->errorString());
             return;
         }
-        QString error;
-        const auto update = Updater::parseFeed(reply->readAll(), QApplication::applicationVersion(), &error);
-        if (!error.isEmpty()) {
-            SystemLog::log(QStringLiteral("Lumarel update check failed: %1").arg(error));
+        const auto parsed = Updater::parseFeed(reply->readAll(), QApplication::applicationVersion());
+        if (!parsed) {
+            SystemLog::log(QStringLiteral("Lumarel update check failed: %1").arg(parsed.error()));
             if (userInitiated)
-                finish(tr("Update Error"), error);
+                finish(tr("Update Error"), parsed.error());
             return;
         }
+        const std::optional<UpdateInfo>& update = parsed.value();
         if (!update) {
             if (userInitiated)
                 finish(tr("You're up to date!"),
@@ -164,14 +164,8 @@ std::unique_ptr<Updater> Updater::createStandard(UpdaterUserDriverDelegate* dele
     return std::make_unique<FeedUpdater>(delegate);
 }
 
-std::optional<UpdateInfo> Updater::parseFeed(
-    const QByteArray& feed, const QString& currentVersion, QString* error)
+Result<std::optional<UpdateInfo>> Updater::parseFeed(const QByteArray& feed, const QString& currentVersion)
 {
-    auto fail = [error](const QString& text) -> std::optional<UpdateInfo> {
-        if (error)
-            *error = text;
-        return std::nullopt;
-    };
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(feed, &parseError);
     if (!document.isObject())
@@ -186,8 +180,8 @@ std::optional<UpdateInfo> Updater::parseFeed(
     if (page.scheme() != QLatin1String("https") || page.host().isEmpty())
         return fail(tr("The update feed's page is not an https address."));
     if (QVersionNumber::compare(version, QVersionNumber::fromString(currentVersion)) <= 0)
-        return std::nullopt;
-    return UpdateInfo {versionText, page};
+        return std::optional<UpdateInfo>();
+    return std::optional<UpdateInfo>(UpdateInfo {versionText, page});
 }
 
 } // namespace lumarel

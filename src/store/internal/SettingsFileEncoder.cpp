@@ -10,20 +10,20 @@
 
 namespace lumarel {
 
-std::optional<QByteArray> SettingsFileEncoder::encode(const AppSettings& settings, QString* error)
+Result<QByteArray> SettingsFileEncoder::encode(const AppSettings& settings)
 {
     // The record without its Mini-Docks, then each Mini-Dock spliced into the empty list. Compact JSON
     // has no context (no indentation), so the pieces join to the bytes of encoding the whole at once.
     AppSettings shell = settings;
     shell.docks.clear();
-    const std::optional<QJsonObject> root = toJson(shell, error);
+    const Result<QJsonObject> root = toJson(shell);
     if (!root)
-        return std::nullopt;
+        return fail(root.error());
     const QByteArray rootBytes = serializeJson(*root, JsonStyle::Compact);
     static const QByteArray emptyDocks = QByteArrayLiteral("\"docks\":[]");
     const qsizetype at = rootBytes.indexOf(emptyDocks);
     if (at < 0) // cannot happen: the key is always written
-        return encodeAppSettings(settings, JsonStyle::Compact, error);
+        return encodeAppSettings(settings, JsonStyle::Compact);
 
     QList<EncodedDock> encoded;
     encoded.reserve(settings.docks.size());
@@ -38,15 +38,11 @@ std::optional<QByteArray> SettingsFileEncoder::encode(const AppSettings& setting
             const auto sameID = std::find_if(m_encodedDocks.cbegin(), m_encodedDocks.cend(),
                 [&dock](const EncodedDock& entry) { return entry.config.id == dock.id; });
             // Errors name the place as a whole encode would.
-            QString dockError;
-            std::optional<EncodedDock> entry
-                = encodeDock(dock, sameID != m_encodedDocks.cend() ? &*sameID : nullptr, &dockError);
-            if (!entry) {
-                if (error)
-                    *error = QStringLiteral("docks[%1].").arg(i) + dockError;
-                return std::nullopt;
-            }
-            encoded.append(std::move(*entry));
+            Result<EncodedDock> entry
+                = encodeDock(dock, sameID != m_encodedDocks.cend() ? &*sameID : nullptr);
+            if (!entry)
+                return fail(QStringLiteral("docks[%1].").arg(i) + entry.error());
+            encoded.append(std::move(entry).value());
         }
         size += encoded.last().json.size() + 1;
     }
@@ -65,8 +61,8 @@ std::optional<QByteArray> SettingsFileEncoder::encode(const AppSettings& setting
     return bytes;
 }
 
-std::optional<SettingsFileEncoder::EncodedDock> SettingsFileEncoder::encodeDock(
-    const LumarelConfig& dock, const EncodedDock* previous, QString* error)
+Result<SettingsFileEncoder::EncodedDock> SettingsFileEncoder::encodeDock(
+    const LumarelConfig& dock, const EncodedDock* previous)
 {
     // Compact JSON has no context, so the record with an empty item list and the items' own bytes join to
     // the bytes of encoding the whole. Unescaped, the key can only stand where the record's item list is.
@@ -87,26 +83,24 @@ std::optional<SettingsFileEncoder::EncodedDock> SettingsFileEncoder::encodeDock(
     if (previous && !previous->itemsJson.isEmpty() && previous->config.items == dock.items) {
         LumarelConfig shell = dock;
         shell.items.clear();
-        const std::optional<QJsonObject> object = toJson(shell, error);
+        const Result<QJsonObject> object = toJson(shell);
         if (!object)
-            return std::nullopt;
+            return fail(object.error());
         if (std::optional<QByteArray> bytes
             = splice(serializeJson(*object, JsonStyle::Compact), previous->itemsJson))
             return EncodedDock {dock, std::move(*bytes), previous->itemsJson};
     }
 
-    std::optional<QJsonObject> object = toJson(dock, error);
+    Result<QJsonObject> object = toJson(dock);
     if (!object)
-        return std::nullopt;
+        return fail(object.error());
     const QByteArray itemsJson
         = QJsonDocument(object->value(QStringLiteral("items")).toArray()).toJson(QJsonDocument::Compact);
     object->insert(QStringLiteral("items"), QJsonArray());
     if (std::optional<QByteArray> bytes = splice(serializeJson(*object, JsonStyle::Compact), itemsJson))
         return EncodedDock {dock, std::move(*bytes), itemsJson};
     // Cannot happen: the key is always written.
-    if (error)
-        *error = QStringLiteral("items could not be encoded");
-    return std::nullopt;
+    return fail(QStringLiteral("items could not be encoded"));
 }
 
 } // namespace lumarel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AppSettings.h"
+#include "platform/Result.h"
 
 #include <QByteArray>
 #include <QList>
@@ -16,7 +17,7 @@ namespace lumarel {
 class SettingsFileEncoder
 {
 public:
-    std::optional<QByteArray> encode(const AppSettings& settings, QString* error = nullptr);
+    Result<QByteArray> encode(const AppSettings& settings);
 
 private:
     // Each Mini-Dock as the last call encoded it. The copy keeps its item list shared with the caller's
@@ -30,8 +31,7 @@ private:
         QByteArray itemsJson;
     };
     // The Mini-Dock's bytes, its items' bytes taken from `previous` when its items are unchanged.
-    static std::optional<EncodedDock> encodeDock(
-        const LumarelConfig& dock, const EncodedDock* previous, QString* error);
+    static Result<EncodedDock> encodeDock(const LumarelConfig& dock, const EncodedDock* previous);
 
     QList<EncodedDock> m_encodedDocks;
 };

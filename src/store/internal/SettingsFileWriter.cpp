@@ -58,14 +58,13 @@ void SettingsFileWriter::run()
         const std::uint64_t number = m_handedOver;
         lock.unlock();
 
-        QString error;
-        const bool written = writeFile(settings, &error);
+        const Result<void> written = writeFile(settings);
 
         lock.lock();
         m_done = number;
-        m_lastResult = written;
+        m_lastResult = written.ok();
         if (!written)
-            m_errors.append(QStringLiteral("Lumarel save error: ") + error);
+            m_errors.append(QStringLiteral("Lumarel save error: ") + written.error());
         lock.unlock();
         m_changed.notify_all();
         if (m_finished)
@@ -74,22 +73,19 @@ void SettingsFileWriter::run()
     }
 }
 
-bool SettingsFileWriter::writeFile(const AppSettings& settings, QString* error)
+Result<void> SettingsFileWriter::writeFile(const AppSettings& settings)
 {
-    const std::optional<QByteArray> bytes = m_encoder.encode(settings, error);
+    const Result<QByteArray> bytes = m_encoder.encode(settings);
     if (!bytes)
-        return false;
+        return fail(bytes.error());
     const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("The folder \"%1\" couldn't be created.").arg(QFileInfo(folder).fileName());
-        return false;
-    }
+    if (!QDir().mkpath(folder))
+        return fail(
+            QStringLiteral("The folder \"%1\" couldn't be created.").arg(QFileInfo(folder).fileName()));
     const StoreResult<void> written = AtomicFile::write(m_path, *bytes, true);
-    if (!written) {
-        *error = written.error().message;
-        return false;
-    }
-    return true;
+    if (!written)
+        return fail(written.error().message);
+    return {};
 }
 
 } // namespace lumarel

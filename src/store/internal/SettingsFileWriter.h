@@ -38,7 +38,7 @@ public:
 
 private:
     void run();
-    bool writeFile(const AppSettings& settings, QString* error);
+    Result<void> writeFile(const AppSettings& settings);
 
     const QString m_path;
     const std::function<void()> m_finished;

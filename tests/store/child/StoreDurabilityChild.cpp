@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     QFile seedFile(QString::fromLocal8Bit(argv[2]));
     if (!seedFile.open(QIODevice::ReadOnly))
         return 3;
-    const std::optional<AppSettings> seed = decodeAppSettings(seedFile.readAll());
+    const std::optional<AppSettings> seed = decodeAppSettings(seedFile.readAll()).toOptional();
     if (!seed || seed->docks.isEmpty())
         return 3;
     const int log = ::open(argv[3], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -49,7 +49,8 @@ int main(int argc, char** argv)
     if (const std::optional<AppSettings> onDisk = decodeAppSettings([&] {
             QFile file(store.settingsFileURL());
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        }()))
+        }())
+                                                      .toOptional())
         n = static_cast<qint64>(onDisk->docks.value(0).iconSize);
     n += 1000;
 
