@@ -90,8 +90,8 @@ void LaunchAtLoginService::registerLoginItem()
     refreshStatus();
     if (m_status != LoginItem::Status::notRegistered && m_status != LoginItem::Status::notFound)
         return;
-    if (const auto error = m_service->registerItem())
-        setLastError(error);
+    if (const Result<void> registered = m_service->registerItem(); !registered)
+        setLastError(registered.error());
     refreshStatus();
 }
 
@@ -100,8 +100,8 @@ void LaunchAtLoginService::unregisterLoginItem()
     refreshStatus();
     if (m_status == LoginItem::Status::notRegistered || m_status == LoginItem::Status::notFound)
         return;
-    if (const auto error = m_service->unregisterItem())
-        setLastError(error);
+    if (const Result<void> unregistered = m_service->unregisterItem(); !unregistered)
+        setLastError(unregistered.error());
     refreshStatus();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QString>
 
 #include <memory>
@@ -26,9 +28,9 @@ public:
     virtual ~LoginItem() = default;
 
     virtual Status status() const = 0;
-    // Both return the description of a failure, nothing on success.
-    virtual std::optional<QString> registerItem() = 0;
-    virtual std::optional<QString> unregisterItem() = 0;
+    // Both say why they failed.
+    virtual Result<void> registerItem() = 0;
+    virtual Result<void> unregisterItem() = 0;
 
     // The running program's own login item.
     static std::unique_ptr<LoginItem> createMainApp();
@@ -42,8 +44,8 @@ public:
     explicit XdgAutostartLoginItem(QString executablePath, QString entryPath = {});
 
     Status status() const override;
-    std::optional<QString> registerItem() override;
-    std::optional<QString> unregisterItem() override;
+    Result<void> registerItem() override;
+    Result<void> unregisterItem() override;
 
     QString entryPath() const { return m_entryPath; }
     static QString defaultEntryPath();

@@ -205,7 +205,7 @@ TEST_F(AutostartStatusTest, StatusWordsFromTheFiles)
         const bool programThere = c.executableExists || c.entry.has_value(); // moved after registering
         XdgAutostartLoginItem item(programThere ? m_executable : m_home.root() + QStringLiteral("/gone"));
         if (c.entry) {
-            ASSERT_FALSE(item.registerItem()) << c.label;
+            ASSERT_TRUE(item.registerItem()) << c.label;
             if (!c.entry->isEmpty()) {
                 QFile file(entryPath());
                 ASSERT_TRUE(file.open(QIODevice::Append));
@@ -223,7 +223,7 @@ TEST_F(AutostartStatusTest, StatusWordsFromTheFiles)
 TEST_F(AutostartStatusTest, RegisterWritesAStartableEntryAndUnregisterRemovesIt)
 {
     XdgAutostartLoginItem item(m_executable);
-    ASSERT_EQ(item.registerItem(), std::nullopt);
+    ASSERT_TRUE(item.registerItem());
     const auto entry = DesktopEntryFile::readGroup(entryPath());
     ASSERT_TRUE(entry);
     // The path holds a space: it must come back as one argument.
@@ -232,11 +232,11 @@ TEST_F(AutostartStatusTest, RegisterWritesAStartableEntryAndUnregisterRemovesIt)
     EXPECT_EQ(entry->value(QStringLiteral("Type")), QStringLiteral("Application"));
     EXPECT_EQ(item.status(), Status::enabled);
 
-    ASSERT_EQ(item.unregisterItem(), std::nullopt);
+    ASSERT_TRUE(item.unregisterItem());
     EXPECT_FALSE(QFile::exists(entryPath()));
     EXPECT_EQ(item.status(), Status::notRegistered);
     // Removing what is not there is no failure.
-    EXPECT_EQ(item.unregisterItem(), std::nullopt);
+    EXPECT_TRUE(item.unregisterItem());
 }
 
 TEST_F(AutostartStatusTest, RegisterFailureIsReportedNotThrown)
@@ -247,9 +247,9 @@ TEST_F(AutostartStatusTest, RegisterFailureIsReportedNotThrown)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     XdgAutostartLoginItem item(m_executable);
-    const auto error = item.registerItem();
-    ASSERT_TRUE(error);
-    EXPECT_FALSE(error->isEmpty());
+    const Result<void> registered = item.registerItem();
+    ASSERT_FALSE(registered);
+    EXPECT_FALSE(registered.error().isEmpty());
     EXPECT_EQ(item.status(), Status::notRegistered);
 }
 

@@ -24,21 +24,21 @@ public:
         m_calls->append(QStringLiteral("status"));
         return m_status;
     }
-    std::optional<QString> registerItem() override
+    Result<void> registerItem() override
     {
         m_calls->append(QStringLiteral("register"));
         if (m_failure)
-            return std::exchange(m_failure, std::nullopt);
+            return fail(*std::exchange(m_failure, std::nullopt));
         m_status = Status::enabled;
-        return std::nullopt;
+        return {};
     }
-    std::optional<QString> unregisterItem() override
+    Result<void> unregisterItem() override
     {
         m_calls->append(QStringLiteral("unregister"));
         if (m_failure)
-            return std::exchange(m_failure, std::nullopt);
+            return fail(*std::exchange(m_failure, std::nullopt));
         m_status = Status::notRegistered;
-        return std::nullopt;
+        return {};
     }
 
     void setStatus(Status status) { m_status = status; }

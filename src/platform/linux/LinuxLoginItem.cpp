@@ -66,13 +66,13 @@ LoginItem::Status XdgAutostartLoginItem::status() const
     return Status::enabled;
 }
 
-std::optional<QString> XdgAutostartLoginItem::registerItem()
+Result<void> XdgAutostartLoginItem::registerItem()
 {
     if (!isExecutableFile(m_executablePath))
-        return tr("The program could not be found at %1.").arg(m_executablePath);
+        return fail(tr("The program could not be found at %1.").arg(m_executablePath));
     const QString folder = QFileInfo(m_entryPath).absolutePath();
     if (!QDir().mkpath(folder))
-        return tr("The folder %1 could not be created.").arg(folder);
+        return fail(tr("The folder %1 could not be created.").arg(folder));
 
     QString text;
     text += QStringLiteral("[Desktop Entry]\n");
@@ -87,16 +87,16 @@ std::optional<QString> XdgAutostartLoginItem::registerItem()
 
     QSaveFile file(m_entryPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        return tr("The login item %1 could not be written: %2").arg(m_entryPath, file.errorString());
-    return std::nullopt;
+        return fail(tr("The login item %1 could not be written: %2").arg(m_entryPath, file.errorString()));
+    return {};
 }
 
-std::optional<QString> XdgAutostartLoginItem::unregisterItem()
+Result<void> XdgAutostartLoginItem::unregisterItem()
 {
     QFile file(m_entryPath);
     if (file.exists() && !file.remove())
-        return tr("The login item %1 could not be removed: %2").arg(m_entryPath, file.errorString());
-    return std::nullopt;
+        return fail(tr("The login item %1 could not be removed: %2").arg(m_entryPath, file.errorString()));
+    return {};
 }
 
 } // namespace lumarel
