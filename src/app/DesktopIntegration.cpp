@@ -3,6 +3,7 @@
 #include "platform/DesktopEntryFile.h"
 #include "platform/RegularFile.h"
 #include "platform/SystemLog.h"
+#include "platform/XdgPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,10 +51,7 @@ DesktopIntegration::DesktopIntegration(QString executablePath, QString dataHome,
 
 QString DesktopIntegration::defaultDataHome()
 {
-    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!dataHome.isEmpty() && !QDir::isRelativePath(dataHome))
-        return dataHome;
-    return QDir::homePath() + QStringLiteral("/.local/share");
+    return XdgPaths::dataHome();
 }
 
 QString DesktopIntegration::desktopEntryPath() const

@@ -40,6 +40,8 @@ QString errnoText(int error)
 }
 
 // The folder under which our private folder lives: the session's runtime folder when it is usable.
+// Not QStandardPaths::RuntimeLocation: Qt creates a missing runtime folder, refuses one whose mode is not
+// 0700 and falls back to /tmp/runtime-<user>, with a warning each time.
 QString privateTempPath()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");

@@ -1,5 +1,6 @@
 #include "platform/DefaultApplications.h"
 
+#include "platform/XdgPaths.h"
 #include "platform/linux/GioSupport.h"
 
 #include <QDir>
@@ -11,31 +12,13 @@
 namespace lumarel {
 
 namespace {
-// Only absolute entries count; relative ones are invalid and ignored.
-QStringList pathListFromEnv(const char* name, const QStringList& fallback)
-{
-    const QString value = qEnvironmentVariable(name);
-    QStringList paths;
-    for (const QString& path : value.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (QDir::isAbsolutePath(path))
-            paths.append(QDir::cleanPath(path));
-    return paths.isEmpty() ? fallback : paths;
-}
-
-QString pathFromEnv(const char* name, const QString& fallback)
-{
-    const QString value = qEnvironmentVariable(name);
-    return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : fallback;
-}
-
 QString dataHome()
 {
-    return pathFromEnv("XDG_DATA_HOME", QDir::homePath() + QStringLiteral("/.local/share"));
+    return QDir::cleanPath(XdgPaths::dataHome());
 }
 QStringList dataDirs()
 {
-    return pathListFromEnv(
-        "XDG_DATA_DIRS", {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")});
+    return XdgPaths::dataDirs();
 }
 
 QStringList applicationFoldersInOrder()
@@ -71,11 +54,11 @@ std::optional<QString> fileOf(GAppInfo* application)
 
 QString configHome()
 {
-    return pathFromEnv("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+    return QDir::cleanPath(XdgPaths::configHome());
 }
 QStringList configDirs()
 {
-    return pathListFromEnv("XDG_CONFIG_DIRS", {QStringLiteral("/etc/xdg")});
+    return XdgPaths::configDirs();
 }
 
 // A NULL-terminated list for GLib, alive as long as the object.

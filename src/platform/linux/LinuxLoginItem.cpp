@@ -1,6 +1,7 @@
 #include "platform/LoginItem.h"
 
 #include "platform/DesktopEntryFile.h"
+#include "platform/XdgPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,11 +40,7 @@ XdgAutostartLoginItem::XdgAutostartLoginItem(QString executablePath, QString ent
 
 QString XdgAutostartLoginItem::defaultEntryPath()
 {
-    // The XDG rule itself: a relative XDG_CONFIG_HOME is ignored.
-    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty() || QDir::isRelativePath(configHome))
-        configHome = QDir::homePath() + QStringLiteral("/.config");
-    return configHome + QStringLiteral("/autostart/") + entryFileName;
+    return XdgPaths::configHome() + QStringLiteral("/autostart/") + entryFileName;
 }
 
 LoginItem::Status XdgAutostartLoginItem::status() const
