@@ -9,6 +9,7 @@
 #include "launcher/DockItemActions.h"
 #include "launcher/LauncherService.h"
 #include "model/ActiveDocks.h"
+#include "model/DockItemTree.h"
 #include "platform/SystemLog.h"
 #include "store/SettingsStore.h"
 
@@ -582,7 +583,7 @@ void DockManager::applyStoredEdit()
 void DockManager::removeItem(const QUuid& itemID, const QUuid& dockID)
 {
     const LumarelConfig* dock = storedDock(dockID);
-    if (!dock || !SettingsStore::itemTreeContains(itemID, dock->items))
+    if (!dock || !DockItemTree::contains(itemID, dock->items))
         return;
     if (m_settingsStore.removeItem(dockID, itemID, SettingsStore::SaveTiming::scheduled))
         applyStoredEdit();

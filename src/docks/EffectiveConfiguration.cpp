@@ -1,6 +1,7 @@
 #include "docks/EffectiveConfiguration.h"
 
 #include "model/BuiltInContent.h"
+#include "model/DockItemTree.h"
 #include "platform/PointerState.h"
 #include "platform/ScreenGeometry.h"
 
@@ -185,8 +186,7 @@ LumarelConfig effectiveConfig(const LumarelConfig& config, const QList<LumarelCo
     const auto shiftDock = std::find_if(
         allDocks.begin(), allDocks.end(), [](const LumarelConfig& dock) { return dock.isShiftItemsDock; });
     if (shiftDock != allDocks.end()) {
-        for (const DockItem& item : shiftDock->items)
-            shiftItems.append(DockItem::copyWithNewIDs(item));
+        shiftItems = DockItemTree::copyWithNewIDs(shiftDock->items);
     } else {
         QList<std::pair<QString, QString>> defaults {
             {QStringLiteral("Finder"), QStringLiteral("/System/Library/CoreServices/Finder.app")},

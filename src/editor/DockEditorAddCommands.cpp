@@ -2,6 +2,7 @@
 
 #include "editor/EditorLinkDialog.h"
 #include "launcher/AppleMusicLinks.h"
+#include "model/DockItemTree.h"
 #include "platform/AddPanelFolderMemory.h"
 
 #include <QCoreApplication>
@@ -638,10 +639,10 @@ QCoro::Task<> DockEditorAddCommands::saveAppleScriptAsApplet(
 
     if (editingItemID) {
         // The item whose sheet was saved, as the store holds it now.
-        std::optional<DockItem> current;
+        const DockItem* current = nullptr;
         for (const LumarelConfig& dock : m_context.store->settings().docks)
             if (dock.id == dockID)
-                current = SettingsStore::findItem(*editingItemID, dock.items);
+                current = DockItemTree::find(*editingItemID, dock.items);
         if (!current) {
             m_context.showAlert(tr("Applet Not Added"),
                 tr("The applet \"%1\" was built, but the AppleScript item it was made for no longer exists.")

@@ -4,6 +4,7 @@
 #include "editor/DockHierarchyModel.h"
 #include "editor/DockHierarchyRowDelegate.h"
 #include "launcher/SymbolImages.h"
+#include "model/DockItemTree.h"
 #include "model/SettingsCoding.h"
 #include "store/SettingsStore.h"
 
@@ -589,11 +590,11 @@ void DockHierarchyEditorView::createFolder()
     const QList<QUuid> roots = outermostSelectedItemIDs();
     QList<DockItem> children;
     for (const QUuid& id : roots) {
-        if (std::optional<DockItem> found = SettingsStore::findItem(id, items))
+        if (const DockItem* found = DockItemTree::find(id, std::as_const(items)))
             children.append(*found);
     }
     for (const QUuid& id : roots)
-        SettingsStore::removeItemFromTree(id, items);
+        DockItemTree::remove(id, items);
     const DockItem folder = DockHierarchyTree::makeFolder(name, children);
     // The parent folder may have gone while the alert was open: then nothing is made.
     if (!DockHierarchyTree::insertItems({folder}, items, m_newFolderParentID, std::nullopt))
@@ -639,7 +640,7 @@ void DockHierarchyEditorView::deleteSelectedItems()
         return;
     QList<DockItem> items = current->items;
     for (const QUuid& id : roots)
-        SettingsStore::removeItemFromTree(id, items);
+        DockItemTree::remove(id, items);
     writeItems(m_dockID, items);
     for (const QUuid& id : roots)
         m_expandedFolderIDs.remove(id);
@@ -657,11 +658,8 @@ void DockHierarchyEditorView::deleteItem(const QUuid& itemID)
 void DockHierarchyEditorView::createMiniDockFromFolder(const DockItem& folder)
 {
     const LumarelConfig created = m_store.makeNewMiniDock(folder.title, false);
-    QList<DockItem> children;
-    if (folder.childItems) {
-        for (const DockItem& child : *folder.childItems)
-            children.append(DockItem::copyWithNewIDs(child));
-    }
+    const QList<DockItem> children
+        = DockItemTree::copyWithNewIDs(folder.childItems.value_or(QList<DockItem> {}));
     writeItems(created.id, children);
     // The store may have made the name unique: report the name it keeps.
     const std::optional<LumarelConfig> stored = storedDock(created.id);
@@ -675,7 +673,7 @@ void DockHierarchyEditorView::copyFolderToMiniDock(const DockItem& folder, const
     if (!target)
         return;
     QList<DockItem> items = target->items;
-    items.append(DockItem::copyWithNewIDs(folder));
+    items.append(DockItemTree::copyWithNewIDs(folder));
     writeItems(targetDockID, items);
     setStatusMessage(tr("Copied \u201C%1\u201D to \u201C%2\u201D.").arg(folder.title, target->name));
 }

@@ -1,8 +1,8 @@
 #include "editor/DockHierarchyTree.h"
 
+#include "model/DockItemTree.h"
 #include "model/Enums.h"
 #include "model/SettingsCoding.h"
-#include "store/SettingsStore.h"
 
 #include <QCoreApplication>
 
@@ -22,54 +22,11 @@ const QList<DockItem>& childrenOf(const DockItem& item)
     return item.childItems ? *item.childItems : noItems;
 }
 
-void collectFolderIDs(const QList<DockItem>& items, QList<QUuid>& ids)
-{
-    for (const DockItem& item : items) {
-        if (item.kind != DockItemKind::folder)
-            continue;
-        ids.append(item.id);
-        collectFolderIDs(childrenOf(item), ids);
-    }
-}
-
-void collectTopmost(
-    const QList<DockItem>& items, const QSet<QUuid>& selected, bool ancestorSelected, QList<QUuid>& result)
-{
-    for (const DockItem& item : items) {
-        const bool isSelected = selected.contains(item.id);
-        if (isSelected && !ancestorSelected)
-            result.append(item.id);
-        if (item.childItems)
-            collectTopmost(*item.childItems, selected, ancestorSelected || isSelected, result);
-    }
-}
-
-// The folder with the id, depth first in outline order; the first item with the id decides.
-DockItem* findInTree(const QUuid& id, QList<DockItem>& items)
-{
-    for (DockItem& item : items) {
-        if (item.id == id)
-            return &item;
-        if (item.childItems) {
-            if (DockItem* found = findInTree(id, *item.childItems))
-                return found;
-        }
-    }
-    return nullptr;
-}
-
 void insertBefore(
     const QList<DockItem>& newItems, QList<DockItem>& level, const std::optional<QUuid>& beforeID)
 {
-    qsizetype at = level.size();
-    if (beforeID) {
-        for (qsizetype index = 0; index < level.size(); ++index) {
-            if (level[index].id == *beforeID) {
-                at = index;
-                break;
-            }
-        }
-    }
+    const qsizetype found = beforeID ? DockItemTree::indexOf(*beforeID, level) : -1;
+    qsizetype at = found >= 0 ? found : level.size();
     for (const DockItem& item : newItems)
         level.insert(at++, item);
 }
@@ -84,7 +41,7 @@ std::optional<QUuid> anchorOutsideMovedItems(const QList<DockItem>& items,
         return beforeID;
     QList<DockItem> level = items;
     if (parentID) {
-        const std::optional<DockItem> parent = SettingsStore::findItem(*parentID, items);
+        const DockItem* parent = DockItemTree::find(*parentID, items);
         level = parent ? childrenOf(*parent) : noItems;
     }
     bool passed = false;
@@ -114,7 +71,12 @@ QList<DockHierarchyRow> DockHierarchyTree::makeRows(const QList<DockItem>& items
 QList<QUuid> DockHierarchyTree::allFolderIDs(const QList<DockItem>& items)
 {
     QList<QUuid> ids;
-    collectFolderIDs(items, ids);
+    DockItemTree::forEach(items, [&ids](const DockItem& item) {
+        if (item.kind != DockItemKind::folder)
+            return DockItemTree::Walk::over;
+        ids.append(item.id);
+        return DockItemTree::Walk::into;
+    });
     return ids;
 }
 
@@ -122,8 +84,15 @@ QList<QUuid> DockHierarchyTree::collectTopmostSelectedIDs(
     const QList<DockItem>& items, const QSet<QUuid>& selected)
 {
     QList<QUuid> result;
-    if (!selected.isEmpty())
-        collectTopmost(items, selected, false, result);
+    if (selected.isEmpty())
+        return result;
+    // Below a selected item nothing counts as topmost.
+    DockItemTree::forEach(items, [&](const DockItem& item) {
+        if (!selected.contains(item.id))
+            return DockItemTree::Walk::into;
+        result.append(item.id);
+        return DockItemTree::Walk::over;
+    });
     return result;
 }
 
@@ -134,7 +103,7 @@ bool DockHierarchyTree::insertItems(const QList<DockItem>& newItems, QList<DockI
         insertBefore(newItems, items, beforeID);
         return true;
     }
-    DockItem* parent = findInTree(*parentID, items);
+    DockItem* parent = DockItemTree::find(*parentID, items);
     if (!parent || parent->kind != DockItemKind::folder)
         return false;
     QList<DockItem> children = childrenOf(*parent);
@@ -145,16 +114,17 @@ bool DockHierarchyTree::insertItems(const QList<DockItem>& newItems, QList<DockI
 
 bool DockHierarchyTree::renameItem(const QUuid& id, QList<DockItem>& items, const QString& title)
 {
-    std::optional<DockItem> found = SettingsStore::findItem(id, items);
+    const DockItem* found = DockItemTree::find(id, std::as_const(items));
     if (!found)
         return false;
-    found->title = title;
-    return SettingsStore::replaceItemInTree(*found, items);
+    DockItem renamed = *found;
+    renamed.title = title;
+    return DockItemTree::replace(renamed, items);
 }
 
 bool DockHierarchyTree::isWithin(const QUuid& id, const DockItem& ancestor)
 {
-    return ancestor.id == id || SettingsStore::itemTreeContains(id, childrenOf(ancestor));
+    return ancestor.id == id || DockItemTree::contains(id, childrenOf(ancestor));
 }
 
 DockHierarchyTransfer DockHierarchyTree::transferItems(const QList<QUuid>& itemIDs,
@@ -172,7 +142,7 @@ DockHierarchyTransfer DockHierarchyTree::transferItems(const QList<QUuid>& itemI
     const QList<QUuid> roots = collectTopmostSelectedIDs(from, payload);
     QList<DockItem> moving;
     for (const QUuid& id : roots) {
-        if (std::optional<DockItem> found = SettingsStore::findItem(id, from))
+        if (const DockItem* found = DockItemTree::find(id, from))
             moving.append(*found);
     }
     // Ids the source does not hold: nothing to place, nothing to write.
@@ -192,17 +162,16 @@ DockHierarchyTransfer DockHierarchyTree::transferItems(const QList<QUuid>& itemI
     QList<DockItem> target = targetItems;
     std::optional<QUuid> before = beforeID;
     if (!result.moved) {
-        for (const DockItem& item : moving)
-            toInsert.append(DockItem::copyWithNewIDs(item));
+        toInsert = DockItemTree::copyWithNewIDs(moving);
     } else if (!sameMiniDock) {
         for (const QUuid& id : roots)
-            SettingsStore::removeItemFromTree(id, result.sourceItems);
+            DockItemTree::remove(id, result.sourceItems);
         toInsert = moving;
     } else {
         before
             = anchorOutsideMovedItems(target, parentID, beforeID, QSet<QUuid>(roots.cbegin(), roots.cend()));
         for (const QUuid& id : roots)
-            SettingsStore::removeItemFromTree(id, target);
+            DockItemTree::remove(id, target);
         toInsert = moving;
     }
 

@@ -1,6 +1,7 @@
 #include "launcher/ItemLauncher.h"
 
 #include "launcher/AutomationHistoryService.h"
+#include "model/DockItemTree.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Applications.h"
 #include "platform/Clock.h"
@@ -268,13 +269,14 @@ void ItemLauncher::rememberWorkflowLocation(const DockItem& item, const QString&
     for (const LumarelConfig& dock : store->settings().docks) {
         if (dock.id != *dockID)
             continue;
-        std::optional<DockItem> current = SettingsStore::findItem(item.id, dock.items);
-        if (!current)
+        const DockItem* stored = DockItemTree::find(item.id, dock.items);
+        if (!stored)
             return;
-        current->target = path;
+        DockItem current = *stored;
+        current.target = path;
         const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(path));
-        current->bookmarkDataBase64 = bookmark.toOptional();
-        store->updateItem(*dockID, *current);
+        current.bookmarkDataBase64 = bookmark.toOptional();
+        store->updateItem(*dockID, current);
         return;
     }
 }

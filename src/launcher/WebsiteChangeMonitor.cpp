@@ -1,5 +1,6 @@
 #include "launcher/WebsiteChangeMonitor.h"
 
+#include "model/DockItemTree.h"
 #include "platform/UserDefaults.h"
 #include "store/SettingsStore.h"
 
@@ -44,17 +45,6 @@ WebsiteChangeMonitor::WebsiteChangeMonitor(
     , m_network(network)
     , m_limits(limits)
 { }
-
-QList<DockItem> WebsiteChangeMonitor::flattenDockItems(const QList<DockItem>& items)
-{
-    QList<DockItem> flat;
-    for (const DockItem& item : items) {
-        flat.append(item);
-        if (item.childItems)
-            flat += flattenDockItems(*item.childItems);
-    }
-    return flat;
-}
 
 std::optional<QUrl> WebsiteChangeMonitor::monitoredPageURL(const DockItem& item)
 {
@@ -106,13 +96,13 @@ void WebsiteChangeMonitor::attach(SettingsStore* store)
         return;
     QSet<QUuid> merged = m_unreadItemIDs;
     for (const LumarelConfig& dock : m_store->settings().docks) {
-        for (const DockItem& item : flattenDockItems(dock.items)) {
+        DockItemTree::forEach(dock.items, [&](const DockItem& item) {
             const QString key = uuidText(item.id);
             if (!m_fingerprints.contains(key) && item.websiteChangeFingerprint)
                 m_fingerprints.insert(key, *item.websiteChangeFingerprint);
             if (item.websiteChangeHasUnreadChange.value_or(false))
                 merged.insert(item.id);
-        }
+        });
     }
     setUnread(merged);
     persistFingerprints();
@@ -121,9 +111,10 @@ void WebsiteChangeMonitor::attach(SettingsStore* store)
 
 void WebsiteChangeMonitor::checkMonitoredItems(const LumarelConfig& config)
 {
-    for (const DockItem& item : flattenDockItems(config.items))
+    DockItemTree::forEach(config.items, [this](const DockItem& item) {
         if (item.websiteChangeMonitoringEnabled.value_or(false))
             checkItem(item);
+    });
 }
 
 void WebsiteChangeMonitor::checkItem(const DockItem& item)
@@ -185,11 +176,18 @@ std::optional<DockItem> WebsiteChangeMonitor::currentMonitoredItem(const QUuid& 
 {
     if (!m_store)
         return std::nullopt;
-    for (const LumarelConfig& dock : m_store->settings().docks)
-        for (const DockItem& item : flattenDockItems(dock.items))
-            if (item.id == itemID && item.websiteChangeMonitoringEnabled.value_or(false))
-                return item;
-    return std::nullopt;
+    std::optional<DockItem> monitored;
+    for (const LumarelConfig& dock : m_store->settings().docks) {
+        const bool searching = DockItemTree::forEach(dock.items, [&](const DockItem& item) {
+            if (item.id != itemID || !item.websiteChangeMonitoringEnabled.value_or(false))
+                return DockItemTree::Walk::into;
+            monitored = item;
+            return DockItemTree::Walk::stop;
+        });
+        if (!searching)
+            break;
+    }
+    return monitored;
 }
 
 void WebsiteChangeMonitor::applyFingerprint(const QString& fingerprint, const QUuid& itemID)

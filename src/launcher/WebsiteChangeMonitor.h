@@ -59,8 +59,6 @@ public:
     bool isChecking(const QUuid& itemID) const { return m_checksInProgress.contains(itemID); }
     std::optional<QString> fingerprint(const QUuid& itemID) const;
 
-    // Each item followed by all of its descendants, depth first.
-    static QList<DockItem> flattenDockItems(const QList<DockItem>& items);
     // An http or https URL, else nothing.
     static std::optional<QUrl> monitoredPageURL(const DockItem& item);
 

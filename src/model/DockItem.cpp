@@ -198,20 +198,6 @@ DockItem DockItem::makeSeparatorItem()
     return item;
 }
 
-DockItem DockItem::copyWithNewIDs(const DockItem& item)
-{
-    DockItem copy = item;
-    copy.id = QUuid::createUuid();
-    QList<DockItem> children;
-    if (item.childItems) {
-        children.reserve(item.childItems->size());
-        for (const DockItem& child : *item.childItems)
-            children.append(copyWithNewIDs(child));
-    }
-    copy.childItems = std::move(children);
-    return copy;
-}
-
 BookmarkDataResult DockItem::makeBookmarkData(const QUrl& url)
 {
     const Bookmarks::Creation creation = makeBookmark(pathOf(url));

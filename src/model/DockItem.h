@@ -94,8 +94,6 @@ struct DockItem
     // Title and target are taken exactly as given.
     static DockItem makeURLItem(const QString& title, const QString& target);
     static DockItem makeSeparatorItem();
-    // A deep copy in which every item of the subtree has a fresh id.
-    static DockItem copyWithNewIDs(const DockItem& item);
 
     // Bookmarks of the item's file, kept as base64 text in `bookmarkDataBase64`.
     static BookmarkDataResult makeBookmarkData(const QUrl& url);

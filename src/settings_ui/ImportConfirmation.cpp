@@ -1,5 +1,6 @@
 #include "settings_ui/ImportConfirmation.h"
 
+#include "model/DockItemTree.h"
 #include "store/DockTransferPackage.h"
 #include "store/SettingsStore.h"
 
@@ -20,16 +21,6 @@ bool runsCode(DockItemKind kind)
         || kind == DockItemKind::automatorWorkflow;
 }
 
-void collect(const QList<DockItem>& items, QList<ImportConfirmation::ExecutableItem>& found)
-{
-    for (const DockItem& item : items) {
-        if (runsCode(item.kind))
-            found.append({item.kind, item.title});
-        if (item.childItems)
-            collect(*item.childItems, found);
-    }
-}
-
 } // namespace
 
 QList<ImportConfirmation::ExecutableItem> ImportConfirmation::executableItems(const QByteArray& data)
@@ -40,8 +31,11 @@ QList<ImportConfirmation::ExecutableItem> ImportConfirmation::executableItems(co
     else if (const StoreResult<DockTransferPackage> package = DockTransferPackage::decode(data))
         docks = package.value().docks;
     QList<ExecutableItem> found;
-    for (const LumarelConfig& dock : docks)
-        collect(dock.items, found);
+    for (const LumarelConfig& dock : std::as_const(docks))
+        DockItemTree::forEach(dock.items, [&found](const DockItem& item) {
+            if (runsCode(item.kind))
+                found.append({item.kind, item.title});
+        });
     return found;
 }
 

@@ -1,5 +1,7 @@
 #include "settings_ui/SharedMiniDock.h"
 
+#include "model/DockItemTree.h"
+
 namespace lumarel {
 
 namespace {
@@ -14,14 +16,12 @@ template <typename T> void drop(std::optional<T>& field, bool& removed)
 
 void stripItems(QList<DockItem>& items, bool& removed)
 {
-    for (DockItem& item : items) {
+    DockItemTree::forEach(items, [&removed](DockItem& item) {
         drop(item.bookmarkDataBase64, removed);
         drop(item.grepSearchRootBookmarkDataBase64, removed);
         drop(item.openWithApplicationBookmarkDataBase64, removed);
         drop(item.shellScriptEnvironment, removed);
-        if (item.childItems)
-            stripItems(*item.childItems, removed);
-    }
+    });
 }
 
 } // namespace

@@ -250,8 +250,6 @@ public:
     // without one, nothing is fetched.
     void setFaviconFetch(FaviconFetch fetch);
 
-    // The first item with `id` in the tree, depth first.
-    static std::optional<DockItem> findItem(const QUuid& id, const QList<DockItem>& items);
     // The first Mini-Dock, in list order, whose item tree holds the item.
     std::optional<QUuid> miniDockContainingItem(const QUuid& itemID) const;
     // At `index` clamped to the top-level list. An item whose ids are already in use goes in with fresh ones.
@@ -292,11 +290,6 @@ public:
     void applyMyDefaultItems(const QUuid& miniDockID);
     void resetAllSettings();
 
-    static bool itemTreeContains(const QUuid& id, const QList<DockItem>& items);
-    // Level first: the first match among `items`, else inside their folders. Returns the removed item.
-    static std::optional<DockItem> removeItemFromTree(const QUuid& id, QList<DockItem>& items);
-    static bool insertItemIntoFolder(const DockItem& item, const QUuid& folderID, QList<DockItem>& items);
-    static bool replaceItemInTree(const DockItem& item, QList<DockItem>& items);
     // The favicon fetch of a newly added web item: a result is stored, nothing changes nothing.
     void startFaviconFetch(const DockItem& item, const QUuid& miniDockID);
     // Stores a fetched favicon in the top-level item with these ids in the current record and saves at once;

@@ -1,6 +1,7 @@
 #include "store/SettingsStore.h"
 
 #include "model/BuiltInContent.h"
+#include "model/DockItemTree.h"
 #include "model/FactoryDefaults.h"
 #include "platform/Bookmarks.h"
 
@@ -15,45 +16,6 @@
 namespace lumarel {
 
 namespace {
-
-// Pre-order: an item, then its children, then the next item.
-const DockItem* findPreOrder(const QUuid& id, const QList<DockItem>& items)
-{
-    for (const DockItem& item : items) {
-        if (item.id == id)
-            return &item;
-        if (item.childItems)
-            if (const DockItem* found = findPreOrder(id, *item.childItems))
-                return found;
-    }
-    return nullptr;
-}
-
-// Removes every item with `id` from the whole tree; returns how many went.
-int removeEverywhere(const QUuid& id, QList<DockItem>& items)
-{
-    int removed = static_cast<int>(items.removeIf([&id](const DockItem& item) { return item.id == id; }));
-    for (DockItem& item : items)
-        if (item.childItems)
-            removed += removeEverywhere(id, *item.childItems);
-    return removed;
-}
-
-void collectIDs(const DockItem& item, QSet<QUuid>& ids)
-{
-    ids.insert(item.id);
-    if (item.childItems)
-        for (const DockItem& child : *item.childItems)
-            collectIDs(child, ids);
-}
-
-int topLevelIndex(const QUuid& id, const QList<DockItem>& items)
-{
-    for (int i = 0; i < items.size(); ++i)
-        if (items[i].id == id)
-            return i;
-    return -1;
-}
 
 int clampIndex(int index, qsizetype count)
 {
@@ -82,79 +44,20 @@ SettingsStore::FaviconFetch SettingsStore::faviconFetch()
     return m_faviconFetch;
 }
 
-// ---- Tree helpers
-
-std::optional<DockItem> SettingsStore::findItem(const QUuid& id, const QList<DockItem>& items)
-{
-    if (const DockItem* found = findPreOrder(id, items))
-        return *found;
-    return std::nullopt;
-}
-
-bool SettingsStore::itemTreeContains(const QUuid& id, const QList<DockItem>& items)
-{
-    return findPreOrder(id, items) != nullptr;
-}
-
-std::optional<DockItem> SettingsStore::removeItemFromTree(const QUuid& id, QList<DockItem>& items)
-{
-    if (const int index = topLevelIndex(id, items); index >= 0)
-        return items.takeAt(index);
-    for (DockItem& item : items) {
-        if (!item.childItems)
-            continue;
-        // An emptied folder keeps an empty list.
-        if (std::optional<DockItem> removed = removeItemFromTree(id, *item.childItems))
-            return removed;
-    }
-    return std::nullopt;
-}
-
-bool SettingsStore::replaceItemInTree(const DockItem& replacement, QList<DockItem>& items)
-{
-    if (const int index = topLevelIndex(replacement.id, items); index >= 0) {
-        items[index] = replacement;
-        return true;
-    }
-    for (DockItem& item : items)
-        if (item.childItems && replaceItemInTree(replacement, *item.childItems))
-            return true;
-    return false;
-}
-
-bool SettingsStore::insertItemIntoFolder(const DockItem& item, const QUuid& folderID, QList<DockItem>& items)
-{
-    for (DockItem& candidate : items) {
-        if (candidate.id == folderID) {
-            if (candidate.kind != DockItemKind::folder)
-                return false;
-            if (!candidate.childItems)
-                candidate.childItems = QList<DockItem> {};
-            candidate.childItems->append(item);
-            return true;
-        }
-        // The first item with the id decides, also when it lies deeper and is no folder.
-        if (candidate.childItems && itemTreeContains(folderID, *candidate.childItems))
-            return insertItemIntoFolder(item, folderID, *candidate.childItems);
-    }
-    return false;
-}
-
 // ---- Lookups
 
 std::optional<QUuid> SettingsStore::miniDockContainingItem(const QUuid& itemID) const
 {
     for (const LumarelConfig& dock : m_settings.docks)
-        if (itemTreeContains(itemID, dock.items))
+        if (DockItemTree::contains(itemID, dock.items))
             return dock.id;
     return std::nullopt;
 }
 
 bool SettingsStore::usesTakenIDs(const DockItem& item) const
 {
-    QSet<QUuid> ids;
-    collectIDs(item, ids);
-    for (const QUuid& id : std::as_const(ids))
+    const QSet<QUuid> ids = DockItemTree::collectIDs(item);
+    for (const QUuid& id : ids)
         if (miniDockContainingItem(id))
             return true;
     return false;
@@ -168,7 +71,7 @@ bool SettingsStore::insertItem(const DockItem& item, const QUuid& miniDockID, in
     if (dockIndex < 0)
         return false;
     // Two items with one id would make every later lookup by id ambiguous.
-    const DockItem inserted = usesTakenIDs(item) ? DockItem::copyWithNewIDs(item) : item;
+    const DockItem inserted = usesTakenIDs(item) ? DockItemTree::copyWithNewIDs(item) : item;
     AppSettings updated = m_settings;
     QList<DockItem>& items = updated.docks[dockIndex].items;
     items.insert(clampIndex(index, items.size()), inserted);
@@ -180,7 +83,7 @@ void SettingsStore::appendItem(const QUuid& miniDockID, const DockItem& item)
     const int dockIndex = indexOfMiniDock(miniDockID);
     if (dockIndex < 0)
         return;
-    const DockItem appended = usesTakenIDs(item) ? DockItem::copyWithNewIDs(item) : item;
+    const DockItem appended = usesTakenIDs(item) ? DockItemTree::copyWithNewIDs(item) : item;
     // The caller's id may live in the record the assignment replaces.
     const QUuid dockID = miniDockID;
     AppSettings updated = m_settings;
@@ -255,7 +158,7 @@ bool SettingsStore::updateItem(const QUuid& miniDockID, const DockItem& item, Sa
     if (dockIndex < 0)
         return false;
     AppSettings updated = m_settings;
-    if (!replaceItemInTree(item, updated.docks[dockIndex].items))
+    if (!DockItemTree::replace(item, updated.docks[dockIndex].items))
         return false;
     if (!setSettings(std::move(updated)))
         return false;
@@ -270,7 +173,7 @@ bool SettingsStore::removeItem(const QUuid& miniDockID, const QUuid& itemID, Sav
     if (dockIndex < 0)
         return false;
     AppSettings updated = m_settings;
-    const bool removed = removeEverywhere(itemID, updated.docks[dockIndex].items) > 0;
+    const bool removed = DockItemTree::removeAll(itemID, updated.docks[dockIndex].items) > 0;
     setSettings(std::move(updated));
     if (save == SaveTiming::now)
         saveNow();
@@ -286,7 +189,7 @@ bool SettingsStore::insertItemsIntoFolder(
     AppSettings updated = m_settings;
     bool inserted = false;
     for (const DockItem& item : items)
-        if (insertItemIntoFolder(item, folderID, updated.docks[dockIndex].items))
+        if (DockItemTree::insertIntoFolder(item, folderID, updated.docks[dockIndex].items))
             inserted = true;
     return inserted && setSettings(std::move(updated));
 }
@@ -309,7 +212,7 @@ void SettingsStore::moveItemWithinMiniDock(const QUuid& itemID, const QUuid& min
     const int dockIndex = indexOfMiniDock(miniDockID);
     if (dockIndex < 0)
         return;
-    const int from = topLevelIndex(itemID, m_settings.docks[dockIndex].items);
+    const qsizetype from = DockItemTree::indexOf(itemID, m_settings.docks[dockIndex].items);
     if (from < 0)
         return;
     AppSettings updated = m_settings;
@@ -327,33 +230,34 @@ bool SettingsStore::moveItem(const QUuid& itemID, const QUuid& sourceMiniDockID,
     const int targetIndex = indexOfMiniDock(targetMiniDockID);
     if (sourceIndex < 0 || targetIndex < 0)
         return false;
-    const std::optional<DockItem> found = findItem(itemID, m_settings.docks[sourceIndex].items);
-    if (!found)
+    const DockItem* source = DockItemTree::find(itemID, std::as_const(m_settings.docks[sourceIndex].items));
+    if (!source)
         return false;
+    const DockItem found = *source; // the record it lies in is replaced below
 
     const bool sameMiniDock = sourceIndex == targetIndex;
     AppSettings updated = m_settings;
     DockItem inserted;
     if (!move && !sameMiniDock) {
-        inserted = DockItem::copyWithNewIDs(*found);
+        inserted = DockItemTree::copyWithNewIDs(found);
     } else {
         if (sameMiniDock && beforeItemID == itemID && !targetFolderID)
             return true;
         if (targetFolderID
             && (*targetFolderID == itemID
-                || (found->childItems && itemTreeContains(*targetFolderID, *found->childItems))))
+                || (found.childItems && DockItemTree::contains(*targetFolderID, *found.childItems))))
             return false;
-        if (!removeItemFromTree(itemID, updated.docks[sourceIndex].items))
+        if (!DockItemTree::remove(itemID, updated.docks[sourceIndex].items))
             return false;
-        inserted = *found;
+        inserted = found;
     }
 
     QList<DockItem>& targetItems = updated.docks[targetIndex].items;
     if (targetFolderID) {
-        if (!insertItemIntoFolder(inserted, *targetFolderID, targetItems))
+        if (!DockItemTree::insertIntoFolder(inserted, *targetFolderID, targetItems))
             return false;
     } else {
-        const int before = beforeItemID ? topLevelIndex(*beforeItemID, targetItems) : -1;
+        const qsizetype before = beforeItemID ? DockItemTree::indexOf(*beforeItemID, targetItems) : -1;
         if (before >= 0)
             targetItems.insert(before, inserted);
         else
@@ -381,7 +285,7 @@ void SettingsStore::refreshFavicon(const QUuid& itemID, const QUuid& miniDockID)
     if (dockIndex < 0)
         return;
     const QList<DockItem>& items = m_settings.docks[dockIndex].items;
-    const int index = topLevelIndex(itemID, items);
+    const qsizetype index = DockItemTree::indexOf(itemID, items);
     if (index < 0 || items[index].kind != DockItemKind::url)
         return;
     startFaviconFetch(items[index], miniDockID);
@@ -404,7 +308,7 @@ bool SettingsStore::applyFavicon(
     const int dockIndex = indexOfMiniDock(miniDockID);
     if (dockIndex < 0)
         return false;
-    const int index = topLevelIndex(itemID, m_settings.docks[dockIndex].items);
+    const qsizetype index = DockItemTree::indexOf(itemID, m_settings.docks[dockIndex].items);
     if (index < 0)
         return false;
     AppSettings updated = m_settings;
@@ -436,7 +340,7 @@ QCoro::Task<> SettingsStore::refreshAllFavicons()
         if (dockIndex < 0)
             continue;
         const QList<DockItem>& items = self->m_settings.docks[dockIndex].items;
-        const int index = topLevelIndex(visit.itemID, items);
+        const qsizetype index = DockItemTree::indexOf(visit.itemID, items);
         if (index < 0 || items[index].kind != DockItemKind::url)
             continue;
         const std::optional<QString> favicon = co_await fetch(items[index].target);
@@ -496,10 +400,7 @@ void SettingsStore::applyMyDefaultItems(const QUuid& miniDockID)
         return;
     AppSettings updated = m_settings;
     LumarelConfig dock = updated.docks[dockIndex];
-    QList<DockItem> copies;
-    for (const DockItem& item : m_settings.docks[defaultIndex].items)
-        copies.append(DockItem::copyWithNewIDs(item));
-    dock.items = std::move(copies);
+    dock.items = DockItemTree::copyWithNewIDs(m_settings.docks[defaultIndex].items);
     updated.docks[dockIndex] = sanitizeMiniDock(std::move(dock));
     setSettings(std::move(updated));
     saveNow();

@@ -3,6 +3,7 @@
 #include "store/SettingsStore.h"
 
 #include "model/BuiltInContent.h"
+#include "model/DockItemTree.h"
 #include "model/FactoryDefaults.h"
 #include "store/internal/ApplicationIdentity.h"
 
@@ -360,8 +361,7 @@ LumarelConfig SettingsStore::makeNewMiniDock(const std::optional<QString>& name,
     const int defaultIndex
         = m_settings.userDefaultMiniDockID ? indexOfMiniDock(*m_settings.userDefaultMiniDockID) : -1;
     if (useMyDefaults && defaultIndex >= 0) {
-        for (const DockItem& item : m_settings.docks[defaultIndex].items)
-            dock.items.append(DockItem::copyWithNewIDs(item));
+        dock.items.append(DockItemTree::copyWithNewIDs(m_settings.docks[defaultIndex].items));
     } else {
         dock.items = BuiltInContent::makeDefaultMiniDockItems();
     }
@@ -408,8 +408,7 @@ std::optional<LumarelConfig> SettingsStore::duplicateMiniDock(const QUuid& id)
     copy.labelMode = source.labelMode;
     copy.accessibilityMode = source.accessibilityMode;
     copy.speakLabelsOnHover = source.speakLabelsOnHover;
-    for (const DockItem& item : source.items)
-        copy.items.append(DockItem::copyWithNewIDs(item));
+    copy.items.append(DockItemTree::copyWithNewIDs(source.items));
 
     copy = sanitizeMiniDock(copy);
     AppSettings updated = m_settings;

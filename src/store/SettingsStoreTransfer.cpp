@@ -2,6 +2,7 @@
 
 #include "store/SettingsStore.h"
 
+#include "model/DockItemTree.h"
 #include "model/SettingsCoding.h"
 #include "store/DockTransferPackage.h"
 
@@ -76,25 +77,14 @@ StoreError notSavedError()
         {}, {}};
 }
 
-void collectItemIDs(const QList<DockItem>& items, QSet<QUuid>& ids)
-{
-    for (const DockItem& item : items) {
-        ids.insert(item.id);
-        if (item.childItems)
-            collectItemIDs(*item.childItems, ids);
-    }
-}
-
 // Gives a fresh id to every item whose id is already in use, so that lookups by id stay unambiguous.
 void renewTakenItemIDs(QList<DockItem>& items, QSet<QUuid>& taken)
 {
-    for (DockItem& item : items) {
+    DockItemTree::forEach(items, [&taken](DockItem& item) {
         if (taken.contains(item.id))
             item.id = QUuid::createUuid();
         taken.insert(item.id);
-        if (item.childItems)
-            renewTakenItemIDs(*item.childItems, taken);
-    }
+    });
 }
 
 } // namespace
@@ -191,7 +181,7 @@ StoreResult<int> SettingsStore::importMiniDockPackage(const QByteArray& data)
     QSet<QUuid> itemIDs;
     for (const LumarelConfig& dock : m_settings.docks) {
         dockIDs.insert(dock.id);
-        collectItemIDs(dock.items, itemIDs);
+        DockItemTree::collectIDs(dock.items, itemIDs);
     }
     QList<LumarelConfig> added;
     MiniDockNames names(m_settings.docks);

@@ -771,37 +771,6 @@ TEST_F(ItemEdits, InsertBeforeASlotOrAtTheEnd)
     EXPECT_EQ(titles, QStringList({"First", "Folder", "BeforeClip", "Clip", "Unknown", "End"}));
 }
 
-TEST_F(ItemEdits, InsertIntoFolderTable)
-{
-    struct Case
-    {
-        const char* name;
-        QUuid target;
-        bool expected;
-    };
-    const QList<Case> cases {{"topFolder", folder.id, true}, {"nestedFolder", inner.id, true},
-        {"notAFolder", deep.id, false}, {"clipping", clip.id, false},
-        {"unknown", QUuid::createUuid(), false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QList<DockItem> list = items();
-        const DockItem added = item("Added");
-        EXPECT_EQ(SettingsStore::insertItemIntoFolder(added, c.target, list), c.expected);
-        if (c.expected) {
-            EXPECT_NE(list, items());
-            QList<DockItem> copy = list;
-            EXPECT_TRUE(SettingsStore::replaceItemInTree(added, copy)) << "the added item is in the tree";
-        } else {
-            EXPECT_EQ(list, items());
-        }
-    }
-    DockItem absentChildren = item("Bare", DockItemKind::folder);
-    absentChildren.childItems.reset();
-    QList<DockItem> list {absentChildren};
-    EXPECT_TRUE(SettingsStore::insertItemIntoFolder(item("One"), absentChildren.id, list));
-    EXPECT_EQ(list[0].childItems->size(), 1);
-}
-
 TEST_F(ItemEdits, DroppedFilesArriveInOrderOnceEachBeforeTheSlot)
 {
     manager->insertDroppedFiles(

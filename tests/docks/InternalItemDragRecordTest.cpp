@@ -1,6 +1,7 @@
 #include "docks/InternalItemDragRecord.h"
 
 #include "docks/DragPasteboard.h"
+#include "model/DockItemTree.h"
 #include "model/LumarelConfig.h"
 #include "model/SettingsCoding.h"
 #include "support/ModelBuilders.h"
@@ -169,7 +170,7 @@ public:
             return false;
         DockItem moving = source->items.at(index);
         if (!moveFlag && sourceID != targetID) {
-            moving = DockItem::copyWithNewIDs(moving);
+            moving = DockItemTree::copyWithNewIDs(moving);
         } else {
             source->items.removeAt(index);
         }

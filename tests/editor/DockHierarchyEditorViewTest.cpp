@@ -3,6 +3,7 @@
 #include "editor/DockHierarchyModel.h"
 #include "editor/DockHierarchyRowDelegate.h"
 #include "editor/HierarchyFixture.h"
+#include "model/DockItemTree.h"
 #include "model/SettingsCoding.h"
 #include "store/StoreFixture.h"
 
@@ -232,8 +233,8 @@ TEST_F(DockHierarchyEditorViewTest, NewFolderThroughItsAlert)
             c.status ? std::optional<QString>(QString::fromUtf8(c.status)) : std::nullopt)
             << c.name;
         if (c.status) {
-            const std::optional<DockItem> made
-                = SettingsStore::findItem(*m_editor->selectedItemIDs().begin(), itemsOf(m_alpha.id));
+            const QList<DockItem> items = itemsOf(m_alpha.id);
+            const DockItem* made = DockItemTree::find(*m_editor->selectedItemIDs().begin(), items);
             ASSERT_TRUE(made) << c.name;
             EXPECT_EQ(made->kind, DockItemKind::folder);
             EXPECT_EQ(made->folderDisplayMode, DockItemFolderDisplayMode::flyout);
@@ -269,7 +270,9 @@ TEST_F(DockHierarchyEditorViewTest, RenameTrimsAndIgnoresBlankNames)
         {"Cancelled", false, "Renamed"},
     };
     for (const Case& c : cases) {
-        const std::optional<DockItem> current = SettingsStore::findItem(m_tree.link.id, itemsOf(m_alpha.id));
+        const QList<DockItem> before = itemsOf(m_alpha.id);
+        const DockItem* current = DockItemTree::find(m_tree.link.id, before);
+        ASSERT_TRUE(current);
         m_editor->beginRename(*current);
         ASSERT_TRUE(m_editor->openAlert());
         EXPECT_EQ(m_editor->alertField()->text(), current->title);
@@ -280,9 +283,8 @@ TEST_F(DockHierarchyEditorViewTest, RenameTrimsAndIgnoresBlankNames)
             m_editor->openAlert()->reject();
         drainEvents();
         EXPECT_FALSE(m_editor->itemToRename()) << c.typed;
-        EXPECT_EQ(
-            SettingsStore::findItem(m_tree.link.id, itemsOf(m_alpha.id))->title, QString::fromUtf8(c.stored))
-            << c.typed;
+        const QList<DockItem> after = itemsOf(m_alpha.id);
+        EXPECT_EQ(DockItemTree::find(m_tree.link.id, after)->title, QString::fromUtf8(c.stored)) << c.typed;
     }
     EXPECT_FALSE(m_editor->statusMessage());
 }
@@ -373,9 +375,9 @@ TEST_F(DockHierarchyEditorViewTest, PayloadDropsMoveWithinAndCopyOrMoveBetweenMi
         if (c.writes) {
             // The placed items are selected; copies carry fresh ids.
             for (const QUuid& id : m_editor->selectedItemIDs()) {
-                EXPECT_TRUE(SettingsStore::itemTreeContains(id, itemsOf(m_beta.id))) << c.name;
+                EXPECT_TRUE(DockItemTree::contains(id, itemsOf(m_beta.id))) << c.name;
                 if (c.source != m_beta.id) {
-                    EXPECT_FALSE(SettingsStore::itemTreeContains(id, itemsOf(c.source))) << c.name;
+                    EXPECT_FALSE(DockItemTree::contains(id, itemsOf(c.source))) << c.name;
                 }
             }
             EXPECT_EQ(m_editor->selectedItemIDs().size(), c.ids.size()) << c.name;

@@ -2,6 +2,7 @@
 
 #include "model/AppSettings.h"
 #include "model/DockItem.h"
+#include "model/DockItemTree.h"
 #include "model/LumarelConfig.h"
 #include "support/ModelBuilders.h"
 
@@ -52,11 +53,7 @@ inline QString outline(const QList<DockItem>& items)
 inline QList<QUuid> allIDs(const QList<DockItem>& items)
 {
     QList<QUuid> ids;
-    for (const DockItem& entry : items) {
-        ids.append(entry.id);
-        if (entry.childItems)
-            ids.append(allIDs(*entry.childItems));
-    }
+    DockItemTree::forEach(items, [&ids](const DockItem& entry) { ids.append(entry.id); });
     return ids;
 }
 

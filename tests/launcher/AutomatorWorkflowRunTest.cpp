@@ -1,4 +1,5 @@
 #include "launcher/LauncherFixture.h"
+#include "model/DockItemTree.h"
 #include "platform/Bookmarks.h"
 #include "platform/ToolPaths.h"
 #include "store/SettingsStore.h"
@@ -180,7 +181,7 @@ TEST_F(AutomatorRunTest, WorkflowFoundByNameIsRunOnlyAfterAskingAndItsPlaceIsRem
     drainEvents(50);
     EXPECT_TRUE(toolRuns().isEmpty());
     EXPECT_TRUE(automatorHistory().isEmpty());
-    EXPECT_EQ(SettingsStore::findItem(item.id, store.settings().docks.first().items)->target, item.target);
+    EXPECT_EQ(DockItemTree::find(item.id, store.settings().docks.first().items)->target, item.target);
 
     const Alert question = alerts.alerts().first();
     EXPECT_TRUE(question.informativeText.contains(found));
@@ -190,9 +191,8 @@ TEST_F(AutomatorRunTest, WorkflowFoundByNameIsRunOnlyAfterAskingAndItsPlaceIsRem
     runAndWait(item);
     EXPECT_EQ(toolRuns(), QStringList {found});
     EXPECT_EQ(automatorHistory().first().path, found);
-    const std::optional<DockItem> stored
-        = SettingsStore::findItem(item.id, store.settings().docks.first().items);
-    ASSERT_TRUE(stored.has_value());
+    const DockItem* stored = DockItemTree::find(item.id, store.settings().docks.first().items);
+    ASSERT_TRUE(stored);
     EXPECT_EQ(stored->target, found);
     ASSERT_TRUE(stored->bookmarkDataBase64.has_value());
     EXPECT_EQ(DockItem::resolveBookmark(*stored)->url, QUrl::fromLocalFile(found));

@@ -1,4 +1,5 @@
 #include "launcher/WebsiteChangeMonitor.h"
+#include "model/DockItemTree.h"
 #include "store/SettingsStore.h"
 #include "support/EventLoop.h"
 #include "support/FakeClock.h"
@@ -198,10 +199,11 @@ TEST_F(WebsiteChangeMonitorTest, SwitchingMonitoringAndResultsForGoneItems)
 
     // On: stored in the item and a baseline taken at once.
     monitor->setMonitoringEnabled(page);
-    const auto stored = SettingsStore::findItem(page.id, store->settings().docks.first().items);
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->websiteChangeMonitoringEnabled, true);
-    EXPECT_EQ(stored->websiteChangeHasUnreadChange, false);
+    const DockItem* found = DockItemTree::find(page.id, store->settings().docks.first().items);
+    ASSERT_TRUE(found);
+    const DockItem stored = *found;
+    EXPECT_EQ(stored.websiteChangeMonitoringEnabled, true);
+    EXPECT_EQ(stored.websiteChangeHasUnreadChange, false);
     ASSERT_TRUE(waitUntil([&] { return monitor->fingerprint(page.id).has_value(); }, 10000));
 
     // Off: fingerprint and mark gone at once; a fetch finishing afterwards is thrown away.
@@ -209,8 +211,8 @@ TEST_F(WebsiteChangeMonitorTest, SwitchingMonitoringAndResultsForGoneItems)
     slow.body = "changed";
     slow.delayMs = 200;
     server.route("/page", slow);
-    monitor->checkItem(*stored);
-    monitor->setMonitoringEnabled(*stored);
+    monitor->checkItem(stored);
+    monitor->setMonitoringEnabled(stored);
     EXPECT_FALSE(monitor->fingerprint(page.id));
     ASSERT_TRUE(waitUntil([&] { return !monitor->isChecking(page.id); }, 10000));
     EXPECT_FALSE(monitor->fingerprint(page.id));

@@ -12,36 +12,6 @@
 
 using namespace lumarel;
 
-namespace {
-
-QSet<QUuid> allIds(const DockItem& item)
-{
-    QSet<QUuid> ids {item.id};
-    if (item.childItems)
-        for (const DockItem& child : *item.childItems)
-            ids.unite(allIds(child));
-    return ids;
-}
-
-// `copy` has the shape and fields of `source`; ids are ignored and an absent child list counts as
-// empty.
-void expectSameApartFromIds(const DockItem& source, const DockItem& copy)
-{
-    DockItem a = source;
-    DockItem b = copy;
-    a.id = b.id = QUuid();
-    a.childItems.reset();
-    b.childItems.reset();
-    EXPECT_EQ(a, b);
-    const QList<DockItem> sourceChildren = source.childItems.value_or(QList<DockItem> {});
-    ASSERT_TRUE(copy.childItems);
-    ASSERT_EQ(sourceChildren.size(), copy.childItems->size());
-    for (qsizetype i = 0; i < sourceChildren.size(); ++i)
-        expectSameApartFromIds(sourceChildren[i], (*copy.childItems)[i]);
-}
-
-} // namespace
-
 TEST(DockItemTest, ItemWithOnlyRequiredKeysWritesBackOnlyThose)
 {
     const QJsonObject json {{QStringLiteral("id"), QStringLiteral("0a1b2c3d-0000-4000-8000-000000000001")},
@@ -196,28 +166,4 @@ TEST(DockItemTest, PlainConstructors)
     EXPECT_EQ(settings.appleScriptRunnerMode, AppleScriptRunnerMode::automatic);
     EXPECT_EQ(settings.scriptDescription, QStringLiteral("Opens the Accessibility pane in System Settings."));
     EXPECT_EQ(toJson(settings)->keys().size(), 8);
-}
-
-TEST(DockItemTest, CopyWithNewIdsRenewsEveryIdOfTheTree)
-{
-    DockItem leaf = DockItem::makeURLItem(QStringLiteral("Leaf"), QStringLiteral("https://leaf.example"));
-    leaf.childItems.reset();
-    leaf.faviconDataBase64 = QStringLiteral("iVBORw0KGgo=");
-    leaf.websiteChangeMonitoringEnabled = true;
-    DockItem level2 = DockItem::makeSeparatorItem();
-    level2.kind = DockItemKind::folder;
-    level2.childItems = QList<DockItem> {leaf, DockItem::makeSeparatorItem()};
-    DockItem root = DockItem::makeSeparatorItem();
-    root.kind = DockItemKind::folder;
-    root.title = QStringLiteral("Root");
-    root.childItems = QList<DockItem> {level2};
-
-    const DockItem copy = DockItem::copyWithNewIDs(root);
-    EXPECT_TRUE(allIds(root).intersect(allIds(copy)).isEmpty());
-    EXPECT_EQ(allIds(copy).size(), 4);
-    expectSameApartFromIds(root, copy);
-    const DockItem& copiedLeaf = (*(*copy.childItems)[0].childItems)[0];
-    ASSERT_TRUE(copiedLeaf.childItems) << "an absent child list becomes an empty one";
-    EXPECT_TRUE(copiedLeaf.childItems->isEmpty());
-    EXPECT_EQ(copiedLeaf.faviconDataBase64, leaf.faviconDataBase64);
 }

@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include "model/DockItemTree.h"
 #include "store/DockTransferPackage.h"
 
 #include <QJsonArray>
@@ -38,11 +39,7 @@ protected:
     }
     static void collectIDs(const QList<DockItem>& items, QList<QUuid>& ids)
     {
-        for (const DockItem& i : items) {
-            ids.append(i.id);
-            if (i.childItems)
-                collectIDs(*i.childItems, ids);
-        }
+        DockItemTree::forEach(items, [&ids](const DockItem& item) { ids.append(item.id); });
     }
 
     LumarelConfig m_first;

@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include "model/DockItemTree.h"
 #include "model/FactoryDefaults.h"
 #include "support/ModelBuilders.h"
 
@@ -126,11 +127,7 @@ protected:
     static QHash<QString, QUuid> idsByTitle(const QList<DockItem>& items)
     {
         QHash<QString, QUuid> ids;
-        for (const DockItem& it : items) {
-            ids.insert(it.title, it.id);
-            if (it.childItems)
-                ids.insert(idsByTitle(*it.childItems));
-        }
+        DockItemTree::forEach(items, [&ids](const DockItem& it) { ids.insert(it.title, it.id); });
         return ids;
     }
 
@@ -138,8 +135,8 @@ protected:
     {
         titles.append(it.title);
         if (it.childItems)
-            for (const DockItem& child : *it.childItems)
-                collectSubtreeTitles(child, titles);
+            DockItemTree::forEach(
+                *it.childItems, [&titles](const DockItem& child) { titles.append(child.title); });
     }
 
     template <typename T> static bool await(QCoro::Task<T>& task)
@@ -152,70 +149,7 @@ protected:
 
 } // namespace
 
-// ---- Tree helpers
-
-TEST_F(SettingsStoreItemsTest, TreeSearchOrders)
-{
-    // Two items share an id: the pre-order search finds the nested one, the level-first helpers the
-    // top-level one.
-    DockItem nested = item(QStringLiteral("nested"));
-    DockItem top = nested;
-    top.title = QStringLiteral("top");
-    const QList<DockItem> items {folder(QStringLiteral("F"), {nested}), top};
-
-    EXPECT_EQ(SettingsStore::findItem(nested.id, items)->title, QStringLiteral("nested"));
-    EXPECT_TRUE(SettingsStore::itemTreeContains(nested.id, items));
-    EXPECT_FALSE(SettingsStore::findItem(QUuid::createUuid(), items));
-
-    QList<DockItem> removed = items;
-    EXPECT_EQ(SettingsStore::removeItemFromTree(nested.id, removed)->title, QStringLiteral("top"));
-    EXPECT_EQ(tree(removed), QStringLiteral("F[nested]"));
-    // Emptying a folder leaves an empty list, not an absent one.
-    EXPECT_EQ(SettingsStore::removeItemFromTree(nested.id, removed)->title, QStringLiteral("nested"));
-    EXPECT_EQ(tree(removed), QStringLiteral("F[]"));
-    EXPECT_FALSE(SettingsStore::removeItemFromTree(nested.id, removed));
-
-    QList<DockItem> replaced = items;
-    DockItem replacement = nested;
-    replacement.title = QStringLiteral("new");
-    EXPECT_TRUE(SettingsStore::replaceItemInTree(replacement, replaced));
-    EXPECT_EQ(tree(replaced), QStringLiteral("F[nested],new"));
-    replacement.id = QUuid::createUuid();
-    EXPECT_FALSE(SettingsStore::replaceItemInTree(replacement, replaced));
-}
-
-TEST_F(SettingsStoreItemsTest, InsertIntoFolder)
-{
-    DockItem inner = folder(QStringLiteral("Inner"), {});
-    inner.childItems.reset();
-    DockItem notFolder = file(QStringLiteral("doc"));
-    // A file that shares the id of a folder further on: the first one in pre-order decides.
-    DockItem shadow = file(QStringLiteral("shadow"));
-    DockItem later = folder(QStringLiteral("Later"), {});
-    later.id = shadow.id;
-    const QList<DockItem> items {folder(QStringLiteral("Outer"), {inner, shadow}), notFolder, later};
-
-    const struct
-    {
-        const char* name;
-        QUuid folderID;
-        bool succeeds;
-        const char* tree;
-    } cases[] = {
-        {"nested folder without a list gets one", inner.id, true, "Outer[Inner[x],shadow],doc,Later[]"},
-        {"top-level folder appends at the end", items[0].id, true, "Outer[Inner[-],shadow,x],doc,Later[]"},
-        {"not a folder", notFolder.id, false, "Outer[Inner[-],shadow],doc,Later[]"},
-        {"first match is not a folder", shadow.id, false, "Outer[Inner[-],shadow],doc,Later[]"},
-        {"no such item", QUuid::createUuid(), false, "Outer[Inner[-],shadow],doc,Later[]"},
-    };
-    for (const auto& c : cases) {
-        QList<DockItem> changed = items;
-        EXPECT_EQ(
-            SettingsStore::insertItemIntoFolder(item(QStringLiteral("x")), c.folderID, changed), c.succeeds)
-            << c.name;
-        EXPECT_EQ(tree(changed).toStdString(), c.tree) << c.name;
-    }
-}
+// ---- Lookups
 
 TEST_F(SettingsStoreItemsTest, MiniDockContainingItemTakesTheFirstInListOrder)
 {
@@ -310,7 +244,9 @@ TEST_F(SettingsStoreItemsTest, UpdateFindsTheItemAnywhereAndSavesAtOnce)
     changed.target = QStringLiteral("https://example.net/");
     store->updateItem(d.id, changed);
     EXPECT_EQ(treeOf(*store, QStringLiteral("D")), QStringLiteral("A,F[G[renamed]]"));
-    EXPECT_EQ(SettingsStore::findItem(deep.id, store->settings().docks[0].items), changed);
+    const DockItem* stored = DockItemTree::find(deep.id, store->settings().docks[0].items);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, changed);
     EXPECT_EQ(m_posted, 1);
     EXPECT_EQ(settingsOnDisk(), store->settings());
 
@@ -554,7 +490,8 @@ TEST_P(MoveItemTest, FollowsTheRule)
     const QUuid targetID = dockOf(c.target);
     const LumarelConfig& target = store->settings().docks[targetID == s.id ? 0 : 1];
     const QHash<QString, QUuid> after = idsByTitle(target.items);
-    const std::optional<DockItem> original = SettingsStore::findItem(idOf(c.item), s.items + t.items);
+    const QList<DockItem> both = s.items + t.items;
+    const DockItem* original = DockItemTree::find(idOf(c.item), both);
     ASSERT_TRUE(original);
     QStringList titles;
     collectSubtreeTitles(*original, titles);
