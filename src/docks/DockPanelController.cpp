@@ -348,7 +348,8 @@ void DockPanelController::installMouseMonitors()
             self->handleAutoHideEvent();
     };
     if (!m_globalMouseMonitor)
-        m_globalMouseMonitor = pointer().addGlobalMonitor(autoHideEventMask, handler);
+        m_globalMouseMonitor
+            = pointer().addGlobalMonitor(autoHideEventMask, globalMonitorIntervalMs, handler);
     if (!m_localMouseMonitor)
         m_localMouseMonitor = pointer().addLocalMonitor(autoHideEventMask, handler);
 }
@@ -373,7 +374,8 @@ void DockPanelController::installPassthroughMonitors()
             self->updatePassthrough();
     };
     if (!m_panelPassthroughGlobalMonitor)
-        m_panelPassthroughGlobalMonitor = pointer().addGlobalMonitor(passthroughEventMask, handler);
+        m_panelPassthroughGlobalMonitor
+            = pointer().addGlobalMonitor(passthroughEventMask, globalMonitorIntervalMs, handler);
     if (!m_panelPassthroughLocalMonitor)
         m_panelPassthroughLocalMonitor = pointer().addLocalMonitor(passthroughEventMask, handler);
 }
@@ -395,7 +397,7 @@ void DockPanelController::installShiftMonitors()
             self->setShiftTemporaryItemsShowing(event.modifierFlags.testFlag(Qt::ShiftModifier));
     };
     m_localShiftMonitor = pointer().addLocalMonitor(shiftEventMask, handler);
-    m_globalShiftMonitor = pointer().addGlobalMonitor(shiftEventMask, handler);
+    m_globalShiftMonitor = pointer().addGlobalMonitor(shiftEventMask, globalMonitorIntervalMs, handler);
     setShiftTemporaryItemsShowing(pointer().isShiftHeld());
 }
 

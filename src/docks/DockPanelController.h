@@ -60,6 +60,10 @@ public:
     // The clicks and moves that keep the mouse transparency in step with the visibility.
     static constexpr PointerEventMask passthroughEventMask = 0xA0000EA;
     static constexpr PointerEventMask shiftEventMask = 0x1000;
+    // How late a shown panel's global pointer and Shift events may come where the desktop only finds
+    // them by looking: quick enough that the auto-hide, the click-through and the Shift items follow the
+    // hand. Only a shown panel has these monitors, so an idle desktop does not pay for them.
+    static constexpr int globalMonitorIntervalMs = 30;
     // Room beside a side panel's items and above a bottom panel's, for what the content draws there.
     static constexpr double sideExtraWidth = 412;
 

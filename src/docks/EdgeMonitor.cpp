@@ -71,7 +71,7 @@ void EdgeMonitor::start()
         if (self)
             self->check();
     };
-    m_globalMonitor = pointer().addGlobalMonitor(eventMask, handler);
+    m_globalMonitor = pointer().addGlobalMonitor(eventMask, pollIntervalMs, handler);
     m_localMonitor = pointer().addLocalMonitor(eventMask, handler);
     m_poll = pointer().addPoll(pollIntervalMs, [self] {
         if (self)

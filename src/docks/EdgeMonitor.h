@@ -20,7 +20,8 @@ QRectF edgeTriggerRect(ScreenEdge edge, const QRectF& screenFrame, double thickn
 // Watches whether the pointer is inside one Mini-Dock's trigger strip on the screen under the pointer
 // and reports each change: one `onTriggerEnter` when it comes in, one `onTriggerExit` when it leaves.
 // Checks run on pointer events and every 0.08 s, the latter on the pointer's one shared poll (so any number
-// of monitors sample the pointer once per tick). The copy of the Mini-Dock is fixed at creation.
+// of monitors sample the pointer once per tick). Where global events are found by that poll, they need
+// come no faster than the 0.08 s either. The copy of the Mini-Dock is fixed at creation.
 class EdgeMonitor : public QObject
 {
 public:

@@ -50,11 +50,13 @@ public:
 
     // Events anywhere on the desktop (global) or in this program's own windows (local), for the kinds
     // in `mask`. Handlers run on the main thread. Returns 0 when no monitor could be installed.
-    virtual MonitorToken addGlobalMonitor(PointerEventMask mask, Handler handler) = 0;
+    // A desktop that cannot send global events finds them by looking at the pointer: `intervalMs` is how
+    // late the monitor's events may come, so that nobody pays for a faster look than it needs.
+    virtual MonitorToken addGlobalMonitor(PointerEventMask mask, int intervalMs, Handler handler) = 0;
     virtual MonitorToken addLocalMonitor(PointerEventMask mask, Handler handler) = 0;
     // A check of the pointer every `intervalMs` at most, moved or not: `handler` runs at each tick of the
-    // one poll that serves every poll and global monitor, and reads the position that tick sampled.
-    // Removed with removeMonitor.
+    // one poll that serves every poll and global monitor (at the shortest interval any of them asks for),
+    // and reads the position that tick sampled. Removed with removeMonitor.
     virtual MonitorToken addPoll(int intervalMs, std::function<void()> handler) = 0;
     // The handler is not called again, also when removed from inside a handler.
     virtual void removeMonitor(MonitorToken token) = 0;

@@ -356,7 +356,7 @@ TEST_F(DockManagerTest, TouchingTheStripShowsAfterTheTriggerDelayAndLeavingHides
 }
 
 // No pointer event at all: the one shared poll of the pointer alone finds the strip, and the delays run as
-// with events.
+// with events. The poll looks every 0.08 s while only the strips watch, faster only while a panel shows.
 TEST_F(DockManagerTest, TheSharedPollAloneTriggersAfterTheDelay)
 {
     AppSettings settings;
@@ -375,11 +375,13 @@ TEST_F(DockManagerTest, TheSharedPollAloneTriggersAfterTheDelay)
     queue.advance(0.02);
     EXPECT_TRUE(panelOf(left).visible);
     EXPECT_FALSE(panelOf(right).visible);
+    EXPECT_EQ(pointer.pollIntervalMs(), DockPanelController::globalMonitorIntervalMs);
 
     pointer.place({900, 540});
     pointer.tickPolls();
     queue.advance(0.41);
     EXPECT_FALSE(panelOf(left).visible) << "leaving the strip hides after the auto-hide delay";
+    EXPECT_EQ(pointer.pollIntervalMs(), 80) << "back to the strips' pace once the panel is gone";
 }
 
 TEST_F(DockManagerTest, EnablingADockShowsItOnceThenItHides)

@@ -22,18 +22,19 @@ public:
     QPointF mouseLocation() const override { return m_location; }
     Qt::KeyboardModifiers modifierFlags() const override { return m_modifiers; }
 
-    MonitorToken addGlobalMonitor(PointerEventMask mask, Handler handler) override
+    MonitorToken addGlobalMonitor(PointerEventMask mask, int intervalMs, Handler handler) override
     {
         if (m_refuseMonitors)
             return 0;
-        m_monitors.emplace(++m_lastToken, Monitor {mask, std::move(handler), false});
+        m_monitors.emplace(++m_lastToken, Monitor {mask, std::move(handler), false, intervalMs});
+        restartPoll();
         return m_lastToken;
     }
     MonitorToken addLocalMonitor(PointerEventMask mask, Handler handler) override
     {
         if (m_refuseMonitors)
             return 0;
-        m_monitors.emplace(++m_lastToken, Monitor {mask, std::move(handler), true});
+        m_monitors.emplace(++m_lastToken, Monitor {mask, std::move(handler), true, 0});
         return m_lastToken;
     }
     MonitorToken addPoll(int intervalMs, std::function<void()> handler) override
@@ -44,8 +45,8 @@ public:
     }
     void removeMonitor(MonitorToken token) override
     {
-        m_monitors.erase(token);
-        if (m_polls.erase(token))
+        const bool polled = m_monitors.erase(token) + m_polls.erase(token) > 0;
+        if (polled)
             restartPoll();
     }
     // One tick of the shared poll, as its timer would run it.
@@ -104,22 +105,26 @@ private:
         PointerEventMask mask;
         Handler handler;
         bool local;
+        int intervalMs; // global monitors: how late their events may come
     };
     struct Poll
     {
         int intervalMs;
         std::function<void()> handler;
     };
-    // One timer for every poll, at the shortest interval asked for.
+    // One timer for every poll and global monitor, at the shortest interval asked for.
     void restartPoll()
     {
-        if (m_polls.empty()) {
+        int interval = 0;
+        for (const auto& [token, monitor] : m_monitors)
+            if (!monitor.local)
+                interval = interval ? std::min(interval, monitor.intervalMs) : monitor.intervalMs;
+        for (const auto& [token, poll] : m_polls)
+            interval = interval ? std::min(interval, poll.intervalMs) : poll.intervalMs;
+        if (!interval) {
             m_pollTimer.stop();
             return;
         }
-        int interval = m_polls.begin()->second.intervalMs;
-        for (const auto& [token, poll] : m_polls)
-            interval = std::min(interval, poll.intervalMs);
         if (!m_pollConnected) {
             QObject::connect(&m_pollTimer, &QTimer::timeout, [this] { tickPolls(); });
             m_pollConnected = true;
