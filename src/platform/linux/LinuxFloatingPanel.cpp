@@ -3,7 +3,9 @@
 #include <QBitmap>
 #include <QChildEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
+#include <QList>
 #include <QPaintEvent>
 #include <QTimer>
 #include <QtMath>
@@ -13,6 +15,8 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <vector>
 
 namespace lumarel {
@@ -27,14 +31,20 @@ xcb_connection_t* x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// Atoms never change while the connection lives, and Qt's lives as long as the program: each name costs
+// one round trip, once.
 xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name)
 {
+    static QHash<QByteArray, xcb_atom_t> atoms;
+    if (const auto it = atoms.constFind(name); it != atoms.cend())
+        return *it;
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
     if (!reply)
         return XCB_ATOM_NONE;
     const xcb_atom_t atom = reply->atom;
     free(reply);
+    atoms.insert(name, atom);
     return atom;
 }
 
@@ -44,6 +54,89 @@ xcb_window_t rootWindow(xcb_connection_t* connection)
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
     return it.rem ? it.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
+
+// The compositing manager owns the selection _NET_WM_CM_S<screen>.
+bool detectCompositor()
+{
+    xcb_connection_t* connection = x11Connection();
+    if (!connection)
+        return false;
+    const xcb_atom_t selection = internAtom(connection, "_NET_WM_CM_S0");
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t* reply
+        = xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    if (!reply)
+        return false;
+    const bool owned = reply->owner != XCB_WINDOW_NONE;
+    free(reply);
+    return owned;
+}
+
+// A compositor may start or stop while the program runs. One look every 2 s serves every panel, so an
+// idle desktop pays one request per look however many panels there are.
+class CompositorWatch
+{
+public:
+    using Listener = std::function<void(bool compositor)>;
+    static constexpr int checkIntervalMs = 2000;
+
+    static CompositorWatch& shared()
+    {
+        static CompositorWatch* watch = new CompositorWatch; // panels may outlive static destruction order
+        return *watch;
+    }
+
+    // The compositor as last seen; a first listener looks now.
+    bool compositor() const { return m_compositor; }
+
+    int add(Listener listener)
+    {
+        if (m_listeners.empty()) {
+            m_compositor = detectCompositor();
+            if (x11Connection())
+                m_timer.start();
+        }
+        m_listeners.emplace(++m_lastID, std::move(listener));
+        return m_lastID;
+    }
+
+    void remove(int id)
+    {
+        m_listeners.erase(id);
+        if (m_listeners.empty())
+            m_timer.stop();
+    }
+
+private:
+    CompositorWatch()
+    {
+        m_timer.setInterval(checkIntervalMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { check(); });
+    }
+
+    void check()
+    {
+        const bool compositor = detectCompositor();
+        if (compositor == m_compositor)
+            return;
+        m_compositor = compositor;
+        // A listener may go while others are told.
+        QList<int> ids;
+        for (const auto& [id, listener] : m_listeners)
+            ids.append(id);
+        for (int id : ids)
+            if (const auto it = m_listeners.find(id); it != m_listeners.end()) {
+                const Listener listener = it->second;
+                listener(compositor);
+            }
+    }
+
+    QTimer m_timer;
+    std::map<int, Listener> m_listeners;
+    int m_lastID = 0;
+    bool m_compositor = false;
+};
 
 class LinuxFloatingPanel final : public FloatingPanel
 {
@@ -59,7 +152,13 @@ public:
         // shape cuts away what is not drawn, so switching between the two needs no new window.
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_NoSystemBackground);
-        m_canFade = detectCompositor();
+        m_compositorListener = CompositorWatch::shared().add([this](bool compositor) {
+            m_canFade = compositor;
+            m_boundingShape = QRegion();
+            m_hasBoundingShape = false;
+            updateBoundingShape();
+        });
+        m_canFade = CompositorWatch::shared().compositor();
         winId(); // the native window exists from now on, so its properties and shape can be set
         applyAllDesktopsProperties();
         applyInputRegion();
@@ -67,20 +166,9 @@ public:
         m_shapeTimer.setSingleShot(true);
         m_shapeTimer.setInterval(0);
         QObject::connect(&m_shapeTimer, &QTimer::timeout, this, [this] { updateBoundingShape(); });
-        // A compositor may start or stop while the program runs.
-        m_compositorTimer.setInterval(compositorCheckIntervalMs);
-        QObject::connect(&m_compositorTimer, &QTimer::timeout, this, [this] {
-            const bool compositor = detectCompositor();
-            if (compositor == m_canFade)
-                return;
-            m_canFade = compositor;
-            m_boundingShape = QRegion();
-            m_hasBoundingShape = false;
-            updateBoundingShape();
-        });
-        if (x11Connection())
-            m_compositorTimer.start();
     }
+
+    ~LinuxFloatingPanel() override { CompositorWatch::shared().remove(m_compositorListener); }
 
     void setInputRegion(const QRegion& region) override
     {
@@ -147,24 +235,6 @@ protected:
     }
 
 private:
-    // The compositing manager owns the selection _NET_WM_CM_S<screen>.
-    static bool detectCompositor()
-    {
-        xcb_connection_t* connection = x11Connection();
-        if (!connection)
-            return false;
-        const xcb_atom_t selection = internAtom(connection, "_NET_WM_CM_S0");
-        if (selection == XCB_ATOM_NONE)
-            return false;
-        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
-            connection, xcb_get_selection_owner(connection, selection), nullptr);
-        if (!reply)
-            return false;
-        const bool owned = reply->owner != XCB_WINDOW_NONE;
-        free(reply);
-        return owned;
-    }
-
     void applyInputRegion()
     {
         xcb_connection_t* connection = x11Connection();
@@ -274,12 +344,10 @@ private:
         xcb_flush(connection);
     }
 
-    static constexpr int compositorCheckIntervalMs = 2000;
-
     QRegion m_inputRegion;
     bool m_canFade = false;
+    int m_compositorListener = 0;
     QTimer m_shapeTimer;
-    QTimer m_compositorTimer;
     QRegion m_boundingShape;
     bool m_hasBoundingShape = false;
     QRegion m_shapeDirty; // widget coordinates
