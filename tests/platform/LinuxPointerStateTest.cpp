@@ -1,4 +1,5 @@
 #include "platform/linux/LinuxPointerState.h"
+#include "support/EventLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,19 @@ TEST_F(LinuxPointerStateTest, PollRunsAtTheShortestIntervalAskedFor)
     pointer.removeMonitor(stripPoll);
     EXPECT_EQ(pointer.pollIntervalMs(), 0);
     pointer.removeMonitor(local);
+}
+
+// The first look comes on the next turn of the event loop, not a whole interval after the start.
+TEST_F(LinuxPointerStateTest, APollThatStartsLooksOnTheNextTurn)
+{
+    int ticks = 0;
+    const PointerState::MonitorToken first = pointer.addPoll(80, [&] { ++ticks; });
+    const PointerState::MonitorToken second = pointer.addPoll(80, [&] { ++ticks; });
+    EXPECT_EQ(ticks, 0) << "nothing runs inside addPoll";
+    drainEvents();
+    EXPECT_EQ(ticks, 2) << "one early tick for the poll, which serves both";
+    pointer.removeMonitor(first);
+    pointer.removeMonitor(second);
 }
 
 // However many watchers there are, a tick asks the desktop for the pointer once, and for the modifier

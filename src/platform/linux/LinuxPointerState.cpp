@@ -184,6 +184,16 @@ void LinuxPointerState::restartPoll()
     if (!m_poll.isActive()) {
         sample();
         m_lastPosition = m_samplePosition;
+        // A poll that starts has its first tick on the next turn of the event loop rather than a whole
+        // interval later: a pointer resting in a strip at start-up shows its panel without waiting.
+        if (!m_firstTickPending) {
+            m_firstTickPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_firstTickPending = false;
+                if (m_poll.isActive())
+                    poll();
+            });
+        }
     }
     m_poll.start(interval);
 }

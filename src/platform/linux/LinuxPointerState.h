@@ -82,6 +82,7 @@ private:
     Qt::KeyboardModifiers m_lastModifiers;
     bool m_watchingModifiers = false;
     bool m_ticking = false;
+    bool m_firstTickPending = false;
     Qt::KeyboardModifiers m_lastLocalModifiers;
     bool m_filtering = false;
 };
