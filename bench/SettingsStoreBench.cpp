@@ -20,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 using namespace lumarel;
@@ -163,6 +164,14 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The calling thread's CPU time: on a busy machine it moves less than the wall clock with the other work.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void BM_BareParse(benchmark::State& state)
 {
     const QByteArray& bytes = fixture().bytes;
@@ -181,21 +190,29 @@ void BM_LoadAgainstParse(benchmark::State& state)
     Fixture& f = fixture();
     double parseMs = 0;
     double loadMs = 0;
+    double parseCpuMs = 0;
+    double loadCpuMs = 0;
     for (auto _ : state) {
         auto start = Clock::now();
+        double cpuStart = threadCpuMs();
         QJsonDocument document = QJsonDocument::fromJson(f.bytes);
         benchmark::DoNotOptimize(document);
         parseMs += msSince(start);
+        parseCpuMs += threadCpuMs() - cpuStart;
         start = Clock::now();
+        cpuStart = threadCpuMs();
         SettingsStore store(f.options());
         benchmark::DoNotOptimize(store.settings().docks.size());
         loadMs += msSince(start);
+        loadCpuMs += threadCpuMs() - cpuStart;
     }
     state.counters["parse_ms"] = parseMs / double(state.iterations());
     state.counters["load_ms"] = loadMs / double(state.iterations());
     state.counters["ratio"] = loadMs / parseMs;
-    std::printf("load/parse ratio: %.2f (load %.2f ms, parse %.2f ms; goal <= 3)\n", loadMs / parseMs,
-        loadMs / double(state.iterations()), parseMs / double(state.iterations()));
+    state.counters["cpu_ratio"] = loadCpuMs / parseCpuMs;
+    std::printf("load/parse ratio: %.2f (load %.2f ms, parse %.2f ms; goal <= 3); in thread CPU time %.2f\n",
+        loadMs / parseMs, loadMs / double(state.iterations()), parseMs / double(state.iterations()),
+        loadCpuMs / parseCpuMs);
 }
 BENCHMARK(BM_LoadAgainstParse)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -9,7 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QVarLengthArray>
 
+#include <array>
 #include <cmath>
 #include <type_traits>
 
@@ -182,10 +184,10 @@ template <typename T> bool readValue(const QJsonValue& value, const Path& path, 
     QList<T> list;
     list.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
-        T element {};
+        // Read in place: an item is large, and moving it into the list touches all of it once more.
+        T& element = list.emplaceBack();
         if (!readValue(array.at(i), path.element(i), element, error))
             return false;
-        list.append(std::move(element));
     }
     out = std::move(list);
     return true;
@@ -198,13 +200,19 @@ bool isAbsent(const QJsonValue& value)
 
 // Missing key or null fails.
 template <typename T>
-bool readRequired(const QJsonObject& object, const Path& path, QLatin1StringView key, T& out, QString* error)
+bool readRequiredValue(
+    const QJsonValue& value, const Path& path, QLatin1StringView key, T& out, QString* error)
 {
-    const QJsonValue value = object.value(key);
     const Path at = path.child(key);
     if (isAbsent(value))
         return fail(error, at, QStringLiteral("the value is missing"));
     return readValue(value, at, out, error);
+}
+
+template <typename T>
+bool readRequired(const QJsonObject& object, const Path& path, QLatin1StringView key, T& out, QString* error)
+{
+    return readRequiredValue(object.value(key), path, key, out, error);
 }
 
 // Missing key or null leaves the field absent.
@@ -234,53 +242,85 @@ bool readOrKeep(const QJsonObject& object, const Path& path, QLatin1StringView k
     return readValue(value, path.child(key), out, error);
 }
 
-// The position of an item's optional field in forEachOptionalField's order; -1 for any other key.
-int optionalFieldIndex(const QString& key)
+// The four keys every item has, after the optional fields in itemFieldIndex's numbering.
+enum RequiredItemField
 {
-    static const QHash<QString, int> indexes = [] {
-        QHash<QString, int> made;
+    requiredID,
+    requiredTitle,
+    requiredKind,
+    requiredTarget,
+    requiredItemFieldCount,
+};
+
+constexpr std::array<QLatin1StringView, requiredItemFieldCount> requiredItemKeys {
+    L("id"), L("title"), L("kind"), L("target")};
+
+// An item's keys, numbered: the optional fields in forEachOptionalField's order, then the required ones.
+struct ItemKeys
+{
+    QHash<QString, int> indexes;
+    int optionalCount = 0;
+};
+
+const ItemKeys& itemKeys()
+{
+    static const ItemKeys keys = [] {
+        ItemKeys made;
         DockItem item;
         internal::forEachOptionalField(item, [&made](QLatin1StringView name, auto&) {
-            const int next = int(made.size());
-            made.insert(QString(name), next);
+            made.indexes.insert(QString(name), made.optionalCount++);
         });
+        for (int i = 0; i < requiredItemFieldCount; ++i)
+            made.indexes.insert(QString(requiredItemKeys[i]), made.optionalCount + i);
         return made;
     }();
-    return indexes.value(key, -1);
+    return keys;
 }
 
+// `out` is a default item. Reads the object's keys once: each goes to its field, rather than looking up
+// every field in every object (an item holds only a handful of them). The required fields are read
+// first, in their fixed order, then the optional ones in the object's key order, so that the first
+// failure named is the same whatever the order of the walk.
 bool readItem(const QJsonObject& object, const Path& path, DockItem& out, QString* error)
 {
-    DockItem item;
-    if (!readRequired(object, path, L("id"), item.id, error)
-        || !readRequired(object, path, L("title"), item.title, error)
-        || !readRequired(object, path, L("kind"), item.kind, error)
-        || !readRequired(object, path, L("target"), item.target, error))
-        return false;
-    // The object's own keys are walked once and each is sent to its field, rather than looking up all 45
-    // fields in every object: an item holds only a handful of them.
-    item.childItems.reset();
+    const ItemKeys& keys = itemKeys();
+    const int optionalCount = keys.optionalCount;
+    std::array<QJsonValue, requiredItemFieldCount> required;
+    QVarLengthArray<int, 16> fieldAt;
+    fieldAt.reserve(object.size());
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        const int wanted = optionalFieldIndex(it.key());
-        if (wanted < 0)
+        const int index = keys.indexes.value(it.key(), -1);
+        fieldAt.append(index);
+        if (index >= optionalCount)
+            required[index - optionalCount] = it.value();
+    }
+    if (!readRequiredValue(required[requiredID], path, requiredItemKeys[requiredID], out.id, error)
+        || !readRequiredValue(
+            required[requiredTitle], path, requiredItemKeys[requiredTitle], out.title, error)
+        || !readRequiredValue(required[requiredKind], path, requiredItemKeys[requiredKind], out.kind, error)
+        || !readRequiredValue(
+            required[requiredTarget], path, requiredItemKeys[requiredTarget], out.target, error))
+        return false;
+    out.childItems.reset();
+    auto it = object.constBegin();
+    for (qsizetype position = 0; position < fieldAt.size(); ++position, ++it) {
+        const int wanted = fieldAt[position];
+        if (wanted < 0 || wanted >= optionalCount)
             continue;
         const QJsonValue value = it.value();
         if (isAbsent(value))
             continue;
         bool ok = true;
         int index = 0;
-        internal::forEachOptionalField(item, [&](QLatin1StringView key, auto& field) {
+        internal::forEachOptionalField(out, [&](QLatin1StringView key, auto& field) {
             if (index++ != wanted)
                 return;
-            typename std::remove_reference_t<decltype(field)>::value_type parsed {};
-            ok = readValue(value, path.child(key), parsed, error);
-            if (ok)
-                field = std::move(parsed);
+            // Straight into the field: an item that fails is dropped as a whole.
+            ok = readValue(value, path.child(key), field.emplace(), error);
         });
         if (!ok)
             return false;
     }
-    out = std::move(item);
     return true;
 }
 
@@ -803,10 +843,21 @@ std::optional<QUuid> uuidFromText(const QString& text)
         if (dash ? c != u'-' : !hex)
             return std::nullopt;
     }
-    const QUuid uuid = QUuid::fromString(text);
-    if (uuid.isNull() && text != QLatin1StringView("00000000-0000-0000-0000-000000000000"))
-        return std::nullopt;
-    return uuid;
+    // The shape is checked above, so the digits are read directly rather than parsed a second time.
+    const auto digit = [&text](qsizetype i) -> uint {
+        const char16_t c = text.at(i).unicode();
+        return c <= u'9' ? uint(c - u'0') : uint((c | 0x20) - u'a' + 10);
+    };
+    const auto hex = [&digit](qsizetype from, int count) {
+        quint64 value = 0;
+        for (int k = 0; k < count; ++k)
+            value = (value << 4) | digit(from + k);
+        return value;
+    };
+    const quint64 node = hex(24, 12);
+    return QUuid(uint(hex(0, 8)), ushort(hex(9, 4)), ushort(hex(14, 4)), uchar(hex(19, 2)), uchar(hex(21, 2)),
+        uchar(node >> 40), uchar(node >> 32), uchar(node >> 24), uchar(node >> 16), uchar(node >> 8),
+        uchar(node));
 }
 
 } // namespace lumarel

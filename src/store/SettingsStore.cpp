@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -282,29 +283,32 @@ void SettingsStore::normalizeSettings()
 
     const QList<ScreenEdge> allowed = allowedEdges(reservedEdgeInForce(m_settings));
     QList<ScreenEdge> taken;
-    QList<LumarelConfig> docks = m_settings.docks;
+    // The edges are worked out first; the Mini-Docks are copied only when one of them moves.
+    QVarLengthArray<ScreenEdge, 8> edges;
     bool changed = false;
-    for (LumarelConfig& dock : docks) {
-        const ScreenEdge before = dock.edge;
+    for (const LumarelConfig& dock : std::as_const(m_settings.docks)) {
+        ScreenEdge edge = dock.edge;
         if (!dock.isEnabled) {
-            if (!allowed.contains(dock.edge))
-                dock.edge = allowed.first();
-        } else if (allowed.contains(dock.edge) && !taken.contains(dock.edge)) {
-            taken.append(dock.edge);
+            if (!allowed.contains(edge))
+                edge = allowed.first();
+        } else if (allowed.contains(edge) && !taken.contains(edge)) {
+            taken.append(edge);
         } else {
-            for (ScreenEdge edge : allowed) {
-                if (!taken.contains(edge)) {
-                    dock.edge = edge;
-                    taken.append(edge);
+            for (ScreenEdge free : allowed) {
+                if (!taken.contains(free)) {
+                    edge = free;
+                    taken.append(free);
                     break;
                 }
             }
         }
-        changed = changed || dock.edge != before;
+        edges.append(edge);
+        changed = changed || edge != dock.edge;
     }
     if (changed) {
         AppSettings updated = m_settings;
-        updated.docks = std::move(docks);
+        for (qsizetype i = 0; i < edges.size(); ++i)
+            updated.docks[i].edge = edges[i];
         setSettings(std::move(updated));
     }
     m_isNormalizing = false;
