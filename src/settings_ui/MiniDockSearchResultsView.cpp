@@ -1,6 +1,7 @@
 #include "settings_ui/MiniDockSearchResultsView.h"
 
 #include "docks/DockSearch.h"
+#include "model/Enums.h"
 #include "store/SettingsStore.h"
 
 #include <QAccessible>
@@ -190,33 +191,8 @@ MiniDockSearchResultsView::MiniDockSearchResultsView(SettingsStore& store, std::
 
 QString MiniDockSearchResultsView::kindLabel(DockItemKind kind)
 {
-    switch (kind) {
-    case DockItemKind::application:
-        return tr("App");
-    case DockItemKind::file:
-        return tr("File");
-    case DockItemKind::folder:
-        return tr("Folder");
-    case DockItemKind::url:
-        return tr("URL");
-    case DockItemKind::separator:
-        return tr("Separator");
-    case DockItemKind::appleScript:
-        return tr("AppleScript");
-    case DockItemKind::shellScript:
-        return tr("Shell Script");
-    case DockItemKind::grepSearch:
-        return tr("Lumarel Search");
-    case DockItemKind::automatorWorkflow:
-        return tr("Automator Workflow");
-    case DockItemKind::media:
-        return tr("Media");
-    case DockItemKind::clipping:
-        return tr("Clipping");
-    case DockItemKind::unsupported:
-        break;
-    }
-    return tr("Unsupported");
+    // Results are narrow: applications show as "App", every other kind by its usual name.
+    return kind == DockItemKind::application ? tr("App") : displayName(kind);
 }
 
 QString MiniDockSearchResultsView::headerText(const QList<DockSearchResult>& results)
