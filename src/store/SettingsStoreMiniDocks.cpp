@@ -43,8 +43,10 @@ void SettingsStore::changeMiniDockNow(const QUuid& id, const std::function<void(
     saveNow();
 }
 
-void SettingsStore::setMiniDockEnabled(const QUuid& id, bool enabled)
+void SettingsStore::setMiniDockEnabled(const QUuid& requestedID, bool enabled)
 {
+    // Several records are assigned below; the caller's id may live in the one replaced first.
+    const QUuid id = requestedID;
     const int index = indexOfMiniDock(id);
     if (index < 0)
         return;
