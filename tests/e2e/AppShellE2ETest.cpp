@@ -2,6 +2,7 @@
 #include "model/SettingsCoding.h"
 #include "platform/linux/X11SystemDockPreferences.h"
 #include "support/EventLoop.h"
+#include "support/OwnDesktop.h"
 #include "support/ScopedEnvironment.h"
 
 #include <QDir>
@@ -47,28 +48,20 @@ public:
     {
         if (!m_home.isValid())
             return false;
-        // Xvfb picks a free display itself and writes its number to the given descriptor.
-        m_server.start(QStringLiteral("Xvfb"),
-            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")});
-        if (!waitUntil([&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; },
-                startLimitMs)
-            || !m_server.canReadLine())
+        const std::optional<QString> display
+            = startOwnXServer(m_server, QStringLiteral("1920x1080"), startLimitMs);
+        if (!display)
             return false;
-        m_display = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
+        m_display = *display;
 
         // The bus starts programs for calls to names they own (from the services folder of this home) with
         // the desktop's environment.
         QDir().mkpath(dataHome() + QStringLiteral("/dbus-1/services"));
         m_bus.setProcessEnvironment(environment());
-        m_bus.start(QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!waitUntil(
-                [&] { return m_bus.canReadLine() || m_bus.state() == QProcess::NotRunning; }, startLimitMs)
-            || !m_bus.canReadLine())
+        const std::optional<QString> busAddress = startOwnSessionBus(m_bus, startLimitMs);
+        if (!busAddress)
             return false;
-        m_busAddress = QString::fromLatin1(m_bus.readLine().trimmed());
+        m_busAddress = *busAddress;
 
         for (const QString& folder : {home() + QStringLiteral("/.config"), dataHome(), runtimeDir()})
             QDir().mkpath(folder);
@@ -183,16 +176,7 @@ public:
     }
 
 private:
-    static void stop(QProcess& process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
+    static void stop(QProcess& process) { stopOwnProcess(process); }
 
     QTemporaryDir m_home;
     QProcess m_server;

@@ -2,6 +2,7 @@
 #include "model/SettingsCoding.h"
 #include "support/EventLoop.h"
 #include "support/MediaTestSupport.h"
+#include "support/OwnDesktop.h"
 
 #include <QColor>
 #include <QDir>
@@ -45,22 +46,14 @@ public:
     {
         if (!m_root.isValid())
             return false;
-        // Xvfb picks a free display itself and writes its number to the given descriptor.
-        m_server.start(QStringLiteral("Xvfb"),
-            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")});
-        if (!waitUntil(
-                [&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; }, limitMs)
-            || !m_server.canReadLine())
+        const std::optional<QString> display = startOwnXServer(m_server, QStringLiteral("1280x800"), limitMs);
+        if (!display)
             return false;
-        m_display = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
-        m_bus.start(QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!waitUntil([&] { return m_bus.canReadLine() || m_bus.state() == QProcess::NotRunning; }, limitMs)
-            || !m_bus.canReadLine())
+        m_display = *display;
+        const std::optional<QString> busAddress = startOwnSessionBus(m_bus, limitMs);
+        if (!busAddress)
             return false;
-        m_busAddress = QString::fromLatin1(m_bus.readLine().trimmed());
+        m_busAddress = *busAddress;
         for (const QString& folder :
             {home() + QStringLiteral("/.config"), dataHome() + QStringLiteral("/Lumarel"), runtimeDir()})
             QDir().mkpath(folder);
@@ -188,16 +181,7 @@ public:
     }
 
 private:
-    static void stop(QProcess& process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
+    static void stop(QProcess& process) { stopOwnProcess(process); }
 
     QTemporaryDir m_root;
     QProcess m_server;

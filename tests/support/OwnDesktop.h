@@ -1,0 +1,59 @@
+#pragma once
+
+#include "support/EventLoop.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace lumarel {
+
+// The first line a starting helper prints (a display number, a bus address), or none when it ended or
+// said nothing in time.
+inline std::optional<QByteArray> firstLineOf(QProcess& process, int limitMs)
+{
+    if (!waitUntil([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, limitMs)
+        || !process.canReadLine())
+        return std::nullopt;
+    return process.readLine().trimmed();
+}
+
+// An X server of the test's own: Xvfb picks a free display itself and writes its number to the given
+// descriptor. Returns the display (":N").
+inline std::optional<QString> startOwnXServer(QProcess& server, const QString& screenSize, int limitMs)
+{
+    server.start(QStringLiteral("Xvfb"),
+        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+            screenSize + QStringLiteral("x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    const std::optional<QByteArray> number = firstLineOf(server, limitMs);
+    if (!number)
+        return std::nullopt;
+    return QLatin1Char(':') + QString::fromLatin1(*number);
+}
+
+// A session bus of the test's own (started with the process's environment as set). Returns its address.
+inline std::optional<QString> startOwnSessionBus(QProcess& bus, int limitMs)
+{
+    bus.start(QStringLiteral("dbus-daemon"),
+        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    const std::optional<QByteArray> address = firstLineOf(bus, limitMs);
+    if (!address)
+        return std::nullopt;
+    return QString::fromLatin1(*address);
+}
+
+// Asks a helper to end, and makes it end.
+inline void stopOwnProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+} // namespace lumarel
