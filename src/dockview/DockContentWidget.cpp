@@ -92,7 +92,11 @@ DockContentWidget::DockContentWidget(
 
     setAcceptDrops(true);
     connect(&m_contentState, &DockContentState::changed, this, [this] { contentStateChanged(); });
-    connect(&m_springClock, &SpringClock::advanced, this, [this] { cellsMoved(); });
+    connect(&m_springClock, &SpringClock::advanced, this, [this] {
+        cellsMoved();
+        flushPendingArea();
+    });
+    connect(&m_springClock, &SpringClock::stopped, this, [this] { flushPendingArea(); });
     connect(&m_scroller, &DockVerticalScroller::verticalScrollOffsetChanged, this,
         [this] { scrollOffsetChanged(); });
 
@@ -189,7 +193,16 @@ void DockContentWidget::updateArea(const QRect& rect)
     // Everything asked for until the next paint as one rectangle: the cells asking are neighbours, and
     // a plain rectangle keeps the painter on its fast paths (a clip of many rectangles does not).
     m_pendingArea |= rect;
-    update(m_pendingArea);
+    // While the springs move, their next frame paints everything asked for until then: one paint a frame
+    // rather than one for the pointer's move and another for the frame.
+    if (!m_springClock.isRunning())
+        update(m_pendingArea);
+}
+
+void DockContentWidget::flushPendingArea()
+{
+    if (!m_pendingArea.isEmpty())
+        update(m_pendingArea);
 }
 
 void DockContentWidget::cellsMoved()

@@ -103,6 +103,7 @@ private:
     // The area where a cell was last drawn and where it is drawn now; remembers the new one.
     QRect takeCellDirtyRect(int index);
     void updateArea(const QRect& rect);
+    void flushPendingArea();
     // Repaints the area where a cell was last drawn and where it is drawn now.
     void updateCell(int index);
     void cellsMoved();

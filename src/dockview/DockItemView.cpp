@@ -7,6 +7,7 @@
 #include "dockview/DockItemIcons.h"
 #include "dockview/SpokenLabel.h"
 #include "launcher/ItemActivityState.h"
+#include "launcher/PixelAlignedImage.h"
 #include "launcher/SymbolImages.h"
 #include "platform/PointerState.h"
 
@@ -27,6 +28,7 @@ const QColor secondaryColor(255, 255, 255, 150);
 const QColor linkBlue(10, 132, 255);
 const QColor runningGreen(52, 199, 89);
 const QColor unreadRed(255, 59, 48);
+const QColor highlightColor(255, 255, 255, 26);
 
 QColor accentColor()
 {
@@ -480,6 +482,30 @@ void DockItemView::paintLabelBubble(QPainter& painter, const LabelLayout& label)
             alignment | Qt::AlignVCenter, label.lines.at(i));
 }
 
+void DockItemView::paintHighlight(QPainter& painter, const QRectF& frame)
+{
+    // Filled once per size and copied after: the hovered cell repaints every frame of a sweep.
+    static QImage picture;
+    const QRect pixels = pixelAlignedRect(painter, frame);
+    if (pixels.isEmpty()) {
+        QPainterPath highlight;
+        highlight.addRoundedRect(frame, 12, 12);
+        painter.fillPath(highlight, highlightColor);
+        return;
+    }
+    if (picture.size() != pixels.size()) {
+        picture = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double radius = 12 * double(pixels.width()) / frame.width();
+        QPainterPath highlight;
+        highlight.addRoundedRect(QRectF(picture.rect()), radius, radius);
+        p.fillPath(highlight, highlightColor);
+    }
+    drawPixelAligned(painter, frame, picture);
+}
+
 void DockItemView::paint(QPainter& painter, const QRectF& frame) const
 {
     const double s = m_inputs.iconSize;
@@ -500,11 +526,8 @@ void DockItemView::paint(QPainter& painter, const QRectF& frame) const
                 QColor(255, 255, 255, 150));
         SymbolImages::paint(painter, rect, QStringLiteral("diamond.fill"), color);
     }
-    if (m_isHovering || m_isCompatibleFileDragTargeted) {
-        QPainterPath highlight;
-        highlight.addRoundedRect(frame, 12, 12);
-        painter.fillPath(highlight, QColor(255, 255, 255, 26));
-    }
+    if (m_isHovering || m_isCompatibleFileDragTargeted)
+        paintHighlight(painter, frame);
 
     // The icon, magnified about its centre, lifted and faded.
     painter.save();

@@ -201,6 +201,7 @@ private:
         qreal pixelRatio = 0;
         QPixmap pixmap;
     };
+    static void paintHighlight(QPainter& painter, const QRectF& frame);
     void paintLabel(QPainter& painter, const LabelLayout& label) const;
     void paintLabelBubble(QPainter& painter, const LabelLayout& label) const;
 

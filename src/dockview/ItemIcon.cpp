@@ -1,5 +1,6 @@
 #include "dockview/ItemIcon.h"
 
+#include "launcher/PixelAlignedImage.h"
 #include "launcher/SymbolImages.h"
 
 #include <QPainter>
@@ -46,11 +47,7 @@ void ItemIcon::paint(QPainter& painter, const QRectF& rect, const QColor& symbol
     case Source::empty:
         return;
     case Source::image: {
-        const QRectF target = fitted(image.deviceIndependentSize(), rect);
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, image);
-        painter.restore();
+        drawPixelAligned(painter, fitted(image.deviceIndependentSize(), rect), image);
         return;
     }
     case Source::named:
@@ -60,12 +57,8 @@ void ItemIcon::paint(QPainter& painter, const QRectF& rect, const QColor& symbol
             const qreal scale = std::max(std::ceil(painter.worldTransform().m11() * 4 - 0.01) / 4, 0.25);
             const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
             const QSize wanted(int(std::ceil(rect.width() * scale)), int(std::ceil(rect.height() * scale)));
-            const QPixmap picture = desktopIcon.pixmap(wanted, dpr);
-            const QRectF target = fitted(picture.deviceIndependentSize(), rect);
-            painter.save();
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawPixmap(target, picture, QRectF(QPointF(0, 0), QSizeF(picture.size())));
-            painter.restore();
+            const QPixmap picture = desktopPixmap(wanted, dpr);
+            drawPixelAligned(painter, fitted(picture.deviceIndependentSize(), rect), picture);
             return;
         }
         break;
@@ -73,6 +66,19 @@ void ItemIcon::paint(QPainter& painter, const QRectF& rect, const QColor& symbol
         break;
     }
     SymbolImages::paint(painter, rect, symbolName, symbolColor);
+}
+
+QPixmap ItemIcon::desktopPixmap(const QSize& size, qreal devicePixelRatio) const
+{
+    const qint64 icon = desktopIcon.cacheKey();
+    for (const Rendering& rendering : m_renderings)
+        if (rendering.icon == icon && rendering.size == size && rendering.devicePixelRatio == devicePixelRatio
+            && !rendering.picture.isNull())
+            return rendering.picture;
+    Rendering& slot = m_renderings.at(m_nextRendering);
+    m_nextRendering = (m_nextRendering + 1) % m_renderings.size();
+    slot = {icon, size, devicePixelRatio, desktopIcon.pixmap(size, devicePixelRatio)};
+    return slot.picture;
 }
 
 QPixmap ItemIcon::pixmap(const QSize& size, const QColor& symbolColor, qreal dpr) const

@@ -7,6 +7,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <array>
+
 class QPainter;
 
 namespace lumarel {
@@ -41,6 +43,20 @@ struct ItemIcon
 
     static ItemIcon fromImage(const QImage& image);
     static ItemIcon fromSymbol(const QString& symbolName, const QString& description);
+
+private:
+    // The desktop icon's renderings asked for lately: a magnifying cell asks for the same few sizes
+    // every frame, and the icon's own lookup costs more than the drawing.
+    struct Rendering
+    {
+        qint64 icon = 0;
+        QSize size;
+        qreal devicePixelRatio = 0;
+        QPixmap picture;
+    };
+    mutable std::array<Rendering, 4> m_renderings;
+    mutable size_t m_nextRendering = 0;
+    QPixmap desktopPixmap(const QSize& size, qreal devicePixelRatio) const;
 };
 
 } // namespace lumarel

@@ -33,8 +33,10 @@ void SpringClock::wake(SpringValue* spring)
 void SpringClock::forget(SpringValue* spring)
 {
     m_moving.erase(std::remove(m_moving.begin(), m_moving.end(), spring), m_moving.end());
-    if (m_moving.empty())
+    if (m_moving.empty() && m_timer.isActive()) {
         m_timer.stop();
+        Q_EMIT stopped();
+    }
 }
 
 void SpringClock::advance(double seconds)
@@ -51,9 +53,12 @@ void SpringClock::advance(double seconds)
     m_moving.erase(std::remove_if(m_moving.begin(), m_moving.end(),
                        [](const SpringValue* spring) { return !spring->isMoving(); }),
         m_moving.end());
+    const bool stopping = m_moving.empty() && m_timer.isActive();
     if (m_moving.empty())
         m_timer.stop();
     Q_EMIT advanced();
+    if (stopping)
+        Q_EMIT stopped();
 }
 
 void SpringClock::frame()

@@ -31,6 +31,8 @@ public:
 Q_SIGNALS:
     // After a frame moved at least one spring.
     void advanced();
+    // The last moving spring settled or went away: no frame follows until one moves again.
+    void stopped();
 
 private:
     friend class SpringValue;

@@ -1,5 +1,7 @@
 #include "launcher/SymbolImages.h"
 
+#include "launcher/PixelAlignedImage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -98,7 +100,7 @@ void SymbolImages::paint(QPainter& painter, const QRectF& rect, const QString& n
     // few cached renderings instead of rendering the SVG again at every frame.
     const double scale = std::ceil(painter.worldTransform().m11() * 4 - 0.01) / 4;
     const QPixmap image = pixmap(name, target.size() * std::max(scale, 0.25), color, dpr);
-    painter.drawPixmap(target, image, QRectF(QPointF(0, 0), QSizeF(image.size())));
+    drawPixelAligned(painter, target, image);
 }
 
 } // namespace lumarel

@@ -28,6 +28,8 @@ public:
     static QRegion paintedRegion(QWidget& widget);
     // The same for the part of `widget` inside `area` (widget coordinates) alone.
     static QRegion paintedRegion(QWidget& widget, const QRect& area);
+    // The pixels of `image` inside `area` (both in device pixels) that are at least half covered.
+    static QRegion paintedRegion(const QImage& image, const QRect& area);
 
     // Shows the window above others without activating the program, on all desktops.
     virtual void orderFront() = 0;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -348,6 +349,68 @@ TEST(DockContentWidgetTest, DrawsOnlyVisibleCellsAndKnowsWhereEachPaints)
     const QRectF magnified(
         frame.center() - QPointF(s * 1.75 / 2, s * 1.75 / 2 + 4), QSizeF(s * 1.75, s * 1.75));
     EXPECT_TRUE(area.contains(magnified.toAlignedRect())) << "the magnified, lifted icon";
+}
+
+// Counts the paints of a widget and unites their areas.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            area += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+    int paints = 0;
+    QRegion area;
+};
+
+// While the cells move, what the pointer changes is painted with the next frame of the springs, in one
+// paint with the frame; the frame that settles the last spring still paints what was asked before it.
+TEST(DockContentWidgetTest, WhileCellsMoveOnePaintAFrameCarriesThePointersChanges)
+{
+    LumarelConfig config = dock(ScreenEdge::left, 8);
+    config.labelMode = DockLabelMode::hoverBubble;
+    WidgetFixture fx(config, VerticalInitialScroll::offset(0), QSize(492, 600));
+    QApplication::processEvents();
+    fx.enter(fx.centreOf(2));
+    fx.moveTo(fx.centreOf(2));
+    ASSERT_TRUE(fx.widget->springClock().isRunning());
+    fx.widget->springClock().advance(1.0 / 60);
+    QApplication::processEvents();
+
+    PaintCounter counter(fx.widget.get());
+    fx.moveTo(fx.centreOf(4)); // the hover moves on: its highlight and bubble change at once
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0) << "the pointer's change waits for the frame";
+    fx.widget->springClock().advance(1.0 / 60);
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    const QRectF frame4 = fx.widget->contentLayout().itemFrames.at(4);
+    const QRect bubble = fx.widget->itemView(4).labelLayout(frame4).bubble.toAlignedRect();
+    EXPECT_TRUE(counter.area.contains(bubble)) << "the new hover bubble";
+
+    for (int i = 0; i < 400 && fx.widget->springClock().isRunning(); ++i) {
+        fx.widget->springClock().advance(1.0 / 60);
+        QApplication::processEvents();
+    }
+    ASSERT_FALSE(fx.widget->springClock().isRunning());
+    EXPECT_TRUE(fx.widget->isSettled());
+    // The pointer leaves: the cells shrink back, frame by frame, and the last frame paints them at rest.
+    const int before = counter.paints;
+    fx.leave();
+    QApplication::processEvents();
+    for (int i = 0; i < 400 && fx.widget->springClock().isRunning(); ++i) {
+        fx.widget->springClock().advance(1.0 / 60);
+        QApplication::processEvents();
+    }
+    EXPECT_GT(counter.paints, before);
+    EXPECT_FALSE(counter.area.isEmpty());
+    EXPECT_TRUE(fx.widget->isSettled());
+    EXPECT_DOUBLE_EQ(fx.widget->itemView(4).inputs().scale, 1.0);
 }
 
 } // namespace

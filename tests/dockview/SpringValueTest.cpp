@@ -131,6 +131,33 @@ TEST(SpringValueTest, SpringsOnOneClockEachSettleAtTheirTarget)
     EXPECT_EQ(scale.value(), 1.0);
 }
 
+// A view that waits for the next frame to paint learns when no frame will come: when the last spring
+// settles in a frame, is set to rest, or goes away.
+TEST(SpringValueTest, TheClockSaysWhenItStops)
+{
+    SpringClock clock;
+    int stops = 0;
+    QObject::connect(&clock, &SpringClock::stopped, [&stops] { ++stops; });
+    SpringValue spring(0.0, {1, 280, 22}, &clock);
+    spring.setTarget(1);
+    while (clock.isRunning())
+        clock.advance(1.0 / 60);
+    EXPECT_EQ(stops, 1) << "settled in a frame";
+
+    spring.setTarget(2);
+    spring.setValue(2);
+    EXPECT_FALSE(clock.isRunning());
+    EXPECT_EQ(stops, 2) << "set to rest";
+
+    auto leaving = std::make_unique<SpringValue>(0.0, SpringValue::Parameters {1, 280, 22}, &clock);
+    leaving->setTarget(5);
+    leaving.reset();
+    EXPECT_FALSE(clock.isRunning());
+    EXPECT_EQ(stops, 3) << "went away";
+    clock.advance(1.0 / 60);
+    EXPECT_EQ(stops, 3) << "a frame with nothing moving reports nothing";
+}
+
 } // namespace
 
 } // namespace lumarel

@@ -1,5 +1,6 @@
 #include "platform/FloatingPanel.h"
 
+#include <QBitmap>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -52,6 +53,37 @@ TEST(FloatingPanelTest, PaintedRegionOfAPartIsThatPartOfTheWhole)
                          .toStdString());
         EXPECT_EQ(FloatingPanel::paintedRegion(window, part), whole & part);
     }
+}
+
+// The shape is read from the window's pixels: at least half-covered pixels are drawn, whatever the
+// picture's format, and only inside the area asked for.
+TEST(FloatingPanelTest, PaintedRegionOfAnImageIsItsHalfCoveredPixels)
+{
+    QWidget window;
+    window.setAttribute(Qt::WA_TranslucentBackground);
+    window.resize(160, 200);
+    Card card(&window);
+    card.setGeometry(window.rect());
+    QImage drawn(window.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    window.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    // A single pixel a quarter covered, and one just at half coverage.
+    drawn.setPixel(150, 5, qRgba(0, 0, 0, 64));
+    drawn.setPixel(152, 5, qRgba(0, 0, 0, 128));
+    const QRegion reference(QBitmap::fromImage(drawn.createAlphaMask(Qt::ThresholdAlphaDither)));
+    ASSERT_TRUE(reference.contains(QPoint(152, 5)));
+    ASSERT_FALSE(reference.contains(QPoint(150, 5)));
+
+    for (const QImage& image : {drawn, drawn.convertToFormat(QImage::Format_ARGB32),
+             drawn.convertToFormat(QImage::Format_RGBA8888_Premultiplied)}) {
+        SCOPED_TRACE(int(image.format()));
+        for (const QRect& part : {image.rect(), QRect(0, 0, 40, 40), QRect(30, 100, 90, 80),
+                 QRect(90, 50, 50, 50), QRect(150, 190, 30, 30), QRect(200, 200, 10, 10)})
+            EXPECT_TRUE((FloatingPanel::paintedRegion(image, part) ^ (reference & part)).isEmpty());
+    }
+    // Without an alpha channel every pixel is drawn.
+    const QImage opaque = drawn.convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(FloatingPanel::paintedRegion(opaque, QRect(5, 6, 20, 30)), QRegion(5, 6, 20, 30));
 }
 
 } // namespace lumarel

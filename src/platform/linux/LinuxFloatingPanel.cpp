@@ -1,6 +1,6 @@
 #include "platform/FloatingPanel.h"
 
-#include <QBitmap>
+#include <QBackingStore>
 #include <QChildEvent>
 #include <QGuiApplication>
 #include <QHash>
@@ -14,6 +14,7 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -210,7 +211,7 @@ protected:
             if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
                 child->installEventFilter(this);
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
-            m_shapeDirty = rect();
+            m_shapeChanged = true;
         const bool handled = FloatingPanel::event(event);
         // What is drawn may have changed with every paint or resize; the shape follows once the
         // paint is done.
@@ -225,11 +226,15 @@ protected:
     {
         auto* child = qobject_cast<QWidget*>(watched);
         if (child && child->parentWidget() == this) {
-            if (event->type() == QEvent::Paint)
+            if (event->type() == QEvent::Paint) {
                 m_shapeDirty += static_cast<QPaintEvent*>(event)->region().translated(child->pos());
-            else if (event->type() == QEvent::Move || event->type() == QEvent::Resize
-                || event->type() == QEvent::Show || event->type() == QEvent::Hide)
-                m_shapeDirty = rect();
+                // Paints after an expose come without an update request: the shape follows them too.
+                if (!m_canFade)
+                    m_shapeTimer.start();
+            } else if (event->type() == QEvent::Move || event->type() == QEvent::Resize
+                || event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+                m_shapeChanged = true;
+            }
         }
         return FloatingPanel::eventFilter(watched, event);
     }
@@ -268,17 +273,20 @@ private:
             xcb_flush(connection);
             return;
         }
-        // Only the part that was painted since the last shape is looked at again: a hover frame repaints
-        // a few cells, not the whole panel.
-        QRegion dirty = m_hasBoundingShape ? m_shapeDirty : QRegion(rect());
+        // Only the part that was painted since the last shape is looked at again, in the backing store
+        // that holds it: a hover frame repaints a few cells, not the whole panel. A panel shown, resized
+        // or rearranged may not have painted yet: it is drawn anew to find its shape.
+        QRegion shape;
+        if (!m_hasBoundingShape || m_shapeChanged) {
+            shape = FloatingPanel::paintedRegion(*this);
+        } else {
+            const QRect box = (m_shapeDirty & rect()).boundingRect();
+            if (box.isEmpty())
+                return;
+            shape = m_boundingShape.subtracted(nativeRect(box)).united(drawnRegion(box));
+        }
         m_shapeDirty = QRegion();
-        dirty &= rect();
-        if (dirty.isEmpty())
-            return;
-        const QRect box = dirty.boundingRect();
-        const QRegion shape = m_hasBoundingShape
-            ? m_boundingShape.subtracted(nativeRect(box)).united(FloatingPanel::paintedRegion(*this, box))
-            : FloatingPanel::paintedRegion(*this);
+        m_shapeChanged = false;
         if (m_hasBoundingShape && shape == m_boundingShape)
             return;
         m_boundingShape = shape;
@@ -289,6 +297,29 @@ private:
         xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
             window, 0, 0, uint32_t(rects.size()), rects.data());
         xcb_flush(connection);
+    }
+
+    // What the window shows inside `area`, read from its backing store, which holds what the last paint
+    // drew; painting the area again into an image of its own is the fallback.
+    QRegion drawnRegion(const QRect& area)
+    {
+        QBackingStore* store = backingStore();
+        const QRect native = nativeRect(area & rect());
+        if (store && store->paintDevice() && store->paintDevice()->devType() == QInternal::Image) {
+            const auto* image = static_cast<const QImage*>(store->paintDevice());
+            if (image->hasAlphaChannel() && image->rect().contains(native)) {
+                // The window's mask cuts what is drawn, as it does for the panel drawn anew.
+                QRegion drawn = FloatingPanel::paintedRegion(*image, native);
+                if (!mask().isEmpty()) {
+                    QRegion masked;
+                    for (const QRect& r : mask())
+                        masked += nativeRect(r);
+                    drawn &= masked;
+                }
+                return drawn;
+            }
+        }
+        return FloatingPanel::paintedRegion(*this, area);
     }
 
     // Properties read when the window is mapped: a dock on every desktop, sticky, above, and never in
@@ -350,7 +381,8 @@ private:
     QTimer m_shapeTimer;
     QRegion m_boundingShape;
     bool m_hasBoundingShape = false;
-    QRegion m_shapeDirty; // widget coordinates
+    QRegion m_shapeDirty; // widget coordinates, painted since the last shape
+    bool m_shapeChanged = false; // shown, resized or rearranged since the last shape
 
     QRect nativeRect(const QRect& r) const
     {
@@ -386,9 +418,60 @@ QRegion FloatingPanel::paintedRegion(QWidget& widget, const QRect& area)
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     widget.render(&image, QPoint(), QRegion(part), QWidget::DrawChildren);
-    // Half-covered edge pixels count as drawn from half coverage on.
-    return QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)))
-        .translated(nativeOrigin);
+    return paintedRegion(image, image.rect()).translated(nativeOrigin);
+}
+
+QRegion FloatingPanel::paintedRegion(const QImage& image, const QRect& area)
+{
+    const QRect part = area & image.rect();
+    if (part.isEmpty())
+        return {};
+    const QImage pixels
+        = image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32
+        ? image
+        : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Runs of drawn pixels row by row; equal rows in a row make one band, so the rectangles come out
+    // in the sorted, banded form a region keeps.
+    QList<QRect> rects;
+    QList<QRect> band;
+    QList<QRect> row;
+    int bandTop = part.top();
+    const auto closeBand = [&](int bottom) {
+        for (QRect r : band) {
+            r.setTop(bandTop);
+            r.setBottom(bottom);
+            rects.append(r);
+        }
+    };
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        row.clear();
+        int x = part.left();
+        while (x <= part.right()) {
+            // Half-covered edge pixels count as drawn from half coverage on.
+            while (x <= part.right() && qAlpha(line[x]) < 128)
+                ++x;
+            if (x > part.right())
+                break;
+            const int start = x;
+            while (x <= part.right() && qAlpha(line[x]) >= 128)
+                ++x;
+            row.append(QRect(start, y, x - start, 1));
+        }
+        const bool same = row.size() == band.size()
+            && std::equal(row.cbegin(), row.cend(), band.cbegin(), [](const QRect& a, const QRect& b) {
+                   return a.left() == b.left() && a.right() == b.right();
+               });
+        if (!same) {
+            closeBand(y - 1);
+            band = row;
+            bandTop = y;
+        }
+    }
+    closeBand(part.bottom());
+    QRegion region;
+    region.setRects(rects.constData(), int(rects.size()));
+    return region;
 }
 
 FloatingPanel* FloatingPanel::create()
