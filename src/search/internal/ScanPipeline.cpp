@@ -13,9 +13,11 @@
 #include <QFile>
 #include <QHash>
 #include <QMetaObject>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -34,17 +36,40 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using State = GrepSearchSession::State;
 
-// Entries handed out but not yet committed; bounds the memory a slow file can hold up.
-constexpr size_t windowSize = 1024;
-// New entries per sleeping reader woken to take them.
-constexpr size_t entriesPerWakeUp = 16;
+// Entries handed out but not yet committed; bounds the memory a slow file can hold up, and lets the
+// walk go on past a file with many hits.
+constexpr size_t windowSize = 4096;
+// Entries waiting per awake reader beyond which a sleeping one is woken to help.
+constexpr size_t entriesPerAwakeReader = 8;
 // How often the committer hands what it has to the main thread.
 constexpr auto deliveryInterval = std::chrono::milliseconds(50);
 
+// An entry as the walker found it; the reader that takes it makes its strings and applies the filters,
+// so that the walk, which alone keeps the listing order, does as little as it can per entry.
 struct Job
 {
-    GrepSearchEntry entry;
-    QByteArray nativePath; // the entry's path as the walker built it, for opening
+    QByteArray nativePath; // as the walker built it, for opening
+    qsizetype nameStart = 0;
+    bool isRegularFile = false;
+    bool isDirectory = false;
+};
+
+// Result ids are random (version 4) as QUuid::createUuid makes them, from a generator seeded once per
+// reader: the system generator may cost a slow hardware instruction per id.
+class ResultIds
+{
+public:
+    QUuid next()
+    {
+        const quint64 high = m_random.generate64(), low = m_random.generate64();
+        QUuid id(uint(high >> 32), ushort(high >> 16), ushort((high & 0x0FFF) | 0x4000),
+            uchar(((low >> 56) & 0x3F) | 0x80), uchar(low >> 48), uchar(low >> 40), uchar(low >> 32),
+            uchar(low >> 24), uchar(low >> 16), uchar(low >> 8), uchar(low));
+        return id;
+    }
+
+private:
+    QRandomGenerator64 m_random {QRandomGenerator64::securelySeeded()};
 };
 
 // What one reading thread reuses from file to file.
@@ -52,6 +77,7 @@ struct ReaderScratch
 {
     ReadBuffer buffer;
     TextArena previews;
+    ResultIds ids;
     std::vector<TextMatcher::LineHit> hits;
     struct Row
     {
@@ -67,7 +93,8 @@ struct ReaderScratch
 struct Slot
 {
     Job job;
-    bool ready = false;
+    std::atomic<bool> ready = false;
+    bool passed = false; // whether the entry passed the filters, and so counts as scanned
     QList<GrepSearchResult> results;
 };
 
@@ -108,11 +135,12 @@ public:
         for (auto& lister : listers)
             lister.join();
         {
-            std::lock_guard lock(m_mutex);
+            std::lock_guard lock(m_jobMutex);
             m_walkDone = true;
         }
         m_jobsChanged.notify_all();
-        m_slotsChanged.notify_all();
+        m_walkEnded.store(true);
+        wakeCommitter();
         for (auto& reader : readers)
             reader.join();
         committer.join();
@@ -193,38 +221,45 @@ private:
             if (stopped())
                 return;
             const Child child = std::move(level.children[level.next++]);
-            QByteArray path = level.path;
-            if (!path.endsWith('/'))
-                path.append('/');
-            path.append(child.name);
             Job job;
-            GrepSearchEntry& entry = job.entry;
-            entry.path = QFile::decodeName(path);
-            entry.name = QFile::decodeName(child.name);
-            entry.isRegularFile = child.isRegularFile;
-            entry.isDirectory = child.isDirectory;
-            const bool descend = entersFolder(entry);
-            if (m_filter.passesFileFilters(entry)) {
-                job.nativePath = path;
-                enqueue(std::move(job));
-            }
+            job.nativePath.reserve(level.path.size() + child.name.size() + 1);
+            job.nativePath.append(level.path);
+            if (!job.nativePath.endsWith('/'))
+                job.nativePath.append('/');
+            job.nameStart = job.nativePath.size();
+            job.nativePath.append(child.name);
+            job.isRegularFile = child.isRegularFile;
+            job.isDirectory = child.isDirectory;
+            const bool descend = child.isDirectory && entersFolder(child.name);
+            QByteArray path = descend ? job.nativePath : QByteArray();
+            enqueue(std::move(job));
             if (descend) {
                 Level below;
                 below.path = std::move(path);
                 if (takeListing(below.path, below.children))
                     stack.push_back(std::move(below));
             }
-            // What a folder held is handed out before the walk goes on, so results come steadily.
-            if (stack.back().next >= stack.back().children.size())
+            // What a folder held is handed out before the walk goes on while readers wait for work, so
+            // results come steadily.
+            if (stack.back().next >= stack.back().children.size() && m_idleReaders.load() > 0)
                 publish();
         }
         publish();
     }
 
-    bool entersFolder(const GrepSearchEntry& entry) const
+    // Whether the walk goes below the folder of that name.
+    bool entersFolder(const QByteArray& name) const
     {
-        return m_configuration.includesSubfolders && entry.isDirectory
-            && !m_filter.shouldSkipDescendants(entry);
+        if (!m_configuration.includesSubfolders)
+            return false;
+        // Only a name with an extension can be a bundle that is searched as one entry.
+        const qsizetype dot = name.lastIndexOf('.');
+        if (dot <= 0)
+            return true;
+        GrepSearchEntry entry;
+        entry.name = QFile::decodeName(name);
+        entry.isDirectory = true;
+        return !m_filter.shouldSkipDescendants(entry);
     }
 
     // Folders are listed ahead of the walk by a few threads of their own, so that the walker, which
@@ -250,12 +285,7 @@ private:
             return true;
         std::vector<QByteArray> below;
         for (const Child& child : children) {
-            if (!child.isDirectory)
-                continue;
-            GrepSearchEntry entry;
-            entry.name = QFile::decodeName(child.name);
-            entry.isDirectory = true;
-            if (!entersFolder(entry))
+            if (!child.isDirectory || !entersFolder(child.name))
                 continue;
             QByteArray childPath = path;
             if (!childPath.endsWith('/'))
@@ -287,6 +317,12 @@ private:
             const std::shared_ptr<Listing> listing = m_listings.take(path);
             if (listing && listing->started) {
                 if (!listing->done) {
+                    // The readers are not kept waiting while the walk is.
+                    if (!m_pending.empty()) {
+                        lock.unlock();
+                        publish();
+                        lock.lock();
+                    }
                     m_walkerWaitsFor = listing.get();
                     m_listingDone.wait(lock, [&] { return listing->done; });
                     m_walkerWaitsFor = nullptr;
@@ -352,40 +388,53 @@ private:
             publish();
     }
 
+    // Whether a sleeping reader is worth waking for `waiting` entries that no reader has taken: only
+    // when no reader is awake, or more wait than the awake ones soon take. Every wake-up is a system
+    // call, and the walk, which makes most of them, alone keeps the listing order.
+    bool wantsAnotherReader(size_t waiting) const
+    {
+        const size_t idle = size_t(m_idleReaders.load());
+        if (idle == 0 || waiting == 0)
+            return false;
+        const size_t awake = m_readerCount - idle;
+        return awake == 0 || waiting >= entriesPerAwakeReader * awake;
+    }
+
     void publish()
     {
         if (m_pending.empty())
             return;
-        std::unique_lock lock(m_mutex);
         // Every entry in flight has a slot of its own until it is committed.
-        const auto roomFor = [this] { return m_nextSequence + m_pending.size() - m_committed <= windowSize; };
+        const auto roomFor = [this] {
+            return m_nextSequence.load(std::memory_order_relaxed) + m_pending.size() - m_committed.load()
+                <= windowSize;
+        };
         if (!roomFor()) {
-            m_walkerWaiting = true;
+            std::unique_lock lock(m_commitMutex);
+            m_walkerWaiting.store(true);
             m_roomChanged.wait(lock, [&] { return roomFor() || stopped(); });
-            m_walkerWaiting = false;
+            m_walkerWaiting.store(false);
         }
         if (stopped())
             return;
-        const size_t published = m_pending.size();
+        // The slots past the last entry handed out are free: no reader nor the committer looks at them.
+        size_t sequence = m_nextSequence.load(std::memory_order_relaxed);
         for (Job& job : m_pending)
-            m_slots[m_nextSequence++ % windowSize].job = std::move(job);
+            m_slots[sequence++ % windowSize].job = std::move(job);
         m_pending.clear();
-        const size_t idle = size_t(m_idleReaders);
-        lock.unlock();
-        // Only sleeping readers need a wake-up, and only as many as the new entries keep busy: a reader
-        // that is awake goes on taking entries while any wait, and every wake-up is a system call.
-        const size_t wake = std::min(idle, (published + entriesPerWakeUp - 1) / entriesPerWakeUp);
-        if (wake > 1 && wake == idle) {
-            m_jobsChanged.notify_all();
-        } else {
-            for (size_t i = 0; i < wake; ++i)
-                m_jobsChanged.notify_one();
+        size_t waiting = 0;
+        {
+            std::lock_guard lock(m_jobMutex);
+            m_nextSequence.store(sequence);
+            waiting = sequence - m_nextJob;
         }
+        if (wantsAnotherReader(waiting))
+            m_jobsChanged.notify_one();
     }
 
     void fail(const QString& message)
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(m_jobMutex);
         m_failure = message;
     }
 
@@ -397,9 +446,10 @@ private:
         ReaderScratch scratch;
         for (;;) {
             size_t first = 0, count = 0;
+            bool wakeAnother = false;
             {
-                std::unique_lock lock(m_mutex);
-                const auto hasJobs = [this] { return m_nextJob < m_nextSequence; };
+                std::unique_lock lock(m_jobMutex);
+                const auto hasJobs = [this] { return m_nextJob < m_nextSequence.load(); };
                 if (!hasJobs() && !m_walkDone && !stopped()) {
                     ++m_idleReaders;
                     m_jobsChanged.wait(lock, [&] { return hasJobs() || m_walkDone || stopped(); });
@@ -408,59 +458,76 @@ private:
                 if (stopped() || !hasJobs())
                     return;
                 // A few entries at a time while there are plenty, so that the lock is taken less often.
-                const size_t waiting = m_nextSequence - m_nextJob;
+                const size_t waiting = m_nextSequence.load() - m_nextJob;
                 count = std::clamp<size_t>(waiting / (2 * m_readerCount), 1, 16);
                 first = m_nextJob;
                 m_nextJob += count;
+                // Readers wake each other while work piles up, rather than the walk waking them all.
+                wakeAnother = wantsAnotherReader(waiting - count);
             }
+            if (wakeAnother)
+                m_jobsChanged.notify_one();
             // These slots are this reader's alone until they are marked ready.
             for (size_t sequence = first; sequence < first + count; ++sequence) {
                 Slot& slot = m_slots[sequence % windowSize];
                 slot.results.clear();
-                matchEntry(slot.job, matcher, scratch, slot.results);
+                slot.passed = matchEntry(slot.job, matcher, scratch, slot.results);
             }
-            bool wake = false;
-            {
-                std::lock_guard lock(m_mutex);
-                for (size_t sequence = first; sequence < first + count; ++sequence)
-                    m_slots[sequence % windowSize].ready = true;
-                // Only the entry the committer waits for is worth waking it.
-                wake = first <= m_committed && m_committed < first + count;
+            for (size_t sequence = first; sequence < first + count; ++sequence)
+                m_slots[sequence % windowSize].ready.store(true);
+            // Only the entry the committer sleeps on is worth waking it.
+            if (m_committerSleeping.load()) {
+                const size_t awaited = m_committed.load();
+                if (first <= awaited && awaited < first + count)
+                    wakeCommitter();
             }
-            if (wake)
-                m_slotsChanged.notify_one();
         }
     }
 
-    void matchEntry(
+    void wakeCommitter()
+    {
+        {
+            std::lock_guard lock(m_commitMutex);
+        }
+        m_slotsChanged.notify_one();
+    }
+
+    // Matches one entry; false when it does not pass the filters (it is then not counted).
+    bool matchEntry(
         const Job& job, TextMatcher& matcher, ReaderScratch& scratch, QList<GrepSearchResult>& results) const
     {
+        GrepSearchEntry entry;
+        entry.path = QFile::decodeName(job.nativePath);
+        entry.name = QString::fromLocal8Bit(QByteArrayView(job.nativePath).sliced(job.nameStart));
+        entry.isRegularFile = job.isRegularFile;
+        entry.isDirectory = job.isDirectory;
+        if (!m_filter.passesFileFilters(entry))
+            return false;
         std::vector<TextMatcher::LineHit>& hits = scratch.hits;
-        const GrepSearchEntry& entry = job.entry;
         QUrl url; // made only for a file with hits, and shared by all of them
         const auto add = [&](qint64 line, QString preview) {
             if (url.isEmpty())
                 url = QUrl::fromLocalFile(entry.path);
-            results.append({QUuid::createUuid(), url, line, std::move(preview)});
+            results.append({scratch.ids.next(), url, line, std::move(preview)});
         };
         const GrepSearchMatchMode mode = m_configuration.matchMode;
         if (mode != GrepSearchMatchMode::contents && matcher.matches(entry.name))
             add(0, QStringLiteral("Name: ") + entry.name);
         if (mode == GrepSearchMatchMode::names || !shouldSearchContents(entry, m_configuration))
-            return;
+            return true;
         // No file can add more than the limit allows.
         const size_t room = size_t(std::max<qint64>(m_limit - results.size(), 0));
         if (room == 0)
-            return;
+            return true;
         const GrepSearchContentSource source = searchableContent(entry, m_configuration);
         if (source.kind == GrepSearchContentSource::Kind::utf8File) {
             FileBytes file;
             const QByteArray path
                 = source.path == entry.path ? job.nativePath : QFile::encodeName(source.path);
             if (!file.open(path, scratch.buffer))
-                return;
+                return true;
             if (!matcher.scanBytes(file.data(), file.size(), room, &m_stop, hits) || stopped())
-                return;
+                return true;
             results.reserve(results.size() + qsizetype(hits.size()));
             for (const auto& hit : hits)
                 add(hit.lineIndex + 1, bytePreview(file.data(), file.size(), hit, scratch));
@@ -474,7 +541,7 @@ private:
                 }
             }
         }
-        return;
+        return true;
     }
 
     static QStringList splitLines(const QString& text)
@@ -588,32 +655,34 @@ private:
         auto lastDelivery = Clock::now();
         std::optional<State> finalState;
         while (!finalState) {
-            size_t first = 0, count = 0;
-            bool walkEnded = false;
-            QString failure;
-            {
-                std::unique_lock lock(m_mutex);
+            const size_t first = m_committed.load();
+            const auto walkEnded
+                = [&](size_t committed) { return m_walkEnded.load() && committed == m_nextSequence.load(); };
+            if (!m_slots[first % windowSize].ready.load() && !walkEnded(first) && !m_task->isCancelled()) {
+                // Readers wake this thread only when the entry it waits for is ready.
+                std::unique_lock lock(m_commitMutex);
+                m_committerSleeping.store(true);
                 m_slotsChanged.wait_for(lock, deliveryInterval, [&] {
-                    return m_slots[m_committed % windowSize].ready
-                        || (m_walkDone && m_committed == m_nextSequence) || m_task->isCancelled();
+                    return m_slots[first % windowSize].ready.load() || walkEnded(first)
+                        || m_task->isCancelled();
                 });
-                if (m_task->isCancelled()) {
-                    finalState = State::cancelled();
-                    break;
-                }
-                // Every entry that is ready in listing order, in one go.
-                first = m_committed;
-                while (count < m_nextSequence - first && m_slots[(first + count) % windowSize].ready)
-                    ++count;
-                walkEnded = m_walkDone && first + count == m_nextSequence;
-                failure = m_failure;
+                m_committerSleeping.store(false);
             }
-            // Ready slots stay this thread's until m_committed passes them.
+            if (m_task->isCancelled()) {
+                finalState = State::cancelled();
+                break;
+            }
+            // Every entry that is ready in listing order, in one go. Ready slots stay this thread's
+            // until m_committed passes them.
             size_t taken = 0;
-            while (taken < count && !finalState) {
-                QList<GrepSearchResult>& results = m_slots[(first + taken) % windowSize].results;
+            while (!finalState && m_slots[(first + taken) % windowSize].ready.load()) {
+                Slot& slot = m_slots[(first + taken) % windowSize];
                 ++taken;
+                slot.ready.store(false, std::memory_order_relaxed);
+                if (!slot.passed)
+                    continue;
                 ++pendingCount;
+                QList<GrepSearchResult>& results = slot.results;
                 if (results.isEmpty())
                     continue;
                 const qint64 room = m_limit - delivered;
@@ -626,18 +695,17 @@ private:
                 if (delivered >= m_limit)
                     finalState = State::succeeded();
             }
-            bool wakeWalker = false;
-            {
-                std::lock_guard lock(m_mutex);
-                for (size_t i = 0; i < taken; ++i)
-                    m_slots[(first + i) % windowSize].ready = false;
-                m_committed = first + taken;
-                wakeWalker = m_walkerWaiting && m_nextSequence - m_committed < windowSize / 2;
-            }
-            if (wakeWalker)
+            m_committed.store(first + taken);
+            if (m_walkerWaiting.load() && m_nextSequence.load() - (first + taken) < windowSize / 2) {
+                {
+                    std::lock_guard lock(m_commitMutex);
+                }
                 m_roomChanged.notify_one();
-            if (!finalState && walkEnded)
-                finalState = failure.isEmpty() ? State::succeeded() : State::failed(failure);
+            }
+            if (!finalState && walkEnded(first + taken)) {
+                std::lock_guard lock(m_jobMutex);
+                finalState = m_failure.isEmpty() ? State::succeeded() : State::failed(m_failure);
+            }
             if (!finalState && (pendingCount || !pendingResults.isEmpty())
                 && Clock::now() - lastDelivery >= deliveryInterval) {
                 deliver(pendingCount, std::move(pendingResults), std::nullopt);
@@ -647,7 +715,13 @@ private:
             }
         }
         m_stop.store(true);
+        {
+            std::lock_guard lock(m_commitMutex);
+        }
         m_roomChanged.notify_all();
+        {
+            std::lock_guard lock(m_jobMutex);
+        }
         m_jobsChanged.notify_all();
         deliver(pendingCount, std::move(pendingResults), finalState);
     }
@@ -674,14 +748,23 @@ private:
     const qint64 m_limit;
     const qint64 m_contextCount;
 
-    std::mutex m_mutex;
+    // The walker hands entries to the readers under m_jobMutex. Readers mark entries ready without a
+    // lock; the committer sleeps, and the walker waits for room, under m_commitMutex. Each sleeper
+    // sets its flag before it looks at what it waits for, and each waker changes that before it reads
+    // the flag, so no wake-up is lost while most are never made.
+    std::mutex m_jobMutex;
     std::condition_variable m_jobsChanged;
+    size_t m_nextJob = 0; // the first entry no reader has taken
+    std::atomic<size_t> m_nextSequence = 0; // the first entry not handed out; changed under m_jobMutex
+    std::atomic<int> m_idleReaders = 0; // changed under m_jobMutex
+    std::vector<Slot> m_slots;
+    std::mutex m_commitMutex;
     std::condition_variable m_slotsChanged;
     std::condition_variable m_roomChanged;
-    size_t m_nextJob = 0; // the first entry no reader has taken
-    std::vector<Slot> m_slots;
-    size_t m_nextSequence = 0;
-    size_t m_committed = 0;
+    std::atomic<size_t> m_committed = 0;
+    std::atomic<bool> m_committerSleeping = false;
+    std::atomic<bool> m_walkerWaiting = false;
+    std::atomic<bool> m_walkEnded = false; // every entry handed out
     static constexpr int listerCount = 2;
     // Folders listed but not yet taken by the walk; the listers rest at this many.
     static constexpr size_t listAheadLimit = 256;
@@ -695,9 +778,7 @@ private:
     int m_idleListers = 0;
     bool m_listersDone = false;
     std::vector<Job> m_pending; // the walker's own, not yet handed out
-    bool m_walkDone = false;
-    bool m_walkerWaiting = false;
-    int m_idleReaders = 0;
+    bool m_walkDone = false; // under m_jobMutex
     size_t m_readerCount = 1;
     QString m_failure;
     std::atomic<bool> m_stop {false};
