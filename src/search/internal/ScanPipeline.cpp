@@ -38,11 +38,13 @@ using State = GrepSearchSession::State;
 
 // Entries handed out but not yet committed; bounds the memory a slow file can hold up, and lets the
 // walk go on past a file with many hits.
-constexpr size_t windowSize = 4096;
+constexpr size_t windowSize = 8192;
 // Entries waiting per awake reader beyond which a sleeping one is woken to help.
 constexpr size_t entriesPerAwakeReader = 8;
-// How often the committer hands what it has to the main thread.
+// How often the committer hands what it has to the main thread, and how many results it hands over
+// sooner, so that the main thread takes them in while the scan goes on rather than all after it.
 constexpr auto deliveryInterval = std::chrono::milliseconds(50);
+constexpr qsizetype deliveryBatch = 8192;
 
 // An entry as the walker found it; the reader that takes it makes its strings and applies the filters,
 // so that the walk, which alone keeps the listing order, does as little as it can per entry.
@@ -134,11 +136,8 @@ public:
         m_listerWork.notify_all();
         for (auto& lister : listers)
             lister.join();
-        {
-            std::lock_guard lock(m_jobMutex);
-            m_walkDone = true;
-        }
-        m_jobsChanged.notify_all();
+        m_walkDone.store(true);
+        wakeReaders(true);
         m_walkEnded.store(true);
         wakeCommitter();
         for (auto& reader : readers)
@@ -422,14 +421,40 @@ private:
         for (Job& job : m_pending)
             m_slots[sequence++ % windowSize].job = std::move(job);
         m_pending.clear();
-        size_t waiting = 0;
+        m_nextSequence.store(sequence);
+        if (wantsAnotherReader(sequence - m_nextJob.load()))
+            wakeReaders(false);
+    }
+
+    void wakeReaders(bool all)
+    {
         {
             std::lock_guard lock(m_jobMutex);
-            m_nextSequence.store(sequence);
-            waiting = sequence - m_nextJob;
         }
-        if (wantsAnotherReader(waiting))
+        if (all)
+            m_jobsChanged.notify_all();
+        else
             m_jobsChanged.notify_one();
+    }
+
+    // Takes the next few entries no reader has taken; their count, 0 when none wait.
+    size_t takeJobs(size_t& first)
+    {
+        size_t next = m_nextJob.load();
+        for (;;) {
+            const size_t end = m_nextSequence.load();
+            if (next >= end)
+                return 0;
+            // A few entries at a time while there are plenty, so that readers meet less often.
+            const size_t count = std::clamp<size_t>((end - next) / (2 * m_readerCount), 1, 16);
+            if (m_nextJob.compare_exchange_weak(next, next + count)) {
+                first = next;
+                // Readers wake each other while work piles up, rather than the walk waking them all.
+                if (wantsAnotherReader(end - next - count))
+                    wakeReaders(false);
+                return count;
+            }
+        }
     }
 
     void fail(const QString& message)
@@ -445,28 +470,26 @@ private:
         TextMatcher matcher(m_matcher);
         ReaderScratch scratch;
         for (;;) {
-            size_t first = 0, count = 0;
-            bool wakeAnother = false;
-            {
+            if (stopped())
+                return;
+            size_t first = 0;
+            size_t count = takeJobs(first);
+            if (count == 0) {
                 std::unique_lock lock(m_jobMutex);
-                const auto hasJobs = [this] { return m_nextJob < m_nextSequence.load(); };
-                if (!hasJobs() && !m_walkDone && !stopped()) {
-                    ++m_idleReaders;
-                    m_jobsChanged.wait(lock, [&] { return hasJobs() || m_walkDone || stopped(); });
-                    --m_idleReaders;
-                }
-                if (stopped() || !hasJobs())
+                const auto hasJobs = [this] { return m_nextJob.load() < m_nextSequence.load(); };
+                ++m_idleReaders;
+                m_jobsChanged.wait(lock, [&] { return hasJobs() || m_walkDone.load() || stopped(); });
+                --m_idleReaders;
+                lock.unlock();
+                if (stopped())
                     return;
-                // A few entries at a time while there are plenty, so that the lock is taken less often.
-                const size_t waiting = m_nextSequence.load() - m_nextJob;
-                count = std::clamp<size_t>(waiting / (2 * m_readerCount), 1, 16);
-                first = m_nextJob;
-                m_nextJob += count;
-                // Readers wake each other while work piles up, rather than the walk waking them all.
-                wakeAnother = wantsAnotherReader(waiting - count);
+                count = takeJobs(first);
+                if (count == 0) {
+                    if (m_walkDone.load() && !hasJobs())
+                        return;
+                    continue;
+                }
             }
-            if (wakeAnother)
-                m_jobsChanged.notify_one();
             // These slots are this reader's alone until they are marked ready.
             for (size_t sequence = first; sequence < first + count; ++sequence) {
                 Slot& slot = m_slots[sequence % windowSize];
@@ -707,7 +730,8 @@ private:
                 finalState = m_failure.isEmpty() ? State::succeeded() : State::failed(m_failure);
             }
             if (!finalState && (pendingCount || !pendingResults.isEmpty())
-                && Clock::now() - lastDelivery >= deliveryInterval) {
+                && (pendingResults.size() >= deliveryBatch
+                    || Clock::now() - lastDelivery >= deliveryInterval)) {
                 deliver(pendingCount, std::move(pendingResults), std::nullopt);
                 pendingCount = 0;
                 pendingResults = {};
@@ -719,10 +743,7 @@ private:
             std::lock_guard lock(m_commitMutex);
         }
         m_roomChanged.notify_all();
-        {
-            std::lock_guard lock(m_jobMutex);
-        }
-        m_jobsChanged.notify_all();
+        wakeReaders(true);
         deliver(pendingCount, std::move(pendingResults), finalState);
     }
 
@@ -748,14 +769,14 @@ private:
     const qint64 m_limit;
     const qint64 m_contextCount;
 
-    // The walker hands entries to the readers under m_jobMutex. Readers mark entries ready without a
-    // lock; the committer sleeps, and the walker waits for room, under m_commitMutex. Each sleeper
-    // sets its flag before it looks at what it waits for, and each waker changes that before it reads
-    // the flag, so no wake-up is lost while most are never made.
+    // Entries are handed out and taken, and marked ready, without a lock. Readers sleep under
+    // m_jobMutex; the committer sleeps, and the walker waits for room, under m_commitMutex. Each
+    // sleeper counts itself or sets its flag before it looks at what it waits for, and each waker
+    // changes that before it reads the count or flag, so no wake-up is lost while most are never made.
     std::mutex m_jobMutex;
     std::condition_variable m_jobsChanged;
-    size_t m_nextJob = 0; // the first entry no reader has taken
-    std::atomic<size_t> m_nextSequence = 0; // the first entry not handed out; changed under m_jobMutex
+    std::atomic<size_t> m_nextJob = 0; // the first entry no reader has taken
+    std::atomic<size_t> m_nextSequence = 0; // the first entry not handed out
     std::atomic<int> m_idleReaders = 0; // changed under m_jobMutex
     std::vector<Slot> m_slots;
     std::mutex m_commitMutex;
@@ -767,7 +788,7 @@ private:
     std::atomic<bool> m_walkEnded = false; // every entry handed out
     static constexpr int listerCount = 2;
     // Folders listed but not yet taken by the walk; the listers rest at this many.
-    static constexpr size_t listAheadLimit = 256;
+    static constexpr size_t listAheadLimit = 1024;
     std::mutex m_listMutex;
     std::condition_variable m_listerWork;
     std::condition_variable m_listingDone;
@@ -778,9 +799,9 @@ private:
     int m_idleListers = 0;
     bool m_listersDone = false;
     std::vector<Job> m_pending; // the walker's own, not yet handed out
-    bool m_walkDone = false; // under m_jobMutex
+    std::atomic<bool> m_walkDone = false;
+    QString m_failure; // under m_jobMutex
     size_t m_readerCount = 1;
-    QString m_failure;
     std::atomic<bool> m_stop {false};
 };
 
