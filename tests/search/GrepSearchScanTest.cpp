@@ -2,6 +2,7 @@
 #include "search/SearchFixture.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -464,6 +465,70 @@ TEST(GrepSearchScan, CancellingStopsTheWorkersPromptly)
     EXPECT_TRUE(start.session->results().isEmpty());
     start.session->cancel();
     EXPECT_EQ(start.session->state(), GrepSearchSession::State::cancelled());
+}
+
+TEST(GrepSearchScan, BundlesOfASelectedKindAreOneEntry)
+{
+    // A folder is entered unless its extension makes it a bundle of a kind being searched.
+    SearchTree tree;
+    tree.write(QStringLiteral("A.scptd/Contents/Resources/Scripts/main.scpt"), "hit");
+    tree.write(QStringLiteral("B.SCPTD/Contents/Resources/main.scpt"), "hit");
+    tree.write(QStringLiteral("scptd/inner.scpt"), "hit");
+    tree.write(QStringLiteral("plain/one.applescript"), "hit\n");
+    struct Case
+    {
+        const char* name;
+        std::function<void(GrepSearchConfiguration&)> change;
+        QStringList hits;
+        qint64 scanned;
+    };
+    const auto scripts
+        = [](GrepSearchConfiguration& c) { c.fileTypeFilters = {GrepSearchFileTypeFilter::appleScript}; };
+    const std::vector<Case> cases = {
+        {"script bundles", scripts,
+            {"A.scptd:1", "B.SCPTD:1", "plain/one.applescript:1", "scptd/inner.scpt:1"}, 4},
+        {"top level only",
+            [&](auto& c) {
+                scripts(c);
+                c.includesSubfolders = false;
+            },
+            {"A.scptd:1", "B.SCPTD:1"}, 2},
+        {"every text file", [](auto&) {},
+            {"A.scptd:1", "A.scptd/Contents/Resources/Scripts/main.scpt:1", "B.SCPTD:1",
+                "B.SCPTD/Contents/Resources/main.scpt:1", "plain/one.applescript:1", "scptd/inner.scpt:1"},
+            6},
+    };
+    GrepSearchRunnerService service;
+    for (const Case& c : cases) {
+        GrepSearchConfiguration configuration = searchConfiguration(tree.root(), QStringLiteral("hit"));
+        configuration.appleScriptContentMode = GrepSearchAppleScriptContentMode::search;
+        c.change(configuration);
+        const auto session = runSearch(service, configuration);
+        ASSERT_TRUE(session) << c.name;
+        EXPECT_EQ(hitList(session, tree.root()).join(QLatin1Char(' ')).toStdString(),
+            c.hits.join(QLatin1Char(' ')).toStdString())
+            << c.name;
+        EXPECT_EQ(session->scannedFileCount(), c.scanned) << c.name;
+    }
+}
+
+TEST(GrepSearchScan, EveryResultHasARandomIdOfItsOwn)
+{
+    // The result window finds results by id; readers draw ids each on their own.
+    SearchTree tree;
+    for (int i = 0; i < 400; ++i)
+        tree.write(QStringLiteral("d%1/f%2.txt").arg(i % 4).arg(i), "hit\nhit\n");
+    GrepSearchRunnerService service;
+    service.setReaderCount(8);
+    const auto session = runSearch(service, searchConfiguration(tree.root(), QStringLiteral("hit")));
+    ASSERT_EQ(session->results().size(), 800);
+    QSet<QUuid> ids;
+    for (const GrepSearchResult& result : session->results()) {
+        EXPECT_EQ(result.id.version(), QUuid::Random);
+        EXPECT_EQ(result.id.variant(), QUuid::DCE);
+        ids.insert(result.id);
+    }
+    EXPECT_EQ(ids.size(), 800);
 }
 
 TEST(GrepSearchSession, FollowsTheStateRules)
