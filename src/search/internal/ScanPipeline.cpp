@@ -138,7 +138,6 @@ public:
             lister.join();
         m_walkDone.store(true);
         wakeReaders(true);
-        m_walkEnded.store(true);
         wakeCommitter();
         for (auto& reader : readers)
             reader.join();
@@ -680,7 +679,7 @@ private:
         while (!finalState) {
             const size_t first = m_committed.load();
             const auto walkEnded
-                = [&](size_t committed) { return m_walkEnded.load() && committed == m_nextSequence.load(); };
+                = [&](size_t committed) { return m_walkDone.load() && committed == m_nextSequence.load(); };
             if (!m_slots[first % windowSize].ready.load() && !walkEnded(first) && !m_task->isCancelled()) {
                 // Readers wake this thread only when the entry it waits for is ready.
                 std::unique_lock lock(m_commitMutex);
@@ -785,7 +784,6 @@ private:
     std::atomic<size_t> m_committed = 0;
     std::atomic<bool> m_committerSleeping = false;
     std::atomic<bool> m_walkerWaiting = false;
-    std::atomic<bool> m_walkEnded = false; // every entry handed out
     static constexpr int listerCount = 2;
     // Folders listed but not yet taken by the walk; the listers rest at this many.
     static constexpr size_t listAheadLimit = 1024;
@@ -799,7 +797,7 @@ private:
     int m_idleListers = 0;
     bool m_listersDone = false;
     std::vector<Job> m_pending; // the walker's own, not yet handed out
-    std::atomic<bool> m_walkDone = false;
+    std::atomic<bool> m_walkDone = false; // every entry handed out
     QString m_failure; // under m_jobMutex
     size_t m_readerCount = 1;
     std::atomic<bool> m_stop {false};
