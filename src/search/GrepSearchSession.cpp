@@ -61,18 +61,14 @@ void GrepSearchSession::appendGrepSearchResults(QList<GrepSearchResult> batch, q
     if (m_results.isEmpty()) {
         m_results = std::move(batch);
     } else {
-        const qsizetype needed = m_results.size() + batch.size();
-        if (needed > m_results.capacity() && size_t(needed) * sizeof(GrepSearchResult) >= hugeListBytes) {
-            // A long list moves into room that is backed by huge pages as it fills, where the system has
-            // them, rather than a page at a time.
-            QList<GrepSearchResult> grown;
-            grown.reserve(std::max(needed, 2 * m_results.capacity()));
-            search_internal::adviseHugePages(
-                grown.data(), size_t(grown.capacity()) * sizeof(GrepSearchResult));
-            grown.append(std::move(m_results));
-            m_results = std::move(grown);
-        }
+        // The list grows in place: results are relocatable, so a large list is moved to its new size by
+        // the system rather than copied into fresh memory, which is costly to fault in.
+        const qsizetype oldCapacity = m_results.capacity();
         m_results.append(std::move(batch));
+        const size_t bytes = size_t(m_results.capacity()) * sizeof(GrepSearchResult);
+        // The room it has grown by is backed by huge pages as it fills, where the system has them.
+        if (m_results.capacity() != oldCapacity && bytes >= hugeListBytes)
+            search_internal::adviseHugePages(m_results.data(), bytes);
     }
     Q_EMIT resultsChanged();
 }
