@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace lumarel {
@@ -26,6 +28,31 @@ QString GrepSearchEntry::pathExtension() const
     if (dot <= 0)
         return {};
     return name.mid(dot + 1).toLower();
+}
+
+bool GrepSearchEntry::hasExtension(std::initializer_list<QLatin1String> extensions) const
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return false;
+    const QStringView ext = QStringView(name).sliced(dot + 1);
+    const bool ascii = std::all_of(ext.begin(), ext.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        // Lower case beyond ASCII can change a name's length; the rare case goes the long way.
+        const QString lower = pathExtension();
+        return std::any_of(extensions.begin(), extensions.end(),
+            [&](QLatin1String candidate) { return lower == candidate; });
+    }
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c; };
+    return std::any_of(extensions.begin(), extensions.end(), [&](QLatin1String candidate) {
+        if (candidate.size() != ext.size())
+            return false;
+        for (qsizetype i = 0; i < ext.size(); ++i) {
+            if (lower(ext[i].unicode()) != char16_t(uchar(candidate[i].toLatin1())))
+                return false;
+        }
+        return true;
+    });
 }
 
 } // namespace lumarel

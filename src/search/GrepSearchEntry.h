@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLatin1String>
 #include <QString>
+
+#include <initializer_list>
 
 namespace lumarel {
 
@@ -18,6 +21,8 @@ struct GrepSearchEntry
     static GrepSearchEntry fromPath(const QString& path);
     // The name's extension in lower case: after the last ".", none for a leading dot only.
     QString pathExtension() const;
+    // Whether pathExtension() is one of `extensions` (lower-case ASCII), without making it.
+    bool hasExtension(std::initializer_list<QLatin1String> extensions) const;
 };
 
 } // namespace lumarel

@@ -11,15 +11,6 @@ bool has(const GrepSearchConfiguration& configuration, GrepSearchFileTypeFilter 
     return configuration.fileTypeFilters.count(filter) > 0;
 }
 
-bool isOneOf(const QString& text, std::initializer_list<const char*> options)
-{
-    for (const char* option : options) {
-        if (text == QLatin1String(option))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 GrepSearchGlob::GrepSearchGlob(const QString& pattern)
@@ -84,26 +75,27 @@ bool passesFileFilters(const GrepSearchEntry& entry, const GrepSearchConfigurati
 
 bool matchesFileTypeFilters(const GrepSearchEntry& entry, const GrepSearchConfiguration& configuration)
 {
-    const QString ext = entry.pathExtension();
     if (has(configuration, GrepSearchFileTypeFilter::allTextFiles) && entry.isRegularFile)
         return true;
     if (has(configuration, GrepSearchFileTypeFilter::appleScript)) {
         if (entry.isRegularFile)
-            return isOneOf(ext, {"applescript", "scpt"});
-        if (entry.isDirectory && isOneOf(ext, {"scptd", "app"}))
+            return entry.hasExtension({QLatin1String("applescript"), QLatin1String("scpt")});
+        if (entry.isDirectory && entry.hasExtension({QLatin1String("scptd"), QLatin1String("app")}))
             return true;
     }
     if (has(configuration, GrepSearchFileTypeFilter::automator)) {
         if (entry.isRegularFile)
-            return ext == QLatin1String("wflow");
-        if (entry.isDirectory && isOneOf(ext, {"workflow", "action", "app"}))
+            return entry.hasExtension({QLatin1String("wflow")});
+        if (entry.isDirectory
+            && entry.hasExtension({QLatin1String("workflow"), QLatin1String("action"), QLatin1String("app")}))
             return true;
     }
     if (has(configuration, GrepSearchFileTypeFilter::shortcuts) && entry.isRegularFile
-        && ext == QLatin1String("shortcut"))
+        && entry.hasExtension({QLatin1String("shortcut")}))
         return true;
     if (has(configuration, GrepSearchFileTypeFilter::shellScripts) && entry.isRegularFile) {
-        if (isOneOf(ext, {"sh", "bash", "zsh", "command", "tool"}))
+        if (entry.hasExtension({QLatin1String("sh"), QLatin1String("bash"), QLatin1String("zsh"),
+                QLatin1String("command"), QLatin1String("tool")}))
             return true;
         return hasShellShebang(entry.path);
     }
@@ -152,13 +144,12 @@ bool shouldSkipDescendants(const GrepSearchEntry& entry, const GrepSearchConfigu
 {
     if (!entry.isDirectory)
         return false;
-    const QString ext = entry.pathExtension();
     if (has(configuration, GrepSearchFileTypeFilter::appleScript))
-        return isOneOf(ext, {"app", "scptd"});
+        return entry.hasExtension({QLatin1String("app"), QLatin1String("scptd")});
     if (has(configuration, GrepSearchFileTypeFilter::automator))
-        return isOneOf(ext, {"workflow", "action", "app"});
+        return entry.hasExtension({QLatin1String("workflow"), QLatin1String("action"), QLatin1String("app")});
     if (has(configuration, GrepSearchFileTypeFilter::shortcuts))
-        return ext == QLatin1String("shortcut");
+        return entry.hasExtension({QLatin1String("shortcut")});
     return false;
 }
 

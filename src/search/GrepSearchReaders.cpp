@@ -29,10 +29,9 @@ GrepSearchContentSource propertyListOrUtf8Content(const QString& path)
 
 GrepSearchContentSource automatorContent(const GrepSearchEntry& entry)
 {
-    const QString ext = entry.pathExtension();
-    if (ext == QLatin1String("wflow"))
+    if (entry.hasExtension({QLatin1String("wflow")}))
         return propertyListOrUtf8Content(entry.path);
-    if (ext == QLatin1String("workflow") || ext == QLatin1String("action") || ext == QLatin1String("app")) {
+    if (entry.hasExtension({QLatin1String("workflow"), QLatin1String("action"), QLatin1String("app")})) {
         const QString document = entry.path + QLatin1String("/Contents/document.wflow");
         if (!GrepSearchEntry::fromPath(document).isRegularFile)
             return {};
@@ -58,34 +57,30 @@ std::optional<QString> resolve(const GrepSearchContentSource& source)
 
 bool isAppleScriptFile(const GrepSearchEntry& entry)
 {
-    const QString ext = entry.pathExtension();
     if (entry.isRegularFile)
-        return ext == QLatin1String("applescript") || ext == QLatin1String("scpt");
+        return entry.hasExtension({QLatin1String("applescript"), QLatin1String("scpt")});
     if (entry.isDirectory)
-        return ext == QLatin1String("scptd") || ext == QLatin1String("app");
+        return entry.hasExtension({QLatin1String("scptd"), QLatin1String("app")});
     return false;
 }
 
 bool isAutomatorWorkflowFile(const GrepSearchEntry& entry)
 {
-    const QString ext = entry.pathExtension();
     if (entry.isRegularFile)
-        return ext == QLatin1String("wflow");
+        return entry.hasExtension({QLatin1String("wflow")});
     if (entry.isDirectory)
-        return ext == QLatin1String("workflow") || ext == QLatin1String("action")
-            || ext == QLatin1String("app");
+        return entry.hasExtension({QLatin1String("workflow"), QLatin1String("action"), QLatin1String("app")});
     return false;
 }
 
 bool isShortcutFile(const GrepSearchEntry& entry)
 {
-    return entry.isRegularFile && entry.pathExtension() == QLatin1String("shortcut");
+    return entry.isRegularFile && entry.hasExtension({QLatin1String("shortcut")});
 }
 
 bool isEmailFile(const GrepSearchEntry& entry)
 {
-    const QString ext = entry.pathExtension();
-    if (ext == QLatin1String("eml") || ext == QLatin1String("emlx") || ext == QLatin1String("mbox"))
+    if (entry.hasExtension({QLatin1String("eml"), QLatin1String("emlx"), QLatin1String("mbox")}))
         return true;
     const QStringView path(entry.path);
     qsizetype start = 0;
@@ -148,7 +143,7 @@ GrepSearchContentSource searchableContent(
             && configuration.shortcutContentMode == GrepSearchShortcutContentMode::ignore))
         return {};
     if (isAppleScriptFile(entry)) {
-        if (entry.pathExtension() == QLatin1String("applescript"))
+        if (entry.hasExtension({QLatin1String("applescript")}))
             return utf8File();
         return fromText(appleScriptSearchText(entry));
     }

@@ -61,6 +61,40 @@ GrepSearchConfiguration with(
     return configuration;
 }
 
+TEST(GrepSearchEntry, ExtensionsCompareAsTheirLowerCase)
+{
+    struct Case
+    {
+        const char* name;
+        bool isScript; // an extension of "scpt" or "applescript"
+    };
+    const std::vector<Case> cases = {
+        {"a.scpt", true},
+        {"a.SCPT", true},
+        {"a.ApplesCript", true},
+        {"a.b.scpt", true},
+        {"a.scpt.b", false},
+        {".scpt", false}, // a leading dot only: no extension
+        {"a.", false},
+        {"scpt", false},
+        {"a.scp", false},
+        {"a.scptd", false},
+        {"a.\u017Fcpt", false}, // long s: folds to "s", but its lower case is itself
+        {"a.\u00C0pplescript", false},
+    };
+    for (const Case& c : cases) {
+        const GrepSearchEntry entry = file(QStringLiteral("/t/") + QString::fromUtf8(c.name));
+        EXPECT_EQ(entry.hasExtension({QLatin1String("scpt"), QLatin1String("applescript")}), c.isScript)
+            << c.name;
+        EXPECT_EQ(entry.hasExtension({QLatin1String("scpt"), QLatin1String("applescript")}),
+            entry.pathExtension() == QLatin1String("scpt")
+                || entry.pathExtension() == QLatin1String("applescript"))
+            << c.name;
+    }
+    // The Kelvin sign's lower case is the letter k.
+    EXPECT_TRUE(file(QStringLiteral("/t/a.\u212A")).hasExtension({QLatin1String("k")}));
+}
+
 TEST(GrepSearchFilters, KindsAndContentModesDecideWhichEntriesTakePart)
 {
     SearchTree tree;
