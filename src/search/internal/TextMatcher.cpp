@@ -115,6 +115,19 @@ bool TextMatcher::lineMatches(const unsigned char* data, size_t start, size_t en
     return matches(line);
 }
 
+// Without the popcnt instruction in the target, std::popcount is a library call per block.
+static int bitCount(uint64_t x)
+{
+#ifdef __POPCNT__
+    return std::popcount(x);
+#else
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((x * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
 // Counts the line breaks in [from, to), which holds no cut break at its end, and moves `lineStart`
 // past the last of them. Runs of ASCII are counted a block at a time.
 qint64 countLineBreaks(const unsigned char* p, size_t n, size_t from, size_t to, size_t& lineStart)
@@ -144,7 +157,7 @@ qint64 countLineBreaks(const unsigned char* p, size_t n, size_t from, size_t to,
 #endif
             if (!high) {
                 if (breaks) {
-                    count += std::popcount(breaks);
+                    count += bitCount(breaks);
                     lineStart = i + block - size_t(std::countl_zero(breaks));
                 }
                 i += block;
