@@ -316,11 +316,10 @@ private:
             if (listing && listing->started) {
                 if (!listing->done) {
                     // The readers are not kept waiting while the walk is.
-                    if (!m_pending.empty()) {
-                        lock.unlock();
-                        publish();
-                        lock.lock();
-                    }
+                    lock.unlock();
+                    publish();
+                    beforeWalkerWaits();
+                    lock.lock();
                     m_walkerWaitsFor = listing.get();
                     m_listingDone.wait(lock, [&] { return listing->done; });
                     m_walkerWaitsFor = nullptr;
@@ -408,6 +407,7 @@ private:
                 <= windowSize;
         };
         if (!roomFor()) {
+            beforeWalkerWaits();
             std::unique_lock lock(m_commitMutex);
             m_walkerWaiting.store(true);
             m_roomChanged.wait(lock, [&] { return roomFor() || stopped(); });
@@ -422,6 +422,14 @@ private:
         m_pending.clear();
         m_nextSequence.store(sequence);
         if (wantsAnotherReader(sequence - m_nextJob.load()))
+            wakeReaders(false);
+    }
+
+    // A few entries may wait for readers that are busy with long files while others sleep; before the
+    // walk stops for a while, a sleeping reader takes them on.
+    void beforeWalkerWaits()
+    {
+        if (m_idleReaders.load() > 0 && m_nextJob.load() < m_nextSequence.load())
             wakeReaders(false);
     }
 
