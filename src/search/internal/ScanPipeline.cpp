@@ -64,10 +64,9 @@ public:
     QUuid next()
     {
         const quint64 high = m_random.generate64(), low = m_random.generate64();
-        QUuid id(uint(high >> 32), ushort(high >> 16), ushort((high & 0x0FFF) | 0x4000),
+        return QUuid(uint(high >> 32), ushort(high >> 16), ushort((high & 0x0FFF) | 0x4000),
             uchar(((low >> 56) & 0x3F) | 0x80), uchar(low >> 48), uchar(low >> 40), uchar(low >> 32),
             uchar(low >> 24), uchar(low >> 16), uchar(low >> 8), uchar(low));
-        return id;
     }
 
 private:
@@ -91,7 +90,8 @@ struct ReaderScratch
 // One entry in flight, from the walker through a reader to the committer. Slots are reused in turn:
 // the walker writes the entry (dropping the one before, so the walk's strings are freed by the thread
 // that made them), one reader alone matches it and writes its results, the committer takes them out.
-// The list keeps its room for the next entry. The mutex hands a slot on from one to the next.
+// The list keeps its room for the next entry. The counters of entries handed out, taken and committed,
+// and the ready flag, hand a slot on from one to the next.
 struct Slot
 {
     Job job;
