@@ -531,6 +531,37 @@ TEST(GrepSearchScan, EveryResultHasARandomIdOfItsOwn)
     EXPECT_EQ(ids.size(), 800);
 }
 
+TEST(GrepSearchScan, ManyResultsArriveInOrderAcrossDeliveries)
+{
+    // More results than go to the main thread at once, and a list long enough to grow in large steps.
+    SearchTree tree;
+    QByteArray lines;
+    for (int i = 0; i < 4500; ++i)
+        lines += i % 9 == 0 ? "miss\n" : "hit\n";
+    for (int f = 0; f < 20; ++f)
+        tree.write(QStringLiteral("f%1.txt").arg(f, 2, 10, QLatin1Char('0')), lines);
+    GrepSearchRunnerService service;
+    for (const qint64 limit : {qint64(50000), qint64(1'000'000)}) {
+        auto configuration = searchConfiguration(tree.root(), QStringLiteral("hit"));
+        configuration.maxResults = limit;
+        const auto session = runSearch(service, configuration);
+        const QList<GrepSearchResult>& results = session->results();
+        ASSERT_EQ(results.size(), std::min<qint64>(limit, 80000)) << limit;
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            const qsizetype file = i / 4000, hit = i % 4000;
+            // Each run of eight hits follows a miss.
+            const qint64 line = hit / 8 * 9 + hit % 8 + 2;
+            ASSERT_EQ(
+                results[i].fileURL.fileName(), QStringLiteral("f%1.txt").arg(file, 2, 10, QLatin1Char('0')))
+                << limit << " " << i;
+            ASSERT_EQ(results[i].lineNumber, line) << limit << " " << i;
+            ASSERT_EQ(results[i].preview, QStringLiteral("hit")) << limit << " " << i;
+        }
+        EXPECT_EQ(session->state(), GrepSearchSession::State::succeeded()) << limit;
+        EXPECT_EQ(session->scannedFileCount(), limit < 80000 ? 13 : 20) << limit;
+    }
+}
+
 TEST(GrepSearchSession, FollowsTheStateRules)
 {
     GrepSearchSession session(
