@@ -144,12 +144,14 @@ TEST_F(GrepSearchEditorTest, TestWindowIsTitledForAnUnnamedSearch)
     fields.rootPath = tree.root();
     fields.query = QStringLiteral("x");
     fields.name = QString();
+    // Only the windows this test opens: others may still be open in the same process.
+    const QWidgetList before = QApplication::topLevelWidgets();
     v->runTest();
     fields.name = QStringLiteral("  ");
     v->runTest();
     QStringList titles;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = qobject_cast<GrepSearchResultWindow*>(widget))
+        if (auto* window = qobject_cast<GrepSearchResultWindow*>(widget); window && !before.contains(widget))
             titles.append(window->windowTitle());
     }
     titles.sort();
