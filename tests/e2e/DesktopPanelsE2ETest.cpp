@@ -209,15 +209,15 @@ protected:
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed; the end-to-end test needs it";
         ASSERT_TRUE(desktop.start()) << "Xvfb or the session bus did not start";
-        desktop.launch(QStringLiteral("openbox"), {});
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const auto out = desktop.run(QStringLiteral("xprop"),
-                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-                return out && out->contains("window id");
-            },
-            startLimitMs))
-            << "openbox did not start";
+        const std::optional<QString> failure
+            = startWindowManager([&]() -> QProcess& { return desktop.launch(QStringLiteral("openbox"), {}); },
+                [&] {
+                    const auto out = desktop.run(QStringLiteral("xprop"),
+                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+                    return out && out->contains("window id");
+                },
+                startLimitMs);
+        ASSERT_FALSE(failure) << "openbox did not start: " << failure->toStdString();
         // After the window manager, which may paint the root itself when it starts.
         ASSERT_TRUE(desktop.run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), rootColour.name()}));
     }

@@ -60,8 +60,7 @@ public:
         QFile::setPermissions(
             runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-        launch(QStringLiteral("openbox"), {});
-        if (!waitUntil(
+        if (startWindowManager([&]() -> QProcess& { return launch(QStringLiteral("openbox"), {}); },
                 [&] {
                     return run(QStringLiteral("xprop"),
                         {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace lumarel {
@@ -42,6 +43,31 @@ inline std::optional<QString> startOwnSessionBus(QProcess& bus, int limitMs)
     if (!address)
         return std::nullopt;
     return QString::fromLatin1(*address);
+}
+
+// Starts a window manager through `launch` until `ready` says it manages the screen, and starts it again
+// when it ends before that: openbox now and then ends at once with status 1, saying nothing, while many
+// X servers start together. Returns what went wrong, or nothing when it runs.
+inline std::optional<QString> startWindowManager(const std::function<QProcess&()>& launch,
+    const std::function<bool()>& ready, int limitMs, int attempts = 3)
+{
+    QString failures;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        QProcess& manager = launch();
+        waitUntil([&] { return manager.state() == QProcess::NotRunning || ready(); }, limitMs);
+        if (manager.state() != QProcess::NotRunning && ready())
+            return std::nullopt;
+        failures += QStringLiteral("attempt %1: %2 %3; ")
+                        .arg(attempt)
+                        .arg(manager.state() == QProcess::NotRunning
+                                ? QStringLiteral("ended with status %1").arg(manager.exitCode())
+                                : QStringLiteral("still not managing the screen"))
+                        .arg(QString::fromLocal8Bit(
+                            manager.readAllStandardError() + manager.readAllStandardOutput()));
+        if (manager.state() != QProcess::NotRunning)
+            break; // running but not ready in time: starting another would not help
+    }
+    return failures;
 }
 
 // Asks a helper to end, and makes it end.
