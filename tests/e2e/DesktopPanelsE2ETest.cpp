@@ -233,8 +233,15 @@ TEST_F(DesktopPanelsE2ETest, ClippingPastesIntoTheFocusedFieldAndThePanelBehaves
     QProcess& field = desktop.launch(QStringLiteral(TEXT_FIELD_WINDOW), {});
     Lines fieldLines(field);
     ASSERT_TRUE(fieldLines.waitFor(QStringLiteral("ready:"))) << "the text field window did not start";
-    const std::optional<QString> fieldWindow = desktop.visibleWindow(QStringLiteral("E2E Text Field"));
-    ASSERT_TRUE(fieldWindow);
+    // Ready once shown; the window manager maps it a moment later.
+    std::optional<QString> fieldWindow;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            fieldWindow = desktop.visibleWindow(QStringLiteral("E2E Text Field"));
+            return fieldWindow.has_value();
+        },
+        startLimitMs))
+        << "the text field window was not mapped";
     desktop.run(QStringLiteral("xdotool"),
         {QStringLiteral("windowactivate"), QStringLiteral("--sync"), *fieldWindow});
 
