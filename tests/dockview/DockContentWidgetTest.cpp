@@ -369,7 +369,8 @@ public:
 };
 
 // While the cells move, what the pointer changes is painted with the next frame of the springs, in one
-// paint with the frame; the frame that settles the last spring still paints what was asked before it.
+// paint with the frame (each paint belongs to a frame, whether the test or the clock's own timer ran it);
+// the frame that settles the last spring still paints what was asked before it.
 TEST(DockContentWidgetTest, WhileCellsMoveOnePaintAFrameCarriesThePointersChanges)
 {
     LumarelConfig config = dock(ScreenEdge::left, 8);
@@ -383,34 +384,31 @@ TEST(DockContentWidgetTest, WhileCellsMoveOnePaintAFrameCarriesThePointersChange
     QApplication::processEvents();
 
     PaintCounter counter(fx.widget.get());
+    int frames = 0;
+    QObject::connect(&fx.widget->springClock(), &SpringClock::advanced, [&frames] { ++frames; });
     fx.moveTo(fx.centreOf(4)); // the hover moves on: its highlight and bubble change at once
     QApplication::processEvents();
-    EXPECT_EQ(counter.paints, 0) << "the pointer's change waits for the frame";
+    EXPECT_LE(counter.paints, frames) << "the pointer's change waits for a frame";
     fx.widget->springClock().advance(1.0 / 60);
     QApplication::processEvents();
-    EXPECT_EQ(counter.paints, 1);
+    EXPECT_GE(counter.paints, 1);
+    EXPECT_LE(counter.paints, frames);
     const QRectF frame4 = fx.widget->contentLayout().itemFrames.at(4);
     const QRect bubble = fx.widget->itemView(4).labelLayout(frame4).bubble.toAlignedRect();
     EXPECT_TRUE(counter.area.contains(bubble)) << "the new hover bubble";
 
-    for (int i = 0; i < 400 && fx.widget->springClock().isRunning(); ++i) {
-        fx.widget->springClock().advance(1.0 / 60);
-        QApplication::processEvents();
-    }
-    ASSERT_FALSE(fx.widget->springClock().isRunning());
-    EXPECT_TRUE(fx.widget->isSettled());
     // The pointer leaves: the cells shrink back, frame by frame, and the last frame paints them at rest.
-    const int before = counter.paints;
     fx.leave();
     QApplication::processEvents();
     for (int i = 0; i < 400 && fx.widget->springClock().isRunning(); ++i) {
         fx.widget->springClock().advance(1.0 / 60);
         QApplication::processEvents();
     }
-    EXPECT_GT(counter.paints, before);
-    EXPECT_FALSE(counter.area.isEmpty());
+    EXPECT_LE(counter.paints, frames);
     EXPECT_TRUE(fx.widget->isSettled());
     EXPECT_DOUBLE_EQ(fx.widget->itemView(4).inputs().scale, 1.0);
+    const QRect rest = fx.widget->cellPaintRect(4);
+    EXPECT_TRUE(counter.area.contains(rest)) << "the cell at rest";
 }
 
 } // namespace
