@@ -486,19 +486,19 @@ void DockItemView::paintHighlight(QPainter& painter, const QRectF& frame)
 {
     // Filled once per size and copied after: the hovered cell repaints every frame of a sweep.
     static QImage picture;
-    const QRect pixels = pixelAlignedRect(painter, frame);
-    if (pixels.isEmpty()) {
+    const std::optional<QRect> pixels = pixelAlignedRect(painter, frame);
+    if (!pixels || pixels->isEmpty()) {
         QPainterPath highlight;
         highlight.addRoundedRect(frame, 12, 12);
         painter.fillPath(highlight, highlightColor);
         return;
     }
-    if (picture.size() != pixels.size()) {
-        picture = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    if (picture.size() != pixels->size()) {
+        picture = QImage(pixels->size(), QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
         QPainter p(&picture);
         p.setRenderHint(QPainter::Antialiasing);
-        const double radius = 12 * double(pixels.width()) / frame.width();
+        const double radius = 12 * double(pixels->width()) / frame.width();
         QPainterPath highlight;
         highlight.addRoundedRect(QRectF(picture.rect()), radius, radius);
         p.fillPath(highlight, highlightColor);

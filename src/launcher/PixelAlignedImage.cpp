@@ -39,11 +39,11 @@ QImage scaledImage(const QImage& source, const QSize& size)
 
 } // namespace
 
-QRect pixelAlignedRect(const QPainter& painter, const QRectF& target)
+std::optional<QRect> pixelAlignedRect(const QPainter& painter, const QRectF& target)
 {
     const QTransform device = painter.deviceTransform();
     if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0)
-        return {};
+        return std::nullopt;
     const QRectF mapped = device.mapRect(target);
     const QPoint topLeft(int(std::lround(mapped.left())), int(std::lround(mapped.top())));
     return QRect(topLeft,
@@ -55,15 +55,15 @@ void drawPixelAligned(QPainter& painter, const QRectF& target, const QImage& ima
 {
     if (image.isNull() || target.isEmpty())
         return;
-    const QRect pixels = pixelAlignedRect(painter, target);
-    if (pixels.isNull()) {
+    const std::optional<QRect> pixels = pixelAlignedRect(painter, target);
+    if (!pixels) {
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, image, QRectF(QPointF(0, 0), QSizeF(image.size())));
         painter.restore();
         return;
     }
-    const QSize size = pixels.size();
+    const QSize size = pixels->size();
     if (size.isEmpty())
         return;
     // Source and target rectangles in pixels, so that no device pixel ratio of the picture applies.
@@ -73,7 +73,7 @@ void drawPixelAligned(QPainter& painter, const QRectF& target, const QImage& ima
     // lands on device pixels as they are.
     painter.resetTransform();
     painter.setWorldTransform(painter.deviceTransform().inverted());
-    painter.drawImage(QRectF(pixels.topLeft(), QSizeF(size)), picture, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.drawImage(QRectF(pixels->topLeft(), QSizeF(size)), picture, QRectF(QPointF(0, 0), QSizeF(size)));
     painter.restore();
 }
 

@@ -4,6 +4,8 @@
 #include <QPixmap>
 #include <QRectF>
 
+#include <optional>
+
 class QPainter;
 
 namespace lumarel {
@@ -14,9 +16,9 @@ namespace lumarel {
 // band; for a few icons a frame the thread switches cost far more than the pixels. Transforms that
 // rotate or shear are drawn the ordinary way.
 void drawPixelAligned(QPainter& painter, const QRectF& target, const QImage& image);
-// The device pixels `target` lands on, as drawPixelAligned rounds it; null when the transform rotates or
-// shears.
-QRect pixelAlignedRect(const QPainter& painter, const QRectF& target);
 void drawPixelAligned(QPainter& painter, const QRectF& target, const QPixmap& pixmap);
+// The device pixels `target` lands on, as drawPixelAligned rounds it; none when the transform rotates or
+// shears.
+std::optional<QRect> pixelAlignedRect(const QPainter& painter, const QRectF& target);
 
 } // namespace lumarel

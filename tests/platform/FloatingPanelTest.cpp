@@ -30,17 +30,27 @@ protected:
     }
 };
 
+// A translucent window with the card filling it.
+struct CardWindow
+{
+    CardWindow()
+    {
+        window.setAttribute(Qt::WA_TranslucentBackground);
+        window.resize(160, 200);
+        card.setGeometry(window.rect());
+    }
+    QWidget window;
+    Card card {&window};
+};
+
 } // namespace
 
 // Without a compositor the shape of a panel follows what is drawn; it is looked at again only where the
 // panel painted, which must give what looking at the whole panel gives there.
 TEST(FloatingPanelTest, PaintedRegionOfAPartIsThatPartOfTheWhole)
 {
-    QWidget window;
-    window.setAttribute(Qt::WA_TranslucentBackground);
-    window.resize(160, 200);
-    Card card(&window);
-    card.setGeometry(window.rect());
+    CardWindow fixture;
+    QWidget& window = fixture.window;
     const QRegion whole = FloatingPanel::paintedRegion(window);
     ASSERT_FALSE(whole.isEmpty());
     for (const QRect& part : {QRect(0, 0, 160, 200), QRect(0, 0, 40, 40), QRect(30, 100, 90, 80),
@@ -59,11 +69,8 @@ TEST(FloatingPanelTest, PaintedRegionOfAPartIsThatPartOfTheWhole)
 // picture's format, and only inside the area asked for.
 TEST(FloatingPanelTest, PaintedRegionOfAnImageIsItsHalfCoveredPixels)
 {
-    QWidget window;
-    window.setAttribute(Qt::WA_TranslucentBackground);
-    window.resize(160, 200);
-    Card card(&window);
-    card.setGeometry(window.rect());
+    CardWindow fixture;
+    QWidget& window = fixture.window;
     QImage drawn(window.size(), QImage::Format_ARGB32_Premultiplied);
     drawn.fill(Qt::transparent);
     window.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
