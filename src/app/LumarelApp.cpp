@@ -17,7 +17,7 @@
 #include "launcher/ItemServices.h"
 #include "launcher/LauncherItemActivity.h"
 #include "launcher/LauncherItemServices.h"
-#include "launcher/MediaItemServices.h"
+#include "media/MediaItemServices.h"
 #include "launcher/ScriptExecutionStateService.h"
 #include "launcher/WebsiteChangeMonitor.h"
 #include "model/ActiveDocks.h"

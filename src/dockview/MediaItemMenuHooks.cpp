@@ -1,7 +1,7 @@
 #include "dockview/MediaItemMenuHooks.h"
 
 #include "dockview/ItemDragSource.h"
-#include "launcher/MediaItemServices.h"
+#include "media/MediaItemServices.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "editor/AccessibilityCard.h"
 
 #include "editor/MiniDockControlBindings.h"
-#include "settings_ui/SettingsHelpButton.h"
+#include "widgets/SettingsHelpButton.h"
 
 #include <QCheckBox>
 #include <QVBoxLayout>

@@ -3,7 +3,7 @@
 #include "editor/ApplicationPickerDialog.h"
 #include "editor/MiniDockControlBindings.h"
 #include "editor/SegmentedPicker.h"
-#include "settings_ui/SettingsHelpButton.h"
+#include "widgets/SettingsHelpButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "editor/DockEditorAddCommands.h"
 
 #include "editor/EditorLinkDialog.h"
-#include "launcher/AppleMusicLinks.h"
+#include "media/AppleMusicLinks.h"
 #include "model/DockItemTree.h"
 #include "platform/AddPanelFolderMemory.h"
 

@@ -4,7 +4,7 @@
 #include "editor/DockEditorRowMenu.h"
 #include "editor/DockEditorView.h"
 #include "editor/MediaEditorView.h"
-#include "launcher/MediaExportService.h"
+#include "media/MediaExportService.h"
 #include "platform/FileDialogPresenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"

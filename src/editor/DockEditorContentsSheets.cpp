@@ -3,7 +3,7 @@
 #include "editor/DockEditorView.h"
 #include "editor/DockHierarchyEditorView.h"
 #include "editor/MediaEditorView.h"
-#include "launcher/MediaItemServices.h"
+#include "media/MediaItemServices.h"
 #include "store/SettingsStore.h"
 
 namespace lumarel {

@@ -20,7 +20,7 @@
 #include "platform/UserDefaults.h"
 #include "settings_ui/MiniDockEditorRequestBinding.h"
 #include "settings_ui/SettingsColumnTopRows.h"
-#include "settings_ui/SettingsHelpButton.h"
+#include "widgets/SettingsHelpButton.h"
 #include "store/SettingsStore.h"
 
 #include <QFrame>

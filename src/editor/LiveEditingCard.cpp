@@ -3,7 +3,7 @@
 #include "editor/MiniDockControlBindings.h"
 #include "editor/MiniDockEdgeMenu.h"
 #include "editor/SegmentedPicker.h"
-#include "settings_ui/SettingsHelpButton.h"
+#include "widgets/SettingsHelpButton.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

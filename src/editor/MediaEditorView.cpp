@@ -1,6 +1,6 @@
 #include "editor/MediaEditorView.h"
 
-#include "launcher/MediaItemServices.h"
+#include "media/MediaItemServices.h"
 #include "launcher/SymbolImages.h"
 #include "platform/Bookmarks.h"
 

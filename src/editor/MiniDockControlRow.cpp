@@ -2,7 +2,7 @@
 
 #include "editor/MiniDockControlBindings.h"
 #include "editor/MiniDockEdgeMenu.h"
-#include "settings_ui/SettingsHelpButton.h"
+#include "widgets/SettingsHelpButton.h"
 #include "store/SettingsStore.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "editor/NewMiniDockDefaultsRow.h"
 
 #include "editor/MiniDockControlBindings.h"
-#include "settings_ui/SettingsHelpButton.h"
+#include "widgets/SettingsHelpButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,11 +5,11 @@
 #include "launcher/AppleScriptRunner.h"
 #include "launcher/GrepSearchRunner.h"
 #include "launcher/ItemServices.h"
-#include "launcher/MediaItemServices.h"
 #include "launcher/ScriptExecutionStateService.h"
 #include "launcher/ShellScriptRunner.h"
 #include "launcher/ShortcutRunURL.h"
 #include "launcher/TextPromptPresenter.h"
+#include "media/MediaItemServices.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Applications.h"
 #include "platform/Bookmarks.h"
@@ -318,13 +318,7 @@ void ItemLauncher::showFailureAlert(const QString& title, const QString& message
 
 void ItemLauncher::presentFailureAlert(AlertPresenter& alerts, const QString& title, const QString& message)
 {
-    Alert alert;
-    alert.style
-        = title.contains(QLatin1String("Failed")) ? Alert::Style::warning : Alert::Style::informational;
-    alert.messageText = title;
-    alert.informativeText = message;
-    alert.buttons = {tr("OK")};
-    alerts.runModal(alert);
+    lumarel::presentFailureAlert(alerts, title, message);
 }
 
 } // namespace lumarel

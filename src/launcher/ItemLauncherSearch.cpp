@@ -1,6 +1,6 @@
 #include "launcher/ItemLauncher.h"
 
-#include "launcher/GrepSearchConfiguration.h"
+#include "model/GrepSearchConfiguration.h"
 #include "launcher/GrepSearchRunner.h"
 
 #include <QCoreApplication>

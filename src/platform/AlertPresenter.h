@@ -48,4 +48,16 @@ public:
     static AlertPresenter& desktop();
 };
 
+// The alert a failed item run ends in: a warning when the title says it failed, else informational.
+inline void presentFailureAlert(AlertPresenter& alerts, const QString& title, const QString& message)
+{
+    Alert alert;
+    alert.style
+        = title.contains(QLatin1String("Failed")) ? Alert::Style::warning : Alert::Style::informational;
+    alert.messageText = title;
+    alert.informativeText = message;
+    alert.buttons = {QCoreApplication::translate("ItemLauncher", "OK")};
+    alerts.runModal(alert);
+}
+
 } // namespace lumarel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launcher/GrepSearchConfiguration.h"
+#include "model/GrepSearchConfiguration.h"
 #include "search/GrepSearchEntry.h"
 
 #include <QRegularExpression>

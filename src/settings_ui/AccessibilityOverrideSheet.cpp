@@ -1,7 +1,7 @@
 #include "settings_ui/AccessibilityOverrideSheet.h"
 
 #include "settings_ui/SettingsColumnTopRows.h"
-#include "settings_ui/SettingsHelpButton.h"
+#include "widgets/SettingsHelpButton.h"
 #include "store/SettingsStore.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "settings_ui/AppleDockEdgeRow.h"
 
-#include "settings_ui/SettingsHelpButton.h"
+#include "widgets/SettingsHelpButton.h"
 #include "store/SettingsStore.h"
 
 #include <QHBoxLayout>

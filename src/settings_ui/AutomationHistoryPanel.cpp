@@ -2,7 +2,7 @@
 
 #include "launcher/AppleScriptCommandHistory.h"
 #include "launcher/AutomationHistoryService.h"
-#include "settings_ui/SettingsHelpButton.h"
+#include "widgets/SettingsHelpButton.h"
 
 #include <QButtonGroup>
 #include <QClipboard>

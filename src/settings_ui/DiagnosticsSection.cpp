@@ -2,7 +2,7 @@
 
 #include "platform/Workspace.h"
 #include "settings_ui/DelayScheduler.h"
-#include "settings_ui/SettingsHelpButton.h"
+#include "widgets/SettingsHelpButton.h"
 #include "settings_ui/SupportMessage.h"
 #include "store/SettingsStore.h"
 

@@ -1,6 +1,6 @@
 #include "settings_ui/ImportExportRow.h"
 
-#include "settings_ui/SettingsHelpButton.h"
+#include "widgets/SettingsHelpButton.h"
 #include "settings_ui/SettingsTransferActions.h"
 
 #include <QFrame>

@@ -15,7 +15,7 @@
 #include "settings_ui/MiniDockSearchResultsView.h"
 #include "settings_ui/MiniDockSelectionConnector.h"
 #include "settings_ui/SettingsColumnTopRows.h"
-#include "settings_ui/SettingsHelpButton.h"
+#include "widgets/SettingsHelpButton.h"
 #include "settings_ui/SettingsTransferActions.h"
 #include "settings_ui/StatusColumn.h"
 #include "store/SettingsStore.h"

@@ -5,7 +5,7 @@
 #include "settings_ui/LaunchAtLoginState.h"
 #include "settings_ui/LoginItemStatusSection.h"
 #include "settings_ui/SettingsColumnTopRows.h"
-#include "settings_ui/SettingsHelpButton.h"
+#include "widgets/SettingsHelpButton.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "dockview/MediaItemMenuHooks.h"
 #include "dockview/ItemDragSource.h"
-#include "launcher/MediaItemServices.h"
+#include "media/MediaItemServices.h"
 #include "platform/FileDialogPresenter.h"
 #include "support/FakeAlertPresenter.h"
 #include "support/FakeWorkspace.h"

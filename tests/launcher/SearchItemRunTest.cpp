@@ -1,4 +1,4 @@
-#include "launcher/GrepSearchConfiguration.h"
+#include "model/GrepSearchConfiguration.h"
 #include "launcher/LauncherFixture.h"
 #include "platform/Bookmarks.h"
 

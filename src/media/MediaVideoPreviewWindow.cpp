@@ -1,6 +1,6 @@
-#include "launcher/MediaVideoPreviewWindow.h"
+#include "media/MediaVideoPreviewWindow.h"
 
-#include "launcher/MediaClipRange.h"
+#include "media/MediaClipRange.h"
 #include "platform/Bookmarks.h"
 
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "launcher/AppleMusicLinks.h"
+#include "media/AppleMusicLinks.h"
 
 #include "platform/Workspace.h"
 

@@ -1,4 +1,4 @@
-#include "launcher/MediaExportService.h"
+#include "media/MediaExportService.h"
 #include "platform/FileDialogPresenter.h"
 #include "support/EventLoop.h"
 #include "support/FakeAlertPresenter.h"

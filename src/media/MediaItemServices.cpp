@@ -1,7 +1,6 @@
-#include "launcher/MediaItemServices.h"
+#include "media/MediaItemServices.h"
 
-#include "launcher/AppleMusicLinks.h"
-#include "launcher/ItemLauncher.h"
+#include "media/AppleMusicLinks.h"
 #include "platform/AlertPresenter.h"
 
 #include <QPointer>
@@ -43,9 +42,8 @@ QCoro::Task<> MediaItemServices::playAudio(DockItem item)
 void MediaItemServices::showPlaybackFailure(const QString& message)
 {
     // The alert runs after the click handler has returned.
-    QTimer::singleShot(0, this, [this, message] {
-        ItemLauncher::presentFailureAlert(*m_services.alerts, tr("Media Could Not Play"), message);
-    });
+    QTimer::singleShot(0, this,
+        [this, message] { presentFailureAlert(*m_services.alerts, tr("Media Could Not Play"), message); });
 }
 
 void MediaItemServices::stop(const DockItem& item)

@@ -1,7 +1,7 @@
-#include "launcher/MediaPlaybackService.h"
+#include "media/MediaPlaybackService.h"
 
-#include "launcher/MediaClipRange.h"
-#include "launcher/MediaPlaybackError.h"
+#include "media/MediaClipRange.h"
+#include "media/MediaPlaybackError.h"
 #include "platform/Bookmarks.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "settings_ui/SettingsHelpButton.h"
+#include "widgets/SettingsHelpButton.h"
 
 #include "launcher/SymbolImages.h"
 

@@ -1,4 +1,4 @@
-#include "launcher/MediaClipRange.h"
+#include "media/MediaClipRange.h"
 
 #include <cmath>
 

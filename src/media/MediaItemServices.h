@@ -1,8 +1,8 @@
 #pragma once
 
-#include "launcher/MediaExportService.h"
-#include "launcher/MediaPlaybackService.h"
-#include "launcher/MediaVideoPreviewService.h"
+#include "media/MediaExportService.h"
+#include "media/MediaPlaybackService.h"
+#include "media/MediaVideoPreviewService.h"
 #include "model/DockItem.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launcher/MediaPlaybackError.h"
+#include "media/MediaPlaybackError.h"
 #include "model/DockItem.h"
 #include "platform/Media.h"
 

@@ -1,6 +1,6 @@
-#include "launcher/MediaVideoPreviewService.h"
+#include "media/MediaVideoPreviewService.h"
 
-#include "launcher/MediaVideoPreviewWindow.h"
+#include "media/MediaVideoPreviewWindow.h"
 
 namespace lumarel {
 

@@ -1,6 +1,6 @@
-#include "launcher/MediaExportService.h"
+#include "media/MediaExportService.h"
 
-#include "launcher/MediaClipRange.h"
+#include "media/MediaClipRange.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Bookmarks.h"
 #include "platform/DataPaths.h"

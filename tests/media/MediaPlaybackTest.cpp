@@ -1,6 +1,6 @@
-#include "launcher/MediaPlaybackService.h"
-#include "launcher/MediaVideoPreviewService.h"
-#include "launcher/MediaVideoPreviewWindow.h"
+#include "media/MediaPlaybackService.h"
+#include "media/MediaVideoPreviewService.h"
+#include "media/MediaVideoPreviewWindow.h"
 #include "support/EventLoop.h"
 #include "support/MediaTestSupport.h"
 
