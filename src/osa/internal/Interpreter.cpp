@@ -920,8 +920,20 @@ Value Interpreter::binary(const Node& n)
     return Value();
 }
 
-Value Interpreter::arithmetic(BinaryOp op, const Value& a, const Value& b, const Node& n)
+Value Interpreter::arithmetic(BinaryOp op, const Value& left, const Value& right, const Node& n)
 {
+    // Text operands count as the numbers they spell: "3" + 4 is 7.
+    auto numeric = [&](const Value& v, const Node& operand) {
+        if (v.kind() != ValueClass::Text)
+            return v;
+        bool ok = false;
+        const Value number = numberFromText(v.string(), ok);
+        if (!ok)
+            fail(cantMakeError(v, QStringLiteral("number"), operand.range));
+        return number;
+    };
+    const Value a = numeric(left, *n.kids[0]);
+    const Value b = numeric(right, *n.kids[1]);
     if (a.kind() == ValueClass::Integer && b.kind() == ValueClass::Integer) {
         const std::int64_t x = a.integerValue();
         const std::int64_t y = b.integerValue();

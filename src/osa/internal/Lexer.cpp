@@ -53,7 +53,8 @@ QString describeToken(const Token& token)
     case TokenKind::Possessive:
         return QStringLiteral("“%1”").arg(token.text);
     case TokenKind::Newline:
-        return QStringLiteral("end of line");
+        // The line end added after the last line is the end of the script.
+        return token.range.length == 0 ? QStringLiteral("end of script") : QStringLiteral("end of line");
     case TokenKind::End:
         return QStringLiteral("end of script");
     }

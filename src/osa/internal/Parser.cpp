@@ -1337,17 +1337,20 @@ NodePtr Parser::parseListOrRecord()
                 expected(QStringLiteral("identifier"));
             const Token& label = take();
             const QString text = label.kind == TokenKind::Word ? label.spelling : label.text;
+            const qsizetype labelStart = label.range.location;
+            take(); // :
+            n->kids.push_back(parseExpression());
             for (const QString& other : n->labels) {
                 if (other.compare(text, Qt::CaseInsensitive) == 0) {
                     throw ScriptException(makeError(-2751,
                         QStringLiteral("The %1 property is specified more than once.").arg(text),
-                        label.range));
+                        {labelStart, lastEnd() - labelStart}));
                 }
             }
             n->labels.push_back(text);
-            take(); // :
+        } else {
+            n->kids.push_back(parseExpression());
         }
-        n->kids.push_back(parseExpression());
         skipNewlines();
         if (acceptSymbol("}"))
             break;
