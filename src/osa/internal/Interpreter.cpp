@@ -192,6 +192,9 @@ private:
 
     // elements and properties
     Value element(const Node& n);
+    // A container: an object of an application stays a reference, so `name of window 1` is one request.
+    Value evalContainer(const Node* container);
+    ObjectSpecifier::Part elementPart(const Node& n);
     Value elementOf(const Value& container, const Node& n);
     Value property(const Node& n);
     Value propertyOf(const Value& container, const QString& name, const Node& n);
@@ -616,9 +619,9 @@ void Interpreter::assign(const Node& target, const Value& value)
         setProgressProperty(target.aux, value, target.range);
         return;
     case Op::Element: {
-        Value container = target.kids[0] ? evalValue(*target.kids[0]) : tellTarget();
+        Value container = evalContainer(target.kid(0));
         if (container.kind() == ValueClass::Reference) {
-            Value ref = elementOf(container, target);
+            Value ref = referenceWith(container, elementPart(target));
             auto adapter = adapterFor(*ref.specifier(), target.range);
             adapter->set(*ref.specifier(), value);
             return;
@@ -646,7 +649,7 @@ void Interpreter::assign(const Node& target, const Value& value)
             target.range));
     }
     case Op::Property: {
-        Value container = target.kids[0] ? evalValue(*target.kids[0]) : tellTarget();
+        Value container = evalContainer(target.kid(0));
         if (container.kind() == ValueClass::Record) {
             for (auto& field : container.fields()) {
                 if (field.first.compare(target.name, Qt::CaseInsensitive) == 0) {
@@ -1463,10 +1466,57 @@ std::shared_ptr<ApplicationAdapter> Interpreter::adapterFor(
     return adapter;
 }
 
+Value Interpreter::evalContainer(const Node* container)
+{
+    if (!container)
+        return tellTarget();
+    switch (container->op) {
+    case Op::Element: {
+        const Value base = evalContainer(container->kid(0));
+        if (base.kind() != ValueClass::Reference)
+            return elementOf(base, *container);
+        return referenceWith(base, elementPart(*container));
+    }
+    case Op::Property: {
+        const Value base = evalContainer(container->kid(0));
+        if (base.kind() != ValueClass::Reference)
+            return propertyOf(base, container->name, *container);
+        return referenceWith(base, {ObjectSpecifier::PartKind::Property, container->name, Value()});
+    }
+    case Op::Term: {
+        const Value base = tellTarget();
+        if (base.kind() != ValueClass::Reference)
+            fail(variableNotDefinedError(container->name, container->range));
+        return referenceWith(base, {ObjectSpecifier::PartKind::Property, container->name, Value()});
+    }
+    default:
+        return evalValue(*container);
+    }
+}
+
+ObjectSpecifier::Part Interpreter::elementPart(const Node& n)
+{
+    ObjectSpecifier::Part part;
+    part.name = elementClassName(ElementClass(n.aux), n.name, false);
+    switch (ElementForm(n.sub)) {
+    case ElementForm::Every:
+        part.kind = ObjectSpecifier::PartKind::EveryElement;
+        break;
+    case ElementForm::Name:
+        part.kind = ObjectSpecifier::PartKind::ElementByName;
+        part.key = evalValue(*n.kids[1]);
+        break;
+    default:
+        part.kind = ObjectSpecifier::PartKind::ElementByIndex;
+        part.key = n.kids.size() > 1 ? evalValue(*n.kids[1]) : Value::integer(1);
+        break;
+    }
+    return part;
+}
+
 Value Interpreter::element(const Node& n)
 {
-    const Value container = n.kids[0] ? evalValue(*n.kids[0]) : tellTarget();
-    return elementOf(container, n);
+    return elementOf(evalContainer(n.kid(0)), n);
 }
 
 Value Interpreter::elementOf(const Value& container, const Node& n)
@@ -1474,22 +1524,7 @@ Value Interpreter::elementOf(const Value& container, const Node& n)
     const ElementClass cls = ElementClass(n.aux);
     const ElementForm form = ElementForm(n.sub);
     if (container.kind() == ValueClass::Reference) {
-        ObjectSpecifier::Part part;
-        part.name = elementClassName(cls, n.name, false);
-        switch (form) {
-        case ElementForm::Every:
-            part.kind = ObjectSpecifier::PartKind::EveryElement;
-            break;
-        case ElementForm::Name:
-            part.kind = ObjectSpecifier::PartKind::ElementByName;
-            part.key = evalValue(*n.kids[1]);
-            break;
-        default:
-            part.kind = ObjectSpecifier::PartKind::ElementByIndex;
-            part.key = n.kids.size() > 1 ? evalValue(*n.kids[1]) : Value::integer(1);
-            break;
-        }
-        Value ref = referenceWith(container, std::move(part));
+        Value ref = referenceWith(container, elementPart(n));
         return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier());
     }
     // The elements as a list of values.
@@ -1598,7 +1633,7 @@ Value Interpreter::elementOf(const Value& container, const Node& n)
 
 Value Interpreter::property(const Node& n)
 {
-    const Value container = n.kids[0] ? evalValue(*n.kids[0]) : tellTarget();
+    const Value container = evalContainer(n.kid(0));
     return propertyOf(container, n.name, n);
 }
 
@@ -1654,7 +1689,7 @@ Value Interpreter::propertyOf(const Value& container, const QString& name, const
 
 Value Interpreter::count(const Node& n)
 {
-    const Value v = n.kids[0] ? evalValue(*n.kids[0]) : tellTarget();
+    const Value v = evalContainer(n.kid(0));
     switch (v.kind()) {
     case ValueClass::List:
     case ValueClass::Record:

@@ -102,6 +102,10 @@ private:
         return t.kind == TokenKind::Symbol && t.text == QString::fromUtf8(s);
     }
     bool atLineEnd() const { return cur().kind == TokenKind::Newline || cur().kind == TokenKind::End; }
+    bool atLineEnd_at(std::size_t k) const
+    {
+        return at(k).kind == TokenKind::Newline || at(k).kind == TokenKind::End;
+    }
     const Token& take() { return m_t[m_p < m_t.size() - 1 ? m_p++ : m_p]; }
     bool acceptWord(const char* w)
     {
@@ -571,6 +575,22 @@ NodePtr Parser::parseStatement()
         n->kids.push_back(parseExpression());
         finish(*n, start);
         return n;
+    }
+    // The commands every application understands.
+    if (m_tellApplication > 0
+        && (isWord("activate") || isWord("quit") || isWord("launch") || isWord("reopen") || isWord("run"))
+        && (atLineEnd_at(1) || startsExpression(1))) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Command;
+        n->name = take().text;
+        if (!atLineEnd())
+            n->kids.push_back(parseExpression());
+        finish(*n, start);
+        auto s = std::make_unique<Node>();
+        s->op = Op::ExprStatement;
+        s->range = n->range;
+        s->kids.push_back(std::move(n));
+        return s;
     }
     // Inside an application's tell block, `word expression` is a command with a direct parameter.
     if (m_tellApplication > 0 && cur().kind == TokenKind::Word && !reservedWords().contains(cur().text)
