@@ -139,7 +139,10 @@ RunResult Script::execute(const QStringList& arguments)
     services.limits = d->limits;
     services.log = d->logHook;
     Impl* impl = d.get();
-    services.delay = [impl](double seconds) {
+    const std::optional<double> maxDelay = d->limits.maxDelaySeconds;
+    services.delay = [impl, maxDelay](double seconds) {
+        if (maxDelay)
+            seconds = std::min(seconds, *maxDelay);
         std::unique_lock lock(impl->mutex);
         impl->wake.wait_for(lock, std::chrono::duration<double>(std::min(seconds, 1e7)),
             [impl] { return impl->cancelled.load(); });

@@ -30,6 +30,7 @@ struct ScriptLimits
     int maxCallDepth = 400; // nested handler calls
     int maxParseDepth = 200; // nesting of expressions and blocks in the text
     qsizetype maxValueSize = qsizetype(1) << 26; // characters of a text, items of a list
+    std::optional<double> maxDelaySeconds; // longest wait of one `delay`
 };
 
 // The services scripts share: the applications they can tell, the libraries they can use.

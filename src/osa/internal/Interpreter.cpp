@@ -884,6 +884,14 @@ Value Interpreter::binary(const Node& n)
     const BinaryOp op = BinaryOp(n.aux);
     const Value a = evalValue(*n.kids[0]);
     const Value b = evalValue(*n.kids[1]);
+    // The common case first: sums of numbers in loops.
+    if (op == BinaryOp::Add && a.isNumber() && b.isNumber()) {
+        if (a.kind() == ValueClass::Integer && b.kind() == ValueClass::Integer)
+            return integerOrReal(a.integerValue() + b.integerValue());
+        const double r = a.realValue() + b.realValue();
+        if (!std::isinf(r))
+            return Value::real(r);
+    }
     switch (op) {
     case BinaryOp::Add:
     case BinaryOp::Subtract:

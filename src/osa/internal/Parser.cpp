@@ -99,7 +99,12 @@ private:
     bool isSymbol(const char* s, std::size_t k = 0) const
     {
         const Token& t = at(k);
-        return t.kind == TokenKind::Symbol && t.text == QString::fromUtf8(s);
+        if (t.kind != TokenKind::Symbol)
+            return false;
+        // Every symbol but ≠ ≤ ≥ is one ASCII character.
+        if (s[1] == 0)
+            return t.text.size() == 1 && t.text.at(0) == QLatin1Char(s[0]);
+        return t.text == QString::fromUtf8(s);
     }
     bool atLineEnd() const { return cur().kind == TokenKind::Newline || cur().kind == TokenKind::End; }
     bool atLineEnd_at(std::size_t k) const
@@ -943,14 +948,16 @@ bool Parser::matchComparison(BinaryOp& op)
 {
     if (cur().kind == TokenKind::Symbol) {
         const QString& s = cur().text;
+        if (s.size() != 1)
+            return false;
         const struct
         {
-            const char* symbol;
+            char16_t symbol;
             BinaryOp op;
-        } symbols[] = {{"=", BinaryOp::Equal}, {"≠", BinaryOp::NotEqual}, {"<", BinaryOp::Less},
-            {"≤", BinaryOp::LessEqual}, {">", BinaryOp::Greater}, {"≥", BinaryOp::GreaterEqual}};
+        } symbols[] = {{u'=', BinaryOp::Equal}, {u'≠', BinaryOp::NotEqual}, {u'<', BinaryOp::Less},
+            {u'≤', BinaryOp::LessEqual}, {u'>', BinaryOp::Greater}, {u'≥', BinaryOp::GreaterEqual}};
         for (const auto& entry : symbols) {
-            if (s == QString::fromUtf8(entry.symbol)) {
+            if (s.at(0) == QChar(entry.symbol)) {
                 op = entry.op;
                 ++m_p;
                 return true;
