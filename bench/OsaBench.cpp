@@ -22,9 +22,7 @@ ApplicationRegistry applications;
 
 ScriptEnvironment environment()
 {
-    ScriptEnvironment e;
-    e.applications = &applications;
-    return e;
+    return ScriptEnvironment(applications);
 }
 
 // The best of `runs` timings of `f`, in milliseconds.

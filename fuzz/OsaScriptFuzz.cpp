@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const ApplicationRegistry applications;
-    ScriptEnvironment environment;
-    environment.applications = &applications;
+    ScriptEnvironment environment(applications);
     Script script(environment, QString::fromUtf8(lumarel::fuzz::bytesOf(data, size)));
     ScriptLimits limits;
     limits.maxInstructions = 20000;

@@ -14,6 +14,9 @@ namespace lumarel::osa {
 
 struct Script::Impl
 {
+    explicit Impl(ScriptEnvironment env)
+        : environment(std::move(env))
+    { }
     ScriptEnvironment environment;
     QString source;
     QString originPath;
@@ -29,10 +32,8 @@ struct Script::Impl
 };
 
 Script::Script(ScriptEnvironment environment, QString source, QString originPath)
-    : d(std::make_unique<Impl>())
+    : d(std::make_unique<Impl>(std::move(environment)))
 {
-    Q_ASSERT(environment.applications);
-    d->environment = std::move(environment);
     d->source = std::move(source);
     d->originPath = std::move(originPath);
 }

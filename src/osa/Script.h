@@ -36,7 +36,10 @@ struct ScriptLimits
 // The services scripts share: the applications they can tell, the libraries they can use.
 struct ScriptEnvironment
 {
-    const ApplicationRegistry* applications = nullptr; // required
+    explicit ScriptEnvironment(const ApplicationRegistry& applicationRegistry)
+        : applications(&applicationRegistry)
+    { }
+    const ApplicationRegistry* applications;
     std::function<bool(const QString& name)> libraryExists; // none: every `use script` fails
 };
 

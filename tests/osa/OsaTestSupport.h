@@ -28,8 +28,7 @@ namespace lumarel::osa::test {
 inline RunResult runScript(const QString& source, const ApplicationRegistry* applications = nullptr)
 {
     static const ApplicationRegistry none;
-    ScriptEnvironment environment;
-    environment.applications = applications ? applications : &none;
+    ScriptEnvironment environment(applications ? *applications : none);
     Script script(environment, source);
     return script.execute();
 }

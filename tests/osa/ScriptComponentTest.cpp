@@ -19,9 +19,7 @@ namespace {
 
 ScriptEnvironment environmentWith(const ApplicationRegistry& applications)
 {
-    ScriptEnvironment environment;
-    environment.applications = &applications;
-    return environment;
+    return ScriptEnvironment(applications);
 }
 
 TEST(ScriptComponent, CompileReportsTheErrorWithoutRunning)
@@ -42,6 +40,26 @@ TEST(ScriptComponent, CompileReportsTheErrorWithoutRunning)
     ASSERT_TRUE(run.error.has_value());
     EXPECT_EQ(run.error->number, -2741);
     EXPECT_FALSE(logged);
+}
+
+TEST(ScriptComponent, LargeAndMultilineResultsRenderInFull)
+{
+    ApplicationRegistry applications;
+    Script large(environmentWith(applications),
+        QStringLiteral("set L to {}\nrepeat with i from 1 to 1000\nset end of L to i\nend repeat\nreturn L"));
+    QStringList numbers;
+    for (int i = 1; i <= 1000; ++i)
+        numbers.append(QString::number(i));
+    const QString expected = QLatin1Char('{') + numbers.join(QStringLiteral(", ")) + QLatin1Char('}');
+    ASSERT_EQ(expected.size(), 4893);
+    EXPECT_EQ(outcomeText(large.execute()), expected);
+
+    Script multiline(environmentWith(applications),
+        QStringLiteral(
+            "return \"Café — 日本語 — مرحبًا\" & return & \"Second line\" & linefeed & \"Third line\""));
+    const QString text = outcomeText(multiline.execute());
+    EXPECT_EQ(text, QStringLiteral("\"Café — 日本語 — مرحبًا\rSecond line\nThird line\""));
+    EXPECT_EQ(text.toUtf8().size(), 61);
 }
 
 TEST(ScriptComponent, RangesCountUtf16UnitsOfTheText)

@@ -72,8 +72,7 @@ int main(int argc, char** argv)
     }
 
     ApplicationRegistry applications;
-    ScriptEnvironment environment;
-    environment.applications = &applications;
+    ScriptEnvironment environment(applications);
 
     std::unique_ptr<Script> script;
     QString prefix;
