@@ -90,17 +90,24 @@ int main(int argc, char** argv)
     });
     std::printf("compiling 5,000 lines: %.2f ms (goal < 50 ms, ratio %.2f)\n", compileMs, compileMs / 50.0);
 
-    std::vector<double> walls;
-    for (int i = 0; i < 7; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        QProcess process;
-        process.start(tool, {QStringLiteral("-e"), QStringLiteral("return 1")});
-        process.waitForFinished(30000);
-        walls.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(walls.begin(), walls.end());
-    std::printf("lumarel-osascript -e 'return 1': median wall %.2f ms (goal < 10 ms, ratio %.2f)\n", walls[3],
-        walls[3] / 10.0);
+    // The start of a process that does nothing puts the tool's figure in proportion on a busy machine.
+    auto medianWall = [](const QString& program, const QStringList& arguments) {
+        std::vector<double> walls;
+        for (int i = 0; i < 7; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            QProcess process;
+            process.start(program, arguments);
+            process.waitForFinished(30000);
+            walls.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::sort(walls.begin(), walls.end());
+        return walls[3];
+    };
+    const double toolMs = medianWall(tool, {QStringLiteral("-e"), QStringLiteral("return 1")});
+    const double floorMs = medianWall(QStringLiteral("/bin/true"), {});
+    std::printf("lumarel-osascript -e 'return 1': median wall %.2f ms (goal < 10 ms, ratio %.2f); /bin/true: "
+                "%.2f ms\n",
+        toolMs, toolMs / 10.0, floorMs);
     return 0;
 }
