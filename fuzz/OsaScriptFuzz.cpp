@@ -1,0 +1,40 @@
+// Script text from anywhere: compiled and run under tight limits, then rendered in every form. Nothing
+// may crash, hang or grow without bound.
+
+#include "FuzzSupport.h"
+
+#include "osa/Rendering.h"
+#include "osa/Script.h"
+
+using namespace lumarel::osa;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const ApplicationRegistry applications;
+    ScriptEnvironment environment(applications);
+    Script script(environment, QString::fromUtf8(lumarel::fuzz::bytesOf(data, size)));
+    ScriptLimits limits;
+    limits.maxInstructions = 20000;
+    limits.maxCallDepth = 100;
+    limits.maxParseDepth = 100;
+    limits.maxValueSize = 1 << 16;
+    limits.maxDelaySeconds = 0;
+    script.setLimits(limits);
+    const RunResult result = script.execute({QStringLiteral("argument")});
+    if (result.value) {
+        sourceText(*result.value);
+        descriptorText(*result.value);
+        readableText(*result.value);
+    }
+    if (result.error) {
+        const qsizetype length = script.source().size();
+        lumarel::fuzz::require(result.error->range.location >= 0 && result.error->range.end() <= length);
+        lumarel::fuzz::require(!result.error->message.isEmpty());
+    }
+    return 0;
+}

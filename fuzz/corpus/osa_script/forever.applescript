@@ -1,0 +1,3 @@
+repeat
+  set x to 1
+end repeat

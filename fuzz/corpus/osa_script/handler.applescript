@@ -1,0 +1,4 @@
+on greet(n)
+  return "Hi " & n
+end greet
+return greet("x")

@@ -1,0 +1,3 @@
+tell application "Nowhere"
+  activate
+end tell

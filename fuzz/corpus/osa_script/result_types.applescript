@@ -1,0 +1,1 @@
+return {message:"Hello", integerValue:42, realValue:3.5, booleanValue:true, emptyValue:missing value, nestedValues:{"alpha", 2, false}}

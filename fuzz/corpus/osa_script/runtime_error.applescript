@@ -1,0 +1,1 @@
+error "Intentional runtime error"

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "osa/ScriptError.h"
+#include "osa/Value.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace lumarel::osa {
+
+// What a command sent to an application carries besides its name.
+struct CommandCall
+{
+    QString name; // lower-cased command word: "activate", "open", "count", …
+    std::optional<Value> directParameter;
+    std::vector<std::pair<QString, Value>> labeledParameters;
+    double timeoutSeconds = 120; // `with timeout of N seconds`
+};
+
+// One scriptable application as `tell application "X"` reaches it. Adapters throw ScriptException with
+// AppleScript's numbers (-1728 for a missing object, -1708 for an unknown command, -1712 for a timeout).
+class ApplicationAdapter
+{
+public:
+    virtual ~ApplicationAdapter() = default;
+    // The names the script may use: "Finder"; compared case-insensitively.
+    virtual QStringList names() const = 0;
+    virtual QString bundleIdentifier() const = 0;
+    // The value of an object of the application (`selection`, `name of window 1`).
+    virtual Value get(const ObjectSpecifier& specifier) = 0;
+    virtual void set(const ObjectSpecifier& specifier, const Value& value) = 0;
+    // A command; an empty optional when the command returns nothing.
+    virtual std::optional<Value> command(const ObjectSpecifier& target, const CommandCall& call) = 0;
+};
+
+// The applications that scripts can address; any number of registries may exist.
+class ApplicationRegistry
+{
+public:
+    void add(std::shared_ptr<ApplicationAdapter> adapter);
+    std::shared_ptr<ApplicationAdapter> byName(const QString& name) const;
+    std::shared_ptr<ApplicationAdapter> byId(const QString& bundleIdentifier) const;
+    std::shared_ptr<ApplicationAdapter> find(const ObjectSpecifier& specifier) const;
+
+private:
+    std::vector<std::shared_ptr<ApplicationAdapter>> m_adapters;
+};
+
+} // namespace lumarel::osa

@@ -1,0 +1,290 @@
+#include "osa/Rendering.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace lumarel::osa {
+
+namespace {
+
+constexpr int maxRenderDepth = 2000;
+
+bool isPlainLabel(const QString& label)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return plain.match(label).hasMatch();
+}
+
+QString specifierText(const ObjectSpecifier& spec)
+{
+    QString out;
+    for (auto it = spec.parts.rbegin(); it != spec.parts.rend(); ++it) {
+        switch (it->kind) {
+        case ObjectSpecifier::PartKind::Property:
+            out += it->name;
+            break;
+        case ObjectSpecifier::PartKind::ElementByIndex:
+        case ObjectSpecifier::PartKind::ElementByName:
+            out += it->name + QLatin1Char(' ') + sourceText(it->key);
+            break;
+        case ObjectSpecifier::PartKind::EveryElement:
+            out += QStringLiteral("every ") + it->name;
+            break;
+        }
+        out += QStringLiteral(" of ");
+    }
+    if (spec.applicationId.isEmpty())
+        out += QStringLiteral("application ") + quotedText(spec.applicationName);
+    else
+        out += QStringLiteral("application id ") + quotedText(spec.applicationId);
+    return out;
+}
+
+void appendSource(QString& out, const Value& v, int depth)
+{
+    if (depth > maxRenderDepth) {
+        out += QStringLiteral("…");
+        return;
+    }
+    switch (v.kind()) {
+    case ValueClass::Nothing:
+        break;
+    case ValueClass::Text:
+        out += quotedText(v.string());
+        break;
+    case ValueClass::Integer:
+        out += QString::number(v.integerValue());
+        break;
+    case ValueClass::Real:
+        out += formatReal(v.realValue());
+        break;
+    case ValueClass::Boolean:
+        out += v.booleanValue() ? QStringLiteral("true") : QStringLiteral("false");
+        break;
+    case ValueClass::MissingValue:
+        out += QStringLiteral("missing value");
+        break;
+    case ValueClass::List: {
+        out += QLatin1Char('{');
+        bool first = true;
+        for (const Value& item : v.items()) {
+            if (!first)
+                out += QStringLiteral(", ");
+            first = false;
+            appendSource(out, item, depth + 1);
+        }
+        out += QLatin1Char('}');
+        break;
+    }
+    case ValueClass::Record: {
+        out += QLatin1Char('{');
+        bool first = true;
+        for (const auto& [label, value] : v.fields()) {
+            if (!first)
+                out += QStringLiteral(", ");
+            first = false;
+            out += isPlainLabel(label) ? label : QLatin1Char('|') + label + QLatin1Char('|');
+            out += QLatin1Char(':');
+            appendSource(out, value, depth + 1);
+        }
+        out += QLatin1Char('}');
+        break;
+    }
+    case ValueClass::File:
+        out += QStringLiteral("file ") + quotedText(v.string());
+        break;
+    case ValueClass::Alias:
+        out += QStringLiteral("alias ") + quotedText(v.string());
+        break;
+    case ValueClass::Class:
+    case ValueClass::Constant:
+        out += v.string();
+        break;
+    case ValueClass::Reference:
+        out += specifierText(*v.specifier());
+        break;
+    case ValueClass::Script:
+        out += QStringLiteral("«script»");
+        break;
+    }
+}
+
+void appendDescriptor(QString& out, const Value& v, int depth)
+{
+    if (depth > maxRenderDepth) {
+        out += QStringLiteral("…");
+        return;
+    }
+    switch (v.kind()) {
+    case ValueClass::Nothing:
+        out += QStringLiteral("'null'()");
+        break;
+    case ValueClass::Text:
+        out += QStringLiteral("'utxt'(") + quotedText(v.string()) + QLatin1Char(')');
+        break;
+    case ValueClass::Integer:
+        out += QStringLiteral("'long'(%1)").arg(v.integerValue());
+        break;
+    case ValueClass::Real:
+        out += QStringLiteral("'doub'(%1)").arg(formatReal(v.realValue()));
+        break;
+    case ValueClass::Boolean:
+        out += v.booleanValue() ? QStringLiteral("'true'()") : QStringLiteral("'fals'()");
+        break;
+    case ValueClass::MissingValue:
+        out += QStringLiteral("'msng'()");
+        break;
+    case ValueClass::List: {
+        out += QStringLiteral("[ ");
+        bool first = true;
+        for (const Value& item : v.items()) {
+            if (!first)
+                out += QStringLiteral(", ");
+            first = false;
+            appendDescriptor(out, item, depth + 1);
+        }
+        out += QStringLiteral(" ]");
+        break;
+    }
+    case ValueClass::Record: {
+        out += QStringLiteral("{ 'usrf':[ ");
+        bool first = true;
+        for (const auto& [label, value] : v.fields()) {
+            if (!first)
+                out += QStringLiteral(", ");
+            first = false;
+            out += QStringLiteral("'utxt'(") + quotedText(label) + QStringLiteral("), ");
+            appendDescriptor(out, value, depth + 1);
+        }
+        out += QStringLiteral(" ] }");
+        break;
+    }
+    case ValueClass::File:
+        out += QStringLiteral("'furl'(") + quotedText(v.string()) + QLatin1Char(')');
+        break;
+    case ValueClass::Alias:
+        out += QStringLiteral("'alis'(") + quotedText(v.string()) + QLatin1Char(')');
+        break;
+    case ValueClass::Class:
+        out += QStringLiteral("'type'(%1)").arg(v.string());
+        break;
+    case ValueClass::Constant:
+        out += QStringLiteral("'enum'(%1)").arg(v.string());
+        break;
+    case ValueClass::Reference:
+        out += QStringLiteral("'obj '(") + specifierText(*v.specifier()) + QLatin1Char(')');
+        break;
+    case ValueClass::Script:
+        out += QStringLiteral("'scpt'()");
+        break;
+    }
+}
+
+void appendReadable(QString& out, const Value& v, int depth)
+{
+    if (depth > maxRenderDepth) {
+        out += QStringLiteral("…");
+        return;
+    }
+    switch (v.kind()) {
+    case ValueClass::Text:
+        out += v.string();
+        break;
+    case ValueClass::List: {
+        bool first = true;
+        for (const Value& item : v.items()) {
+            if (!first)
+                out += QStringLiteral(", ");
+            first = false;
+            appendReadable(out, item, depth + 1);
+        }
+        break;
+    }
+    case ValueClass::Record: {
+        bool first = true;
+        for (const auto& [label, value] : v.fields()) {
+            if (!first)
+                out += QStringLiteral(", ");
+            first = false;
+            out += label + QLatin1Char(':');
+            appendReadable(out, value, depth + 1);
+        }
+        break;
+    }
+    case ValueClass::File:
+        out += QStringLiteral("file ") + v.string();
+        break;
+    case ValueClass::Alias:
+        out += QStringLiteral("alias ") + v.string();
+        break;
+    default:
+        appendSource(out, v, depth);
+        break;
+    }
+}
+
+} // namespace
+
+QString quotedText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+QString formatReal(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("1.797693134862E+308") : QStringLiteral("-1.797693134862E+308");
+    const double magnitude = std::fabs(value);
+    if (magnitude != 0 && (magnitude >= 1e4 || magnitude < 1e-4)) {
+        // mantissa with up to 12 significant digits, exponent without leading zeros
+        QString text = QString::number(value, 'e', 11);
+        const qsizetype e = text.indexOf(QLatin1Char('e'));
+        QString mantissa = text.left(e);
+        const int exponent = text.mid(e + 1).toInt();
+        while (mantissa.endsWith(QLatin1Char('0')))
+            mantissa.chop(1);
+        if (mantissa.endsWith(QLatin1Char('.')))
+            mantissa += QLatin1Char('0');
+        return mantissa + QStringLiteral("E") + (exponent < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+            + QString::number(std::abs(exponent));
+    }
+    QString text = QString::number(value, 'g', 12);
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString sourceText(const Value& value)
+{
+    QString out;
+    appendSource(out, value, 0);
+    return out;
+}
+
+QString descriptorText(const Value& value)
+{
+    QString out;
+    appendDescriptor(out, value, 0);
+    return out;
+}
+
+QString readableText(const Value& value)
+{
+    QString out;
+    appendReadable(out, value, 0);
+    return out;
+}
+
+} // namespace lumarel::osa

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "osa/Value.h"
+
+#include <QString>
+
+namespace lumarel::osa {
+
+// The value as script source: "text" quoted, {1, 2}, {label:value}, 3.5, missing value, file "…".
+QString sourceText(const Value& value);
+// The descriptor's description text: 'utxt'("Hello"), 'long'(1), [ … ], { 'usrf':[ … ] }.
+QString descriptorText(const Value& value);
+// The readable form of the command-line tool: text unquoted, lists as a, b.
+QString readableText(const Value& value);
+// A real as AppleScript writes it: 3.5, 2.0, 1.0E+4, 1.0E-5.
+QString formatReal(double value);
+// A text as a string literal, with " and \ escaped.
+QString quotedText(const QString& text);
+
+} // namespace lumarel::osa

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "osa/ApplicationAdapter.h"
+#include "osa/ScriptError.h"
+#include "osa/Value.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace lumarel::osa {
+
+// The script's built-in progress properties.
+struct Progress
+{
+    std::int64_t totalSteps = 0;
+    std::int64_t completedSteps = 0;
+    QString description;
+    QString additionalDescription;
+    bool operator==(const Progress&) const = default;
+};
+
+// Bounds that keep hostile scripts from running away. Zero means no bound.
+struct ScriptLimits
+{
+    std::int64_t maxInstructions = 0; // statements and loop turns
+    int maxCallDepth = 400; // nested handler calls
+    int maxParseDepth = 200; // nesting of expressions and blocks in the text
+    qsizetype maxValueSize = qsizetype(1) << 26; // characters of a text, items of a list
+    std::optional<double> maxDelaySeconds; // longest wait of one `delay`
+};
+
+// The services scripts share: the applications they can tell, the libraries they can use.
+struct ScriptEnvironment
+{
+    explicit ScriptEnvironment(const ApplicationRegistry& applicationRegistry)
+        : applications(&applicationRegistry)
+    { }
+    const ApplicationRegistry* applications;
+    std::function<bool(const QString& name)> libraryExists; // none: every `use script` fails
+};
+
+// How a run ended: a value (absent when the script returned nothing) or an error.
+struct RunResult
+{
+    std::optional<Value> value;
+    std::optional<ScriptError> error;
+    bool succeeded() const { return !error.has_value(); }
+};
+
+// One script of the scripting component: made from source text (or a file), compiled, executed on the
+// calling thread. Instances are independent; `cancel()` and the progress accessors may be called from
+// any thread while `execute` runs.
+class Script
+{
+public:
+    // `originPath` is the file the script came from (what `path to me` gives), even when the text was
+    // rewritten.
+    Script(ScriptEnvironment environment, QString source, QString originPath = QString());
+    ~Script();
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
+
+    // Reads a UTF-8 script file; fails with -43 when it does not exist and -2700 when it is not text.
+    static std::unique_ptr<Script> fromFile(
+        ScriptEnvironment environment, const QString& path, ScriptError* error);
+
+    const QString& source() const;
+    const QString& originPath() const;
+
+    void setLimits(const ScriptLimits& limits);
+    // Called with each value the script logs (`log x`).
+    void setLogHook(std::function<void(const Value&)> hook);
+    // Called on the running thread whenever the script sets a progress property.
+    void setProgressHook(std::function<void(const Progress&)> hook);
+
+    std::optional<ScriptError> compile();
+    bool isCompiled() const;
+    // Compiles when needed; `arguments` go to `on run argv`.
+    RunResult execute(const QStringList& arguments = {});
+    // Stops a running script with "User canceled." (-128) at its next statement or inside `delay`.
+    void cancel();
+
+    Progress progress() const;
+    void setProgress(const Progress& progress);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace lumarel::osa

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace lumarel::osa {
+
+class Value;
+struct ObjectSpecifier;
+
+// AppleScript's value classes, as `class of` names them.
+enum class ValueClass
+{
+    Nothing, // no value at all: a statement or handler that returned nothing
+    Text,
+    Integer,
+    Real,
+    Boolean,
+    MissingValue,
+    List,
+    Record,
+    File, // `file "…"` (may not exist)
+    Alias, // `alias "…"` (an existing file)
+    Class, // a class name used as a value: `integer`, `text`, …
+    Constant, // an enumeration or constant word: `ask`, `yes`, …
+    Reference, // an object of an application or of the script
+    Script, // the script itself (`me`)
+};
+
+using List = std::vector<Value>;
+
+// One value of the language. Lists and records are shared by reference as in AppleScript
+// (`set b to a` makes both names see later changes; `copy` makes a deep copy).
+class Value
+{
+public:
+    Value() = default;
+    static Value nothing() { return Value(); }
+    static Value integer(std::int64_t v);
+    static Value real(double v);
+    static Value boolean(bool v);
+    static Value text(QString v);
+    static Value missing();
+    static Value list(List items = {});
+    static Value record(std::vector<std::pair<QString, Value>> fields = {});
+    static Value file(QString posixPath);
+    static Value alias(QString posixPath);
+    static Value classNamed(QString name);
+    static Value constant(QString name);
+    static Value reference(std::shared_ptr<const ObjectSpecifier> specifier);
+    static Value script();
+
+    ValueClass kind() const { return m_kind; }
+    bool isNothing() const { return m_kind == ValueClass::Nothing; }
+    bool isNumber() const { return m_kind == ValueClass::Integer || m_kind == ValueClass::Real; }
+
+    std::int64_t integerValue() const { return m_int; }
+    double realValue() const { return m_kind == ValueClass::Integer ? double(m_int) : m_real; }
+    bool booleanValue() const { return m_int != 0; }
+    // Text, file and alias paths, class and constant names.
+    const QString& string() const { return m_text; }
+
+    // The items of a list; shared with every other holder of the same list.
+    List& items() const;
+    std::size_t count() const;
+    // The fields of a record, in declaration order.
+    std::vector<std::pair<QString, Value>>& fields() const;
+    const Value* field(const QString& label) const;
+    const std::shared_ptr<const ObjectSpecifier>& specifier() const { return m_specifier; }
+
+    // Nesting depth of lists and records (a scalar is 0).
+    int depth() const;
+    // Records that an item of this list or record now holds a value of `childDepth` levels.
+    void growDepth(int childDepth) const;
+    // A copy that shares nothing with this value (AppleScript's `copy`).
+    Value deepCopy() const;
+    // Whether this list or record is `other`'s own storage or holds it at any depth.
+    bool holds(const Value& container) const;
+    bool sameStorage(const Value& other) const;
+
+private:
+    struct Compound;
+    ValueClass m_kind = ValueClass::Nothing;
+    union {
+        std::int64_t m_int = 0;
+        double m_real;
+    };
+    QString m_text;
+    std::shared_ptr<Compound> m_compound;
+    std::shared_ptr<const ObjectSpecifier> m_specifier;
+};
+
+// A path to an object inside an application (or the script): `name of window 1 of application "X"`.
+struct ObjectSpecifier
+{
+    enum class PartKind
+    {
+        Property,
+        ElementByIndex,
+        ElementByName,
+        EveryElement
+    };
+    struct Part
+    {
+        PartKind kind = PartKind::Property;
+        QString name; // property name or element class
+        Value key; // index or name
+    };
+    QString applicationName; // as written in `application "…"`, empty when given by id
+    QString applicationId; // `application id "…"`
+    std::vector<Part> parts; // outermost last: `name of window 1` is {window 1, name}
+};
+
+} // namespace lumarel::osa

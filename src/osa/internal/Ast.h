@@ -1,0 +1,189 @@
+#pragma once
+
+#include "osa/ScriptError.h"
+#include "osa/Value.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace lumarel::osa::internal {
+
+// Node kinds of the tree. Statements and expressions share one node type; `kids` holds the operands in
+// the order each kind documents.
+enum class Op : std::uint8_t
+{
+    // expressions
+    Literal, // literal
+    ListLit, // kids: items
+    RecordLit, // kids: values, labels in `labels`
+    Variable, // name; resolved: scope + slot
+    Term, // an unresolved word inside a tell block: a property of the target, or a command without arguments
+    Me,
+    It,
+    ResultVar,
+    Call, // name(kids...); slot = handler index or -1; aux = 1 for `my`
+    Command, // name [kids[0] direct parameter]: sent to the tell target
+    Unary, // aux: UnaryOp; kids[0]
+    Binary, // aux: BinaryOp; kids[0], kids[1]
+    And,
+    Or,
+    Coerce, // kids[0] as class `name`
+    Element, // aux: ElementClass; sub: ElementForm; kids[0] container (may be null: tell target), kids[1..]
+             // keys
+    Property, // name of kids[0] (kids[0] null: tell target)
+    Count, // kids[0]
+    Offset, // offset of kids[0] in kids[1]
+    PosixFile, // kids[0]
+    FileLit, // aux 0 file, 1 alias; kids[0]
+    Application, // kids[0] name; aux 1 = by id
+    PathTo, // name: what (me, home folder, …)
+    TextItemDelimiters,
+    ProgressProperty, // aux: which
+    CurrentApplication,
+    // statements
+    Block, // kids: statements
+    ExprStatement, // kids[0]
+    Set, // kids[0] target, kids[1] value
+    Copy, // kids[0] value, kids[1] target
+    SetEnd, // aux 0 end, 1 beginning; kids[0] list target, kids[1] value
+    Return, // kids[0] optional
+    If, // kids: cond, block, cond, block, …, [else block] ; aux = has else
+    RepeatForever, // kids[0] body
+    RepeatTimes, // kids[0] count, kids[1] body
+    RepeatWhile, // aux 1 = until; kids[0] cond, kids[1] body
+    RepeatFrom, // slot var; kids: from, to, by(optional null), body
+    RepeatIn, // slot var; kids: list, body
+    ExitRepeat,
+    Try, // kids[0] body, kids[1] handler block or null; handlerVars: message, number, from, to, partial
+         // result slots
+    Error, // kids: message, number, from, partialResult, to (each may be null)
+    Tell, // kids[0] target, kids[1] body
+    Considering, // aux: 1 considering case, 2 ignoring case, 0 other; kids[0] body
+    Timeout, // kids[0] seconds, kids[1] body
+    Delay, // kids[0] optional
+    Log, // kids[0]
+    Nop,
+};
+
+enum class UnaryOp : int
+{
+    Negate,
+    Plus,
+    Not
+};
+
+enum class BinaryOp : int
+{
+    Add,
+    Subtract,
+    Multiply,
+    Divide,
+    Div,
+    Mod,
+    Power,
+    Concat,
+    Equal,
+    NotEqual,
+    Less,
+    LessEqual,
+    Greater,
+    GreaterEqual,
+    Contains,
+    NotContains,
+    IsIn,
+    IsNotIn,
+    StartsWith,
+    EndsWith,
+};
+
+enum class ElementClass : int
+{
+    Item,
+    Character,
+    Word,
+    Paragraph,
+    TextItem,
+    Text, // `text i thru j of`
+    Integer,
+    Real,
+    String,
+    List,
+    Record,
+    Other, // an application's element class, named in `name`
+};
+
+enum class ElementForm : int
+{
+    Index,
+    Range,
+    Every,
+    Middle,
+    Some,
+    Name
+};
+
+enum class VariableScope : std::uint8_t
+{
+    Unresolved,
+    Local,
+    Global
+};
+
+struct Node
+{
+    Op op = Op::Nop;
+    SourceRange range;
+    int aux = 0;
+    int sub = 0;
+    int slot = -1;
+    VariableScope scope = VariableScope::Unresolved;
+    QString name;
+    Value literal;
+    std::vector<QString> labels;
+    std::vector<std::unique_ptr<Node>> kids;
+    // try … on error: slots of the message, number, from, to and partial result variables (-1 = none)
+    int errorSlots[5] = {-1, -1, -1, -1, -1};
+    VariableScope errorScopes[5] = {};
+    QString errorNames[5];
+
+    Node* kid(std::size_t i) const { return i < kids.size() ? kids[i].get() : nullptr; }
+};
+
+using NodePtr = std::unique_ptr<Node>;
+
+struct Handler
+{
+    QString name; // lower-cased
+    QString spelling;
+    std::vector<QString> parameters; // lower-cased
+    NodePtr body;
+    int slotCount = 0;
+    SourceRange range;
+};
+
+struct Property
+{
+    QString name;
+    NodePtr initializer;
+    SourceRange range;
+};
+
+// A parsed and resolved script.
+struct Program
+{
+    std::vector<Property> properties; // global slots 0..n-1
+    std::vector<QString> globals; // all global slots, properties first
+    std::vector<Handler> handlers;
+    int runHandler = -1; // index into handlers (the explicit `on run` or the top-level statements)
+    bool runTakesArguments = false;
+    struct Library
+    {
+        QString name;
+        SourceRange range;
+    };
+    std::vector<Library> usedLibraries;
+};
+
+} // namespace lumarel::osa::internal

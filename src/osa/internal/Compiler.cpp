@@ -1,0 +1,255 @@
+#include "osa/internal/Compiler.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace lumarel::osa::internal {
+
+namespace {
+
+class Resolver
+{
+public:
+    Resolver(Program& program, const CompileServices& services)
+        : m_program(program)
+        , m_services(services)
+    { }
+
+    void run()
+    {
+        for (const Program::Library& library : m_program.usedLibraries) {
+            if (!m_services.libraryExists || !m_services.libraryExists(library.name)) {
+                throw ScriptException(makeError(errors::cantGet,
+                    QStringLiteral("Can’t get script \"%1\".").arg(library.name), library.range));
+            }
+        }
+        for (std::size_t i = 0; i < m_program.properties.size(); ++i)
+            addGlobal(m_program.properties[i].name);
+        // Globals declared at the top level are seen by every handler.
+        if (m_program.runHandler >= 0) {
+            Handler& run = m_program.handlers[std::size_t(m_program.runHandler)];
+            if (run.body)
+                collectGlobals(*run.body, m_topGlobals);
+        }
+        for (const QString& name : m_topGlobals)
+            addGlobal(name);
+        for (std::size_t i = 0; i < m_program.handlers.size(); ++i)
+            m_handlerIndex.insert(m_program.handlers[i].name, int(i));
+        for (Property& p : m_program.properties) {
+            m_locals.clear();
+            m_handlerGlobals = m_topGlobals;
+            m_slotCount = 0;
+            resolve(*p.initializer);
+        }
+        for (Handler& h : m_program.handlers)
+            resolveHandler(h);
+    }
+
+private:
+    int addGlobal(const QString& name)
+    {
+        const auto it = m_globalIndex.constFind(name);
+        if (it != m_globalIndex.constEnd())
+            return *it;
+        const int slot = int(m_program.globals.size());
+        m_program.globals.push_back(name);
+        m_globalIndex.insert(name, slot);
+        return slot;
+    }
+
+    void collectGlobals(const Node& n, QSet<QString>& into)
+    {
+        if (n.op == Op::Nop && n.aux == 1) {
+            for (const QString& name : n.labels)
+                into.insert(name);
+        }
+        for (const auto& kid : n.kids) {
+            if (kid)
+                collectGlobals(*kid, into);
+        }
+    }
+
+    void collectLocals(const Node& n)
+    {
+        auto declare = [&](const QString& name) {
+            if (!m_handlerGlobals.contains(name) && !m_globalIndex.contains(name) && !m_locals.contains(name))
+                m_locals.insert(name, m_slotCount++);
+        };
+        switch (n.op) {
+        case Op::Nop:
+            if (n.aux == 2) {
+                for (const QString& name : n.labels) {
+                    if (m_handlerGlobals.contains(name)) {
+                        throw ScriptException(makeError(-2754,
+                            QStringLiteral("Can’t declare %1 as both a local and global variable.").arg(name),
+                            n.range));
+                    }
+                    if (!m_locals.contains(name))
+                        m_locals.insert(name, m_slotCount++);
+                }
+            }
+            break;
+        case Op::Set:
+        case Op::Copy: {
+            const Node* target = n.op == Op::Set ? n.kid(0) : n.kid(1);
+            declareTargets(*target, declare);
+            break;
+        }
+        case Op::RepeatFrom:
+        case Op::RepeatIn:
+            declare(n.name);
+            break;
+        case Op::Try:
+            for (const QString& name : n.errorNames) {
+                if (!name.isEmpty())
+                    declare(name);
+            }
+            break;
+        default:
+            break;
+        }
+        for (const auto& kid : n.kids) {
+            if (kid)
+                collectLocals(*kid);
+        }
+    }
+
+    template <typename F> void declareTargets(const Node& target, F& declare)
+    {
+        if (target.op == Op::Variable && target.aux == 0)
+            declare(target.name);
+        else if (target.op == Op::ListLit) {
+            for (const auto& kid : target.kids)
+                declareTargets(*kid, declare);
+        }
+    }
+
+    void resolveHandler(Handler& h)
+    {
+        m_locals.clear();
+        m_slotCount = 0;
+        m_handlerGlobals = m_topGlobals;
+        m_loopDepth = 0;
+        if (h.body)
+            collectGlobals(*h.body, m_handlerGlobals);
+        for (const QString& name : m_handlerGlobals)
+            addGlobal(name);
+        for (const QString& param : h.parameters)
+            m_locals.insert(param, m_slotCount++);
+        if (h.body) {
+            collectLocals(*h.body);
+            resolve(*h.body);
+        }
+        h.slotCount = m_slotCount;
+    }
+
+    void resolveVariable(Node& n)
+    {
+        if (n.aux == 0) {
+            const auto local = m_locals.constFind(n.name);
+            if (local != m_locals.constEnd()) {
+                n.scope = VariableScope::Local;
+                n.slot = *local;
+                return;
+            }
+        }
+        const auto global = m_globalIndex.constFind(n.name);
+        if (global != m_globalIndex.constEnd()) {
+            n.scope = VariableScope::Global;
+            n.slot = *global;
+            return;
+        }
+        // Not a variable: inside an application's tell block it is one of the application's terms.
+        if (n.sub == 1)
+            n.op = Op::Term;
+    }
+
+    void resolveErrorVariables(Node& n)
+    {
+        for (int i = 0; i < 5; ++i) {
+            if (n.errorNames[i].isEmpty())
+                continue;
+            Node probe;
+            probe.op = Op::Variable;
+            probe.name = n.errorNames[i];
+            resolveVariable(probe);
+            n.errorSlots[i] = probe.slot;
+            n.errorScopes[i] = probe.scope;
+        }
+    }
+
+    void resolve(Node& n)
+    {
+        switch (n.op) {
+        case Op::Variable:
+            resolveVariable(n);
+            break;
+        case Op::RepeatFrom:
+        case Op::RepeatIn: {
+            Node probe;
+            probe.op = Op::Variable;
+            probe.name = n.name;
+            resolveVariable(probe);
+            n.slot = probe.slot;
+            n.scope = probe.scope;
+            break;
+        }
+        case Op::Try:
+            resolveErrorVariables(n);
+            break;
+        case Op::Call: {
+            const auto it = m_handlerIndex.constFind(n.name);
+            n.slot = it != m_handlerIndex.constEnd() ? *it : -1;
+            break;
+        }
+        case Op::ExitRepeat:
+            if (m_loopDepth == 0) {
+                throw ScriptException(makeError(errors::exitOutsideRepeat,
+                    QStringLiteral("Exit statement was not in a repeat loop."), n.range));
+            }
+            break;
+        case Op::Application:
+            if (n.kid(0) && n.kid(0)->op == Op::Literal && n.kid(0)->literal.kind() == ValueClass::Text) {
+                const QString name = n.kid(0)->literal.string();
+                if (!m_services.applicationExists || !m_services.applicationExists(name, n.aux == 1)) {
+                    throw ScriptException(makeError(errors::cantGet,
+                        QStringLiteral("Can’t get application %1\"%2\".")
+                            .arg(n.aux == 1 ? QStringLiteral("id ") : QString(), name),
+                        n.range));
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        const bool loop = n.op == Op::RepeatForever || n.op == Op::RepeatTimes || n.op == Op::RepeatWhile
+            || n.op == Op::RepeatFrom || n.op == Op::RepeatIn;
+        if (loop)
+            ++m_loopDepth;
+        for (auto& kid : n.kids) {
+            if (kid)
+                resolve(*kid);
+        }
+        if (loop)
+            --m_loopDepth;
+    }
+
+    Program& m_program;
+    const CompileServices& m_services;
+    QHash<QString, int> m_globalIndex;
+    QSet<QString> m_topGlobals;
+    QSet<QString> m_handlerGlobals;
+    QHash<QString, int> m_locals;
+    QHash<QString, int> m_handlerIndex;
+    int m_slotCount = 0;
+    int m_loopDepth = 0;
+};
+
+} // namespace
+
+void resolveProgram(Program& program, const CompileServices& services)
+{
+    Resolver(program, services).run();
+}
+
+} // namespace lumarel::osa::internal

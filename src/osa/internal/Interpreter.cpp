@@ -1,0 +1,1805 @@
+#include "osa/internal/Interpreter.h"
+
+#include "osa/Rendering.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+namespace lumarel::osa::internal {
+
+namespace {
+
+constexpr std::int64_t maxInteger = 536870911;
+
+// Errors that end the run whatever the script does: a try block cannot catch them.
+struct RunStopped
+{
+    ScriptError error;
+};
+
+enum class Flow
+{
+    Normal,
+    Return,
+    Exit
+};
+
+Value numberValue(double v)
+{
+    return Value::real(v);
+}
+
+Value integerOrReal(std::int64_t v)
+{
+    if (v > maxInteger || v < -maxInteger - 1)
+        return Value::real(double(v));
+    return Value::integer(v);
+}
+
+QString className(const Value& v)
+{
+    switch (v.kind()) {
+    case ValueClass::Text:
+        return QStringLiteral("text");
+    case ValueClass::Integer:
+        return QStringLiteral("integer");
+    case ValueClass::Real:
+        return QStringLiteral("real");
+    case ValueClass::Boolean:
+        return QStringLiteral("boolean");
+    case ValueClass::MissingValue:
+    case ValueClass::Class:
+        return QStringLiteral("class");
+    case ValueClass::List:
+        return QStringLiteral("list");
+    case ValueClass::Record:
+        return QStringLiteral("record");
+    case ValueClass::File:
+        return QStringLiteral("file");
+    case ValueClass::Alias:
+        return QStringLiteral("alias");
+    case ValueClass::Constant:
+        return QStringLiteral("constant");
+    case ValueClass::Reference:
+        return QStringLiteral("reference");
+    case ValueClass::Script:
+        return QStringLiteral("script");
+    case ValueClass::Nothing:
+        break;
+    }
+    return QString();
+}
+
+QString elementClassName(ElementClass cls, const QString& other, bool plural)
+{
+    QString name;
+    switch (cls) {
+    case ElementClass::Item:
+        name = QStringLiteral("item");
+        break;
+    case ElementClass::Character:
+        name = QStringLiteral("character");
+        break;
+    case ElementClass::Word:
+        name = QStringLiteral("word");
+        break;
+    case ElementClass::Paragraph:
+        name = QStringLiteral("paragraph");
+        break;
+    case ElementClass::TextItem:
+        name = QStringLiteral("text item");
+        break;
+    case ElementClass::Text:
+        return QStringLiteral("text");
+    case ElementClass::Integer:
+        name = QStringLiteral("integer");
+        break;
+    case ElementClass::Real:
+        name = QStringLiteral("real");
+        break;
+    case ElementClass::String:
+        name = QStringLiteral("text");
+        break;
+    case ElementClass::List:
+        name = QStringLiteral("list");
+        break;
+    case ElementClass::Record:
+        name = QStringLiteral("record");
+        break;
+    case ElementClass::Other:
+        name = other;
+        break;
+    }
+    return plural ? name + QLatin1Char('s') : name;
+}
+
+class Interpreter
+{
+public:
+    Interpreter(const Program& program, ScriptState& state, const RuntimeServices& services)
+        : m_program(program)
+        , m_state(state)
+        , m_services(services)
+        , m_limits(services.limits)
+    {
+        m_tids = Value::list({Value::text(QString())});
+    }
+
+    RunResult run(const QStringList& arguments);
+
+private:
+    // steps
+    void tick(const Node& n)
+    {
+        if (m_services.cancelled && m_services.cancelled->load(std::memory_order_relaxed))
+            throw RunStopped {userCanceledError(n.range)};
+        if (m_limits.maxInstructions > 0 && ++m_instructions > m_limits.maxInstructions) {
+            throw RunStopped {makeError(errors::timedOut,
+                QStringLiteral("The script ran longer than its instruction limit allows."), n.range)};
+        }
+    }
+    [[noreturn]] void fail(ScriptError e) { throw ScriptException(std::move(e)); }
+
+    Flow exec(const Node& n);
+    Flow execBlock(const Node& block);
+    Value eval(const Node& n);
+    Value evalValue(const Node& n)
+    {
+        Value v = eval(n);
+        if (v.isNothing())
+            fail(makeError(errors::noResult,
+                QStringLiteral("No result was returned for some argument of this expression."), n.range));
+        return v;
+    }
+
+    // variables
+    Value& slotRef(VariableScope scope, int slot)
+    {
+        return scope == VariableScope::Local ? m_frame[slot] : m_state.globals[std::size_t(slot)];
+    }
+    void assign(const Node& target, const Value& value);
+
+    // operations
+    Value binary(const Node& n);
+    Value arithmetic(BinaryOp op, const Value& a, const Value& b, const Node& n);
+    Value concat(const Value& a, const Value& b, const Node& n);
+    bool equal(const Value& a, const Value& b, int depth = 0) const;
+    int compare(const Value& a, const Value& b, const Node& n);
+    bool contains(const Value& container, const Value& part, const Node& n);
+    bool startsOrEnds(const Value& whole, const Value& part, bool starts, const Node& n);
+    bool textEqual(const QString& a, const QString& b) const
+    {
+        return a.compare(b, m_considerCase ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
+    }
+    Qt::CaseSensitivity caseSensitivity() const
+    {
+        return m_considerCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    }
+
+    // coercions
+    QString asText(const Value& v, const SourceRange& range, int depth = 0);
+    double asNumber(const Value& v, const SourceRange& range);
+    std::int64_t asInteger(const Value& v, const SourceRange& range);
+    bool asBoolean(const Value& v, const SourceRange& range);
+    Value asList(const Value& v);
+    Value coerce(const Value& v, const QString& cls, const SourceRange& range);
+    Value numberFromText(const QString& text, bool& ok) const;
+
+    // elements and properties
+    Value element(const Node& n);
+    // A container: an object of an application stays a reference, so `name of window 1` is one request.
+    Value evalContainer(const Node* container);
+    ObjectSpecifier::Part elementPart(const Node& n);
+    Value elementOf(const Value& container, const Node& n);
+    Value property(const Node& n);
+    Value propertyOf(const Value& container, const QString& name, const Node& n);
+    std::vector<QString> textElements(const QString& text, ElementClass cls, const SourceRange& range);
+    Value count(const Node& n);
+    Value tellTarget() const { return m_tellStack.empty() ? Value::script() : m_tellStack.back(); }
+    std::shared_ptr<ApplicationAdapter> adapterFor(const ObjectSpecifier& spec, const SourceRange& range);
+    Value referenceWith(const Value& base, ObjectSpecifier::Part part) const;
+    void checkSize(qsizetype size, const SourceRange& range) const
+    {
+        if (m_limits.maxValueSize > 0 && size > m_limits.maxValueSize)
+            throw ScriptException(makeError(errors::outOfMemory, QStringLiteral("Out of memory."), range));
+    }
+
+    // calls
+    Value call(const Node& n);
+    Value callHandler(const Handler& h, std::vector<Value> args, const Node& site);
+    Value sendCommand(const QString& name, std::optional<Value> direct, const Node& n);
+
+    // statements
+    Flow execRepeat(const Node& n);
+    Flow execTry(const Node& n);
+    void raiseError(const Node& n);
+    void setProgressProperty(int which, const Value& v, const SourceRange& range);
+    Value pathTo(const Node& n);
+    void delay(const Node& n);
+
+    const Program& m_program;
+    ScriptState& m_state;
+    const RuntimeServices& m_services;
+    ScriptLimits m_limits;
+    Value* m_frame = nullptr;
+    std::vector<Value> m_tellStack;
+    Value m_result;
+    Value m_returnValue;
+    Value m_tids;
+    bool m_considerCase = false;
+    double m_timeout = 120;
+    int m_callDepth = 0;
+    std::int64_t m_instructions = 0;
+};
+
+RunResult Interpreter::run(const QStringList& arguments)
+{
+    RunResult result;
+    try {
+        try {
+            if (!m_state.initialized) {
+                m_state.globals.assign(m_program.globals.size(), Value());
+                std::vector<Value> frame(1);
+                m_frame = frame.data();
+                for (std::size_t i = 0; i < m_program.properties.size(); ++i)
+                    m_state.globals[i] = evalValue(*m_program.properties[i].initializer);
+                m_state.initialized = true;
+            }
+            const Handler& run = m_program.handlers[std::size_t(m_program.runHandler)];
+            std::vector<Value> args;
+            if (!run.parameters.empty()) {
+                List items;
+                for (const QString& a : arguments)
+                    items.push_back(Value::text(a));
+                args.push_back(Value::list(std::move(items)));
+                for (std::size_t i = 1; i < run.parameters.size(); ++i)
+                    args.push_back(Value::missing());
+            }
+            Node site;
+            site.range = run.range;
+            Value v = callHandler(run, std::move(args), site);
+            if (!v.isNothing())
+                result.value = v;
+        } catch (const std::bad_alloc&) {
+            throw ScriptException(makeError(errors::outOfMemory, QStringLiteral("Out of memory.")));
+        }
+    } catch (const ScriptException& e) {
+        result.error = e.error();
+    } catch (const RunStopped& stop) {
+        result.error = stop.error;
+    }
+    return result;
+}
+
+Flow Interpreter::execBlock(const Node& block)
+{
+    for (const auto& statement : block.kids) {
+        const Flow flow = exec(*statement);
+        if (flow != Flow::Normal)
+            return flow;
+    }
+    return Flow::Normal;
+}
+
+Flow Interpreter::exec(const Node& n)
+{
+    tick(n);
+    switch (n.op) {
+    case Op::Block:
+        return execBlock(n);
+    case Op::ExprStatement:
+        m_result = eval(*n.kids[0]);
+        return Flow::Normal;
+    case Op::Set: {
+        Value v = evalValue(*n.kids[1]);
+        assign(*n.kids[0], v);
+        m_result = std::move(v);
+        return Flow::Normal;
+    }
+    case Op::Copy: {
+        Value v = evalValue(*n.kids[0]).deepCopy();
+        assign(*n.kids[1], v);
+        m_result = std::move(v);
+        return Flow::Normal;
+    }
+    case Op::SetEnd: {
+        Value container = evalValue(*n.kids[0]);
+        Value v = evalValue(*n.kids[1]);
+        if (n.sub == 1)
+            v = v.deepCopy();
+        if (container.kind() != ValueClass::List) {
+            fail(makeError(-10006,
+                QStringLiteral("Can’t set %1 of %2 to %3.")
+                    .arg(n.aux == 1 ? QStringLiteral("beginning") : QStringLiteral("end"),
+                        sourceText(container), sourceText(v)),
+                n.range));
+        }
+        // A list never holds itself: put in a copy instead.
+        if (v.holds(container))
+            v = v.deepCopy();
+        checkSize(qsizetype(container.items().size()) + 1, n.range);
+        if (v.depth() + 1 > 1000)
+            fail(makeError(errors::stackOverflow, QStringLiteral("Stack overflow."), n.range));
+        container.growDepth(v.depth());
+        if (n.aux == 1)
+            container.items().insert(container.items().begin(), v);
+        else
+            container.items().push_back(v);
+        m_result = v;
+        return Flow::Normal;
+    }
+    case Op::Return:
+        m_returnValue = n.kids.empty() ? Value() : eval(*n.kids[0]);
+        return Flow::Return;
+    case Op::If: {
+        const std::size_t pairs = n.aux == 1 ? (n.kids.size() - 1) / 2 : n.kids.size() / 2;
+        for (std::size_t i = 0; i < pairs; ++i) {
+            const Node& cond = *n.kids[2 * i];
+            if (asBoolean(evalValue(cond), cond.range))
+                return execBlock(*n.kids[2 * i + 1]);
+        }
+        if (n.aux == 1)
+            return execBlock(*n.kids.back());
+        return Flow::Normal;
+    }
+    case Op::RepeatForever:
+    case Op::RepeatTimes:
+    case Op::RepeatWhile:
+    case Op::RepeatFrom:
+    case Op::RepeatIn:
+        return execRepeat(n);
+    case Op::ExitRepeat:
+        return Flow::Exit;
+    case Op::Try:
+        return execTry(n);
+    case Op::Error:
+        raiseError(n);
+    case Op::Tell: {
+        if (n.sub == 1)
+            return execBlock(*n.kids[1]);
+        Value target = evalValue(*n.kids[0]);
+        if (target.kind() == ValueClass::Reference)
+            adapterFor(*target.specifier(), n.kids[0]->range);
+        m_tellStack.push_back(std::move(target));
+        struct Pop
+        {
+            std::vector<Value>& stack;
+            ~Pop() { stack.pop_back(); }
+        } pop {m_tellStack};
+        return execBlock(*n.kids[1]);
+    }
+    case Op::Considering: {
+        const bool saved = m_considerCase;
+        if (n.aux == 1)
+            m_considerCase = true;
+        else if (n.aux == 2)
+            m_considerCase = false;
+        struct Restore
+        {
+            bool& flag;
+            bool value;
+            ~Restore() { flag = value; }
+        } restore {m_considerCase, saved};
+        return execBlock(*n.kids[0]);
+    }
+    case Op::Timeout: {
+        const double saved = m_timeout;
+        m_timeout = asNumber(evalValue(*n.kids[0]), n.kids[0]->range);
+        struct Restore
+        {
+            double& value;
+            double saved;
+            ~Restore() { value = saved; }
+        } restore {m_timeout, saved};
+        return execBlock(*n.kids[1]);
+    }
+    case Op::Delay:
+        delay(n);
+        m_result = Value();
+        return Flow::Normal;
+    case Op::Log: {
+        Value v = eval(*n.kids[0]);
+        if (m_services.log)
+            m_services.log(v);
+        m_result = Value();
+        return Flow::Normal;
+    }
+    case Op::Nop:
+        return Flow::Normal;
+    default:
+        m_result = eval(n);
+        return Flow::Normal;
+    }
+}
+
+void Interpreter::delay(const Node& n)
+{
+    double seconds = 0;
+    if (!n.kids.empty())
+        seconds = asNumber(evalValue(*n.kids[0]), n.kids[0]->range);
+    if (seconds > 0 && m_services.delay)
+        m_services.delay(seconds);
+    if (m_services.cancelled && m_services.cancelled->load())
+        throw RunStopped {userCanceledError(n.range)};
+}
+
+Flow Interpreter::execRepeat(const Node& n)
+{
+    auto body = [&](const Node& b) -> Flow {
+        const Flow flow = execBlock(b);
+        return flow;
+    };
+    switch (n.op) {
+    case Op::RepeatForever:
+        for (;;) {
+            tick(n);
+            const Flow f = body(*n.kids[0]);
+            if (f == Flow::Exit)
+                return Flow::Normal;
+            if (f == Flow::Return)
+                return f;
+        }
+    case Op::RepeatTimes: {
+        const std::int64_t times = asInteger(evalValue(*n.kids[0]), n.kids[0]->range);
+        for (std::int64_t i = 0; i < times; ++i) {
+            tick(n);
+            const Flow f = body(*n.kids[1]);
+            if (f == Flow::Exit)
+                return Flow::Normal;
+            if (f == Flow::Return)
+                return f;
+        }
+        return Flow::Normal;
+    }
+    case Op::RepeatWhile:
+        for (;;) {
+            tick(n);
+            const bool cond = asBoolean(evalValue(*n.kids[0]), n.kids[0]->range);
+            if (cond == (n.aux == 1))
+                return Flow::Normal;
+            const Flow f = body(*n.kids[1]);
+            if (f == Flow::Exit)
+                return Flow::Normal;
+            if (f == Flow::Return)
+                return f;
+        }
+    case Op::RepeatFrom: {
+        const Value from = evalValue(*n.kids[0]);
+        const Value to = evalValue(*n.kids[1]);
+        const Value by = n.kids[2] ? evalValue(*n.kids[2]) : Value::integer(1);
+        double fromN = asNumber(from, n.kids[0]->range);
+        double toN = asNumber(to, n.kids[1]->range);
+        double byN = asNumber(by, n.kids[2] ? n.kids[2]->range : n.range);
+        Value& var = slotRef(n.scope, n.slot);
+        const bool integral = from.kind() != ValueClass::Real && by.kind() != ValueClass::Real
+            && std::floor(fromN) == fromN && std::floor(byN) == byN && std::fabs(fromN) <= double(maxInteger)
+            && std::fabs(byN) <= double(maxInteger);
+        if (integral) {
+            const std::int64_t step = std::int64_t(byN);
+            const double limit = toN;
+            for (std::int64_t i = std::int64_t(fromN); step >= 0 ? double(i) <= limit : double(i) >= limit;
+                 i += step) {
+                tick(n);
+                slotRef(n.scope, n.slot) = integerOrReal(i);
+                const Flow f = body(*n.kids[3]);
+                if (f == Flow::Exit)
+                    return Flow::Normal;
+                if (f == Flow::Return)
+                    return f;
+                if (step == 0)
+                    continue;
+            }
+            return Flow::Normal;
+        }
+        (void)var;
+        for (double x = fromN; byN >= 0 ? x <= toN : x >= toN; x += byN) {
+            tick(n);
+            slotRef(n.scope, n.slot) = Value::real(x);
+            const Flow f = body(*n.kids[3]);
+            if (f == Flow::Exit)
+                return Flow::Normal;
+            if (f == Flow::Return)
+                return f;
+        }
+        return Flow::Normal;
+    }
+    case Op::RepeatIn: {
+        Value list = evalValue(*n.kids[0]);
+        if (list.kind() == ValueClass::Text) {
+            List chars;
+            for (const QString& c : textElements(list.string(), ElementClass::Character, n.range))
+                chars.push_back(Value::text(c));
+            list = Value::list(std::move(chars));
+        } else if (list.kind() != ValueClass::List) {
+            list = asList(list);
+        }
+        const std::size_t total = list.items().size();
+        for (std::size_t i = 0; i < total; ++i) {
+            tick(n);
+            if (i >= list.items().size()) {
+                fail(cantGetError(
+                    QStringLiteral("item %1 of %2").arg(i + 1).arg(sourceText(list)), n.kids[0]->range));
+            }
+            slotRef(n.scope, n.slot) = list.items()[i];
+            const Flow f = body(*n.kids[1]);
+            if (f == Flow::Exit)
+                return Flow::Normal;
+            if (f == Flow::Return)
+                return f;
+        }
+        return Flow::Normal;
+    }
+    default:
+        return Flow::Normal;
+    }
+}
+
+Flow Interpreter::execTry(const Node& n)
+{
+    const std::size_t tellDepth = m_tellStack.size();
+    const bool considerCase = m_considerCase;
+    const int callDepth = m_callDepth;
+    Value* frame = m_frame;
+    try {
+        return execBlock(*n.kids[0]);
+    } catch (const ScriptException& e) {
+        m_tellStack.resize(tellDepth);
+        m_considerCase = considerCase;
+        m_callDepth = callDepth;
+        m_frame = frame;
+        if (!n.kids[1])
+            return Flow::Normal;
+        const ScriptError& error = e.error();
+        const Value values[5] = {Value::text(error.message), Value::integer(error.number),
+            error.offendingObject ? *error.offendingObject : Value(),
+            error.expectedType.isEmpty() ? Value() : Value::classNamed(error.expectedType),
+            error.partialResult ? *error.partialResult : Value()};
+        for (int i = 0; i < 5; ++i) {
+            if (n.errorSlots[i] >= 0)
+                slotRef(n.errorScopes[i], n.errorSlots[i]) = values[i];
+        }
+        return execBlock(*n.kids[1]);
+    }
+}
+
+void Interpreter::raiseError(const Node& n)
+{
+    ScriptError e;
+    e.range = n.range;
+    e.number = n.kids[1] ? int(asInteger(evalValue(*n.kids[1]), n.kids[1]->range)) : errors::general;
+    if (n.kids[0])
+        e.message = asText(evalValue(*n.kids[0]), n.kids[0]->range);
+    else if (n.kids[1])
+        e.message = defaultMessageFor(e.number);
+    else
+        e.message = QStringLiteral("An error has occurred.");
+    e.briefMessage = e.message;
+    if (n.kids[2])
+        e.offendingObject = evalValue(*n.kids[2]);
+    if (n.kids[3])
+        e.partialResult = evalValue(*n.kids[3]);
+    if (n.kids[4])
+        e.expectedType = n.kids[4]->literal.string();
+    throw ScriptException(std::move(e));
+}
+
+void Interpreter::assign(const Node& target, const Value& value)
+{
+    switch (target.op) {
+    case Op::Variable:
+        if (target.slot < 0)
+            fail(variableNotDefinedError(target.name, target.range));
+        slotRef(target.scope, target.slot) = value;
+        return;
+    case Op::ListLit: {
+        const Value list = value.kind() == ValueClass::List ? value : asList(value);
+        for (std::size_t i = 0; i < target.kids.size(); ++i) {
+            if (i >= list.items().size())
+                fail(cantGetError(
+                    QStringLiteral("item %1 of %2").arg(i + 1).arg(sourceText(list)), target.range));
+            assign(*target.kids[i], list.items()[i]);
+        }
+        return;
+    }
+    case Op::TextItemDelimiters:
+        if (value.kind() == ValueClass::List) {
+            for (const Value& item : value.items())
+                asText(item, target.range);
+            m_tids = value;
+        } else {
+            m_tids = Value::text(asText(value, target.range));
+        }
+        return;
+    case Op::ProgressProperty:
+        setProgressProperty(target.aux, value, target.range);
+        return;
+    case Op::Element: {
+        Value container = evalContainer(target.kid(0));
+        if (container.kind() == ValueClass::Reference) {
+            Value ref = referenceWith(container, elementPart(target));
+            auto adapter = adapterFor(*ref.specifier(), target.range);
+            adapter->set(*ref.specifier(), value);
+            return;
+        }
+        if (container.kind() == ValueClass::List && target.aux == int(ElementClass::Item)
+            && target.sub == int(ElementForm::Index)) {
+            const std::int64_t index = asInteger(evalValue(*target.kids[1]), target.kids[1]->range);
+            const auto size = std::int64_t(container.items().size());
+            const std::int64_t i = index < 0 ? size + index : index - 1;
+            if (index == 0 || i < 0 || i >= size) {
+                fail(cantGetError(
+                    QStringLiteral("item %1 of %2").arg(index).arg(sourceText(container)), target.range));
+            }
+            Value v = value.holds(container) ? value.deepCopy() : value;
+            if (v.depth() + 1 > 1000)
+                fail(makeError(errors::stackOverflow, QStringLiteral("Stack overflow."), target.range));
+            container.growDepth(v.depth());
+            container.items()[std::size_t(i)] = std::move(v);
+            return;
+        }
+        fail(makeError(-10006,
+            QStringLiteral("Can’t set %1 of %2 to %3.")
+                .arg(elementClassName(ElementClass(target.aux), target.name, false), sourceText(container),
+                    sourceText(value)),
+            target.range));
+    }
+    case Op::Property: {
+        Value container = evalContainer(target.kid(0));
+        if (container.kind() == ValueClass::Record) {
+            for (auto& field : container.fields()) {
+                if (field.first.compare(target.name, Qt::CaseInsensitive) == 0) {
+                    field.second = value.holds(container) ? value.deepCopy() : value;
+                    container.growDepth(field.second.depth());
+                    return;
+                }
+            }
+        }
+        if (container.kind() == ValueClass::Reference) {
+            Value ref = referenceWith(container, {ObjectSpecifier::PartKind::Property, target.name, Value()});
+            adapterFor(*ref.specifier(), target.range)->set(*ref.specifier(), value);
+            return;
+        }
+        fail(makeError(-10006,
+            QStringLiteral("Can’t set %1 of %2 to %3.")
+                .arg(target.name, sourceText(container), sourceText(value)),
+            target.range));
+    }
+    case Op::Term: {
+        Value ref = referenceWith(tellTarget(), {ObjectSpecifier::PartKind::Property, target.name, Value()});
+        if (ref.kind() != ValueClass::Reference)
+            fail(variableNotDefinedError(target.name, target.range));
+        adapterFor(*ref.specifier(), target.range)->set(*ref.specifier(), value);
+        return;
+    }
+    default:
+        fail(makeError(-10006, QStringLiteral("Can’t set that. Access not allowed."), target.range));
+    }
+}
+
+void Interpreter::setProgressProperty(int which, const Value& v, const SourceRange& range)
+{
+    Progress p = m_services.progress ? m_services.progress() : Progress();
+    switch (which) {
+    case 0:
+        p.totalSteps = asInteger(v, range);
+        break;
+    case 1:
+        p.completedSteps = asInteger(v, range);
+        break;
+    case 2:
+        p.description = asText(v, range);
+        break;
+    default:
+        p.additionalDescription = asText(v, range);
+        break;
+    }
+    if (m_services.setProgress)
+        m_services.setProgress(p);
+}
+
+Value Interpreter::eval(const Node& n)
+{
+    switch (n.op) {
+    case Op::Literal:
+        return n.literal;
+    case Op::Variable: {
+        if (n.slot < 0)
+            fail(variableNotDefinedError(n.name, n.range));
+        const Value& v = slotRef(n.scope, n.slot);
+        if (v.isNothing())
+            fail(variableNotDefinedError(n.name, n.range));
+        return v;
+    }
+    case Op::ListLit: {
+        List items;
+        items.reserve(n.kids.size());
+        for (const auto& kid : n.kids)
+            items.push_back(evalValue(*kid));
+        Value list = Value::list(std::move(items));
+        if (list.depth() > 1000)
+            fail(makeError(errors::stackOverflow, QStringLiteral("Stack overflow."), n.range));
+        return list;
+    }
+    case Op::RecordLit: {
+        std::vector<std::pair<QString, Value>> fields;
+        fields.reserve(n.kids.size());
+        for (std::size_t i = 0; i < n.kids.size(); ++i)
+            fields.emplace_back(n.labels[i], evalValue(*n.kids[i]));
+        Value record = Value::record(std::move(fields));
+        if (record.depth() > 1000)
+            fail(makeError(errors::stackOverflow, QStringLiteral("Stack overflow."), n.range));
+        return record;
+    }
+    case Op::Term: {
+        const Value target = tellTarget();
+        if (target.kind() != ValueClass::Reference)
+            fail(variableNotDefinedError(n.name, n.range));
+        Value ref = referenceWith(target, {ObjectSpecifier::PartKind::Property, n.name, Value()});
+        return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier());
+    }
+    case Op::Me:
+        return Value::script();
+    case Op::It:
+        return tellTarget();
+    case Op::ResultVar:
+        if (m_result.isNothing())
+            fail(variableNotDefinedError(QStringLiteral("result"), n.range));
+        return m_result;
+    case Op::Call:
+        return call(n);
+    case Op::Command: {
+        std::optional<Value> direct;
+        if (!n.kids.empty())
+            direct = evalValue(*n.kids[0]);
+        return sendCommand(n.name, direct, n);
+    }
+    case Op::Unary: {
+        const Value v = evalValue(*n.kids[0]);
+        switch (UnaryOp(n.aux)) {
+        case UnaryOp::Not:
+            return Value::boolean(!asBoolean(v, n.kids[0]->range));
+        case UnaryOp::Negate:
+            if (v.kind() == ValueClass::Integer)
+                return integerOrReal(-v.integerValue());
+            return numberValue(-asNumber(v, n.kids[0]->range));
+        case UnaryOp::Plus:
+            if (v.kind() == ValueClass::Integer)
+                return v;
+            return numberValue(asNumber(v, n.kids[0]->range));
+        }
+        return v;
+    }
+    case Op::Binary:
+        return binary(n);
+    case Op::And: {
+        if (!asBoolean(evalValue(*n.kids[0]), n.kids[0]->range))
+            return Value::boolean(false);
+        return Value::boolean(asBoolean(evalValue(*n.kids[1]), n.kids[1]->range));
+    }
+    case Op::Or: {
+        if (asBoolean(evalValue(*n.kids[0]), n.kids[0]->range))
+            return Value::boolean(true);
+        return Value::boolean(asBoolean(evalValue(*n.kids[1]), n.kids[1]->range));
+    }
+    case Op::Coerce:
+        return coerce(evalValue(*n.kids[0]), n.name, n.range);
+    case Op::Element:
+        return element(n);
+    case Op::Property:
+        return property(n);
+    case Op::Count:
+        return count(n);
+    case Op::Offset: {
+        const QString needle = asText(evalValue(*n.kids[0]), n.kids[0]->range);
+        const QString haystack = asText(evalValue(*n.kids[1]), n.kids[1]->range);
+        if (needle.isEmpty())
+            return Value::integer(0);
+        const qsizetype at = haystack.indexOf(needle, 0, caseSensitivity());
+        if (at < 0)
+            return Value::integer(0);
+        // Offsets count characters, not UTF-16 units.
+        return Value::integer(
+            std::int64_t(textElements(haystack.left(at), ElementClass::Character, n.range).size()) + 1);
+    }
+    case Op::PosixFile: {
+        const Value v = evalValue(*n.kids[0]);
+        if (v.kind() == ValueClass::File || v.kind() == ValueClass::Alias)
+            return Value::file(v.string());
+        return Value::file(asText(v, n.kids[0]->range));
+    }
+    case Op::FileLit: {
+        const Value v = evalValue(*n.kids[0]);
+        const QString path = v.kind() == ValueClass::File || v.kind() == ValueClass::Alias
+            ? v.string()
+            : asText(v, n.kids[0]->range);
+        return n.aux == 1 ? coerce(Value::text(path), QStringLiteral("alias"), n.range) : Value::file(path);
+    }
+    case Op::Application: {
+        auto spec = std::make_shared<ObjectSpecifier>();
+        const QString name = asText(evalValue(*n.kids[0]), n.kids[0]->range);
+        if (n.aux == 1)
+            spec->applicationId = name;
+        else
+            spec->applicationName = name;
+        adapterFor(*spec, n.range);
+        return Value::reference(std::move(spec));
+    }
+    case Op::PathTo:
+        return pathTo(n);
+    case Op::TextItemDelimiters:
+        return m_tids;
+    case Op::ProgressProperty: {
+        const Progress p = m_services.progress ? m_services.progress() : Progress();
+        switch (n.aux) {
+        case 0:
+            return integerOrReal(p.totalSteps);
+        case 1:
+            return integerOrReal(p.completedSteps);
+        case 2:
+            return Value::text(p.description);
+        default:
+            return Value::text(p.additionalDescription);
+        }
+    }
+    case Op::CurrentApplication:
+        return Value::constant(QStringLiteral("current application"));
+    default:
+        fail(makeError(errors::general, QStringLiteral("An error has occurred."), n.range));
+    }
+}
+
+Value Interpreter::pathTo(const Node& n)
+{
+    const QString what = n.name;
+    if (what == QLatin1String("me")) {
+        if (m_services.originPath.isEmpty())
+            fail(cantGetError(QStringLiteral("path to me"), n.range));
+        return Value::alias(m_services.originPath);
+    }
+    auto folder = [](const QString& path) {
+        return Value::alias(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
+    };
+    if (what == QLatin1String("home folder") || what == QLatin1String("current user folder"))
+        return folder(QDir::homePath());
+    if (what == QLatin1String("temporary items"))
+        return folder(QDir::tempPath());
+    if (what == QLatin1String("desktop") || what == QLatin1String("desktop folder"))
+        return folder(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    if (what == QLatin1String("documents folder"))
+        return folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (what == QLatin1String("downloads folder"))
+        return folder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    if (what == QLatin1String("application support"))
+        return folder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    fail(cantGetError(QStringLiteral("path to %1").arg(what), n.range));
+}
+
+Value Interpreter::binary(const Node& n)
+{
+    const BinaryOp op = BinaryOp(n.aux);
+    const Value a = evalValue(*n.kids[0]);
+    const Value b = evalValue(*n.kids[1]);
+    // The common case first: sums of numbers in loops.
+    if (op == BinaryOp::Add && a.isNumber() && b.isNumber()) {
+        if (a.kind() == ValueClass::Integer && b.kind() == ValueClass::Integer)
+            return integerOrReal(a.integerValue() + b.integerValue());
+        const double r = a.realValue() + b.realValue();
+        if (!std::isinf(r))
+            return Value::real(r);
+    }
+    switch (op) {
+    case BinaryOp::Add:
+    case BinaryOp::Subtract:
+    case BinaryOp::Multiply:
+    case BinaryOp::Divide:
+    case BinaryOp::Div:
+    case BinaryOp::Mod:
+    case BinaryOp::Power:
+        return arithmetic(op, a, b, n);
+    case BinaryOp::Concat:
+        return concat(a, b, n);
+    case BinaryOp::Equal:
+        return Value::boolean(equal(a, b));
+    case BinaryOp::NotEqual:
+        return Value::boolean(!equal(a, b));
+    case BinaryOp::Less:
+        return Value::boolean(compare(a, b, n) < 0);
+    case BinaryOp::LessEqual:
+        return Value::boolean(compare(a, b, n) <= 0);
+    case BinaryOp::Greater:
+        return Value::boolean(compare(a, b, n) > 0);
+    case BinaryOp::GreaterEqual:
+        return Value::boolean(compare(a, b, n) >= 0);
+    case BinaryOp::Contains:
+        return Value::boolean(contains(a, b, n));
+    case BinaryOp::NotContains:
+        return Value::boolean(!contains(a, b, n));
+    case BinaryOp::IsIn:
+        return Value::boolean(contains(b, a, n));
+    case BinaryOp::IsNotIn:
+        return Value::boolean(!contains(b, a, n));
+    case BinaryOp::StartsWith:
+        return Value::boolean(startsOrEnds(a, b, true, n));
+    case BinaryOp::EndsWith:
+        return Value::boolean(startsOrEnds(a, b, false, n));
+    }
+    return Value();
+}
+
+Value Interpreter::arithmetic(BinaryOp op, const Value& left, const Value& right, const Node& n)
+{
+    // Text operands count as the numbers they spell: "3" + 4 is 7.
+    auto numeric = [&](const Value& v, const Node& operand) {
+        if (v.kind() != ValueClass::Text)
+            return v;
+        bool ok = false;
+        const Value number = numberFromText(v.string(), ok);
+        if (!ok)
+            fail(cantMakeError(v, QStringLiteral("number"), operand.range));
+        return number;
+    };
+    const Value a = numeric(left, *n.kids[0]);
+    const Value b = numeric(right, *n.kids[1]);
+    if (a.kind() == ValueClass::Integer && b.kind() == ValueClass::Integer) {
+        const std::int64_t x = a.integerValue();
+        const std::int64_t y = b.integerValue();
+        switch (op) {
+        case BinaryOp::Add:
+            return integerOrReal(x + y);
+        case BinaryOp::Subtract:
+            return integerOrReal(x - y);
+        case BinaryOp::Multiply:
+            return integerOrReal(x * y);
+        case BinaryOp::Div:
+            if (y == 0)
+                break;
+            return integerOrReal(x / y);
+        case BinaryOp::Mod:
+            if (y == 0)
+                break;
+            return integerOrReal(x % y);
+        default:
+            break;
+        }
+    }
+    const double x = asNumber(a, n.kids[0]->range);
+    const double y = asNumber(b, n.kids[1]->range);
+    double r = 0;
+    switch (op) {
+    case BinaryOp::Add:
+        r = x + y;
+        break;
+    case BinaryOp::Subtract:
+        r = x - y;
+        break;
+    case BinaryOp::Multiply:
+        r = x * y;
+        break;
+    case BinaryOp::Divide:
+    case BinaryOp::Div:
+    case BinaryOp::Mod:
+        if (y == 0) {
+            fail(makeError(errors::divideByZero,
+                QStringLiteral("Can’t divide %1 by zero.").arg(sourceText(a.isNumber() ? a : Value::real(x))),
+                n.range));
+        }
+        if (op == BinaryOp::Divide)
+            r = x / y;
+        else if (op == BinaryOp::Div) {
+            const double q = std::trunc(x / y);
+            if (std::fabs(q) > 9e15)
+                fail(makeError(errors::numericOverflow,
+                    QStringLiteral("The result of a numeric operation was too large."), n.range));
+            return integerOrReal(std::int64_t(q));
+        } else {
+            r = std::fmod(x, y);
+            if (a.kind() == ValueClass::Integer && b.kind() == ValueClass::Integer)
+                return integerOrReal(std::int64_t(r));
+        }
+        break;
+    case BinaryOp::Power:
+        r = std::pow(x, y);
+        break;
+    default:
+        break;
+    }
+    if (std::isinf(r) || std::isnan(r)) {
+        fail(makeError(errors::numericOverflow,
+            QStringLiteral("The result of a numeric operation was too large."), n.range));
+    }
+    return Value::real(r);
+}
+
+Value Interpreter::asList(const Value& v)
+{
+    if (v.kind() == ValueClass::List)
+        return v;
+    if (v.kind() == ValueClass::Record) {
+        List items;
+        for (const auto& field : v.fields())
+            items.push_back(field.second);
+        return Value::list(std::move(items));
+    }
+    return Value::list({v});
+}
+
+Value Interpreter::concat(const Value& a, const Value& b, const Node& n)
+{
+    if (a.kind() == ValueClass::Text) {
+        if (b.kind() != ValueClass::Record) {
+            const QString right = asText(b, n.kids[1]->range);
+            checkSize(a.string().size() + right.size(), n.range);
+            return Value::text(a.string() + right);
+        }
+    }
+    if (a.kind() == ValueClass::Record && b.kind() == ValueClass::Record) {
+        std::vector<std::pair<QString, Value>> fields = a.fields();
+        for (const auto& field : b.fields()) {
+            if (!a.field(field.first))
+                fields.push_back(field);
+        }
+        checkSize(qsizetype(fields.size()), n.range);
+        return Value::record(std::move(fields));
+    }
+    if (a.kind() == ValueClass::Record)
+        fail(cantMakeError(b, QStringLiteral("record"), n.kids[1]->range));
+    const Value left = asList(a);
+    const Value right = asList(b);
+    checkSize(qsizetype(left.items().size() + right.items().size()), n.range);
+    List items;
+    items.reserve(left.items().size() + right.items().size());
+    items.insert(items.end(), left.items().begin(), left.items().end());
+    items.insert(items.end(), right.items().begin(), right.items().end());
+    Value list = Value::list(std::move(items));
+    if (list.depth() > 1000)
+        fail(makeError(errors::stackOverflow, QStringLiteral("Stack overflow."), n.range));
+    return list;
+}
+
+bool Interpreter::equal(const Value& a, const Value& b, int depth) const
+{
+    if (depth > 1000)
+        return false;
+    if (a.isNumber() && b.isNumber()) {
+        if (a.kind() == ValueClass::Integer && b.kind() == ValueClass::Integer)
+            return a.integerValue() == b.integerValue();
+        return a.realValue() == b.realValue();
+    }
+    if (a.kind() != b.kind()) {
+        if ((a.kind() == ValueClass::File && b.kind() == ValueClass::Alias)
+            || (a.kind() == ValueClass::Alias && b.kind() == ValueClass::File))
+            return a.string() == b.string();
+        return false;
+    }
+    switch (a.kind()) {
+    case ValueClass::Text:
+        return textEqual(a.string(), b.string());
+    case ValueClass::Boolean:
+        return a.booleanValue() == b.booleanValue();
+    case ValueClass::MissingValue:
+    case ValueClass::Script:
+    case ValueClass::Nothing:
+        return true;
+    case ValueClass::List: {
+        if (a.items().size() != b.items().size())
+            return false;
+        for (std::size_t i = 0; i < a.items().size(); ++i) {
+            if (!equal(a.items()[i], b.items()[i], depth + 1))
+                return false;
+        }
+        return true;
+    }
+    case ValueClass::Record: {
+        if (a.fields().size() != b.fields().size())
+            return false;
+        for (const auto& field : a.fields()) {
+            const Value* other = b.field(field.first);
+            if (!other || !equal(field.second, *other, depth + 1))
+                return false;
+        }
+        return true;
+    }
+    case ValueClass::Class:
+    case ValueClass::Constant:
+        return a.string().compare(b.string(), Qt::CaseInsensitive) == 0;
+    case ValueClass::File:
+    case ValueClass::Alias:
+        return a.string() == b.string();
+    case ValueClass::Reference:
+        return sourceText(a) == sourceText(b);
+    default:
+        return false;
+    }
+}
+
+int Interpreter::compare(const Value& a, const Value& b, const Node& n)
+{
+    if (a.isNumber()) {
+        const double x = a.realValue();
+        const double y = asNumber(b, n.kids[1]->range);
+        if (a.kind() == ValueClass::Integer && b.kind() == ValueClass::Integer)
+            return a.integerValue() < b.integerValue() ? -1 : a.integerValue() > b.integerValue() ? 1 : 0;
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (a.kind() == ValueClass::Text) {
+        const QString right = asText(b, n.kids[1]->range);
+        const int c = a.string().compare(right, caseSensitivity());
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    fail(cantMakeError(a, QStringLiteral("number, date or text"), n.kids[0]->range));
+}
+
+bool Interpreter::contains(const Value& container, const Value& part, const Node& n)
+{
+    if (container.kind() == ValueClass::Text) {
+        return container.string().contains(asText(part, n.range), caseSensitivity());
+    }
+    if (container.kind() == ValueClass::Record) {
+        if (part.kind() != ValueClass::Record)
+            fail(cantMakeError(part, QStringLiteral("record"), n.range));
+        for (const auto& field : part.fields()) {
+            const Value* mine = container.field(field.first);
+            if (!mine || !equal(*mine, field.second))
+                return false;
+        }
+        return true;
+    }
+    const Value list = asList(container);
+    const Value sub = asList(part);
+    const List& items = list.items();
+    const List& subItems = sub.items();
+    if (subItems.empty())
+        return true;
+    if (subItems.size() > items.size())
+        return false;
+    for (std::size_t i = 0; i + subItems.size() <= items.size(); ++i) {
+        bool match = true;
+        for (std::size_t j = 0; j < subItems.size() && match; ++j)
+            match = equal(items[i + j], subItems[j]);
+        if (match)
+            return true;
+    }
+    return false;
+}
+
+bool Interpreter::startsOrEnds(const Value& whole, const Value& part, bool starts, const Node& n)
+{
+    if (whole.kind() == ValueClass::Text) {
+        const QString p = asText(part, n.range);
+        return starts ? whole.string().startsWith(p, caseSensitivity())
+                      : whole.string().endsWith(p, caseSensitivity());
+    }
+    const Value list = asList(whole);
+    const Value sub = asList(part);
+    const List& items = list.items();
+    const List& subItems = sub.items();
+    if (subItems.size() > items.size())
+        return false;
+    const std::size_t offset = starts ? 0 : items.size() - subItems.size();
+    for (std::size_t j = 0; j < subItems.size(); ++j) {
+        if (!equal(items[offset + j], subItems[j]))
+            return false;
+    }
+    return true;
+}
+
+QString Interpreter::asText(const Value& v, const SourceRange& range, int depth)
+{
+    switch (v.kind()) {
+    case ValueClass::Text:
+        return v.string();
+    case ValueClass::Integer:
+        return QString::number(v.integerValue());
+    case ValueClass::Real:
+        return formatReal(v.realValue());
+    case ValueClass::Boolean:
+        return v.booleanValue() ? QStringLiteral("true") : QStringLiteral("false");
+    case ValueClass::MissingValue:
+        return QStringLiteral("missing value");
+    case ValueClass::Class:
+    case ValueClass::Constant:
+    case ValueClass::File:
+    case ValueClass::Alias:
+        return v.string();
+    case ValueClass::List: {
+        if (depth > 1000)
+            fail(makeError(errors::stackOverflow, QStringLiteral("Stack overflow."), range));
+        const QString delimiter = m_tids.kind() == ValueClass::List
+            ? (m_tids.items().empty() ? QString() : asText(m_tids.items().front(), range))
+            : m_tids.string();
+        QString out;
+        bool first = true;
+        for (const Value& item : v.items()) {
+            if (!first)
+                out += delimiter;
+            first = false;
+            QString part;
+            try {
+                part = asText(item, range, depth + 1);
+            } catch (const ScriptException&) {
+                fail(cantMakeError(v, QStringLiteral("text"), range));
+            }
+            out += part;
+            checkSize(out.size(), range);
+        }
+        return out;
+    }
+    default:
+        fail(cantMakeError(v, QStringLiteral("text"), range));
+    }
+}
+
+Value Interpreter::numberFromText(const QString& text, bool& ok) const
+{
+    const QString t = text.trimmed();
+    ok = false;
+    if (t.isEmpty())
+        return Value();
+    bool intOk = false;
+    const qlonglong i = t.toLongLong(&intOk);
+    if (intOk) {
+        ok = true;
+        return integerOrReal(i);
+    }
+    const double d = t.toDouble(&ok);
+    if (ok && std::isfinite(d))
+        return Value::real(d);
+    ok = false;
+    return Value();
+}
+
+double Interpreter::asNumber(const Value& v, const SourceRange& range)
+{
+    if (v.isNumber())
+        return v.realValue();
+    if (v.kind() == ValueClass::Text) {
+        bool ok = false;
+        const Value n = numberFromText(v.string(), ok);
+        if (ok)
+            return n.realValue();
+    }
+    if (v.kind() == ValueClass::List && v.items().size() == 1)
+        return asNumber(v.items().front(), range);
+    fail(cantMakeError(v, QStringLiteral("number"), range));
+}
+
+std::int64_t Interpreter::asInteger(const Value& v, const SourceRange& range)
+{
+    if (v.kind() == ValueClass::Integer)
+        return v.integerValue();
+    double d = 0;
+    try {
+        d = asNumber(v, range);
+    } catch (const ScriptException&) {
+        fail(cantMakeError(v, QStringLiteral("integer"), range));
+    }
+    const double rounded = std::nearbyint(d);
+    if (!std::isfinite(rounded) || std::fabs(rounded) > double(maxInteger))
+        fail(cantMakeError(v, QStringLiteral("integer"), range));
+    return std::int64_t(rounded);
+}
+
+bool Interpreter::asBoolean(const Value& v, const SourceRange& range)
+{
+    if (v.kind() == ValueClass::Boolean)
+        return v.booleanValue();
+    if (v.kind() == ValueClass::Text) {
+        if (v.string().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (v.string().compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    if (v.kind() == ValueClass::Integer && (v.integerValue() == 0 || v.integerValue() == 1))
+        return v.integerValue() == 1;
+    if (v.kind() == ValueClass::List && v.items().size() == 1)
+        return asBoolean(v.items().front(), range);
+    fail(cantMakeError(v, QStringLiteral("boolean"), range));
+}
+
+Value Interpreter::coerce(const Value& v, const QString& cls, const SourceRange& range)
+{
+    if (cls == QLatin1String("text"))
+        return Value::text(asText(v, range));
+    if (cls == QLatin1String("integer"))
+        return Value::integer(asInteger(v, range));
+    if (cls == QLatin1String("real")) {
+        try {
+            return Value::real(asNumber(v, range));
+        } catch (const ScriptException&) {
+            fail(cantMakeError(v, QStringLiteral("real"), range));
+        }
+    }
+    if (cls == QLatin1String("number")) {
+        if (v.isNumber())
+            return v;
+        if (v.kind() == ValueClass::Text) {
+            bool ok = false;
+            const Value n = numberFromText(v.string(), ok);
+            if (ok)
+                return n;
+        }
+        if (v.kind() == ValueClass::List && v.items().size() == 1)
+            return coerce(v.items().front(), cls, range);
+        fail(cantMakeError(v, QStringLiteral("number"), range));
+    }
+    if (cls == QLatin1String("boolean"))
+        return Value::boolean(asBoolean(v, range));
+    if (cls == QLatin1String("list"))
+        return v.kind() == ValueClass::List ? v : asList(v);
+    if (cls == QLatin1String("record")) {
+        if (v.kind() == ValueClass::Record)
+            return v;
+        fail(cantMakeError(v, QStringLiteral("record"), range));
+    }
+    if (cls == QLatin1String("alias") || cls == QLatin1String("file")) {
+        QString path;
+        if (v.kind() == ValueClass::File || v.kind() == ValueClass::Alias || v.kind() == ValueClass::Text)
+            path = v.string();
+        else
+            fail(cantMakeError(v, cls, range));
+        if (cls == QLatin1String("file"))
+            return Value::file(path);
+        if (path.isEmpty() || !QFileInfo::exists(path)) {
+            ScriptError e
+                = makeError(errors::fileNotFound, QStringLiteral("File %1 wasn’t found.").arg(path), range);
+            e.offendingObject = v;
+            fail(e);
+        }
+        return Value::alias(path);
+    }
+    if (cls == QLatin1String("posix path")) {
+        if (v.kind() == ValueClass::File || v.kind() == ValueClass::Alias || v.kind() == ValueClass::Text)
+            return Value::text(v.string());
+        fail(cantMakeError(v, cls, range));
+    }
+    if (cls == QLatin1String("class") && v.kind() == ValueClass::Class)
+        return v;
+    if (className(v) == cls)
+        return v;
+    fail(cantMakeError(v, cls, range));
+}
+
+std::vector<QString> Interpreter::textElements(
+    const QString& text, ElementClass cls, const SourceRange& range)
+{
+    std::vector<QString> out;
+    switch (cls) {
+    case ElementClass::Character:
+    case ElementClass::Item: {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        qsizetype start = 0;
+        while (finder.toNextBoundary() != -1) {
+            const qsizetype end = finder.position();
+            out.push_back(text.mid(start, end - start));
+            start = end;
+        }
+        break;
+    }
+    case ElementClass::Word: {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+        qsizetype start = 0;
+        while (finder.toNextBoundary() != -1) {
+            const qsizetype end = finder.position();
+            const QString piece = text.mid(start, end - start);
+            bool wordLike = false;
+            for (const QChar c : piece)
+                wordLike = wordLike || c.isLetterOrNumber();
+            if (wordLike)
+                out.push_back(piece);
+            start = end;
+        }
+        break;
+    }
+    case ElementClass::Paragraph: {
+        qsizetype start = 0;
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0x2028)
+                || c == QChar(0x2029)) {
+                out.push_back(text.mid(start, i - start));
+                if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                    ++i;
+                start = i + 1;
+            }
+        }
+        if (start < n)
+            out.push_back(text.mid(start));
+        break;
+    }
+    case ElementClass::TextItem: {
+        QStringList delimiters;
+        if (m_tids.kind() == ValueClass::List) {
+            for (const Value& d : m_tids.items())
+                delimiters.append(asText(d, range));
+        } else {
+            delimiters.append(m_tids.string());
+        }
+        delimiters.removeAll(QString());
+        if (delimiters.isEmpty()) {
+            out.push_back(text);
+            break;
+        }
+        qsizetype start = 0;
+        for (;;) {
+            qsizetype best = -1;
+            qsizetype bestLength = 0;
+            for (const QString& d : delimiters) {
+                const qsizetype at = text.indexOf(d, start, caseSensitivity());
+                if (at >= 0 && (best < 0 || at < best)) {
+                    best = at;
+                    bestLength = d.size();
+                }
+            }
+            if (best < 0)
+                break;
+            out.push_back(text.mid(start, best - start));
+            start = best + bestLength;
+        }
+        out.push_back(text.mid(start));
+        break;
+    }
+    default:
+        fail(cantGetError(
+            elementClassName(cls, QString(), true) + QStringLiteral(" of ") + quotedText(text), range));
+    }
+    return out;
+}
+
+Value Interpreter::referenceWith(const Value& base, ObjectSpecifier::Part part) const
+{
+    if (base.kind() != ValueClass::Reference)
+        return Value();
+    auto spec = std::make_shared<ObjectSpecifier>(*base.specifier());
+    spec->parts.push_back(std::move(part));
+    return Value::reference(std::move(spec));
+}
+
+std::shared_ptr<ApplicationAdapter> Interpreter::adapterFor(
+    const ObjectSpecifier& spec, const SourceRange& range)
+{
+    std::shared_ptr<ApplicationAdapter> adapter
+        = m_services.applications ? m_services.applications->find(spec) : nullptr;
+    if (!adapter) {
+        fail(cantGetError(spec.applicationId.isEmpty()
+                ? QStringLiteral("application ") + quotedText(spec.applicationName)
+                : QStringLiteral("application id ") + quotedText(spec.applicationId),
+            range));
+    }
+    return adapter;
+}
+
+Value Interpreter::evalContainer(const Node* container)
+{
+    if (!container)
+        return tellTarget();
+    switch (container->op) {
+    case Op::Element: {
+        const Value base = evalContainer(container->kid(0));
+        if (base.kind() != ValueClass::Reference)
+            return elementOf(base, *container);
+        return referenceWith(base, elementPart(*container));
+    }
+    case Op::Property: {
+        const Value base = evalContainer(container->kid(0));
+        if (base.kind() != ValueClass::Reference)
+            return propertyOf(base, container->name, *container);
+        return referenceWith(base, {ObjectSpecifier::PartKind::Property, container->name, Value()});
+    }
+    case Op::Term: {
+        const Value base = tellTarget();
+        if (base.kind() != ValueClass::Reference)
+            fail(variableNotDefinedError(container->name, container->range));
+        return referenceWith(base, {ObjectSpecifier::PartKind::Property, container->name, Value()});
+    }
+    default:
+        return evalValue(*container);
+    }
+}
+
+ObjectSpecifier::Part Interpreter::elementPart(const Node& n)
+{
+    ObjectSpecifier::Part part;
+    part.name = elementClassName(ElementClass(n.aux), n.name, false);
+    switch (ElementForm(n.sub)) {
+    case ElementForm::Every:
+        part.kind = ObjectSpecifier::PartKind::EveryElement;
+        break;
+    case ElementForm::Name:
+        part.kind = ObjectSpecifier::PartKind::ElementByName;
+        part.key = evalValue(*n.kids[1]);
+        break;
+    default:
+        part.kind = ObjectSpecifier::PartKind::ElementByIndex;
+        part.key = n.kids.size() > 1 ? evalValue(*n.kids[1]) : Value::integer(1);
+        break;
+    }
+    return part;
+}
+
+Value Interpreter::element(const Node& n)
+{
+    return elementOf(evalContainer(n.kid(0)), n);
+}
+
+Value Interpreter::elementOf(const Value& container, const Node& n)
+{
+    const ElementClass cls = ElementClass(n.aux);
+    const ElementForm form = ElementForm(n.sub);
+    if (container.kind() == ValueClass::Reference) {
+        Value ref = referenceWith(container, elementPart(n));
+        return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier());
+    }
+    // The elements as a list of values.
+    List items;
+    bool fromText = false;
+    if (container.kind() == ValueClass::Text) {
+        if (cls == ElementClass::Text) {
+            // handled below by character range
+        }
+        const ElementClass textClass = cls == ElementClass::Text ? ElementClass::Character : cls;
+        if (textClass != ElementClass::Character && textClass != ElementClass::Item
+            && textClass != ElementClass::Word && textClass != ElementClass::Paragraph
+            && textClass != ElementClass::TextItem) {
+            fail(cantGetError(elementClassName(cls, n.name, form == ElementForm::Every)
+                    + QStringLiteral(" of ") + sourceText(container),
+                n.range));
+        }
+        for (const QString& piece : textElements(container.string(), textClass, n.range))
+            items.push_back(Value::text(piece));
+        fromText = true;
+    } else if (container.kind() == ValueClass::List) {
+        if (cls == ElementClass::Item) {
+            items = container.items();
+        } else {
+            for (const Value& item : container.items()) {
+                const bool match = (cls == ElementClass::Integer && item.kind() == ValueClass::Integer)
+                    || (cls == ElementClass::Real && item.kind() == ValueClass::Real)
+                    || (cls == ElementClass::String && item.kind() == ValueClass::Text)
+                    || (cls == ElementClass::List && item.kind() == ValueClass::List)
+                    || (cls == ElementClass::Record && item.kind() == ValueClass::Record);
+                if (match)
+                    items.push_back(item);
+            }
+            if (cls == ElementClass::Character || cls == ElementClass::Word || cls == ElementClass::Paragraph
+                || cls == ElementClass::TextItem || cls == ElementClass::Text || cls == ElementClass::Other) {
+                fail(cantGetError(elementClassName(cls, n.name, form == ElementForm::Every)
+                        + QStringLiteral(" of ") + sourceText(container),
+                    n.range));
+            }
+        }
+    } else if (container.kind() == ValueClass::Record && cls == ElementClass::Item
+        && form == ElementForm::Every) {
+        return asList(container);
+    } else {
+        QString what = elementClassName(cls, n.name, form == ElementForm::Every);
+        if (form == ElementForm::Index && n.kids.size() > 1)
+            what += QLatin1Char(' ') + sourceText(eval(*n.kids[1]));
+        fail(cantGetError(what + QStringLiteral(" of ") + sourceText(container), n.range));
+    }
+    const auto size = std::int64_t(items.size());
+    auto describe = [&](const QString& key) {
+        return elementClassName(cls, n.name, false) + QLatin1Char(' ') + key + QStringLiteral(" of ")
+            + sourceText(container);
+    };
+    switch (form) {
+    case ElementForm::Every:
+        return Value::list(std::move(items));
+    case ElementForm::Middle:
+    case ElementForm::Some: {
+        if (size == 0)
+            fail(cantGetError(
+                QStringLiteral("%1 %2 of %3")
+                    .arg(form == ElementForm::Middle ? QStringLiteral("middle") : QStringLiteral("some"),
+                        elementClassName(cls, n.name, false), sourceText(container)),
+                n.range));
+        const std::int64_t i = form == ElementForm::Middle
+            ? (size - 1) / 2
+            : std::int64_t(QRandomGenerator::global()->bounded(quint64(size)));
+        return items[std::size_t(i)];
+    }
+    case ElementForm::Name:
+        fail(cantGetError(describe(sourceText(evalValue(*n.kids[1]))), n.range));
+    case ElementForm::Index: {
+        const std::int64_t index = asInteger(evalValue(*n.kids[1]), n.kids[1]->range);
+        const std::int64_t i = index < 0 ? size + index : index - 1;
+        if (index == 0 || i < 0 || i >= size)
+            fail(cantGetError(describe(QString::number(index)), n.range));
+        return items[std::size_t(i)];
+    }
+    case ElementForm::Range: {
+        const std::int64_t a = asInteger(evalValue(*n.kids[1]), n.kids[1]->range);
+        const std::int64_t b = asInteger(evalValue(*n.kids[2]), n.kids[2]->range);
+        std::int64_t i = a < 0 ? size + a : a - 1;
+        std::int64_t j = b < 0 ? size + b : b - 1;
+        if (i > j)
+            std::swap(i, j);
+        if (a == 0 || b == 0 || i < 0 || j >= size) {
+            const QString name
+                = cls == ElementClass::Text ? QStringLiteral("text") : elementClassName(cls, n.name, true);
+            fail(cantGetError(
+                QStringLiteral("%1 %2 thru %3 of %4").arg(name).arg(a).arg(b).arg(sourceText(container)),
+                n.range));
+        }
+        if (cls == ElementClass::Text && fromText) {
+            QString out;
+            for (std::int64_t k = i; k <= j; ++k)
+                out += items[std::size_t(k)].string();
+            return Value::text(out);
+        }
+        List slice(items.begin() + i, items.begin() + j + 1);
+        return Value::list(std::move(slice));
+    }
+    }
+    return Value();
+}
+
+Value Interpreter::property(const Node& n)
+{
+    const Value container = evalContainer(n.kid(0));
+    return propertyOf(container, n.name, n);
+}
+
+Value Interpreter::propertyOf(const Value& container, const QString& name, const Node& n)
+{
+    const QString lower = name.toLower();
+    if (container.kind() == ValueClass::Reference) {
+        Value ref = referenceWith(container, {ObjectSpecifier::PartKind::Property, name, Value()});
+        return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier());
+    }
+    if (container.kind() == ValueClass::Record) {
+        if (const Value* field = container.field(name))
+            return *field;
+    }
+    if (lower == QLatin1String("class")) {
+        const QString cls = className(container);
+        if (!cls.isEmpty())
+            return Value::classNamed(cls);
+    }
+    if (lower == QLatin1String("contents"))
+        return container;
+    if (lower == QLatin1String("length")) {
+        if (container.kind() == ValueClass::Text)
+            return Value::integer(
+                std::int64_t(textElements(container.string(), ElementClass::Character, n.range).size()));
+        if (container.kind() == ValueClass::List || container.kind() == ValueClass::Record)
+            return Value::integer(std::int64_t(container.count()));
+    }
+    if (lower == QLatin1String("rest") && container.kind() == ValueClass::List && !container.items().empty())
+        return Value::list(List(container.items().begin() + 1, container.items().end()));
+    if (lower == QLatin1String("reverse") && container.kind() == ValueClass::List)
+        return Value::list(List(container.items().rbegin(), container.items().rend()));
+    if (lower == QLatin1String("posix path")
+        && (container.kind() == ValueClass::File || container.kind() == ValueClass::Alias
+            || container.kind() == ValueClass::Text))
+        return Value::text(container.string());
+    if (lower == QLatin1String("quoted form") && container.kind() == ValueClass::Text) {
+        QString s = container.string();
+        s.replace(QLatin1String("'"), QLatin1String("'\\''"));
+        return Value::text(QLatin1Char('\'') + s + QLatin1Char('\''));
+    }
+    if (lower == QLatin1String("text item delimiters") && container.kind() == ValueClass::Constant)
+        return m_tids;
+    if (container.kind() == ValueClass::Script) {
+        // `x of me`: a property or global of the script
+        for (std::size_t i = 0; i < m_program.globals.size(); ++i) {
+            if (m_program.globals[i] == lower && !m_state.globals[i].isNothing())
+                return m_state.globals[i];
+        }
+    }
+    fail(cantGetError(name + QStringLiteral(" of ") + sourceText(container), n.range));
+}
+
+Value Interpreter::count(const Node& n)
+{
+    const Value v = evalContainer(n.kid(0));
+    switch (v.kind()) {
+    case ValueClass::List:
+    case ValueClass::Record:
+        return Value::integer(std::int64_t(v.count()));
+    case ValueClass::Text:
+        return Value::integer(
+            std::int64_t(textElements(v.string(), ElementClass::Character, n.range).size()));
+    case ValueClass::Reference: {
+        auto adapter = adapterFor(*v.specifier(), n.range);
+        CommandCall call;
+        call.name = QStringLiteral("count");
+        call.timeoutSeconds = m_timeout;
+        const std::optional<Value> result = adapter->command(*v.specifier(), call);
+        return result ? *result : Value::integer(0);
+    }
+    default:
+        return Value::integer(1);
+    }
+}
+
+Value Interpreter::sendCommand(const QString& name, std::optional<Value> direct, const Node& n)
+{
+    const Value target = tellTarget();
+    if (target.kind() != ValueClass::Reference)
+        fail(doesNotUnderstandError(name, n.range));
+    auto adapter = adapterFor(*target.specifier(), n.range);
+    CommandCall call;
+    call.name = name;
+    call.directParameter = std::move(direct);
+    call.timeoutSeconds = m_timeout;
+    const std::optional<Value> result = adapter->command(*target.specifier(), call);
+    return result ? *result : Value();
+}
+
+Value Interpreter::call(const Node& n)
+{
+    std::vector<Value> args;
+    args.reserve(n.kids.size());
+    for (const auto& kid : n.kids)
+        args.push_back(evalValue(*kid));
+    if (n.slot >= 0)
+        return callHandler(m_program.handlers[std::size_t(n.slot)], std::move(args), n);
+    if (n.sub == 1 && n.aux == 0) {
+        std::optional<Value> direct;
+        if (args.size() == 1)
+            direct = args.front();
+        else if (!args.empty())
+            direct = Value::list(std::move(args));
+        return sendCommand(n.name, direct, n);
+    }
+    fail(doesNotUnderstandError(n.name, n.range));
+}
+
+Value Interpreter::callHandler(const Handler& h, std::vector<Value> args, const Node& site)
+{
+    if (args.size() != h.parameters.size()) {
+        QString params;
+        for (const QString& p : h.parameters)
+            params += (params.isEmpty() ? QString() : QStringLiteral(", ")) + p;
+        fail(makeError(-1721,
+            QStringLiteral("%1 doesn’t match the parameters {%2} for %3.")
+                .arg(sourceText(Value::list(List(args.begin(), args.end()))), params, h.spelling),
+            site.range));
+    }
+    if (m_limits.maxCallDepth > 0 && m_callDepth >= m_limits.maxCallDepth)
+        fail(makeError(errors::stackOverflow, QStringLiteral("Stack overflow."), site.range));
+    std::vector<Value> frame(std::size_t(std::max(h.slotCount, 1)));
+    for (std::size_t i = 0; i < args.size(); ++i)
+        frame[i] = std::move(args[i]);
+    Value* savedFrame = m_frame;
+    Value savedResult = std::move(m_result);
+    std::vector<Value> savedTell;
+    savedTell.swap(m_tellStack);
+    m_result = Value();
+    m_frame = frame.data();
+    ++m_callDepth;
+    struct Restore
+    {
+        Interpreter& self;
+        Value* frame;
+        std::vector<Value>& tell;
+        ~Restore()
+        {
+            --self.m_callDepth;
+            self.m_frame = frame;
+            self.m_tellStack.swap(tell);
+        }
+    } restore {*this, savedFrame, savedTell};
+    const Flow flow = h.body ? execBlock(*h.body) : Flow::Normal;
+    Value out = flow == Flow::Return ? std::move(m_returnValue) : std::move(m_result);
+    m_returnValue = Value();
+    m_result = std::move(savedResult);
+    return out;
+}
+
+} // namespace
+
+RunResult runProgram(
+    const Program& program, ScriptState& state, const RuntimeServices& services, const QStringList& arguments)
+{
+    Interpreter interpreter(program, state, services);
+    return interpreter.run(arguments);
+}
+
+} // namespace lumarel::osa::internal

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "osa/ApplicationAdapter.h"
+#include "osa/Script.h"
+#include "osa/internal/Ast.h"
+
+#include <atomic>
+#include <functional>
+
+namespace lumarel::osa::internal {
+
+// What a run needs from the script object that owns it.
+struct RuntimeServices
+{
+    const ApplicationRegistry* applications = nullptr;
+    const std::atomic<bool>* cancelled = nullptr;
+    std::function<void(double seconds)> delay; // returns early when the run is cancelled
+    std::function<void(const Value&)> log;
+    std::function<Progress()> progress;
+    std::function<void(const Progress&)> setProgress; // also calls the script's hook
+    QString originPath;
+    ScriptLimits limits;
+};
+
+// State of a script that outlives one run: the values of its properties and globals.
+struct ScriptState
+{
+    std::vector<Value> globals;
+    bool initialized = false;
+};
+
+// Runs the program's run handler on the calling thread.
+RunResult runProgram(const Program& program, ScriptState& state, const RuntimeServices& services,
+    const QStringList& arguments);
+
+} // namespace lumarel::osa::internal

@@ -1,0 +1,1729 @@
+#include "osa/internal/Parser.h"
+
+#include <QSet>
+
+#include <array>
+#include <initializer_list>
+
+namespace lumarel::osa::internal {
+
+namespace {
+
+constexpr std::int64_t maxInteger = 536870911;
+
+const QSet<QString>& reservedWords()
+{
+    static const QSet<QString> words = {QStringLiteral("end"), QStringLiteral("then"), QStringLiteral("else"),
+        QStringLiteral("if"), QStringLiteral("repeat"), QStringLiteral("to"), QStringLiteral("of"),
+        QStringLiteral("on"), QStringLiteral("error"), QStringLiteral("try"), QStringLiteral("tell"),
+        QStringLiteral("set"), QStringLiteral("return"), QStringLiteral("by"), QStringLiteral("from"),
+        QStringLiteral("with"), QStringLiteral("in"), QStringLiteral("thru"), QStringLiteral("through"),
+        QStringLiteral("and"), QStringLiteral("or"), QStringLiteral("not"), QStringLiteral("is"),
+        QStringLiteral("as"), QStringLiteral("div"), QStringLiteral("mod"), QStringLiteral("contains"),
+        QStringLiteral("times"), QStringLiteral("while"), QStringLiteral("until"), QStringLiteral("exit"),
+        QStringLiteral("property"), QStringLiteral("global"), QStringLiteral("local"), QStringLiteral("copy"),
+        QStringLiteral("my"), QStringLiteral("every"), QStringLiteral("whose"), QStringLiteral("where")};
+    return words;
+}
+
+int ordinalIndex(const QString& w)
+{
+    static const std::array<const char*, 10> names
+        = {"first", "second", "third", "fourth", "fifth", "sixth", "seventh", "eighth", "ninth", "tenth"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (w == QLatin1String(names[i]))
+            return int(i) + 1;
+    }
+    if (w == QLatin1String("front"))
+        return 1;
+    return 0;
+}
+
+struct ElementWord
+{
+    const char* singular;
+    const char* plural;
+    ElementClass cls;
+};
+
+constexpr ElementWord elementWords[] = {
+    {"item", "items", ElementClass::Item},
+    {"character", "characters", ElementClass::Character},
+    {"word", "words", ElementClass::Word},
+    {"paragraph", "paragraphs", ElementClass::Paragraph},
+    {"integer", "integers", ElementClass::Integer},
+    {"real", "reals", ElementClass::Real},
+    {"string", "strings", ElementClass::String},
+    {"list", "lists", ElementClass::List},
+    {"record", "records", ElementClass::Record},
+};
+
+const QSet<QString>& classNames()
+{
+    static const QSet<QString> names = {QStringLiteral("integer"), QStringLiteral("real"),
+        QStringLiteral("text"), QStringLiteral("string"), QStringLiteral("list"), QStringLiteral("record"),
+        QStringLiteral("boolean"), QStringLiteral("number"), QStringLiteral("class"), QStringLiteral("alias"),
+        QStringLiteral("file"), QStringLiteral("script"), QStringLiteral("reference"), QStringLiteral("date"),
+        QStringLiteral("constant"), QStringLiteral("handler"), QStringLiteral("application")};
+    return names;
+}
+
+class Parser
+{
+public:
+    Parser(std::vector<Token> tokens, const ParseLimits& limits)
+        : m_t(std::move(tokens))
+        , m_limits(limits)
+    { }
+
+    Program run();
+
+private:
+    // tokens
+    const Token& cur() const { return m_t[m_p]; }
+    const Token& at(std::size_t k) const { return m_t[std::min(m_p + k, m_t.size() - 1)]; }
+    bool isWord(const char* w, std::size_t k = 0) const
+    {
+        const Token& t = at(k);
+        return t.kind == TokenKind::Word && t.text == QLatin1String(w);
+    }
+    bool isWords(std::initializer_list<const char*> words) const
+    {
+        std::size_t k = 0;
+        for (const char* w : words) {
+            if (!isWord(w, k++))
+                return false;
+        }
+        return true;
+    }
+    bool isSymbol(const char* s, std::size_t k = 0) const
+    {
+        const Token& t = at(k);
+        if (t.kind != TokenKind::Symbol)
+            return false;
+        // Every symbol but ≠ ≤ ≥ is one ASCII character.
+        if (s[1] == 0)
+            return t.text.size() == 1 && t.text.at(0) == QLatin1Char(s[0]);
+        return t.text == QString::fromUtf8(s);
+    }
+    bool atLineEnd() const { return cur().kind == TokenKind::Newline || cur().kind == TokenKind::End; }
+    bool atLineEnd_at(std::size_t k) const
+    {
+        return at(k).kind == TokenKind::Newline || at(k).kind == TokenKind::End;
+    }
+    const Token& take() { return m_t[m_p < m_t.size() - 1 ? m_p++ : m_p]; }
+    bool acceptWord(const char* w)
+    {
+        if (!isWord(w))
+            return false;
+        ++m_p;
+        return true;
+    }
+    bool acceptWords(std::initializer_list<const char*> words)
+    {
+        if (!isWords(words))
+            return false;
+        m_p += words.size();
+        return true;
+    }
+    bool acceptSymbol(const char* s)
+    {
+        if (!isSymbol(s))
+            return false;
+        ++m_p;
+        return true;
+    }
+    void skipNewlines()
+    {
+        while (cur().kind == TokenKind::Newline)
+            ++m_p;
+    }
+    qsizetype lastEnd() const { return m_p > 0 ? m_t[m_p - 1].range.end() : 0; }
+
+    QString found(const Token& t) const
+    {
+        if (t.kind == TokenKind::Word && reservedWords().contains(t.text))
+            return QStringLiteral("“%1”").arg(t.text);
+        return describeToken(t);
+    }
+    [[noreturn]] void expected(const QString& what) const
+    {
+        throw ScriptException(makeError(errors::syntaxExpected,
+            QStringLiteral("Expected %1 but found %2.").arg(what, found(cur())), cur().range));
+    }
+    void expectWord(const char* w)
+    {
+        if (!acceptWord(w))
+            expected(QStringLiteral("“%1”").arg(QLatin1String(w)));
+    }
+    void expectSymbol(const char* s)
+    {
+        if (!acceptSymbol(s))
+            expected(QStringLiteral("“%1”").arg(QString::fromUtf8(s)));
+    }
+    void expectLineEnd()
+    {
+        if (atLineEnd())
+            return;
+        const Token& prev = m_t[m_p > 0 ? m_p - 1 : 0];
+        const Token& t = cur();
+        auto isOperand = [](const Token& x) {
+            return x.kind == TokenKind::Word || x.kind == TokenKind::PipedWord || x.kind == TokenKind::Integer
+                || x.kind == TokenKind::Real || x.kind == TokenKind::String;
+        };
+        if (m_p > 0 && isOperand(prev) && isOperand(t) && !reservedWords().contains(t.text)
+            && !reservedWords().contains(prev.text)) {
+            throw ScriptException(makeError(errors::syntaxCantGoAfter,
+                QStringLiteral("A %1 can’t go after this %2.").arg(describeToken(t), describeToken(prev)),
+                t.range));
+        }
+        expected(QStringLiteral("end of line"));
+    }
+
+    struct DepthGuard
+    {
+        Parser& p;
+        explicit DepthGuard(Parser& parser)
+            : p(parser)
+        {
+            if (++p.m_depth > p.m_limits.maxDepth) {
+                throw ScriptException(
+                    makeError(errors::stackOverflow, QStringLiteral("Stack overflow."), p.cur().range));
+            }
+        }
+        ~DepthGuard() { --p.m_depth; }
+    };
+
+    NodePtr node(Op op, qsizetype start)
+    {
+        auto n = std::make_unique<Node>();
+        n->op = op;
+        n->range = {start, std::max<qsizetype>(0, lastEnd() - start)};
+        return n;
+    }
+    void finish(Node& n, qsizetype start) { n.range = {start, std::max<qsizetype>(0, lastEnd() - start)}; }
+
+    // top level
+    void parseTopLevel(Node& body);
+    void parseHandler();
+    void parseProperty();
+    void parseUse();
+    NodePtr parseBlock(bool inTry = false);
+    void parseEnd(const char* keyword, const char* keyword2 = nullptr);
+
+    // statements
+    NodePtr parseStatement();
+    NodePtr parseSetTarget();
+    NodePtr parseIf(qsizetype start);
+    NodePtr parseRepeat(qsizetype start);
+    NodePtr parseTry(qsizetype start);
+    NodePtr parseError(qsizetype start);
+    NodePtr parseTell(qsizetype start);
+    NodePtr parseConsidering(qsizetype start, bool considering);
+    NodePtr parseDeclaration(qsizetype start, int kind);
+
+    // expressions
+    NodePtr parseExpression();
+    NodePtr parseOr();
+    NodePtr parseAnd();
+    NodePtr parseNot();
+    NodePtr parseComparison();
+    NodePtr parseConcat();
+    NodePtr parseAdditive();
+    NodePtr parseMultiplicative();
+    NodePtr parsePower();
+    NodePtr parseUnary();
+    NodePtr parsePostfix();
+    NodePtr parsePrimary(bool allowOf = true);
+    NodePtr attachTo(NodePtr inner, NodePtr container, qsizetype start);
+    NodePtr parseWord(bool allowOf);
+    NodePtr parseIndex();
+    NodePtr parseContainer();
+    NodePtr parseElement(ElementClass cls, const QString& className, int ordinal, bool every, bool plural,
+        qsizetype start, bool allowOf);
+    NodePtr parseListOrRecord();
+    bool matchComparison(BinaryOp& op);
+    QString parseClassName();
+    bool startsExpression(std::size_t k = 0) const;
+    bool isElementWord(ElementClass& cls, bool& plural, std::size_t& words) const;
+
+    std::vector<Token> m_t;
+    std::size_t m_p = 0;
+    ParseLimits m_limits;
+    int m_depth = 0;
+    int m_tellApplication = 0;
+    Program m_program;
+    bool m_sawExplicitRun = false;
+};
+
+Program Parser::run()
+{
+    Handler implicitRun;
+    implicitRun.name = QStringLiteral("run");
+    implicitRun.body = std::make_unique<Node>();
+    implicitRun.body->op = Op::Block;
+    parseTopLevel(*implicitRun.body);
+    if (!m_sawExplicitRun) {
+        m_program.runHandler = int(m_program.handlers.size());
+        m_program.handlers.push_back(std::move(implicitRun));
+    } else if (!implicitRun.body->kids.empty()) {
+        throw ScriptException(
+            makeError(errors::handlerTwice, QStringLiteral("The run handler is specified more than once."),
+                implicitRun.body->kids.front()->range));
+    }
+    return std::move(m_program);
+}
+
+void Parser::parseTopLevel(Node& body)
+{
+    for (;;) {
+        skipNewlines();
+        if (cur().kind == TokenKind::End)
+            return;
+        if (isWord("on") || isWord("to")) {
+            if (isWord("on") && isWord("error", 1))
+                expected(QStringLiteral("expression"));
+            parseHandler();
+        } else if (isWord("property") || isWord("prop")) {
+            parseProperty();
+        } else if (isWord("use")) {
+            parseUse();
+        } else if (isWord("end") || isWord("else")) {
+            expected(QStringLiteral("end of script"));
+        } else {
+            body.kids.push_back(parseStatement());
+        }
+        expectLineEnd();
+    }
+}
+
+void Parser::parseHandler()
+{
+    const qsizetype start = cur().range.location;
+    take();
+    if (cur().kind != TokenKind::Word && cur().kind != TokenKind::PipedWord)
+        expected(QStringLiteral("identifier"));
+    Handler h;
+    h.spelling = cur().kind == TokenKind::Word ? cur().spelling : cur().text;
+    h.name = cur().text.toLower();
+    take();
+    if (acceptSymbol("(")) {
+        if (!acceptSymbol(")")) {
+            for (;;) {
+                if (cur().kind != TokenKind::Word && cur().kind != TokenKind::PipedWord)
+                    expected(QStringLiteral("identifier"));
+                const QString param = take().text.toLower();
+                if (std::find(h.parameters.begin(), h.parameters.end(), param) != h.parameters.end()) {
+                    throw ScriptException(makeError(-2750,
+                        QStringLiteral("The %1 parameter is specified more than once.").arg(param),
+                        m_t[m_p - 1].range));
+                }
+                h.parameters.push_back(param);
+                if (acceptSymbol(")"))
+                    break;
+                expectSymbol(",");
+            }
+        }
+    } else if (cur().kind == TokenKind::Word || cur().kind == TokenKind::PipedWord) {
+        // `on run argv`, `on open theFiles`: one direct parameter
+        h.parameters.push_back(take().text.toLower());
+    }
+    if (!atLineEnd())
+        expectLineEnd();
+    h.body = parseBlock();
+    if (!isWord("end"))
+        expected(QStringLiteral("“end”"));
+    take();
+    if (!atLineEnd()) {
+        const Token& t = cur();
+        if ((t.kind == TokenKind::Word || t.kind == TokenKind::PipedWord) && t.text.toLower() == h.name)
+            take();
+        else
+            expected(QStringLiteral("“end %1”").arg(h.spelling));
+    }
+    h.range = {start, lastEnd() - start};
+    for (const Handler& other : m_program.handlers) {
+        if (other.name == h.name) {
+            throw ScriptException(makeError(errors::handlerTwice,
+                QStringLiteral("The %1 handler is specified more than once.").arg(h.spelling), h.range));
+        }
+    }
+    if (h.name == QLatin1String("run")) {
+        m_sawExplicitRun = true;
+        m_program.runHandler = int(m_program.handlers.size());
+        m_program.runTakesArguments = !h.parameters.empty();
+    }
+    m_program.handlers.push_back(std::move(h));
+}
+
+void Parser::parseProperty()
+{
+    const qsizetype start = cur().range.location;
+    take();
+    if (cur().kind != TokenKind::Word && cur().kind != TokenKind::PipedWord)
+        expected(QStringLiteral("identifier"));
+    Property p;
+    p.name = take().text.toLower();
+    if (!acceptSymbol(":"))
+        expected(QStringLiteral("“:”"));
+    p.initializer = parseExpression();
+    p.range = {start, lastEnd() - start};
+    for (const Property& other : m_program.properties) {
+        if (other.name == p.name) {
+            throw ScriptException(makeError(
+                -2751, QStringLiteral("The %1 property is specified more than once.").arg(p.name), p.range));
+        }
+    }
+    m_program.properties.push_back(std::move(p));
+}
+
+void Parser::parseUse()
+{
+    const qsizetype start = cur().range.location;
+    take();
+    // `use name : script "X"` binds a property; `use script "X"` imports its terms.
+    if ((cur().kind == TokenKind::Word || cur().kind == TokenKind::PipedWord) && isSymbol(":", 1))
+        m_p += 2;
+    if (acceptWords({"scripting", "additions"})) {
+        return;
+    }
+    if (acceptWord("framework")) {
+        if (cur().kind != TokenKind::String)
+            expected(QStringLiteral("“\"”"));
+        take();
+        return;
+    }
+    if (acceptWord("applescript")) {
+        if (acceptWord("version"))
+            parsePrimary();
+        return;
+    }
+    if (acceptWord("script") || acceptWord("application")) {
+        const Token& nameToken = cur();
+        if (nameToken.kind != TokenKind::String)
+            expected(QStringLiteral("“\"”"));
+        take();
+        const QString name = nameToken.text;
+        if (acceptWord("version"))
+            parsePrimary();
+        m_program.usedLibraries.push_back({name, {start, lastEnd() - start}});
+        return;
+    }
+    expected(QStringLiteral("“script”, “framework” or “scripting additions”"));
+}
+
+NodePtr Parser::parseBlock(bool inTry)
+{
+    DepthGuard guard(*this);
+    auto block = std::make_unique<Node>();
+    block->op = Op::Block;
+    const qsizetype start = cur().range.location;
+    for (;;) {
+        skipNewlines();
+        if (cur().kind == TokenKind::End)
+            break;
+        if (isWord("end") || isWord("else") || (inTry && isWord("on") && isWord("error", 1)))
+            break;
+        if (isWord("on") || isWord("to") || isWord("property")) {
+            if (isWord("to"))
+                expected(QStringLiteral("expression"));
+            expected(QStringLiteral("“end”"));
+        }
+        block->kids.push_back(parseStatement());
+        expectLineEnd();
+    }
+    block->range = {start, std::max<qsizetype>(0, lastEnd() - start)};
+    return block;
+}
+
+void Parser::parseEnd(const char* keyword, const char* keyword2)
+{
+    if (!isWord("end"))
+        expected(QStringLiteral("“end”"));
+    take();
+    if (atLineEnd())
+        return;
+    if (acceptWord(keyword))
+        return;
+    if (keyword2 && acceptWord(keyword2))
+        return;
+    expected(QStringLiteral("“end %1”").arg(QLatin1String(keyword)));
+}
+
+NodePtr Parser::parseStatement()
+{
+    DepthGuard guard(*this);
+    const qsizetype start = cur().range.location;
+    if (acceptWord("set")) {
+        if (isWord("end") || isWord("beginning")) {
+            const bool beginning = isWord("beginning");
+            take();
+            if (!acceptWord("of"))
+                expected(QStringLiteral("“of”"));
+            auto n = std::make_unique<Node>();
+            n->op = Op::SetEnd;
+            n->aux = beginning ? 1 : 0;
+            n->kids.push_back(parseContainer());
+            expectWord("to");
+            n->kids.push_back(parseExpression());
+            finish(*n, start);
+            return n;
+        }
+        auto target = parseSetTarget();
+        expectWord("to");
+        auto value = parseExpression();
+        auto n = std::make_unique<Node>();
+        n->op = Op::Set;
+        n->kids.push_back(std::move(target));
+        n->kids.push_back(std::move(value));
+        finish(*n, start);
+        return n;
+    }
+    if (acceptWord("copy")) {
+        auto value = parseExpression();
+        expectWord("to");
+        auto n = std::make_unique<Node>();
+        if (isWord("end") || isWord("beginning")) {
+            n->op = Op::SetEnd;
+            n->aux = isWord("beginning") ? 1 : 0;
+            take();
+            expectWord("of");
+            n->kids.push_back(parseContainer());
+            n->kids.push_back(std::move(value));
+            n->sub = 1; // copy
+        } else {
+            n->op = Op::Copy;
+            n->kids.push_back(std::move(value));
+            n->kids.push_back(parseSetTarget());
+        }
+        finish(*n, start);
+        return n;
+    }
+    if (acceptWord("return")) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Return;
+        if (!atLineEnd() && !isWord("else"))
+            n->kids.push_back(parseExpression());
+        finish(*n, start);
+        return n;
+    }
+    if (acceptWord("if"))
+        return parseIf(start);
+    if (acceptWord("repeat"))
+        return parseRepeat(start);
+    if (acceptWord("exit")) {
+        acceptWord("repeat");
+        return node(Op::ExitRepeat, start);
+    }
+    if (acceptWord("try"))
+        return parseTry(start);
+    if (acceptWord("error"))
+        return parseError(start);
+    if (acceptWord("tell"))
+        return parseTell(start);
+    if (acceptWords({"using", "terms", "from"})) {
+        auto target = parseExpression();
+        auto n = std::make_unique<Node>();
+        n->op = Op::Tell;
+        n->sub = 1; // terms only: the body does not send to the target
+        n->kids.push_back(std::move(target));
+        expectLineEnd();
+        n->kids.push_back(parseBlock());
+        if (!isWord("end"))
+            expected(QStringLiteral("“end”"));
+        take();
+        acceptWords({"using", "terms", "from"});
+        finish(*n, start);
+        return n;
+    }
+    if (acceptWord("considering"))
+        return parseConsidering(start, true);
+    if (acceptWord("ignoring"))
+        return parseConsidering(start, false);
+    if (isWords({"with", "timeout"})) {
+        m_p += 2;
+        acceptWord("of");
+        auto seconds = parseExpression();
+        if (!acceptWord("seconds") && !acceptWord("second"))
+            expected(QStringLiteral("“seconds”"));
+        expectLineEnd();
+        auto n = std::make_unique<Node>();
+        n->op = Op::Timeout;
+        n->kids.push_back(std::move(seconds));
+        n->kids.push_back(parseBlock());
+        parseEnd("timeout");
+        finish(*n, start);
+        return n;
+    }
+    if (acceptWord("delay")) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Delay;
+        if (!atLineEnd())
+            n->kids.push_back(parseExpression());
+        finish(*n, start);
+        return n;
+    }
+    if (acceptWord("log")) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Log;
+        n->kids.push_back(parseExpression());
+        finish(*n, start);
+        return n;
+    }
+    if (acceptWord("global"))
+        return parseDeclaration(start, 1);
+    if (acceptWord("local"))
+        return parseDeclaration(start, 2);
+    if (acceptWord("get")) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::ExprStatement;
+        n->kids.push_back(parseExpression());
+        finish(*n, start);
+        return n;
+    }
+    // The commands every application understands.
+    if (m_tellApplication > 0
+        && (isWord("activate") || isWord("quit") || isWord("launch") || isWord("reopen") || isWord("run"))
+        && (atLineEnd_at(1) || startsExpression(1))) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Command;
+        n->name = take().text;
+        if (!atLineEnd())
+            n->kids.push_back(parseExpression());
+        finish(*n, start);
+        auto s = std::make_unique<Node>();
+        s->op = Op::ExprStatement;
+        s->range = n->range;
+        s->kids.push_back(std::move(n));
+        return s;
+    }
+    // Inside an application's tell block, `word expression` is a command with a direct parameter.
+    if (m_tellApplication > 0 && cur().kind == TokenKind::Word && !reservedWords().contains(cur().text)
+        && !classNames().contains(cur().text) && startsExpression(1)) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Command;
+        n->name = take().text;
+        n->kids.push_back(parseExpression());
+        finish(*n, start);
+        auto s = std::make_unique<Node>();
+        s->op = Op::ExprStatement;
+        s->range = n->range;
+        s->kids.push_back(std::move(n));
+        return s;
+    }
+    auto n = std::make_unique<Node>();
+    n->op = Op::ExprStatement;
+    n->kids.push_back(parseExpression());
+    finish(*n, start);
+    return n;
+}
+
+NodePtr Parser::parseSetTarget()
+{
+    const qsizetype start = cur().range.location;
+    if (isSymbol("{")) {
+        take();
+        auto n = std::make_unique<Node>();
+        n->op = Op::ListLit;
+        if (!acceptSymbol("}")) {
+            for (;;) {
+                n->kids.push_back(parseSetTarget());
+                if (acceptSymbol("}"))
+                    break;
+                expectSymbol(",");
+            }
+        }
+        finish(*n, start);
+        return n;
+    }
+    auto target = parsePostfix();
+    switch (target->op) {
+    case Op::Variable:
+    case Op::Term:
+    case Op::Element:
+    case Op::Property:
+    case Op::TextItemDelimiters:
+    case Op::ProgressProperty:
+        return target;
+    default:
+        break;
+    }
+    throw ScriptException(
+        makeError(-10006, QStringLiteral("Can’t set that. Access not allowed."), target->range));
+}
+
+NodePtr Parser::parseIf(qsizetype start)
+{
+    auto n = std::make_unique<Node>();
+    n->op = Op::If;
+    n->kids.push_back(parseExpression());
+    acceptWord("then");
+    if (!atLineEnd()) {
+        // one-line form
+        auto block = std::make_unique<Node>();
+        block->op = Op::Block;
+        block->kids.push_back(parseStatement());
+        block->range = block->kids.back()->range;
+        n->kids.push_back(std::move(block));
+        finish(*n, start);
+        return n;
+    }
+    n->kids.push_back(parseBlock());
+    for (;;) {
+        if (isWords({"else", "if"})) {
+            m_p += 2;
+            n->kids.push_back(parseExpression());
+            acceptWord("then");
+            expectLineEnd();
+            n->kids.push_back(parseBlock());
+            continue;
+        }
+        if (acceptWord("else")) {
+            expectLineEnd();
+            n->kids.push_back(parseBlock());
+            n->aux = 1;
+        }
+        break;
+    }
+    parseEnd("if");
+    finish(*n, start);
+    return n;
+}
+
+NodePtr Parser::parseRepeat(qsizetype start)
+{
+    auto n = std::make_unique<Node>();
+    if (atLineEnd()) {
+        n->op = Op::RepeatForever;
+    } else if (acceptWord("while") || (isWord("until") && take().kind == TokenKind::Word)) {
+        n->op = Op::RepeatWhile;
+        n->aux = m_t[m_p - 1].text == QLatin1String("until") ? 1 : 0;
+        n->kids.push_back(parseExpression());
+    } else if (acceptWord("with")) {
+        if (cur().kind != TokenKind::Word && cur().kind != TokenKind::PipedWord)
+            expected(QStringLiteral("identifier"));
+        n->name = take().text.toLower();
+        if (acceptWord("from")) {
+            n->op = Op::RepeatFrom;
+            n->kids.push_back(parseExpression());
+            expectWord("to");
+            n->kids.push_back(parseExpression());
+            if (acceptWord("by"))
+                n->kids.push_back(parseExpression());
+            else
+                n->kids.push_back(nullptr);
+        } else if (acceptWord("in")) {
+            n->op = Op::RepeatIn;
+            n->kids.push_back(parseExpression());
+        } else {
+            expected(QStringLiteral("“from” or “in”"));
+        }
+    } else {
+        n->op = Op::RepeatTimes;
+        n->kids.push_back(parseExpression());
+        acceptWord("times");
+    }
+    expectLineEnd();
+    n->kids.push_back(parseBlock());
+    parseEnd("repeat");
+    finish(*n, start);
+    return n;
+}
+
+NodePtr Parser::parseTry(qsizetype start)
+{
+    auto n = std::make_unique<Node>();
+    n->op = Op::Try;
+    expectLineEnd();
+    n->kids.push_back(parseBlock(true));
+    if (isWord("on") && isWord("error", 1)) {
+        m_p += 2;
+        auto varName = [&](int index) {
+            if (cur().kind != TokenKind::Word && cur().kind != TokenKind::PipedWord)
+                expected(QStringLiteral("identifier"));
+            n->errorNames[index] = take().text.toLower();
+        };
+        if ((cur().kind == TokenKind::Word && !isWord("number") && !isWord("from") && !isWord("to")
+                && !isWord("partial"))
+            || cur().kind == TokenKind::PipedWord)
+            varName(0);
+        for (;;) {
+            if (acceptWord("number"))
+                varName(1);
+            else if (acceptWord("from"))
+                varName(2);
+            else if (acceptWord("to"))
+                varName(3);
+            else if (acceptWords({"partial", "result"}))
+                varName(4);
+            else
+                break;
+        }
+        expectLineEnd();
+        n->kids.push_back(parseBlock());
+    } else {
+        n->kids.push_back(nullptr);
+    }
+    parseEnd("try", "error");
+    finish(*n, start);
+    return n;
+}
+
+NodePtr Parser::parseError(qsizetype start)
+{
+    auto n = std::make_unique<Node>();
+    n->op = Op::Error;
+    n->kids.resize(5);
+    if (!atLineEnd() && !isWord("number") && !isWord("from") && !isWord("partial") && !isWord("to"))
+        n->kids[0] = parseExpression();
+    for (;;) {
+        if (acceptWord("number"))
+            n->kids[1] = parseExpression();
+        else if (acceptWord("from"))
+            n->kids[2] = parseExpression();
+        else if (acceptWords({"partial", "result"}))
+            n->kids[3] = parseExpression();
+        else if (acceptWord("to")) {
+            const qsizetype classStart = cur().range.location;
+            auto cls = std::make_unique<Node>();
+            cls->op = Op::Literal;
+            cls->literal = Value::classNamed(parseClassName());
+            finish(*cls, classStart);
+            n->kids[4] = std::move(cls);
+        } else
+            break;
+    }
+    finish(*n, start);
+    return n;
+}
+
+NodePtr Parser::parseTell(qsizetype start)
+{
+    auto n = std::make_unique<Node>();
+    n->op = Op::Tell;
+    n->kids.push_back(parseExpression());
+    const bool application = n->kids[0]->op == Op::Application;
+    if (application)
+        ++m_tellApplication;
+    if (acceptWord("to")) {
+        auto block = std::make_unique<Node>();
+        block->op = Op::Block;
+        block->kids.push_back(parseStatement());
+        block->range = block->kids.back()->range;
+        n->kids.push_back(std::move(block));
+    } else {
+        expectLineEnd();
+        n->kids.push_back(parseBlock());
+        parseEnd("tell");
+    }
+    if (application)
+        --m_tellApplication;
+    finish(*n, start);
+    return n;
+}
+
+NodePtr Parser::parseConsidering(qsizetype start, bool considering)
+{
+    auto n = std::make_unique<Node>();
+    n->op = Op::Considering;
+    bool mode = considering;
+    for (;;) {
+        if (acceptWord("case"))
+            n->aux = mode ? 1 : 2;
+        else if (acceptWords({"white", "space"}) || acceptWord("diacriticals") || acceptWord("hyphens")
+            || acceptWord("punctuation") || acceptWord("expansion") || acceptWords({"numeric", "strings"})
+            || acceptWords({"application", "responses"})) {
+        } else {
+            expected(QStringLiteral("attribute"));
+        }
+        if (acceptSymbol(",") || acceptWord("and"))
+            continue;
+        if (acceptWord("but")) {
+            if (acceptWord("ignoring"))
+                mode = false;
+            else if (acceptWord("considering"))
+                mode = true;
+            else
+                expected(QStringLiteral("“considering” or “ignoring”"));
+            continue;
+        }
+        break;
+    }
+    expectLineEnd();
+    n->kids.push_back(parseBlock());
+    parseEnd(considering ? "considering" : "ignoring");
+    finish(*n, start);
+    return n;
+}
+
+NodePtr Parser::parseDeclaration(qsizetype start, int kind)
+{
+    auto n = std::make_unique<Node>();
+    n->op = Op::Nop;
+    n->aux = kind;
+    for (;;) {
+        if (cur().kind != TokenKind::Word && cur().kind != TokenKind::PipedWord)
+            expected(QStringLiteral("identifier"));
+        n->labels.push_back(take().text.toLower());
+        if (!acceptSymbol(","))
+            break;
+    }
+    finish(*n, start);
+    return n;
+}
+
+// expressions
+
+bool Parser::startsExpression(std::size_t k) const
+{
+    const Token& t = at(k);
+    switch (t.kind) {
+    case TokenKind::Integer:
+    case TokenKind::Real:
+    case TokenKind::String:
+    case TokenKind::PipedWord:
+        return true;
+    case TokenKind::Word:
+        return !reservedWords().contains(t.text) || t.text == QLatin1String("my")
+            || t.text == QLatin1String("every") || t.text == QLatin1String("not");
+    case TokenKind::Symbol:
+        return t.text == QLatin1String("{") || t.text == QLatin1String("-");
+    default:
+        return false;
+    }
+}
+
+NodePtr Parser::parseExpression()
+{
+    DepthGuard guard(*this);
+    return parseOr();
+}
+
+NodePtr Parser::parseOr()
+{
+    const qsizetype start = cur().range.location;
+    auto left = parseAnd();
+    while (acceptWord("or")) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Or;
+        n->kids.push_back(std::move(left));
+        n->kids.push_back(parseAnd());
+        finish(*n, start);
+        left = std::move(n);
+    }
+    return left;
+}
+
+NodePtr Parser::parseAnd()
+{
+    const qsizetype start = cur().range.location;
+    auto left = parseNot();
+    while (acceptWord("and")) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::And;
+        n->kids.push_back(std::move(left));
+        n->kids.push_back(parseNot());
+        finish(*n, start);
+        left = std::move(n);
+    }
+    return left;
+}
+
+NodePtr Parser::parseNot()
+{
+    const qsizetype start = cur().range.location;
+    if (acceptWord("not")) {
+        DepthGuard guard(*this);
+        auto n = std::make_unique<Node>();
+        n->op = Op::Unary;
+        n->aux = int(UnaryOp::Not);
+        n->kids.push_back(parseNot());
+        finish(*n, start);
+        return n;
+    }
+    return parseComparison();
+}
+
+bool Parser::matchComparison(BinaryOp& op)
+{
+    if (cur().kind == TokenKind::Symbol) {
+        const QString& s = cur().text;
+        if (s.size() != 1)
+            return false;
+        const struct
+        {
+            char16_t symbol;
+            BinaryOp op;
+        } symbols[] = {{u'=', BinaryOp::Equal}, {u'≠', BinaryOp::NotEqual}, {u'<', BinaryOp::Less},
+            {u'≤', BinaryOp::LessEqual}, {u'>', BinaryOp::Greater}, {u'≥', BinaryOp::GreaterEqual}};
+        for (const auto& entry : symbols) {
+            if (s.at(0) == QChar(entry.symbol)) {
+                op = entry.op;
+                ++m_p;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (cur().kind != TokenKind::Word)
+        return false;
+    struct Phrase
+    {
+        std::initializer_list<const char*> words;
+        BinaryOp op;
+    };
+    static const Phrase phrases[] = {
+        {{"is", "not", "greater", "than", "or", "equal", "to"}, BinaryOp::Less},
+        {{"is", "not", "less", "than", "or", "equal", "to"}, BinaryOp::Greater},
+        {{"is", "greater", "than", "or", "equal", "to"}, BinaryOp::GreaterEqual},
+        {{"is", "less", "than", "or", "equal", "to"}, BinaryOp::LessEqual},
+        {{"greater", "than", "or", "equal", "to"}, BinaryOp::GreaterEqual},
+        {{"less", "than", "or", "equal", "to"}, BinaryOp::LessEqual},
+        {{"is", "not", "equal", "to"}, BinaryOp::NotEqual},
+        {{"isn't", "equal", "to"}, BinaryOp::NotEqual},
+        {{"is", "not", "greater", "than"}, BinaryOp::LessEqual},
+        {{"is", "not", "less", "than"}, BinaryOp::GreaterEqual},
+        {{"is", "not", "contained", "by"}, BinaryOp::IsNotIn},
+        {{"does", "not", "come", "before"}, BinaryOp::GreaterEqual},
+        {{"does", "not", "come", "after"}, BinaryOp::LessEqual},
+        {{"is", "greater", "than"}, BinaryOp::Greater},
+        {{"is", "less", "than"}, BinaryOp::Less},
+        {{"is", "equal", "to"}, BinaryOp::Equal},
+        {{"is", "contained", "by"}, BinaryOp::IsIn},
+        {{"does", "not", "equal"}, BinaryOp::NotEqual},
+        {{"does", "not", "contain"}, BinaryOp::NotContains},
+        {{"doesn't", "come", "before"}, BinaryOp::GreaterEqual},
+        {{"doesn't", "come", "after"}, BinaryOp::LessEqual},
+        {{"is", "not", "in"}, BinaryOp::IsNotIn},
+        {{"greater", "than"}, BinaryOp::Greater},
+        {{"less", "than"}, BinaryOp::Less},
+        {{"equal", "to"}, BinaryOp::Equal},
+        {{"is", "not"}, BinaryOp::NotEqual},
+        {{"is", "in"}, BinaryOp::IsIn},
+        {{"isn't", "in"}, BinaryOp::IsNotIn},
+        {{"doesn't", "equal"}, BinaryOp::NotEqual},
+        {{"doesn't", "contain"}, BinaryOp::NotContains},
+        {{"comes", "before"}, BinaryOp::Less},
+        {{"comes", "after"}, BinaryOp::Greater},
+        {{"starts", "with"}, BinaryOp::StartsWith},
+        {{"start", "with"}, BinaryOp::StartsWith},
+        {{"begins", "with"}, BinaryOp::StartsWith},
+        {{"begin", "with"}, BinaryOp::StartsWith},
+        {{"ends", "with"}, BinaryOp::EndsWith},
+        {{"end", "with"}, BinaryOp::EndsWith},
+        {{"isn't"}, BinaryOp::NotEqual},
+        {{"is"}, BinaryOp::Equal},
+        {{"equals"}, BinaryOp::Equal},
+        {{"contains"}, BinaryOp::Contains},
+    };
+    for (const Phrase& phrase : phrases) {
+        if (isWords(phrase.words)) {
+            m_p += phrase.words.size();
+            op = phrase.op;
+            return true;
+        }
+    }
+    return false;
+}
+
+NodePtr Parser::parseComparison()
+{
+    const qsizetype start = cur().range.location;
+    auto left = parseConcat();
+    BinaryOp op;
+    while (matchComparison(op)) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Binary;
+        n->aux = int(op);
+        n->kids.push_back(std::move(left));
+        n->kids.push_back(parseConcat());
+        finish(*n, start);
+        left = std::move(n);
+    }
+    return left;
+}
+
+QString Parser::parseClassName()
+{
+    if (acceptWords({"unicode", "text"}))
+        return QStringLiteral("text");
+    if (acceptWords({"posix", "file"}))
+        return QStringLiteral("file");
+    if (acceptWords({"posix", "path"}))
+        return QStringLiteral("posix path");
+    if (cur().kind == TokenKind::Word || cur().kind == TokenKind::PipedWord) {
+        QString name = take().text.toLower();
+        if (name == QLatin1String("string"))
+            name = QStringLiteral("text");
+        return name;
+    }
+    expected(QStringLiteral("class name"));
+}
+
+NodePtr Parser::parseConcat()
+{
+    const qsizetype start = cur().range.location;
+    auto left = parseAdditive();
+    for (;;) {
+        if (acceptSymbol("&")) {
+            auto n = std::make_unique<Node>();
+            n->op = Op::Binary;
+            n->aux = int(BinaryOp::Concat);
+            n->kids.push_back(std::move(left));
+            n->kids.push_back(parseAdditive());
+            finish(*n, start);
+            left = std::move(n);
+        } else if (acceptWord("as")) {
+            auto n = std::make_unique<Node>();
+            n->op = Op::Coerce;
+            n->name = parseClassName();
+            n->kids.push_back(std::move(left));
+            finish(*n, start);
+            left = std::move(n);
+        } else {
+            return left;
+        }
+    }
+}
+
+NodePtr Parser::parseAdditive()
+{
+    const qsizetype start = cur().range.location;
+    auto left = parseMultiplicative();
+    for (;;) {
+        BinaryOp op;
+        if (isSymbol("+"))
+            op = BinaryOp::Add;
+        else if (isSymbol("-"))
+            op = BinaryOp::Subtract;
+        else
+            return left;
+        take();
+        auto n = std::make_unique<Node>();
+        n->op = Op::Binary;
+        n->aux = int(op);
+        n->kids.push_back(std::move(left));
+        n->kids.push_back(parseMultiplicative());
+        finish(*n, start);
+        left = std::move(n);
+    }
+}
+
+NodePtr Parser::parseMultiplicative()
+{
+    const qsizetype start = cur().range.location;
+    auto left = parsePower();
+    for (;;) {
+        BinaryOp op;
+        if (isSymbol("*"))
+            op = BinaryOp::Multiply;
+        else if (isSymbol("/"))
+            op = BinaryOp::Divide;
+        else if (isWord("div"))
+            op = BinaryOp::Div;
+        else if (isWord("mod"))
+            op = BinaryOp::Mod;
+        else
+            return left;
+        take();
+        auto n = std::make_unique<Node>();
+        n->op = Op::Binary;
+        n->aux = int(op);
+        n->kids.push_back(std::move(left));
+        n->kids.push_back(parsePower());
+        finish(*n, start);
+        left = std::move(n);
+    }
+}
+
+NodePtr Parser::parsePower()
+{
+    const qsizetype start = cur().range.location;
+    auto left = parseUnary();
+    if (acceptSymbol("^")) {
+        DepthGuard guard(*this);
+        auto n = std::make_unique<Node>();
+        n->op = Op::Binary;
+        n->aux = int(BinaryOp::Power);
+        n->kids.push_back(std::move(left));
+        n->kids.push_back(parsePower());
+        finish(*n, start);
+        return n;
+    }
+    return left;
+}
+
+NodePtr Parser::parseUnary()
+{
+    const qsizetype start = cur().range.location;
+    if (isSymbol("-") || isSymbol("+")) {
+        DepthGuard guard(*this);
+        const bool negate = isSymbol("-");
+        take();
+        auto operand = parseUnary();
+        // A negative number literal stays a literal.
+        if (negate && operand->op == Op::Literal && operand->literal.isNumber()) {
+            if (operand->literal.kind() == ValueClass::Integer)
+                operand->literal = Value::integer(-operand->literal.integerValue());
+            else
+                operand->literal = Value::real(-operand->literal.realValue());
+            finish(*operand, start);
+            return operand;
+        }
+        auto n = std::make_unique<Node>();
+        n->op = Op::Unary;
+        n->aux = int(negate ? UnaryOp::Negate : UnaryOp::Plus);
+        n->kids.push_back(std::move(operand));
+        finish(*n, start);
+        return n;
+    }
+    return parsePostfix();
+}
+
+NodePtr Parser::parsePostfix()
+{
+    DepthGuard guard(*this);
+    const qsizetype start = cur().range.location;
+    auto left = parsePrimary();
+    while (cur().kind == TokenKind::Possessive) {
+        take();
+        // x's property, x's item 2
+        auto inner = parsePrimary(false);
+        left = attachTo(std::move(inner), std::move(left), start);
+    }
+    return left;
+}
+
+NodePtr Parser::attachTo(NodePtr inner, NodePtr container, qsizetype start)
+{
+    if (container->op == Op::Literal && container->literal.kind() == ValueClass::Constant
+        && container->literal.string() == QLatin1String("AppleScript")
+        && (inner->op == Op::TextItemDelimiters || inner->op == Op::ProgressProperty)) {
+        finish(*inner, start);
+        return inner;
+    }
+    if (container->op == Op::Me && inner->op == Op::Variable) {
+        inner->aux = 1; // my x
+        finish(*inner, start);
+        return inner;
+    }
+    if ((inner->op == Op::Element || inner->op == Op::Property) && !inner->kids[0]) {
+        inner->kids[0] = std::move(container);
+        finish(*inner, start);
+        return inner;
+    }
+    if (inner->op == Op::Variable || inner->op == Op::Term) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Property;
+        n->name = inner->name;
+        n->kids.push_back(std::move(container));
+        finish(*n, start);
+        return n;
+    }
+    if (inner->op == Op::Literal && inner->literal.kind() == ValueClass::Class) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Property;
+        n->name = inner->literal.string();
+        n->kids.push_back(std::move(container));
+        finish(*n, start);
+        return n;
+    }
+    if (inner->op == Op::Count && !inner->kids[0]) {
+        inner->kids[0] = std::move(container);
+        finish(*inner, start);
+        return inner;
+    }
+    throw ScriptException(makeError(errors::syntaxExpected,
+        QStringLiteral("Expected property or element but found expression."), inner->range));
+}
+
+NodePtr Parser::parseContainer()
+{
+    DepthGuard guard(*this);
+    return parsePostfix();
+}
+
+NodePtr Parser::parseIndex()
+{
+    DepthGuard guard(*this);
+    const qsizetype start = cur().range.location;
+    if (isSymbol("-")) {
+        take();
+        auto operand = parseIndex();
+        if (operand->op == Op::Literal && operand->literal.kind() == ValueClass::Integer) {
+            operand->literal = Value::integer(-operand->literal.integerValue());
+            finish(*operand, start);
+            return operand;
+        }
+        auto n = std::make_unique<Node>();
+        n->op = Op::Unary;
+        n->aux = int(UnaryOp::Negate);
+        n->kids.push_back(std::move(operand));
+        finish(*n, start);
+        return n;
+    }
+    return parsePrimary(false);
+}
+
+bool Parser::isElementWord(ElementClass& cls, bool& plural, std::size_t& words) const
+{
+    if (isWords({"text", "items"}) || isWords({"text", "item"})) {
+        cls = ElementClass::TextItem;
+        plural = isWord("items", 1);
+        words = 2;
+        return true;
+    }
+    if (cur().kind != TokenKind::Word)
+        return false;
+    for (const ElementWord& w : elementWords) {
+        if (cur().text == QLatin1String(w.singular) || cur().text == QLatin1String(w.plural)) {
+            cls = w.cls;
+            plural = cur().text == QLatin1String(w.plural);
+            words = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+NodePtr Parser::parseElement(ElementClass cls, const QString& className, int ordinal, bool every, bool plural,
+    qsizetype start, bool allowOf)
+{
+    auto n = std::make_unique<Node>();
+    n->op = Op::Element;
+    n->aux = int(cls);
+    n->name = className;
+    n->kids.push_back(nullptr);
+    auto literalIndex = [&](std::int64_t index) {
+        auto key = std::make_unique<Node>();
+        key->op = Op::Literal;
+        key->literal = Value::integer(index);
+        return key;
+    };
+    if (every) {
+        n->sub = int(ElementForm::Every);
+    } else if (ordinal != 0) {
+        if (ordinal == 1000) {
+            n->sub = int(ElementForm::Middle);
+        } else if (ordinal == 1001) {
+            n->sub = int(ElementForm::Some);
+        } else {
+            n->sub = int(ElementForm::Index);
+            n->kids.push_back(literalIndex(ordinal));
+        }
+    } else if (cls == ElementClass::Text && !plural) {
+        // `text i thru j`
+        n->sub = int(ElementForm::Range);
+        n->kids.push_back(parseIndex());
+        if (!acceptWord("thru") && !acceptWord("through"))
+            expected(QStringLiteral("“thru”"));
+        n->kids.push_back(parseIndex());
+    } else if (plural && (isWord("of") || isWord("in") || atLineEnd() || !startsExpression())) {
+        n->sub = int(ElementForm::Every);
+    } else {
+        auto key = parseIndex();
+        if (acceptWord("thru") || acceptWord("through")) {
+            n->sub = int(ElementForm::Range);
+            n->kids.push_back(std::move(key));
+            n->kids.push_back(parseIndex());
+        } else {
+            n->sub = key->op == Op::Literal && key->literal.kind() == ValueClass::Text
+                ? int(ElementForm::Name)
+                : int(ElementForm::Index);
+            n->kids.push_back(std::move(key));
+        }
+    }
+    if (allowOf && (isWord("of") || isWord("in"))
+        && !(isWord("in") && n->sub == int(ElementForm::Index) && false)) {
+        take();
+        n->kids[0] = parseContainer();
+    }
+    finish(*n, start);
+    return n;
+}
+
+NodePtr Parser::parseListOrRecord()
+{
+    const qsizetype start = cur().range.location;
+    take(); // {
+    auto n = std::make_unique<Node>();
+    n->op = Op::ListLit;
+    skipNewlines();
+    if (acceptSymbol("}")) {
+        finish(*n, start);
+        return n;
+    }
+    const bool record
+        = (cur().kind == TokenKind::Word || cur().kind == TokenKind::PipedWord) && isSymbol(":", 1);
+    if (record)
+        n->op = Op::RecordLit;
+    for (;;) {
+        skipNewlines();
+        if (record) {
+            if ((cur().kind != TokenKind::Word && cur().kind != TokenKind::PipedWord) || !isSymbol(":", 1))
+                expected(QStringLiteral("identifier"));
+            const Token& label = take();
+            const QString text = label.kind == TokenKind::Word ? label.spelling : label.text;
+            const qsizetype labelStart = label.range.location;
+            take(); // :
+            n->kids.push_back(parseExpression());
+            for (const QString& other : n->labels) {
+                if (other.compare(text, Qt::CaseInsensitive) == 0) {
+                    throw ScriptException(makeError(-2751,
+                        QStringLiteral("The %1 property is specified more than once.").arg(text),
+                        {labelStart, lastEnd() - labelStart}));
+                }
+            }
+            n->labels.push_back(text);
+        } else {
+            n->kids.push_back(parseExpression());
+        }
+        skipNewlines();
+        if (acceptSymbol("}"))
+            break;
+        if (!acceptSymbol(","))
+            expected(QStringLiteral("“,” or “}”"));
+    }
+    finish(*n, start);
+    return n;
+}
+
+NodePtr Parser::parsePrimary(bool allowOf)
+{
+    DepthGuard guard(*this);
+    const qsizetype start = cur().range.location;
+    const Token& t = cur();
+    switch (t.kind) {
+    case TokenKind::Integer: {
+        take();
+        auto n = node(Op::Literal, start);
+        if (t.number > double(maxInteger) || t.text.size() > 10)
+            n->literal = Value::real(t.number);
+        else
+            n->literal = Value::integer(std::int64_t(t.number));
+        return n;
+    }
+    case TokenKind::Real: {
+        take();
+        auto n = node(Op::Literal, start);
+        n->literal = Value::real(t.number);
+        return n;
+    }
+    case TokenKind::String: {
+        take();
+        auto n = node(Op::Literal, start);
+        n->literal = Value::text(t.text);
+        return n;
+    }
+    case TokenKind::Symbol:
+        if (t.text == QLatin1String("(")) {
+            take();
+            skipNewlines();
+            auto inner = parseExpression();
+            skipNewlines();
+            expectSymbol(")");
+            // The parentheses belong to the expression's range for error reports.
+            inner->range = {start, lastEnd() - start};
+            return inner;
+        }
+        if (t.text == QLatin1String("{"))
+            return parseListOrRecord();
+        if (t.text == QLatin1String("-") || t.text == QLatin1String("+"))
+            return parseUnary();
+        expected(QStringLiteral("expression"));
+    case TokenKind::PipedWord: {
+        take();
+        auto n = node(Op::Variable, start);
+        n->name = t.text.toLower();
+        if (allowOf && acceptWord("of")) {
+            n->op = Op::Property;
+            n->name = t.text;
+            n->kids.push_back(parseContainer());
+            finish(*n, start);
+        }
+        if (n->op == Op::Variable && isSymbol("(")) {
+            n->op = Op::Call;
+            take();
+            if (!acceptSymbol(")")) {
+                for (;;) {
+                    n->kids.push_back(parseExpression());
+                    if (acceptSymbol(")"))
+                        break;
+                    expectSymbol(",");
+                }
+            }
+            finish(*n, start);
+        }
+        return n;
+    }
+    case TokenKind::Word:
+        return parseWord(allowOf);
+    default:
+        expected(QStringLiteral("expression"));
+    }
+}
+
+NodePtr Parser::parseWord(bool allowOf)
+{
+    const qsizetype start = cur().range.location;
+    const Token& t = cur();
+    const QString w = t.text;
+    auto literal = [&](Value v, std::size_t words) {
+        m_p += words;
+        auto n = node(Op::Literal, start);
+        n->literal = std::move(v);
+        return n;
+    };
+    if (w == QLatin1String("true"))
+        return literal(Value::boolean(true), 1);
+    if (w == QLatin1String("false"))
+        return literal(Value::boolean(false), 1);
+    if (isWords({"missing", "value"}))
+        return literal(Value::missing(), 2);
+    if (w == QLatin1String("return"))
+        return literal(Value::text(QStringLiteral("\r")), 1);
+    if (w == QLatin1String("linefeed"))
+        return literal(Value::text(QStringLiteral("\n")), 1);
+    if (w == QLatin1String("tab"))
+        return literal(Value::text(QStringLiteral("\t")), 1);
+    if (w == QLatin1String("space"))
+        return literal(Value::text(QStringLiteral(" ")), 1);
+    if (w == QLatin1String("quote"))
+        return literal(Value::text(QStringLiteral("\"")), 1);
+    if (w == QLatin1String("pi"))
+        return literal(Value::real(3.14159265358979), 1);
+    if (w == QLatin1String("applescript"))
+        return literal(Value::constant(QStringLiteral("AppleScript")), 1);
+    if (w == QLatin1String("me")) {
+        take();
+        return node(Op::Me, start);
+    }
+    if (w == QLatin1String("it")) {
+        take();
+        return node(Op::It, start);
+    }
+    if (w == QLatin1String("result")) {
+        take();
+        return node(Op::ResultVar, start);
+    }
+    if (w == QLatin1String("my")) {
+        take();
+        auto inner = parsePrimary(allowOf);
+        if (inner->op == Op::Variable || inner->op == Op::Call)
+            inner->aux = 1;
+        finish(*inner, start);
+        return inner;
+    }
+    if (w == QLatin1String("get")) {
+        take();
+        return parsePostfix();
+    }
+    if (isWords({"current", "application"})) {
+        m_p += 2;
+        return node(Op::CurrentApplication, start);
+    }
+    if (isWords({"text", "item", "delimiters"})) {
+        m_p += 3;
+        if (allowOf && isWord("of") && isWord("applescript", 1))
+            m_p += 2;
+        return node(Op::TextItemDelimiters, start);
+    }
+    if (w == QLatin1String("progress")) {
+        static const std::initializer_list<const char*> which[]
+            = {{"progress", "total", "steps"}, {"progress", "completed", "steps"},
+                {"progress", "description"}, {"progress", "additional", "description"}};
+        for (int i = 0; i < 4; ++i) {
+            if (isWords(which[i])) {
+                m_p += which[i].size();
+                auto n = node(Op::ProgressProperty, start);
+                n->aux = i;
+                return n;
+            }
+        }
+    }
+    if (isWords({"path", "to"})) {
+        m_p += 2;
+        auto n = std::make_unique<Node>();
+        n->op = Op::PathTo;
+        QStringList words;
+        while (cur().kind == TokenKind::Word && !reservedWords().contains(cur().text) && !isWord("as"))
+            words.append(take().text);
+        if (isWord("me")) {
+            take();
+            words.append(QStringLiteral("me"));
+        }
+        if (words.isEmpty())
+            expected(QStringLiteral("“me” or a folder"));
+        n->name = words.join(QLatin1Char(' '));
+        finish(*n, start);
+        return n;
+    }
+    if (isWords({"posix", "file"})) {
+        m_p += 2;
+        auto n = std::make_unique<Node>();
+        n->op = Op::PosixFile;
+        n->kids.push_back(parsePostfix());
+        finish(*n, start);
+        return n;
+    }
+    if ((w == QLatin1String("file") || w == QLatin1String("alias")) && startsExpression(1)
+        && !isWord("of", 1)) {
+        take();
+        auto n = std::make_unique<Node>();
+        n->op = Op::FileLit;
+        n->aux = w == QLatin1String("alias") ? 1 : 0;
+        n->kids.push_back(parsePostfix());
+        finish(*n, start);
+        return n;
+    }
+    if (w == QLatin1String("application") && (startsExpression(1) || isWord("id", 1)) && !isWord("of", 1)) {
+        take();
+        auto n = std::make_unique<Node>();
+        n->op = Op::Application;
+        if (acceptWord("id"))
+            n->aux = 1;
+        n->kids.push_back(parsePostfix());
+        finish(*n, start);
+        return n;
+    }
+    if (w == QLatin1String("count") || (isWords({"number", "of"}) && allowOf)) {
+        m_p += w == QLatin1String("count") ? 1 : 2;
+        acceptWord("of");
+        acceptWord("each");
+        auto n = std::make_unique<Node>();
+        n->op = Op::Count;
+        if (atLineEnd() || !startsExpression())
+            n->kids.push_back(nullptr);
+        else
+            n->kids.push_back(parsePostfix());
+        finish(*n, start);
+        return n;
+    }
+    if (isWords({"offset", "of"})) {
+        m_p += 2;
+        auto n = std::make_unique<Node>();
+        n->op = Op::Offset;
+        n->kids.push_back(parsePrimary(false));
+        expectWord("in");
+        n->kids.push_back(parsePostfix());
+        finish(*n, start);
+        return n;
+    }
+    // elements: item 1, items 2 thru 3, every item, first item, last character, …
+    int ordinal = ordinalIndex(w);
+    if (w == QLatin1String("last") || w == QLatin1String("back"))
+        ordinal = -1;
+    else if (w == QLatin1String("middle"))
+        ordinal = 1000;
+    else if (w == QLatin1String("some"))
+        ordinal = 1001;
+    const bool every = w == QLatin1String("every");
+    if (ordinal != 0 || every) {
+        take();
+        ElementClass cls;
+        bool plural = false;
+        std::size_t words = 0;
+        if (isElementWord(cls, plural, words)) {
+            m_p += words;
+            return parseElement(cls, QString(), ordinal, every, plural, start, allowOf);
+        }
+        if (isWord("text")) {
+            take();
+            return parseElement(ElementClass::Character, QString(), ordinal, every, false, start, allowOf);
+        }
+        if (cur().kind == TokenKind::Word || cur().kind == TokenKind::PipedWord) {
+            const QString name = take().text;
+            return parseElement(ElementClass::Other, name, ordinal, every, false, start, allowOf);
+        }
+        expected(QStringLiteral("class name"));
+    }
+    {
+        ElementClass cls;
+        bool plural = false;
+        std::size_t words = 0;
+        if (isElementWord(cls, plural, words)) {
+            // `integer` alone is a class; `integer 1 of`, `items of` are elements.
+            const bool isClassWord = cls != ElementClass::Item && cls != ElementClass::Character
+                && cls != ElementClass::Word && cls != ElementClass::Paragraph
+                && cls != ElementClass::TextItem;
+            const bool followedByKey
+                = startsExpression(words) && !isWord("of", words) && !isWord("in", words);
+            if (!(isClassWord && !plural && !followedByKey)) {
+                if (plural || followedByKey) {
+                    m_p += words;
+                    return parseElement(cls, QString(), 0, false, plural, start, allowOf);
+                }
+            }
+        }
+        if (w == QLatin1String("text") && startsExpression(1) && !isWord("of", 1) && !isWord("item", 1)) {
+            take();
+            return parseElement(ElementClass::Text, QString(), 0, false, false, start, allowOf);
+        }
+    }
+    // two-word built-in properties
+    if (isWords({"posix", "path"}) || isWords({"quoted", "form"})) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Property;
+        n->name = isWord("posix") ? QStringLiteral("posix path") : QStringLiteral("quoted form");
+        m_p += 2;
+        n->kids.push_back(nullptr);
+        if (allowOf && acceptWord("of"))
+            n->kids[0] = parseContainer();
+        finish(*n, start);
+        return n;
+    }
+    if (reservedWords().contains(w) && w != QLatin1String("every"))
+        expected(QStringLiteral("expression"));
+    take();
+    if (allowOf && isWord("of")) {
+        take();
+        auto n = std::make_unique<Node>();
+        n->op = Op::Property;
+        n->name = w;
+        n->kids.push_back(parseContainer());
+        finish(*n, start);
+        return n;
+    }
+    if (isSymbol("(")) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Call;
+        n->name = w;
+        n->sub = m_tellApplication > 0 ? 1 : 0;
+        take();
+        skipNewlines();
+        if (!acceptSymbol(")")) {
+            for (;;) {
+                n->kids.push_back(parseExpression());
+                skipNewlines();
+                if (acceptSymbol(")"))
+                    break;
+                expectSymbol(",");
+            }
+        }
+        finish(*n, start);
+        return n;
+    }
+    if (classNames().contains(w)) {
+        auto n = node(Op::Literal, start);
+        n->literal = Value::classNamed(w == QLatin1String("string") ? QStringLiteral("text") : w);
+        return n;
+    }
+    // Inside an application's tell block, `window 1` and `document "x"` name its elements.
+    if (m_tellApplication > 0 && (cur().kind == TokenKind::Integer || cur().kind == TokenKind::String)) {
+        return parseElement(ElementClass::Other, w, 0, false, false, start, allowOf);
+    }
+    auto n = node(Op::Variable, start);
+    n->name = w;
+    n->sub = m_tellApplication > 0 ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+Program parseProgram(const QString& source, const ParseLimits& limits)
+{
+    Parser parser(tokenize(source), limits);
+    return parser.run();
+}
+
+} // namespace lumarel::osa::internal

@@ -1,0 +1,125 @@
+// lumarel-osascript: runs a script given as a file, as -e lines or on standard input, prints its result and
+// reports errors as "[FILE:]start:end: execution error: MESSAGE (NUMBER)".
+
+#include "osa/Rendering.h"
+#include "osa/Script.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <cstdio>
+
+using namespace lumarel::osa;
+
+namespace {
+
+void writeLine(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+}
+
+int usage()
+{
+    writeLine(stderr,
+        QStringLiteral(
+            "usage: lumarel-osascript [-s {h|s|e|o}] [-e statement | programfile | -] [argument ...]"));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList lines;
+    bool sourceForm = false;
+    bool errorsToStdout = false;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("-e")) {
+            if (++i >= argc)
+                return usage();
+            lines.append(QString::fromLocal8Bit(argv[i]));
+        } else if (arg == QLatin1String("-s")) {
+            if (++i >= argc)
+                return usage();
+            for (const QChar c : QString::fromLocal8Bit(argv[i])) {
+                if (c == QLatin1Char('s'))
+                    sourceForm = true;
+                else if (c == QLatin1Char('h'))
+                    sourceForm = false;
+                else if (c == QLatin1Char('o'))
+                    errorsToStdout = true;
+                else if (c == QLatin1Char('e'))
+                    errorsToStdout = false;
+                else
+                    return usage();
+            }
+        } else if (arg == QLatin1String("-l")) {
+            if (++i >= argc
+                || QString::fromLocal8Bit(argv[i]).compare(QLatin1String("AppleScript"), Qt::CaseInsensitive)
+                    != 0)
+                return usage();
+        } else if (arg == QLatin1String("--")) {
+            ++i;
+            break;
+        } else if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
+            return usage();
+        } else {
+            break;
+        }
+    }
+
+    ApplicationRegistry applications;
+    ScriptEnvironment environment(applications);
+
+    std::unique_ptr<Script> script;
+    QString prefix;
+    if (!lines.isEmpty()) {
+        script = std::make_unique<Script>(environment, lines.join(QLatin1Char('\n')));
+    } else if (i >= argc || QString::fromLocal8Bit(argv[i]) == QLatin1String("-")) {
+        if (i < argc)
+            ++i;
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly))
+            return usage();
+        script = std::make_unique<Script>(environment, QString::fromUtf8(in.readAll()));
+    } else {
+        const QString path = QString::fromLocal8Bit(argv[i++]);
+        ScriptError error;
+        script = Script::fromFile(environment, path, &error);
+        if (!script) {
+            writeLine(stderr,
+                QStringLiteral("lumarel-osascript: %1: %2 (%3)").arg(path, error.message).arg(error.number));
+            return 1;
+        }
+        prefix = path + QLatin1Char(':');
+    }
+    QStringList arguments;
+    for (; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    script->setLogHook(
+        [sourceForm](const Value& v) { writeLine(stderr, sourceForm ? sourceText(v) : readableText(v)); });
+
+    std::FILE* errorStream = errorsToStdout ? stdout : stderr;
+    auto report = [&](const ScriptError& e, const char* kind) {
+        writeLine(errorStream,
+            QStringLiteral("%1%2:%3: %4: %5 (%6)")
+                .arg(prefix)
+                .arg(e.range.location)
+                .arg(e.range.end())
+                .arg(QLatin1String(kind), e.message)
+                .arg(e.number));
+        return 1;
+    };
+    if (std::optional<ScriptError> error = script->compile())
+        return report(*error, "script error");
+    const RunResult result = script->execute(arguments);
+    if (result.error)
+        return report(*result.error, "execution error");
+    if (result.value)
+        writeLine(stdout, sourceForm ? sourceText(*result.value) : readableText(*result.value));
+    return 0;
+}

@@ -1,0 +1,151 @@
+// `tell application` blocks dispatch to the registered application adapters.
+
+#include "OsaTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace lumarel::osa;
+using namespace lumarel::osa::test;
+
+namespace {
+
+// A small file manager: a selection of files, windows with names, and commands it records.
+class FakeFileManager : public ApplicationAdapter
+{
+public:
+    QStringList names() const override { return {QStringLiteral("Finder")}; }
+    QString bundleIdentifier() const override { return QStringLiteral("org.example.files"); }
+
+    Value get(const ObjectSpecifier& spec) override
+    {
+        gets.append(describe(spec));
+        if (spec.parts.size() == 1 && spec.parts[0].name == QLatin1String("selection")) {
+            List items;
+            for (const QString& path : selection)
+                items.push_back(Value::alias(path));
+            return Value::list(std::move(items));
+        }
+        if (spec.parts.size() == 2 && spec.parts[0].name == QLatin1String("window")
+            && spec.parts[1].name == QLatin1String("name")) {
+            if (spec.parts[0].key.kind() == ValueClass::Integer && spec.parts[0].key.integerValue() == 1)
+                return Value::text(QStringLiteral("Documents"));
+        }
+        ScriptError error = makeError(errors::cantGet, QStringLiteral("Can’t get %1.").arg(describe(spec)));
+        throw ScriptException(error);
+    }
+    void set(const ObjectSpecifier& spec, const Value& value) override
+    {
+        sets.append(describe(spec) + QStringLiteral(" = ") + sourceText(value));
+    }
+    std::optional<Value> command(const ObjectSpecifier& target, const CommandCall& call) override
+    {
+        commands.append(call.name
+            + (call.directParameter ? QLatin1Char(' ') + sourceText(*call.directParameter) : QString())
+            + QStringLiteral(" @") + QString::number(call.timeoutSeconds));
+        if (call.name == QLatin1String("count"))
+            return Value::integer(2);
+        if (call.name == QLatin1String("activate"))
+            return std::nullopt;
+        (void)target;
+        throw ScriptException(makeError(errors::doesNotUnderstand,
+            QStringLiteral("Finder got an error: Can’t continue %1.").arg(call.name)));
+    }
+
+    static QString describe(const ObjectSpecifier& spec)
+    {
+        QStringList parts;
+        for (const auto& part : spec.parts)
+            parts.append(
+                part.key.isNothing() ? part.name : part.name + QLatin1Char(' ') + sourceText(part.key));
+        return parts.join(QStringLiteral(" / "));
+    }
+
+    QStringList selection;
+    QStringList gets;
+    QStringList sets;
+    QStringList commands;
+};
+
+class ApplicationTell : public ::testing::Test
+{
+protected:
+    ApplicationTell() { applications.add(finder); }
+    QString run(const QString& source) { return outcomeText(runScript(source, &applications)); }
+
+    std::shared_ptr<FakeFileManager> finder = std::make_shared<FakeFileManager>();
+    ApplicationRegistry applications;
+};
+
+TEST_F(ApplicationTell, TheSelectionImportScriptReadsPaths)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a b.txt"));
+    QFile(a).open(QIODevice::WriteOnly);
+    finder->selection = {a, dir.path()};
+    const QString script = QStringLiteral("tell application \"Finder\"\n"
+                                          "    set selectedItems to selection\n"
+                                          "    set selectedPaths to {}\n"
+                                          "    repeat with thisFinderItem in selectedItems\n"
+                                          "        set itemAlias to thisFinderItem as alias\n"
+                                          "        set end of selectedPaths to POSIX path of itemAlias\n"
+                                          "    end repeat\n"
+                                          "    return selectedPaths\n"
+                                          "end tell");
+    EXPECT_EQ(run(script), QStringLiteral("{\"%1\", \"%2\"}").arg(a, dir.path()));
+    EXPECT_EQ(finder->gets, QStringList {QStringLiteral("selection")});
+}
+
+TEST_F(ApplicationTell, PropertiesElementsAndCommandsReachTheAdapter)
+{
+    EXPECT_EQ(run(QStringLiteral("tell application \"finder\" to return name of window 1")),
+        QStringLiteral("\"Documents\""));
+    EXPECT_EQ(
+        run(QStringLiteral("tell application id \"org.example.files\"\nactivate\nend tell")), QString());
+    EXPECT_EQ(run(QStringLiteral("tell application \"Finder\"\nwith timeout of 5 seconds\nreturn count "
+                                 "windows\nend timeout\nend tell")),
+        QStringLiteral("2"));
+    EXPECT_EQ(run(QStringLiteral("tell application \"Finder\" to set name of window 1 to \"x\"")),
+        QStringLiteral("\"x\""));
+    EXPECT_EQ(finder->commands, (QStringList {QStringLiteral("activate @120"), QStringLiteral("count @5")}));
+    EXPECT_EQ(finder->sets, QStringList {QStringLiteral("window 1 / name = \"x\"")});
+    EXPECT_EQ(run(QStringLiteral("return application \"Finder\"")), QStringLiteral("application \"Finder\""));
+}
+
+TEST_F(ApplicationTell, HandlersOfTheScriptStayReachableInsideTell)
+{
+    EXPECT_EQ(run(QStringLiteral("on double(x)\nreturn x * 2\nend double\n"
+                                 "tell application \"Finder\" to return my double(4) + double(1)")),
+        QStringLiteral("10"));
+    // A handler called inside tell does not inherit the tell target.
+    EXPECT_EQ(
+        run(QStringLiteral("on f()\nreturn selection\nend f\ntell application \"Finder\" to return f()")),
+        QStringLiteral("error -2753: The variable selection is not defined."));
+}
+
+TEST_F(ApplicationTell, AdapterErrorsKeepTheirNumberAndGetARange)
+{
+    const QString source = QStringLiteral("tell application \"Finder\"\nreturn name of window 9\nend tell");
+    const RunResult result = runScript(source, &applications);
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_EQ(result.error->number, -1728);
+    EXPECT_EQ(result.error->message, QStringLiteral("Can’t get window 9 / name."));
+
+    const RunResult unknown
+        = runScript(QStringLiteral("tell application \"Finder\" to explode 3"), &applications);
+    ASSERT_TRUE(unknown.error.has_value());
+    EXPECT_EQ(unknown.error->number, -1708);
+}
+
+TEST_F(ApplicationTell, ApplicationsNamedAtRunTimeAreCheckedThen)
+{
+    EXPECT_EQ(run(QStringLiteral("set n to \"Nowhere\"\ntell application n to activate")),
+        QStringLiteral("error -1728: Can’t get application \"Nowhere\"."));
+    EXPECT_EQ(run(QStringLiteral("set n to \"Finder\"\ntell application n to return selection")),
+        QStringLiteral("{}"));
+}
+
+} // namespace

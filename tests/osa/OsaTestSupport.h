@@ -1,0 +1,86 @@
+#pragma once
+
+#include "osa/Rendering.h"
+#include "osa/Script.h"
+
+#include <QString>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace lumarel::osa {
+
+inline void PrintTo(const SourceRange& range, std::ostream* out)
+{
+    *out << '{' << range.location << ", " << range.length << '}';
+}
+
+} // namespace lumarel::osa
+
+namespace lumarel::osa::test {
+
+// Runs `source` once in a fresh script and gives its result in source form ("" when it returned nothing),
+// or "error N: message" for a failure.
+inline RunResult runScript(const QString& source, const ApplicationRegistry* applications = nullptr)
+{
+    static const ApplicationRegistry none;
+    ScriptEnvironment environment(applications ? *applications : none);
+    Script script(environment, source);
+    return script.execute();
+}
+
+inline QString outcomeText(const RunResult& result)
+{
+    if (result.error)
+        return QStringLiteral("error %1: %2").arg(result.error->number).arg(result.error->message);
+    return result.value ? sourceText(*result.value) : QString();
+}
+
+// One script and the source form of its result.
+struct ResultCase
+{
+    const char* script;
+    const char* expected;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const ResultCase& c)
+{
+    return out << c.script;
+}
+
+// One script and the error it ends with; `fragment` is the part of the script the error range covers
+// ("<end>" for the empty range at the end of the script). Brackets pick the covered part out of a longer,
+// unique fragment: "set x to [f()]".
+struct ErrorCase
+{
+    const char* script;
+    int number;
+    const char* message;
+    const char* fragment;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const ErrorCase& c)
+{
+    return out << c.script;
+}
+
+inline SourceRange rangeOf(const QString& script, const QString& fragment)
+{
+    if (fragment == QLatin1String("<end>"))
+        return {script.size(), 0};
+    const qsizetype open = fragment.indexOf(QLatin1Char('['));
+    const qsizetype close = fragment.indexOf(QLatin1Char(']'));
+    if (open >= 0 && close > open) {
+        QString context = fragment;
+        context.remove(close, 1).remove(open, 1);
+        const qsizetype at = script.indexOf(context);
+        return {at < 0 ? -1 : at + open, close - open - 1};
+    }
+    return {script.indexOf(fragment), fragment.size()};
+}
+
+} // namespace lumarel::osa::test

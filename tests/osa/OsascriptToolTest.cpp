@@ -1,0 +1,95 @@
+// The lumarel-osascript command: its outputs and exit codes.
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun
+{
+    QString out;
+    QString err;
+    int exitCode = -1;
+};
+
+ToolRun runTool(const QStringList& arguments, const QByteArray& input = QByteArray())
+{
+    QProcess process;
+    process.start(QStringLiteral(LUMAREL_OSASCRIPT), arguments);
+    EXPECT_TRUE(process.waitForStarted(30000));
+    if (!input.isEmpty())
+        process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {QString::fromUtf8(process.readAllStandardOutput()),
+        QString::fromUtf8(process.readAllStandardError()), process.exitCode()};
+}
+
+struct ToolCase
+{
+    const char* name;
+    QStringList arguments;
+    QString out;
+    QString err;
+    int exitCode;
+};
+
+TEST(OsascriptTool, PrintsResultsAndErrorsAsTheToolDoes)
+{
+    const ToolCase cases[] = {
+        {"integer", {"-e", "return 1"}, "1\n", "", 0},
+        {"text is unquoted", {"-e", "return \"a \\\"b\\\"\""}, "a \"b\"\n", "", 0},
+        {"source form", {"-s", "s", "-e", "return \"a\""}, "\"a\"\n", "", 0},
+        {"list readable", {"-e", "return {1, \"b\", {2.5, true}}"}, "1, b, 2.5, true\n", "", 0},
+        {"list in source form", {"-s", "s", "-e", "return {1, \"b\"}"}, "{1, \"b\"}\n", "", 0},
+        {"record readable", {"-e", "return {name:\"x\", n:2}"}, "name:x, n:2\n", "", 0},
+        {"several lines", {"-e", "set x to 2", "-e", "return x * 3"}, "6\n", "", 0},
+        {"arguments",
+            {"-e", "on run argv", "-e", "return {count argv, item 2 of argv}", "-e", "end run", "x", "y"},
+            "2, y\n", "", 0},
+        {"no result", {"-e", "set x to 1", "-e", "log x"}, "", "1\n", 0},
+        {"runtime error", {"-e", "error \"boom\""}, "", "0:12: execution error: boom (-2700)\n", 1},
+        {"error number", {"-e", "set x to 1", "-e", "error \"m\" number 7"}, "",
+            "11:29: execution error: m (7)\n", 1},
+        {"compile error", {"-e", "return \"abc"}, "",
+            "11:11: script error: Expected “\"” but found end of script. (-2741)\n", 1},
+        {"errors to standard output", {"-s", "o", "-e", "error \"x\""}, "0:9: execution error: x (-2700)\n",
+            "", 1},
+        {"unknown option", {"-q"}, "",
+            "usage: lumarel-osascript [-s {h|s|e|o}] [-e statement | programfile | -] [argument ...]\n", 1},
+    };
+    for (const ToolCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = runTool(c.arguments);
+        EXPECT_EQ(run.out.toStdString(), c.out.toStdString());
+        EXPECT_EQ(run.err.toStdString(), c.err.toStdString());
+        EXPECT_EQ(run.exitCode, c.exitCode);
+    }
+}
+
+TEST(OsascriptTool, RunsFilesAndStandardInput)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Fail.applescript"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("on run argv\n  error \"bad \" & item 1 of argv\nend run\n");
+    file.close();
+    const ToolRun failed = runTool({path, QStringLiteral("arg")});
+    EXPECT_EQ(failed.err, QStringLiteral("%1:14:43: execution error: bad arg (-2700)\n").arg(path));
+    EXPECT_EQ(failed.exitCode, 1);
+
+    const ToolRun missing = runTool({dir.filePath(QStringLiteral("none.applescript"))});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("(-43)")));
+
+    const ToolRun piped = runTool({QStringLiteral("-"), QStringLiteral("z")},
+        "on run argv\nreturn \"日本語 \" & item 1 of argv\nend run\n");
+    EXPECT_EQ(piped.out, QStringLiteral("日本語 z\n"));
+    EXPECT_EQ(piped.exitCode, 0);
+}
+
+} // namespace
