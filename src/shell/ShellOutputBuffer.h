@@ -2,52 +2,86 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 namespace lumarel {
 
-// The text a run has printed so far: bytes are decoded as UTF-8 with state kept across reads (a
-// character split between two reads arrives whole; invalid bytes become U+FFFD), and only the newest
-// `limit` characters are kept, so a script that prints without end cannot fill memory.
+// The output a run has printed so far, kept as the bytes that arrived with an index of where each
+// line starts: appending costs a copy and a scan for newlines, nothing is decoded until someone reads
+// it. Only the newest `limit` bytes are kept, so a script that prints without end cannot fill memory.
+// Text is read as UTF-8; invalid bytes read as U+FFFD.
 class ShellOutputBuffer
 {
 public:
-    // 1 Mi UTF-16 characters: 2 MiB of text in memory.
-    static constexpr qsizetype defaultLimit = 1024 * 1024;
+    // Bytes kept.
+    static constexpr qsizetype defaultLimit = 2 * 1024 * 1024;
 
     explicit ShellOutputBuffer(qsizetype limit = defaultLimit);
 
-    // Decodes and appends; returns whether any text came of it.
+    // Appends; returns whether anything was added.
     bool append(QByteArrayView bytes);
     bool append(const QString& text);
-    // The end of the stream: an incomplete trailing sequence becomes U+FFFD.
+    // The end of the stream: an incomplete trailing character now reads as U+FFFD. Returns whether
+    // that changes the text.
     bool finish();
 
     // The kept text, preceded by a line saying how much was dropped when anything was.
     QString text() const;
     // The kept text alone.
-    const QString& tail() const { return m_tail; }
-    bool isEmpty() const { return m_tail.isEmpty() && m_droppedBytes == 0; }
-    // UTF-8 bytes of earlier text that are no longer kept.
+    QString tail() const;
+    bool isEmpty() const { return m_totalBytes == 0; }
+    // Bytes of earlier output that are no longer kept.
     qint64 droppedBytes() const { return m_droppedBytes; }
-    // Characters appended since the start, kept or not: lets a viewer append only what is new.
-    qint64 totalLength() const { return m_totalLength; }
+    // Bytes appended since the start, kept or not.
+    qint64 totalBytes() const { return m_totalBytes; }
+    qsizetype keptBytes() const { return m_bytes.size() - m_head; }
     qsizetype limit() const { return m_limit; }
+    bool isFinished() const { return m_finished; }
+
+    // Lines are numbered from the start of the run; the kept ones are firstLine() … firstLine() +
+    // lineCount() - 1. Text after the last newline is a line of its own (empty when the output ends
+    // with a newline); the first kept line may have lost its beginning.
+    qint64 firstLine() const { return m_droppedLineStarts + m_lineHead; }
+    qint64 lineCount() const { return m_lineStarts.size() - m_lineHead; }
+    // The bytes of a kept line without its newline, at most `maxBytes` of them, never ending inside
+    // a character. A line that is not kept is empty.
+    QByteArrayView line(qint64 number, qsizetype maxBytes) const;
+    // The full length in bytes of a kept line without its newline.
+    qsizetype lineLength(qint64 number) const;
+    // Where a kept line starts, in bytes from the start of the run.
+    qint64 lineStart(qint64 number) const;
+    // The kept bytes between two positions counted from the start of the run, clamped to what is kept.
+    QByteArrayView bytes(qint64 from, qint64 to) const;
+    // The first and one past the last position kept, counted from the start of the run.
+    qint64 keptFrom() const { return m_droppedBytes; }
+    qint64 keptTo() const { return m_totalBytes; }
+    // The longest line seen so far, in bytes.
+    qsizetype longestLine() const { return m_longestLine; }
 
     // "… 3.2 MB of earlier output dropped …"
     static QString droppedLine(qint64 bytes);
+    // Decodes as UTF-8, leaving out an incomplete character at the end unless `whole` is set.
+    static QString decode(QByteArrayView bytes, bool whole = true);
 
 private:
-    bool appendDecoded(const QString& text);
+    void indexLines(qsizetype from);
     void dropFront();
+    void dropBefore(qint64 position);
+    qsizetype offsetOf(qint64 position) const { return qsizetype(position - m_droppedBytes) + m_head; }
 
     qsizetype m_limit;
-    QByteArray m_pending; // the start of a character that the last read cut off
-    QString m_tail;
+    QByteArray m_bytes; // kept bytes start at m_head
+    qsizetype m_head = 0;
     qint64 m_droppedBytes = 0;
-    qint64 m_totalLength = 0;
-    mutable QString m_textCache;
-    mutable bool m_textCacheValid = false;
+    qint64 m_totalBytes = 0;
+    // Where each line starts, from the start of the run; kept ones from m_lineHead on.
+    QList<qint64> m_lineStarts {0};
+    qsizetype m_lineHead = 0;
+    qint64 m_droppedLineStarts = 0; // removed from the front of m_lineStarts
+    qint64 m_openLineStart = 0; // where the line after the last newline really starts, kept or not
+    qsizetype m_longestLine = 0;
+    bool m_finished = false;
 };
 
 } // namespace lumarel
