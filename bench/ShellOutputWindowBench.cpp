@@ -1,6 +1,8 @@
 // Shell output shown live: the time from starting a script until its output window (offscreen) has
-// painted the last line, beside the same command read raw with QProcess and written to /dev/null.
-// Five runs each; prints min / median / max and the window's ratio to the raw read.
+// painted the last line, beside the same command read raw with QProcess and written to /dev/null
+// (all through a login bash, as the runner starts scripts).
+// Also the runner alone, without a window. Five runs each; prints min / median / max and the ratio
+// to the raw read.
 // Usage: bench_shell_output_window [runs]
 
 #include "shell/ShellOutputView.h"
@@ -38,7 +40,7 @@ double rawRead(const QString& source)
         loop.quit();
     });
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), source});
+    process.start(QStringLiteral("/bin/bash"), {QStringLiteral("-lc"), source});
     loop.exec();
     return clock.nsecsElapsed() / 1e9;
 }
@@ -48,7 +50,24 @@ double devNull(const QString& source)
     QElapsedTimer clock;
     clock.start();
     QProcess::execute(
-        QStringLiteral("/bin/bash"), {QStringLiteral("-c"), source + QStringLiteral(" >/dev/null")});
+        QStringLiteral("/bin/bash"), {QStringLiteral("-lc"), source + QStringLiteral(" >/dev/null")});
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// The same through the runner with no window, until its completion.
+double runnerAlone(lumarel::ShellScriptRunnerService& runner, const QString& source)
+{
+    QElapsedTimer clock;
+    clock.start();
+    lumarel::ShellScriptRunConfiguration configuration;
+    configuration.title = QStringLiteral("bench");
+    configuration.source = source;
+    QEventLoop loop;
+    const auto result = runner.run(
+        configuration, [&](const std::shared_ptr<lumarel::ShellScriptLiveSession>&) { loop.quit(); });
+    if (!result.ok())
+        return -1;
+    loop.exec();
     return clock.nsecsElapsed() / 1e9;
 }
 
@@ -127,16 +146,19 @@ int main(int argc, char** argv)
     lumarel::ShellScriptRunnerService runner;
     for (const Command& command : commands) {
         const QString source = QString::fromLatin1(command.source);
-        QList<double> raw, null, shown;
+        QList<double> raw, null, alone, shown;
         for (int i = 0; i < runs; ++i) {
             null.append(devNull(source));
             raw.append(rawRead(source));
+            alone.append(runnerAlone(runner, source));
             shown.append(window(runner, source, QString::fromLatin1(command.lastLine)));
         }
-        const Figures r = figures(raw), n = figures(null), w = figures(shown);
+        const Figures r = figures(raw), n = figures(null), a = figures(alone), w = figures(shown);
         std::printf("%s (min / median / max of %d)\n", command.source, runs);
         std::printf("  /dev/null        %6.3f / %6.3f / %6.3f s\n", n.min, n.median, n.max);
         std::printf("  raw QProcess     %6.3f / %6.3f / %6.3f s\n", r.min, r.median, r.max);
+        std::printf("  runner alone     %6.3f / %6.3f / %6.3f s  (%.2f x raw, medians)\n", a.min, a.median,
+            a.max, a.median / r.median);
         std::printf("  output window    %6.3f / %6.3f / %6.3f s  (%.2f x raw, medians)\n", w.min, w.median,
             w.max, w.median / r.median);
     }

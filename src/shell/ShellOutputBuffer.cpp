@@ -6,9 +6,17 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lumarel {
 
 namespace {
+
+// Lines this close to the end are found from the end while the index lags behind: a view that
+// follows the output never needs the index.
+constexpr qint64 linesFoundFromEnd = 512;
 
 // A line start this close after the cut is where the kept text begins, so it starts with a whole line.
 constexpr qsizetype lineAlignment = 4096;
@@ -44,6 +52,24 @@ qsizetype incompleteTailLength(QByteArrayView bytes)
     return 0;
 }
 
+qint64 countNewlines(QByteArrayView bytes)
+{
+    const char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    qint64 count = 0;
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; at + 16 <= size; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        count += qPopulationCount(uint(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline))));
+    }
+#endif
+    for (; at < size; ++at)
+        count += data[at] == '\n' ? 1 : 0;
+    return count;
+}
+
 } // namespace
 
 ShellOutputBuffer::ShellOutputBuffer(qsizetype limit)
@@ -60,28 +86,16 @@ bool ShellOutputBuffer::append(QByteArrayView bytes)
         qsizetype skip = bytes.size() - m_limit;
         while (skip < bytes.size() && isContinuation(bytes[skip]))
             ++skip;
-        const QByteArrayView skipped = bytes.first(skip);
-        const qint64 openStart = m_openLineStart;
+        const qint64 skippedNewlines = countNewlines(bytes.first(skip));
         dropBefore(m_totalBytes);
-        const qsizetype lastNewline = skipped.lastIndexOf('\n');
-        if (lastNewline < 0) {
-            m_longestLine = qMax<qsizetype>(m_longestLine, m_totalBytes + skip - openStart);
-        } else {
-            m_openLineStart = m_totalBytes + lastNewline + 1;
-            m_longestLine = qMax<qsizetype>(m_longestLine, m_totalBytes + skipped.indexOf('\n') - openStart);
-            m_droppedLineStarts += m_lineStarts.size() + std::count(skipped.begin(), skipped.end(), '\n') - 1;
-            m_lineStarts = {m_totalBytes + lastNewline + 1};
-            m_lineHead = 0;
-        }
         m_totalBytes += skip;
-        m_droppedBytes = m_totalBytes;
-        m_lineStarts[m_lineHead] = qMax(m_lineStarts[m_lineHead], m_totalBytes);
+        m_totalNewlines += skippedNewlines;
+        dropBefore(m_totalBytes);
         bytes = bytes.sliced(skip);
     }
-    const qsizetype from = m_bytes.size();
     m_bytes.append(bytes.data(), bytes.size());
     m_totalBytes += bytes.size();
-    indexLines(from);
+    m_totalNewlines += countNewlines(bytes);
     // Trimmed in steps of a quarter of the limit so that appending stays cheap.
     if (keptBytes() > m_limit + m_limit / 4)
         dropFront();
@@ -99,32 +113,12 @@ bool ShellOutputBuffer::finish()
     return incompleteTailLength(bytes(keptFrom(), keptTo())) > 0;
 }
 
-void ShellOutputBuffer::indexLines(qsizetype from)
-{
-    const char* data = m_bytes.constData();
-    const char* end = data + m_bytes.size();
-    const char* at = data + from;
-    const qint64 base = m_droppedBytes - m_head; // position = base + offset
-    while (at < end) {
-        const auto* newline = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
-        if (!newline)
-            break;
-        const qint64 position = base + (newline - data);
-        m_longestLine = qMax<qsizetype>(m_longestLine, position - m_openLineStart);
-        m_openLineStart = position + 1;
-        m_lineStarts.append(m_openLineStart);
-        at = newline + 1;
-    }
-    m_longestLine = qMax<qsizetype>(m_longestLine, m_totalBytes - m_openLineStart);
-}
-
 void ShellOutputBuffer::dropFront()
 {
     qint64 cut = m_totalBytes - m_limit;
-    const auto kept = m_lineStarts.cbegin() + m_lineHead;
-    const auto next = std::lower_bound(kept, m_lineStarts.cend(), cut);
-    if (next != m_lineStarts.cend() && *next - cut < lineAlignment) {
-        cut = *next;
+    const qsizetype newline = bytes(cut, cut + lineAlignment).indexOf('\n');
+    if (newline >= 0) {
+        cut += newline + 1;
     } else {
         while (cut < m_totalBytes && isContinuation(m_bytes.at(offsetOf(cut))))
             ++cut;
@@ -134,39 +128,121 @@ void ShellOutputBuffer::dropFront()
 
 void ShellOutputBuffer::dropBefore(qint64 position)
 {
-    m_head = offsetOf(position);
+    // Bytes past the end (skipped unseen) only move the start.
+    m_droppedNewlines = position >= m_totalBytes
+        ? m_totalNewlines
+        : m_droppedNewlines + countNewlines(bytes(keptFrom(), position));
+    if (position >= m_totalBytes) {
+        m_bytes.clear();
+        m_head = 0;
+    } else {
+        m_head = offsetOf(position);
+    }
     m_droppedBytes = position;
-    // The line holding the cut keeps its number and now starts at the cut.
-    const auto containing
-        = std::upper_bound(m_lineStarts.cbegin() + m_lineHead, m_lineStarts.cend(), position) - 1;
-    m_lineHead = containing - m_lineStarts.cbegin();
-    m_lineStarts[m_lineHead] = position;
-    if (m_lineHead > 1024 && m_lineHead > m_lineStarts.size() / 2) {
-        m_lineStarts.remove(0, m_lineHead);
-        m_droppedLineStarts += m_lineHead;
+    if (m_indexedTo <= position) {
+        m_lineStarts.clear();
         m_lineHead = 0;
+        m_indexedTo = position;
+    } else {
+        // Lines that started before the cut are gone; the line the cut falls in is now the first.
+        m_lineHead = std::upper_bound(m_lineStarts.cbegin() + m_lineHead, m_lineStarts.cend(), position)
+            - m_lineStarts.cbegin();
+        if (m_lineHead > 1024 && m_lineHead > qsizetype(m_lineStarts.size()) / 2) {
+            m_lineStarts.erase(m_lineStarts.begin(), m_lineStarts.begin() + m_lineHead);
+            m_lineHead = 0;
+        }
     }
     if (m_head >= keptBytes()) {
-        m_bytes.remove(0, m_head);
+        // Moved within the same allocation: fresh memory for every trim costs more than the copy.
+        const qsizetype kept = keptBytes();
+        std::memmove(m_bytes.data(), m_bytes.constData() + m_head, size_t(kept));
+        m_bytes.truncate(kept);
         m_head = 0;
     }
 }
 
+void ShellOutputBuffer::indexLines() const
+{
+    if (m_indexedTo >= m_totalBytes)
+        return;
+    const char* data = m_bytes.constData();
+    const qint64 base = m_droppedBytes - m_head; // position = base + offset
+    const qsizetype size = m_bytes.size();
+    qint64 openStart = qsizetype(m_lineStarts.size()) > m_lineHead ? m_lineStarts.back() : m_droppedBytes;
+    qsizetype longest = m_longestLine;
+    const auto newlineAt = [&](qsizetype offset) {
+        const qint64 position = base + offset;
+        longest = qMax<qsizetype>(longest, position - openStart);
+        openStart = position + 1;
+        m_lineStarts.push_back(openStart);
+    };
+    qsizetype at = offsetOf(m_indexedTo);
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: many short lines are as cheap to index as a few long ones.
+    const __m128i newline = _mm_set1_epi8('\n');
+    for (; at + 16 <= size; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        auto mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)));
+        while (mask != 0) {
+            newlineAt(at + qCountTrailingZeroBits(mask));
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; at < size; ++at) {
+        if (data[at] == '\n')
+            newlineAt(at);
+    }
+    m_indexedTo = m_totalBytes;
+    m_longestLine = qMax<qsizetype>(longest, m_totalBytes - openStart);
+}
+
+qsizetype ShellOutputBuffer::longestLine() const
+{
+    indexLines();
+    return m_longestLine;
+}
+
+const std::vector<qint64>& ShellOutputBuffer::tailStarts() const
+{
+    const std::pair<qint64, qint64> now {m_droppedBytes, m_totalBytes};
+    if (m_tailStartsFor == now)
+        return m_tailStarts;
+    m_tailStartsFor = now;
+    m_tailStarts.clear();
+    const char* data = m_bytes.constData() + m_head;
+    qsizetype end = keptBytes();
+    while (qint64(m_tailStarts.size()) < linesFoundFromEnd) {
+        const auto* newline = static_cast<const char*>(::memrchr(data, '\n', size_t(end)));
+        if (!newline)
+            break;
+        end = newline - data;
+        m_tailStarts.push_back(m_droppedBytes + end + 1);
+    }
+    return m_tailStarts;
+}
+
 qint64 ShellOutputBuffer::lineStart(qint64 number) const
 {
-    const qint64 index = number - m_droppedLineStarts;
-    if (index < m_lineHead || index >= m_lineStarts.size())
+    const qint64 index = number - firstLine();
+    if (index < 0 || index >= lineCount())
         return m_totalBytes;
-    return m_lineStarts.at(index);
+    if (index == 0)
+        return m_droppedBytes;
+    const qint64 back = lineCount() - 1 - index;
+    if (m_indexedTo < m_totalBytes && back < linesFoundFromEnd)
+        return tailStarts()[size_t(back)];
+    indexLines();
+    return m_lineStarts[size_t(m_lineHead + index - 1)];
 }
 
 qsizetype ShellOutputBuffer::lineLength(qint64 number) const
 {
-    const qint64 index = number - m_droppedLineStarts;
-    if (index < m_lineHead || index >= m_lineStarts.size())
+    const qint64 index = number - firstLine();
+    if (index < 0 || index >= lineCount())
         return 0;
-    const qint64 end = index + 1 < m_lineStarts.size() ? m_lineStarts.at(index + 1) - 1 : m_totalBytes;
-    return qsizetype(end - m_lineStarts.at(index));
+    const qint64 end = index + 1 < lineCount() ? lineStart(number + 1) - 1 : m_totalBytes;
+    return qsizetype(end - lineStart(number));
 }
 
 QByteArrayView ShellOutputBuffer::line(qint64 number, qsizetype maxBytes) const

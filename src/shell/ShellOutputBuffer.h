@@ -2,15 +2,17 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QList>
 #include <QString>
+
+#include <utility>
+#include <vector>
 
 namespace lumarel {
 
-// The output a run has printed so far, kept as the bytes that arrived with an index of where each
-// line starts: appending costs a copy and a scan for newlines, nothing is decoded until someone reads
-// it. Only the newest `limit` bytes are kept, so a script that prints without end cannot fill memory.
-// Text is read as UTF-8; invalid bytes read as U+FFFD.
+// The output a run has printed so far, kept as the bytes that arrived: appending costs a copy and a
+// count of the newlines; where the kept lines start is worked out only when someone asks for lines,
+// and nothing is decoded until someone reads it. Only the newest `limit` bytes are kept, so a script
+// that prints without end cannot fill memory. Text is read as UTF-8; invalid bytes read as U+FFFD.
 class ShellOutputBuffer
 {
 public:
@@ -42,32 +44,34 @@ public:
     // Lines are numbered from the start of the run; the kept ones are firstLine() … firstLine() +
     // lineCount() - 1. Text after the last newline is a line of its own (empty when the output ends
     // with a newline); the first kept line may have lost its beginning.
-    qint64 firstLine() const { return m_droppedLineStarts + m_lineHead; }
-    qint64 lineCount() const { return m_lineStarts.size() - m_lineHead; }
+    qint64 firstLine() const { return m_droppedNewlines; }
+    qint64 lineCount() const { return m_totalNewlines - m_droppedNewlines + 1; }
     // The bytes of a kept line without its newline, at most `maxBytes` of them, never ending inside
     // a character. A line that is not kept is empty.
     QByteArrayView line(qint64 number, qsizetype maxBytes) const;
-    // The full length in bytes of a kept line without its newline.
+    // The length in bytes of the kept part of a line, without its newline.
     qsizetype lineLength(qint64 number) const;
-    // Where a kept line starts, in bytes from the start of the run.
+    // Where the kept part of a line starts, in bytes from the start of the run.
     qint64 lineStart(qint64 number) const;
     // The kept bytes between two positions counted from the start of the run, clamped to what is kept.
     QByteArrayView bytes(qint64 from, qint64 to) const;
     // The first and one past the last position kept, counted from the start of the run.
     qint64 keptFrom() const { return m_droppedBytes; }
     qint64 keptTo() const { return m_totalBytes; }
-    // The longest line seen so far, in bytes.
-    qsizetype longestLine() const { return m_longestLine; }
+    // The longest kept line seen so far, in bytes.
+    qsizetype longestLine() const;
 
     // "… 3.2 MB of earlier output dropped …"
     static QString droppedLine(qint64 bytes);
-    // Decodes as UTF-8, leaving out an incomplete character at the end unless `whole` is set.
+    // Decodes as UTF-8; an incomplete character at the end is left out, or with `whole` set, read as
+    // one U+FFFD.
     static QString decode(QByteArrayView bytes, bool whole = true);
 
 private:
-    void indexLines(qsizetype from);
     void dropFront();
     void dropBefore(qint64 position);
+    void indexLines() const;
+    const std::vector<qint64>& tailStarts() const;
     qsizetype offsetOf(qint64 position) const { return qsizetype(position - m_droppedBytes) + m_head; }
 
     qsizetype m_limit;
@@ -75,13 +79,19 @@ private:
     qsizetype m_head = 0;
     qint64 m_droppedBytes = 0;
     qint64 m_totalBytes = 0;
-    // Where each line starts, from the start of the run; kept ones from m_lineHead on.
-    QList<qint64> m_lineStarts {0};
-    qsizetype m_lineHead = 0;
-    qint64 m_droppedLineStarts = 0; // removed from the front of m_lineStarts
-    qint64 m_openLineStart = 0; // where the line after the last newline really starts, kept or not
-    qsizetype m_longestLine = 0;
+    qint64 m_totalNewlines = 0;
+    qint64 m_droppedNewlines = 0;
     bool m_finished = false;
+    // Where each kept line after the first starts, from the start of the run, as far as m_indexedTo;
+    // the entries before m_lineHead are stale.
+    mutable std::vector<qint64> m_lineStarts;
+    mutable qsizetype m_lineHead = 0;
+    mutable qint64 m_indexedTo = 0;
+    mutable qsizetype m_longestLine = 0;
+    // Where the last lines start, newest first, found from the end for the output as it was at
+    // m_tailStartsFor: what a view following the output needs, without indexing everything.
+    mutable std::vector<qint64> m_tailStarts;
+    mutable std::pair<qint64, qint64> m_tailStartsFor {-1, -1};
 };
 
 } // namespace lumarel

@@ -65,6 +65,7 @@ ShellOutputView::ShellOutputView(QWidget* parent)
 void ShellOutputView::setBuffer(const ShellOutputBuffer* buffer)
 {
     m_buffer = buffer;
+    m_widest = 0;
     m_firstLine = buffer ? buffer->firstLine() : 0;
     m_anchor = m_caret = Position {m_firstLine, 0};
     verticalScrollBar()->setValue(0);
@@ -116,7 +117,25 @@ void ShellOutputView::refresh()
         bar->setValue(bar->maximum());
     else
         bar->setValue(int(qBound(qint64(0), top - m_firstLine, qint64(bar->maximum()))));
+    measureLinesInSight();
     viewport()->update();
+}
+
+void ShellOutputView::measureLinesInSight()
+{
+    if (!m_buffer)
+        return;
+    // The widest line met so far sets how far the view scrolls sideways: measuring every line would
+    // cost as much as laying them all out.
+    qsizetype widest = m_widest;
+    const qint64 top = topLine();
+    const qint64 bottom = qMin(lastLine(), top + rowsInSight());
+    for (qint64 line = top; line <= bottom; ++line)
+        widest = qMax(widest, qMin(m_buffer->lineLength(line), shownLineBytes + 1));
+    if (widest != m_widest) {
+        m_widest = widest;
+        updateScrollBars();
+    }
 }
 
 void ShellOutputView::updateScrollBars()
@@ -128,8 +147,7 @@ void ShellOutputView::updateScrollBars()
     vertical->setRange(0, int(qMin<qint64>(qMax<qint64>(0, lines - rows), INT_MAX)));
     vertical->setPageStep(rows);
     vertical->setSingleStep(1);
-    const qsizetype widest = m_buffer ? qMin(m_buffer->longestLine(), shownLineBytes + 1) : 0;
-    const qint64 width = qint64(widest) * charWidth() + 2 * margin;
+    const qint64 width = qint64(m_widest) * charWidth() + 2 * margin;
     QScrollBar* horizontal = horizontalScrollBar();
     horizontal->setRange(0, int(qMin<qint64>(qMax<qint64>(0, width - viewport()->width()), INT_MAX)));
     horizontal->setPageStep(viewport()->width());
@@ -231,7 +249,8 @@ void ShellOutputView::resizeEvent(QResizeEvent* event)
 void ShellOutputView::scrollContentsBy(int dx, int dy)
 {
     Q_UNUSED(dx);
-    Q_UNUSED(dy);
+    if (dy != 0)
+        measureLinesInSight();
     viewport()->update();
 }
 

@@ -69,6 +69,7 @@ private:
     int lineHeight() const;
     int charWidth() const;
     void updateScrollBars();
+    void measureLinesInSight();
     Position clamped(Position position) const;
     Position positionAt(const QPoint& point) const;
     qint64 byteOffset(Position position) const;
@@ -83,6 +84,7 @@ private:
     qint64 m_lastPaintDecodedBytes = 0;
     qint64 m_firstLine = 0; // the buffer's first line at the last refresh
     qint64 m_shownTo = 0; // the end of the output at the last refresh
+    qsizetype m_widest = 0; // in bytes, of the lines that have been in sight
     bool m_selecting = false;
 };
 

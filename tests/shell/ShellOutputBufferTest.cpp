@@ -86,17 +86,20 @@ TEST(ShellOutputBufferTest, LinesKeepTheirNumbersWhateverThePiecesAndDrops)
     // Pieces smaller than a line, around a line, and larger than all that is kept.
     for (const int piece : {1, 7, 4096, 30000}) {
         SCOPED_TRACE(piece);
-        ShellOutputBuffer buffer(1000);
+        ShellOutputBuffer buffer(20000);
         for (qsizetype at = 0; at < all.size(); at += piece)
             buffer.append(QByteArrayView(all).sliced(at, qMin<qsizetype>(piece, all.size() - at)));
-        EXPECT_LE(buffer.keptBytes(), 1000 + 1000 / 4);
+        EXPECT_LE(buffer.keptBytes(), 20000 + 20000 / 4);
         EXPECT_EQ(buffer.droppedBytes() + buffer.keptBytes(), all.size());
         // After the last newline comes an empty line.
         const qint64 last = buffer.firstLine() + buffer.lineCount() - 1;
         EXPECT_EQ(last, 10000);
         EXPECT_EQ(buffer.lineLength(last), 0);
-        EXPECT_GT(buffer.lineCount(), 100);
-        // The first kept line may have lost its beginning; every other is whole.
+        EXPECT_GT(buffer.lineCount(), 2000);
+        // The first kept line may have lost its beginning; every other is whole. The last lines are
+        // found from the end first, the others through the index, then all through the index.
+        for (qint64 line = last - 1; line > buffer.firstLine(); --line)
+            ASSERT_EQ(buffer.line(line, 100), QByteArray::number(line)) << line;
         for (qint64 line = buffer.firstLine() + 1; line < last; ++line)
             ASSERT_EQ(buffer.line(line, 100), QByteArray::number(line)) << line;
         EXPECT_TRUE(QByteArray::number(buffer.firstLine()).endsWith(buffer.line(buffer.firstLine(), 100)));
@@ -115,7 +118,8 @@ TEST(ShellOutputBufferTest, OneEndlessLineKeepsOnlyItsEnd)
     EXPECT_LE(buffer.keptBytes(), 1000 + 1000 / 4);
     EXPECT_EQ(buffer.firstLine(), 0);
     EXPECT_EQ(buffer.lineCount(), 2);
-    EXPECT_EQ(buffer.longestLine(), 10 * 1024 * 1024);
+    EXPECT_EQ(buffer.longestLine(), buffer.lineLength(0));
+    EXPECT_GE(buffer.lineLength(0), 900);
     EXPECT_EQ(buffer.line(0, 10), QByteArray(10, 'z'));
     EXPECT_EQ(buffer.line(1, 10), QByteArray("end"));
     EXPECT_EQ(buffer.droppedBytes() + buffer.keptBytes(), 10 * 1024 * 1024 + 4);
