@@ -61,9 +61,9 @@ int main(int argc, char** argv)
         peakKiB = qMax(peakKiB, now);
         const qint64 elapsed = clock.elapsed();
         if (++ticks % 5 == 0)
-            std::printf("%5.1f s  RSS %ld KiB  read %.1f M characters, kept %lld\n", elapsed / 1000.0, now,
-                result.value()->outputBuffer().totalLength() / 1e6,
-                static_cast<long long>(result.value()->outputBuffer().tail().size()));
+            std::printf("%5.1f s  RSS %ld KiB  read %.1f MB, kept %lld bytes\n", elapsed / 1000.0, now,
+                result.value()->outputBuffer().totalBytes() / 1e6,
+                static_cast<long long>(result.value()->outputBuffer().keptBytes()));
         if (elapsed >= seconds * 1000) {
             result.value()->cancel();
             app.quit();
@@ -72,10 +72,10 @@ int main(int argc, char** argv)
     sample.start(1000);
     app.exec();
     const long endKiB = residentKiB();
-    std::printf("start RSS %ld KiB, peak %ld KiB, end %ld KiB; %.1f M characters printed, %.1f MB dropped, "
+    std::printf("start RSS %ld KiB, peak %ld KiB, end %ld KiB; %.1f MB printed, %.1f MB dropped, "
                 "window shows %lld "
                 "chars\n",
-        startKiB, peakKiB, endKiB, result.value()->outputBuffer().totalLength() / 1e6,
+        startKiB, peakKiB, endKiB, result.value()->outputBuffer().totalBytes() / 1e6,
         result.value()->outputBuffer().droppedBytes() / 1e6,
         static_cast<long long>(window.shownOutput().size()));
     return 0;

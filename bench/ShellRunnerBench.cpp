@@ -49,7 +49,7 @@ void throughRunner(benchmark::State& state)
         qint64 characters = 0;
         const auto result
             = runner.run(configuration, [&](const std::shared_ptr<lumarel::ShellScriptLiveSession>& session) {
-                  characters = session->outputBuffer().totalLength();
+                  characters = session->outputBuffer().totalBytes();
                   loop.quit();
               });
         if (!result.ok()) {

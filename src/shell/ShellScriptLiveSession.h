@@ -4,9 +4,12 @@
 #include "shell/ShellOutputBuffer.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
+#include <QTimer>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -24,8 +27,12 @@ class ShellScriptLiveSession final : public QObject, public ShellScriptRunSessio
 public:
     using Completion = std::function<void(const std::shared_ptr<ShellScriptLiveSession>&)>;
 
-    ShellScriptLiveSession(
-        QString title, QString commandDescription, qsizetype outputLimit = ShellOutputBuffer::defaultLimit);
+    // How long a process group asked to terminate gets before it is killed.
+    static constexpr std::chrono::milliseconds defaultTerminationGrace {3000};
+
+    ShellScriptLiveSession(QString title, QString commandDescription,
+        qsizetype outputLimit = ShellOutputBuffer::defaultLimit,
+        std::chrono::milliseconds terminationGrace = defaultTerminationGrace);
     ~ShellScriptLiveSession() override;
 
     QUuid id() const { return m_id; }
@@ -40,9 +47,12 @@ public:
     // The interpreter's process id while it runs (it leads its own process group), else 0.
     qint64 processId() const;
     bool hasProcess() const { return m_process != nullptr; }
+    // Cancel was asked for and the run's processes have not all ended yet.
+    bool isCancelling() const { return m_cancelRequested && isRunning(); }
 
-    // Only while running: the state becomes cancelled at once and the process group is asked to
-    // terminate (SIGTERM). Output read until the process exits is still kept.
+    // Only while running: the process group is asked to terminate (SIGTERM) and killed (SIGKILL) when
+    // it is still there after the grace period. The state becomes cancelled once no process of the
+    // group is left. Output read until then is still kept.
     void cancel();
 
     // Used by the runner.
@@ -55,9 +65,11 @@ public:
     void attachProcess(QProcess* process, const std::shared_ptr<ShellScriptLiveSession>& self);
     // The process could not start: drops it and the hold on the record.
     void abandonProcess();
-    // Ends the process group at once (the program quits): SIGTERM to the group, SIGKILL to the
-    // interpreter.
-    void terminateForQuit();
+    // Ends the process groups of the runs still going (the program quits): SIGTERM, then SIGKILL to
+    // what is left after the grace period. Returns once they are gone. A run that ended by itself
+    // leaves alone what it deliberately left running.
+    static void terminateForQuit(const QList<ShellScriptLiveSession*>& sessions);
+    void terminateForQuit() { terminateForQuit({this}); }
 
 Q_SIGNALS:
     void outputChanged();
@@ -66,6 +78,7 @@ Q_SIGNALS:
 private:
     void readAvailable();
     void processFinished(int exitCode, int exitStatus);
+    void finishCancelWhenGone();
 
     QUuid m_id;
     QString m_title;
@@ -74,6 +87,12 @@ private:
     ShellOutputBuffer m_output;
     State m_state;
     QProcess* m_process = nullptr; // owned (child object)
+    qint64 m_group = 0; // the process group while the run goes on
+    std::chrono::milliseconds m_terminationGrace;
+    bool m_cancelRequested = false;
+    bool m_processExited = false;
+    QTimer m_killTimer; // the grace period after SIGTERM
+    QTimer m_groupWatch; // whether the group is gone: there is nothing to wait on for that
     Completion m_completion;
     bool m_completionCalled = false;
     // Held while the process runs, released when it has exited.

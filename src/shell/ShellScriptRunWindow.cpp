@@ -1,20 +1,15 @@
 #include "shell/ShellScriptRunWindow.h"
 
 #include "launcher/SymbolImages.h"
+#include "shell/ShellOutputView.h"
 #include "shell/ShellScriptLiveSession.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace lumarel {
@@ -93,12 +88,8 @@ ShellScriptRunWindow::ShellScriptRunWindow(std::shared_ptr<ShellScriptLiveSessio
     m_droppedLabel->hide();
     layout->addWidget(m_droppedLabel);
 
-    m_outputView = new QPlainTextEdit(this);
-    m_outputView->setReadOnly(true);
-    m_outputView->setUndoRedoEnabled(false);
-    m_outputView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_outputView->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_outputView->document()->setDocumentMargin(10);
+    m_outputView = new ShellOutputView(this);
+    m_outputView->setBuffer(&m_session->outputBuffer());
     m_outputView->setAccessibleName(tr("Output"));
     layout->addWidget(m_outputView, 1);
 
@@ -161,29 +152,8 @@ void ShellScriptRunWindow::refreshOutput()
 {
     m_redrawTimer.stop();
     const ShellOutputBuffer& buffer = m_session->outputBuffer();
-    const qint64 fresh = buffer.totalLength() - m_shownTotal;
-    if (fresh > 0) {
-        QScrollBar* bar = m_outputView->verticalScrollBar();
-        const bool followEnd = bar->value() >= bar->maximum() - 2;
-        const QString& tail = buffer.tail();
-        if (fresh >= tail.size()) {
-            m_outputView->setPlainText(tail);
-        } else {
-            QTextCursor cursor(m_outputView->document());
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertText(tail.right(fresh));
-            // The view keeps no more than the run does.
-            const int excess = m_outputView->document()->characterCount() - 1 - int(tail.size());
-            if (excess > 0) {
-                cursor.movePosition(QTextCursor::Start);
-                cursor.setPosition(excess, QTextCursor::KeepAnchor);
-                cursor.removeSelectedText();
-            }
-        }
-        m_shownTotal = buffer.totalLength();
-        if (followEnd)
-            bar->setValue(bar->maximum());
-    }
+    // The view reads the run's buffer itself and decodes only the lines in sight.
+    m_outputView->refresh();
     const bool dropped = buffer.droppedBytes() > 0;
     m_droppedLabel->setVisible(dropped);
     if (dropped)
@@ -203,13 +173,15 @@ void ShellScriptRunWindow::refreshState()
     m_statusLabel->setPalette(statusPalette);
     const bool running = m_session->isRunning();
     m_cancelButton->setVisible(running);
+    // Cancelled shows once the run's processes are gone; until then there is nothing more to ask.
+    m_cancelButton->setEnabled(!m_session->isCancelling());
     m_okButton->setVisible(!running);
     m_outputView->setPlaceholderText(running ? tr("Waiting for output...") : tr("No output."));
 }
 
 QString ShellScriptRunWindow::shownOutput() const
 {
-    return m_outputView->toPlainText();
+    return m_outputView->text();
 }
 
 QString ShellScriptRunWindow::placeholderText() const

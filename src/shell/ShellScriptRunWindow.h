@@ -7,15 +7,15 @@
 #include <memory>
 
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace lumarel {
 
+class ShellOutputView;
 class ShellScriptLiveSession;
 
 // The output window of one run: title, command, state and the output as it arrives. Redraws of the
-// output are coalesced (at most one every 50 ms) and only what is new is appended, so a script that
+// output are coalesced (at most one every 50 ms) and paint only the lines in sight, so a script that
 // prints without end keeps the program responsive; the window holds its run while it exists.
 class ShellScriptRunWindow final : public QWidget
 {
@@ -37,6 +37,7 @@ public:
     QPushButton* copyButton() const { return m_copyButton; }
     QPushButton* cancelButton() const { return m_cancelButton; }
     QPushButton* okButton() const { return m_okButton; }
+    ShellOutputView* outputView() const { return m_outputView; }
     // Brings what is shown up to date at once instead of at the next redraw.
     void refreshNow();
 
@@ -56,12 +57,11 @@ private:
     QLabel* m_iconLabel = nullptr;
     QLabel* m_statusLabel = nullptr;
     QLabel* m_droppedLabel = nullptr;
-    QPlainTextEdit* m_outputView = nullptr;
+    ShellOutputView* m_outputView = nullptr;
     QPushButton* m_copyButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_okButton = nullptr;
     QTimer m_redrawTimer;
-    qint64 m_shownTotal = 0; // characters of the run's output already in the view
 };
 
 } // namespace lumarel

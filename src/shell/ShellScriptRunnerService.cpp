@@ -81,10 +81,16 @@ ShellScriptRunnerService::ShellScriptRunnerService(ShellScriptRunnerServices ser
 
 ShellScriptRunnerService::~ShellScriptRunnerService()
 {
+    // All groups at once, so that quitting takes one grace period however many runs are going.
+    QList<std::shared_ptr<ShellScriptLiveSession>> held;
+    QList<ShellScriptLiveSession*> sessions;
     for (const std::weak_ptr<ShellScriptLiveSession>& weak : std::as_const(m_sessions)) {
-        if (const std::shared_ptr<ShellScriptLiveSession> session = weak.lock())
-            session->terminateForQuit();
+        if (std::shared_ptr<ShellScriptLiveSession> session = weak.lock()) {
+            sessions.append(session.get());
+            held.append(std::move(session));
+        }
     }
+    ShellScriptLiveSession::terminateForQuit(sessions);
 }
 
 QString ShellScriptRunnerService::executableFor(ShellScriptInterpreter interpreter) const
@@ -113,8 +119,8 @@ ShellScriptRunnerService::Result ShellScriptRunnerService::run(
             tr("The working directory “%1” does not exist.").arg(workingDirectory));
     }
 
-    auto session = std::make_shared<ShellScriptLiveSession>(
-        configuration.title, describeShellCommand(configuration), m_services.outputLimit);
+    auto session = std::make_shared<ShellScriptLiveSession>(configuration.title,
+        describeShellCommand(configuration), m_services.outputLimit, m_services.terminationGrace);
     session->setCompletion(std::move(completion));
 
     auto* process = new QProcess;
@@ -130,7 +136,7 @@ ShellScriptRunnerService::Result ShellScriptRunnerService::run(
     // instead of waiting forever.
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
-    // Its own process group, so that cancelling ends what the script started too.
+    // Its own process group, so that cancelling and quitting end what the script started too.
     process->setChildProcessModifier([] { ::setpgid(0, 0); });
 
     session->attachProcess(process, session);

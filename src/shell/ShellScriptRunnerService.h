@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,8 @@ struct ShellScriptRunnerServices
     std::function<QString(ShellScriptInterpreter)> executableFor;
     // How much output each run keeps.
     qsizetype outputLimit = ShellOutputBuffer::defaultLimit;
+    // How long a cancelled run's processes get to end before they are killed.
+    std::chrono::milliseconds terminationGrace = ShellScriptLiveSession::defaultTerminationGrace;
 };
 
 // Runs shell-script sources with their interpreter, each in a process group of its own, streaming the

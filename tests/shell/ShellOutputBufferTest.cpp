@@ -63,7 +63,7 @@ TEST(ShellOutputBufferTest, KeepsOnlyTheTailAndSaysHowMuchWasDropped)
     EXPECT_TRUE(QString::fromUtf8(all).endsWith(tail));
     EXPECT_TRUE(tail.at(0).isDigit());
     EXPECT_EQ(buffer.droppedBytes(), all.size() - tail.toUtf8().size());
-    EXPECT_EQ(buffer.totalLength(), all.size());
+    EXPECT_EQ(buffer.totalBytes(), all.size());
     EXPECT_TRUE(
         buffer.text().startsWith(ShellOutputBuffer::droppedLine(buffer.droppedBytes()) + QLatin1Char('\n')));
     EXPECT_TRUE(buffer.text().contains(QStringLiteral("of earlier output dropped")));
@@ -76,6 +76,57 @@ TEST(ShellOutputBufferTest, NothingDroppedNoLine)
     buffer.append(QByteArrayView("hello\n"));
     EXPECT_EQ(buffer.text(), QStringLiteral("hello\n"));
     EXPECT_EQ(buffer.droppedBytes(), 0);
+}
+
+TEST(ShellOutputBufferTest, LinesKeepTheirNumbersWhateverThePiecesAndDrops)
+{
+    QByteArray all;
+    for (int i = 0; i < 10000; ++i)
+        all += QByteArray::number(i) + '\n';
+    // Pieces smaller than a line, around a line, and larger than all that is kept.
+    for (const int piece : {1, 7, 4096, 30000}) {
+        SCOPED_TRACE(piece);
+        ShellOutputBuffer buffer(20000);
+        for (qsizetype at = 0; at < all.size(); at += piece)
+            buffer.append(QByteArrayView(all).sliced(at, qMin<qsizetype>(piece, all.size() - at)));
+        EXPECT_LE(buffer.keptBytes(), 20000 + 20000 / 4);
+        EXPECT_EQ(buffer.droppedBytes() + buffer.keptBytes(), all.size());
+        // After the last newline comes an empty line.
+        const qint64 last = buffer.firstLine() + buffer.lineCount() - 1;
+        EXPECT_EQ(last, 10000);
+        EXPECT_EQ(buffer.lineLength(last), 0);
+        EXPECT_GT(buffer.lineCount(), 2000);
+        // The first kept line may have lost its beginning; every other is whole. The last lines are
+        // found from the end first, the others through the index, then all through the index.
+        for (qint64 line = last - 1; line > buffer.firstLine(); --line)
+            ASSERT_EQ(buffer.line(line, 100), QByteArray::number(line)) << line;
+        for (qint64 line = buffer.firstLine() + 1; line < last; ++line)
+            ASSERT_EQ(buffer.line(line, 100), QByteArray::number(line)) << line;
+        EXPECT_TRUE(QByteArray::number(buffer.firstLine()).endsWith(buffer.line(buffer.firstLine(), 100)));
+        EXPECT_EQ(buffer.longestLine(), 4);
+        EXPECT_EQ(buffer.tail().toLatin1(), all.right(buffer.keptBytes()));
+    }
+}
+
+TEST(ShellOutputBufferTest, OneEndlessLineKeepsOnlyItsEnd)
+{
+    ShellOutputBuffer buffer(1000);
+    const QByteArray piece(1024 * 1024, 'z');
+    for (int i = 0; i < 10; ++i)
+        buffer.append(QByteArrayView(piece));
+    buffer.append(QByteArrayView("\nend"));
+    EXPECT_LE(buffer.keptBytes(), 1000 + 1000 / 4);
+    EXPECT_EQ(buffer.firstLine(), 0);
+    EXPECT_EQ(buffer.lineCount(), 2);
+    EXPECT_EQ(buffer.longestLine(), buffer.lineLength(0));
+    EXPECT_GE(buffer.lineLength(0), 900);
+    EXPECT_EQ(buffer.line(0, 10), QByteArray(10, 'z'));
+    EXPECT_EQ(buffer.line(1, 10), QByteArray("end"));
+    EXPECT_EQ(buffer.droppedBytes() + buffer.keptBytes(), 10 * 1024 * 1024 + 4);
+    // A line is never cut inside a character.
+    ShellOutputBuffer accents;
+    accents.append(QStringLiteral("ééé"));
+    EXPECT_EQ(accents.line(0, 3), QByteArray("é"));
 }
 
 } // namespace

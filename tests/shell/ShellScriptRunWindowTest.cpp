@@ -1,4 +1,5 @@
 #include "shell/ShellScriptRunWindow.h"
+#include "shell/ShellOutputView.h"
 #include "shell/ShellScriptRunWindowController.h"
 #include "shell/ShellScriptRunnerService.h"
 #include "shell/ShellScriptTerminalDraft.h"
@@ -10,6 +11,10 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +73,7 @@ TEST(ShellRunWindowTest, FollowsTheRunFromWaitingToDone)
     EXPECT_FALSE(window.copyButton()->isEnabled());
     EXPECT_FALSE(window.cancelButton()->isHidden());
     EXPECT_TRUE(window.okButton()->isHidden());
+    EXPECT_EQ(window.outputView()->accessibleName(), u("Output"));
 
     ASSERT_TRUE(waitUntil([&] { return window.shownOutput() == u("first\n"); }, 10000));
     EXPECT_TRUE(window.copyButton()->isEnabled());
@@ -95,28 +101,124 @@ TEST(ShellRunWindowTest, RunWithoutOutputSaysSo)
     EXPECT_FALSE(window.copyButton()->isEnabled());
 }
 
-TEST(ShellRunWindowTest, CancelShowsCancelledAtOnceAndClosingLeavesTheRunGoing)
+TEST(ShellRunWindowTest, CancelShowsCancelledOnceTheRunHasEnded)
 {
     ShellScriptRunnerService runner;
     // Ignores the terminate request for a moment, then ends by itself.
-    auto ended = std::make_shared<bool>(false);
+    int completions = 0;
     ShellScriptRunConfiguration configuration;
     configuration.title = u("Stubborn");
     configuration.source = u("trap '' TERM; echo ready; sleep 0.5; echo still here");
+    const auto result
+        = runner.run(configuration, [&](const std::shared_ptr<ShellScriptLiveSession>&) { ++completions; });
+    ASSERT_TRUE(result.ok());
+    ShellScriptRunWindow window(result.value());
+    ASSERT_TRUE(waitUntil([&] { return !result.value()->output().isEmpty(); }, 10000));
+    window.cancelButton()->click();
+    // The script is still there: no "Cancelled" yet, and nothing more to ask of it.
+    EXPECT_EQ(window.statusText(), u("Running"));
+    EXPECT_FALSE(window.cancelButton()->isEnabled());
+    EXPECT_TRUE(window.okButton()->isHidden());
+    ASSERT_TRUE(waitUntil([&] { return completions > 0; }, 10000));
+    EXPECT_EQ(window.statusText(), u("Cancelled"));
+    EXPECT_FALSE(window.okButton()->isHidden());
+    EXPECT_TRUE(window.cancelButton()->isHidden());
+    EXPECT_EQ(result.value()->state().phase, Phase::cancelled);
+    EXPECT_EQ(result.value()->output(), u("ready\nstill here\n"));
+}
+
+TEST(ShellRunWindowTest, ClosingLeavesTheRunGoing)
+{
+    ShellScriptRunnerService runner;
+    auto ended = std::make_shared<bool>(false);
+    ShellScriptRunConfiguration configuration;
+    configuration.title = u("Goes on");
+    configuration.source = u("echo ready; sleep 0.3; echo still here");
     const auto result = runner.run(
         configuration, [ended](const std::shared_ptr<ShellScriptLiveSession>&) { *ended = true; });
     ASSERT_TRUE(result.ok());
     auto* window = new ShellScriptRunWindow(result.value());
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
     ASSERT_TRUE(waitUntil([&] { return !result.value()->output().isEmpty(); }, 10000));
-    window->cancelButton()->click();
-    EXPECT_EQ(window->statusText(), u("Cancelled"));
-    EXPECT_FALSE(window->okButton()->isHidden());
-    window->okButton()->click();
+    window->close();
     drainEvents(10);
     ASSERT_TRUE(waitUntil([&] { return *ended; }, 10000));
-    EXPECT_EQ(result.value()->state().phase, Phase::cancelled);
+    EXPECT_EQ(result.value()->state().phase, Phase::succeeded);
     EXPECT_EQ(result.value()->output(), u("ready\nstill here\n"));
+}
+
+// Alive and not a zombie waiting to be reaped.
+bool processExists(qint64 pid)
+{
+    QFile stat(u("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QString fields = QString::fromLatin1(stat.readAll()).section(QLatin1Char(')'), -1).trimmed();
+    return !fields.startsWith(QLatin1Char('Z'));
+}
+
+TEST(ShellRunWindowTest, FloodOfOutputStaysBoundedAndShowsTheLastLine)
+{
+    ShellScriptRunnerService runner;
+    // One line of 150 MB, then 150 MB of short lines, then a last line.
+    const auto session = startRun(runner,
+        u("head -c 150000000 /dev/zero | tr '\\0' x; yes 'a short line' | head -c 150000000; echo; echo the "
+          "last line"));
+    ASSERT_TRUE(session);
+    ShellScriptRunWindow window(session);
+    window.resize(760, 520);
+    window.show();
+    ShellOutputView* view = window.outputView();
+    // Every turn of the event loop while the flood runs: what the window holds and shows.
+    int turns = 0;
+    qsizetype mostKept = 0;
+    qsizetype longestShown = 0;
+    qint64 mostDecoded = 0;
+    QTimer heartbeat;
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        if (!session->isRunning())
+            return;
+        ++turns;
+        mostKept = qMax(mostKept, session->outputBuffer().keptBytes());
+        mostDecoded = qMax(mostDecoded, view->lastPaintDecodedBytes());
+        for (const QString& line : view->visibleLines())
+            longestShown = qMax(longestShown, line.size());
+    });
+    heartbeat.start();
+    ASSERT_TRUE(waitUntil([&] { return !session->isRunning(); }, 180000));
+    heartbeat.stop();
+    window.refreshNow();
+    view->viewport()->grab();
+
+    EXPECT_GT(turns, 10);
+    EXPECT_LE(mostKept, ShellOutputBuffer::defaultLimit + ShellOutputBuffer::defaultLimit / 4);
+    EXPECT_LE(longestShown, ShellOutputView::shownLineBytes + 1);
+    const qint64 rows = view->viewport()->height() / view->fontMetrics().lineSpacing() + 2;
+    EXPECT_LE(mostDecoded, rows * ShellOutputView::shownLineBytes);
+    EXPECT_LE(view->lastPaintDecodedBytes(), rows * ShellOutputView::shownLineBytes);
+    const QStringList lines = view->visibleLines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.at(lines.size() - 2), u("the last line"));
+    EXPECT_EQ(session->outputBuffer().totalBytes(), 300000000 + 1 + 14);
+    EXPECT_TRUE(window.droppedText().contains(u("of earlier output dropped")));
+}
+
+TEST(ShellRunWindowTest, QuitEndsAFloodingRun)
+{
+    ShellScriptRunnerServices services;
+    services.terminationGrace = std::chrono::milliseconds(200);
+    auto runner = std::make_unique<ShellScriptRunnerService>(services);
+    const auto session = startRun(
+        *runner, u("trap '' TERM; while :; do head -c 20000000 /dev/zero | tr '\\0' x; seq 1 100000; done"));
+    ASSERT_TRUE(session);
+    ShellScriptRunWindow window(session);
+    window.show();
+    const qint64 shell = session->processId();
+    ASSERT_TRUE(waitUntil([&] { return session->outputBuffer().droppedBytes() > 50000000; }, 60000));
+    runner.reset();
+    EXPECT_FALSE(processExists(shell));
 }
 
 TEST(ShellRunWindowTest, ShowsOnlyTheTailOfEndlessOutput)
@@ -129,7 +231,7 @@ TEST(ShellRunWindowTest, ShowsOnlyTheTailOfEndlessOutput)
     window.show();
     ASSERT_TRUE(waitUntil([&] { return session->outputBuffer().droppedBytes() > 2 * 1024 * 1024; }, 30000));
     session->cancel();
-    ASSERT_TRUE(waitUntil([&] { return session->processId() == 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !session->isRunning(); }, 10000));
     window.refreshNow();
     EXPECT_LE(window.shownOutput().size(), session->outputBuffer().tail().size());
     EXPECT_TRUE(session->outputBuffer().tail().endsWith(window.shownOutput().right(100)));

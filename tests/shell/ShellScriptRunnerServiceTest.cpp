@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <memory>
 
 namespace lumarel {
 
@@ -168,33 +170,104 @@ bool processExists(qint64 pid)
     return !fields.startsWith(QLatin1Char('Z'));
 }
 
-TEST_F(ShellRunnerTest, CancelEndsTheWholeProcessGroupAndKeepsCancelled)
+// Kills a process the test started through a script when the test ends, whatever happened.
+struct ProcessGuard
 {
-    int completions = 0;
-    std::shared_ptr<ShellScriptLiveSession> finished;
-    const auto result = runner.run(configuration(u("sleep 300 &\necho $!\nwait")),
-        [&](const std::shared_ptr<ShellScriptLiveSession>& session) {
-            ++completions;
-            finished = session;
-        });
-    ASSERT_TRUE(result.ok());
-    const auto session = result.value();
-    ASSERT_TRUE(waitUntil([&] { return session->output().contains(QLatin1Char('\n')); }));
-    const qint64 sleepPid = session->output().trimmed().toLongLong();
-    ASSERT_GT(sleepPid, 0);
-    ASSERT_TRUE(processExists(sleepPid));
+    qint64 pid = 0;
+    ~ProcessGuard()
+    {
+        if (pid > 0)
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+};
 
-    session->cancel();
-    EXPECT_EQ(session->state().phase, Phase::cancelled);
-    EXPECT_EQ(session->statusText(), u("Cancelled"));
-    ASSERT_TRUE(waitUntil([&] { return completions > 0; }, 10000));
-    EXPECT_TRUE(waitUntil([&] { return !processExists(sleepPid); }, 10000));
-    drainEvents(20);
-    EXPECT_EQ(completions, 1);
-    EXPECT_EQ(finished, session);
-    EXPECT_EQ(session->state().phase, Phase::cancelled);
-    session->cancel(); // no effect any more
-    EXPECT_EQ(session->state().phase, Phase::cancelled);
+// The pid a script printed on its first line.
+qint64 printedPid(const std::shared_ptr<ShellScriptLiveSession>& session)
+{
+    if (!waitUntil([&] { return session->output().contains(QLatin1Char('\n')); }, 10000))
+        return 0;
+    return session->output().section(QLatin1Char('\n'), 0, 0).trimmed().toLongLong();
+}
+
+TEST_F(ShellRunnerTest, CancelEndsTheWholeProcessGroupBeforeSayingCancelled)
+{
+    const struct
+    {
+        const char* name;
+        const char* source;
+    } cases[] = {
+        {"child that ends on SIGTERM", "sleep 300 &\necho $!\nwait"},
+        // The shell and its child both ignore SIGTERM: only SIGKILL after the grace period ends them.
+        {"child that ignores SIGTERM", "trap '' TERM\nsleep 300 &\necho $!\nwait"},
+    };
+    ShellScriptRunnerServices services;
+    services.terminationGrace = std::chrono::milliseconds(200);
+    ShellScriptRunnerService quickRunner(services);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int completions = 0;
+        ProcessGuard child;
+        bool childAliveAtCompletion = true;
+        std::shared_ptr<ShellScriptLiveSession> finished;
+        const auto result = quickRunner.run(
+            configuration(u(c.source)), [&](const std::shared_ptr<ShellScriptLiveSession>& session) {
+                ++completions;
+                finished = session;
+                childAliveAtCompletion = processExists(child.pid);
+            });
+        ASSERT_TRUE(result.ok());
+        const auto session = result.value();
+        child.pid = printedPid(session);
+        ASSERT_GT(child.pid, 0);
+        ASSERT_TRUE(processExists(child.pid));
+
+        session->cancel();
+        EXPECT_TRUE(session->isCancelling());
+        ASSERT_TRUE(waitUntil([&] { return completions > 0; }, 20000));
+        EXPECT_FALSE(childAliveAtCompletion);
+        EXPECT_FALSE(processExists(child.pid));
+        drainEvents(20);
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(finished, session);
+        EXPECT_EQ(session->state().phase, Phase::cancelled);
+        EXPECT_EQ(session->statusText(), u("Cancelled"));
+        EXPECT_FALSE(session->isCancelling());
+        session->cancel(); // no effect any more
+        EXPECT_EQ(session->state().phase, Phase::cancelled);
+    }
+}
+
+TEST_F(ShellRunnerTest, QuitEndsEveryProcessOfRunsStillGoing)
+{
+    ShellScriptRunnerServices services;
+    services.terminationGrace = std::chrono::milliseconds(200);
+    auto quitting = std::make_unique<ShellScriptRunnerService>(services);
+    const auto result = quitting->run(configuration(u("trap '' TERM\nsleep 300 &\necho $!\nwait")));
+    ASSERT_TRUE(result.ok());
+    ProcessGuard child {printedPid(result.value())};
+    ASSERT_GT(child.pid, 0);
+    const qint64 shell = result.value()->processId();
+    ASSERT_TRUE(processExists(shell));
+    // The program quits: the runner goes, and nothing of the run may outlive it.
+    quitting.reset();
+    EXPECT_FALSE(processExists(child.pid));
+    EXPECT_FALSE(processExists(shell));
+}
+
+TEST_F(ShellRunnerTest, ChildrenLeftRunningOnPurposeOutliveTheRunAndTheProgram)
+{
+    auto quitting = std::make_unique<ShellScriptRunnerService>();
+    auto count = std::make_shared<int>(0);
+    const auto result = quitting->run(configuration(u("nohup sleep 300 >/dev/null 2>&1 &\necho $!")),
+        [count](const std::shared_ptr<ShellScriptLiveSession>&) { ++*count; });
+    ASSERT_TRUE(result.ok());
+    ProcessGuard child {printedPid(result.value())};
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(waitUntil([&] { return *count > 0; }, 10000));
+    EXPECT_EQ(result.value()->state().phase, Phase::succeeded);
+    EXPECT_TRUE(processExists(child.pid));
+    quitting.reset();
+    EXPECT_TRUE(processExists(child.pid));
 }
 
 TEST_F(ShellRunnerTest, RunOutlivesEveryHolderUntilItEnds)
