@@ -487,6 +487,32 @@ TEST_F(URLCommandsE2ETest, URLsAndBusActionsShowAndHideRealPanels)
     EXPECT_TRUE(history.contains(QStringLiteral("shortcut url: show settings")));
 }
 
+// A Mini-Dock name of 20 MB went into the panel's window title, more than the X server takes in one
+// request: the connection broke and the program ended at every start.
+TEST_F(URLCommandsE2ETest, AMiniDockNameOfMegabytesIsShownCutAndTheProgramRuns)
+{
+    QFile file(m_desktop.settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    AppSettings settings = decodeAppSettings(file.readAll()).value();
+    file.close();
+    settings.docks[0].name = QString(20 * 1024 * 1024, QLatin1Char('N'));
+    settings.docks[0].items[0].title = QString(20 * 1024 * 1024, QLatin1Char('T'));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(*encodeAppSettings(settings, JsonStyle::Compact));
+    file.close();
+
+    QProcess& running = startRunningCopy();
+    ASSERT_EQ(running.state(), QProcess::Running);
+    open(QStringLiteral("lumarel://toggle-mini-dock?id=") + m_left);
+    const QString cutName = QString(100, QLatin1Char('N'));
+    EXPECT_TRUE(becomes(cutName + QStringLiteral(".*"), true)) << m_desktop.output(running).toStdString();
+    // The start got through: its marker is gone once it has run for a while.
+    const QString marker
+        = QFileInfo(m_desktop.settingsPath()).absolutePath() + QStringLiteral("/start-attempts");
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(marker); }, startLimitMs));
+    EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
+}
+
 } // namespace
 
 } // namespace lumarel
