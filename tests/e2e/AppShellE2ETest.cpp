@@ -1,5 +1,6 @@
 #include "model/AppSettings.h"
 #include "model/SettingsCoding.h"
+#include "platform/ShownText.h"
 #include "platform/linux/X11SystemDockPreferences.h"
 #include "support/EventLoop.h"
 #include "support/OwnDesktop.h"
@@ -503,14 +504,25 @@ TEST_F(URLCommandsE2ETest, AMiniDockNameOfMegabytesIsShownCutAndTheProgramRuns)
 
     QProcess& running = startRunningCopy();
     ASSERT_EQ(running.state(), QProcess::Running);
-    open(QStringLiteral("lumarel://toggle-mini-dock?id=") + m_left);
-    const QString cutName = QString(100, QLatin1Char('N'));
-    EXPECT_TRUE(becomes(cutName + QStringLiteral(".*"), true)) << m_desktop.output(running).toStdString();
-    // The start got through: its marker is gone once it has run for a while.
+    // The start got through: its marker is gone once it has run for a while and the X server has
+    // answered its requests.
     const QString marker
         = QFileInfo(m_desktop.settingsPath()).absolutePath() + QStringLiteral("/start-attempts");
-    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(marker); }, startLimitMs));
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(marker); }, panelLimitMs));
     EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
+
+    // The panel's window carries the name cut short.
+    QProcess search;
+    search.setProcessEnvironment(m_desktop.environment());
+    search.start(QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^NNNNNNNNNN"),
+            QStringLiteral("getwindowname"), QStringLiteral("%@")});
+    search.waitForFinished(startLimitMs);
+    const QStringList names
+        = QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(names.isEmpty()) << m_desktop.output(running).toStdString();
+    for (const QString& name : names)
+        EXPECT_EQ(name, shownText(settings.docks[0].name));
 }
 
 } // namespace
