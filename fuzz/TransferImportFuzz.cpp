@@ -1,6 +1,6 @@
 // A `.lumarel` file opened with the program: read as a transfer document, validated, then imported into
-// a store. Whatever validates must import (or fail only to save), and an import adds exactly the count it
-// reports.
+// a store. Whatever validates must import (or fail only to save), an import adds exactly the count it
+// reports, and no Mini-Dock name over the import's limit gets in.
 
 #include "FuzzSupport.h"
 #include "model/SettingsTransferDocument.h"
@@ -52,6 +52,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const qsizetype before = target.settings().docks.size();
     const StoreResult<std::optional<int>> valid = target.validateImportData(document->data);
     const StoreResult<std::optional<int>> imported = target.importSettingsData(document->data);
+    // What the worker thread decodes is what the store validates, and no name it lets in is overlong.
+    const StoreResult<SettingsStore::ImportContent> content = SettingsStore::decodeImportData(document->data);
+    require(content.ok() == valid.ok());
+    if (content) {
+        const QList<LumarelConfig>& docks
+            = content.value().settings ? content.value().settings->docks : content.value().docks;
+        for (const LumarelConfig& dock : docks)
+            require(dock.name.size() <= SettingsStore::importNameLimit);
+        require(content.value().dockCount() == valid.value());
+    }
     if (!valid) {
         require(!imported);
         require(!valid.error().message.isEmpty());

@@ -1,4 +1,5 @@
 #include "app/LumarelApp.h"
+#include "platform/DataPaths.h"
 #include "platform/Workspace.h"
 #include "search/ui/SearchServices.h"
 #include "shell/ShellScripts.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     services.searchRunner = [&search] { return &search; };
     services.shellRunner = [&shellScripts] { return &shellScripts.launcherRunner(); };
     services.desktopItemServices = true;
+    services.startMarkerFolder = lumarel::DataPaths::dataFolder();
     lumarel::LumarelApp lumarel(std::move(services));
     return lumarel.run();
 }

@@ -97,6 +97,14 @@ void AppDelegate::didFinishLaunching()
     }
     m_settingsStore = store;
     configure(*store);
+    if (const QString refusal = store->settingsFileRefusal(); !refusal.isEmpty()) {
+        Alert alert;
+        alert.style = Alert::Style::warning;
+        alert.messageText = tr("Settings Can't Be Saved");
+        alert.informativeText = refusal;
+        alert.buttons = {tr("OK")};
+        alerts().present(alert);
+    }
 
     startSystemDockDetection();
     if (m_environment.launchAtLogin)
@@ -292,28 +300,33 @@ void AppDelegate::showImportFailed(const QString& path, const QString& informati
     alerts().present(alert);
 }
 
-void AppDelegate::importSettingsFile(const QString& path)
+QCoro::Task<> AppDelegate::importSettingsFile(QString path)
 {
     if (!m_settingsStore) {
         showImportFailed(path, tr("Lumarel could not import the file because SettingsStore is unavailable."));
-        return;
+        co_return;
     }
-    const RegularFileRead read = readRegularFile(path);
-    if (!read) {
-        showImportFailed(
-            path, tr("The file “%1” couldn’t be opened: %2.").arg(QFileInfo(path).fileName(), read.reason));
-        return;
+    QPointer<AppDelegate> self(this);
+    SettingsStore::ImportFile file = co_await SettingsStore::readImportFile(path);
+    if (!self)
+        co_return;
+    if (!file.read) {
+        showImportFailed(path,
+            tr("The file “%1” couldn’t be opened: %2.").arg(QFileInfo(path).fileName(), file.read.reason));
+        co_return;
     }
-    const QByteArray data = read.data;
-
-    const StoreResult<std::optional<int>> kind = m_settingsStore->validateImportData(data);
-    if (!kind) {
-        showImportFailed(path, kind.error().message);
-        return;
+    if (!m_settingsStore) {
+        showImportFailed(path, tr("Lumarel could not import the file because SettingsStore is unavailable."));
+        co_return;
     }
-    if (kind.value()) {
-        finishImport(path, data);
-        return;
+    if (!*file.content) {
+        showImportFailed(path, file.content->error().message);
+        co_return;
+    }
+    SettingsStore::ImportContent content = std::move(*file.content).value();
+    if (content.dockCount()) {
+        finishImport(path, std::move(content));
+        co_return;
     }
     // A whole settings record replaces every Mini-Dock: ask first, and keep the current settings in a
     // backup that pruning never removes.
@@ -325,7 +338,7 @@ void AppDelegate::importSettingsFile(const QString& path)
              "settings. A protected backup of your current settings is kept so that you can restore them.")
               .arg(QFileInfo(path).fileName());
     confirm.buttons = {tr("Replace Settings"), tr("Cancel")};
-    alerts().present(confirm, [self = QPointer<AppDelegate>(this), path, data](int answer) {
+    alerts().present(confirm, [self, path, content = std::move(content)](int answer) {
         if (!self || answer != 0 || !self->m_settingsStore)
             return;
         const StoreResult<SettingsBackupInfo> backup
@@ -336,13 +349,13 @@ void AppDelegate::importSettingsFile(const QString& path)
                     .arg(backup.error().message));
             return;
         }
-        self->finishImport(path, data);
+        self->finishImport(path, content);
     });
 }
 
-void AppDelegate::finishImport(const QString& path, const QByteArray& data)
+void AppDelegate::finishImport(const QString& path, SettingsStore::ImportContent content)
 {
-    const StoreResult<std::optional<int>> imported = m_settingsStore->importSettingsData(data);
+    const StoreResult<std::optional<int>> imported = m_settingsStore->importContent(std::move(content));
     if (!imported) {
         showImportFailed(path, imported.error().message);
         return;

@@ -6,6 +6,7 @@
 #include "app/ShortcutURLHandler.h"
 #include "app/StatusItemController.h"
 #include "platform/Updater.h"
+#include "store/SettingsStore.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,6 +14,8 @@
 #include <QString>
 #include <QTimer>
 #include <QUuid>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -100,8 +103,10 @@ public:
     void openSettingsFromNotification();
 
     // A settings or Mini-Dock export that the user opened with the program. A whole settings record
-    // replaces everything only after the user agrees and a protected backup has been written.
-    void importSettingsFile(const QString& path);
+    // replaces everything only after the user agrees and a protected backup has been written. The file is
+    // read and checked on a worker thread; the task ends once the import is done or has failed (an answer
+    // still to come from the confirmation finishes it later).
+    QCoro::Task<> importSettingsFile(QString path);
     // A `lumarel:` URL sent to the program.
     void handleGetURLEvent(const QString& url);
     // The automation back end's show-all and hide-all commands, with their history entries.
@@ -144,7 +149,7 @@ public:
 private:
     AlertPresenter& alerts() const;
     void showImportFailed(const QString& path, const QString& informativeText);
-    void finishImport(const QString& path, const QByteArray& data);
+    void finishImport(const QString& path, SettingsStore::ImportContent content);
     void activate();
 
     Environment m_environment;

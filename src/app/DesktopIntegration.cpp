@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace lumarel {
@@ -97,9 +96,8 @@ bool DesktopIntegration::writeIfChanged(const QString& path, const QByteArray& c
         SystemLog::log(QStringLiteral("Lumarel could not create the folder of %1").arg(path));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        SystemLog::log(QStringLiteral("Lumarel could not write %1: %2").arg(path, file.errorString()));
+    if (const Result<void> written = writeRegularFile(path, content); !written) {
+        SystemLog::log(QStringLiteral("Lumarel could not write %1: %2").arg(path, written.error()));
         return false;
     }
     return true;

@@ -36,6 +36,7 @@
 #include "platform/Workspace.h"
 #include "platform/linux/X11SystemDockPreferences.h"
 #include "store/SettingsStore.h"
+#include "store/StartAttempts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -274,10 +275,19 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
     else
         DesktopIntegration(QCoreApplication::applicationFilePath()).install();
 
+    // Counted before the settings are read: a settings file that made the last starts fail is set aside.
+    StartAttempts::Recovery recovery = StartAttempts::Recovery::none;
+    if (!m_services.startMarkerFolder.isEmpty()) {
+        m_startAttempts = std::make_unique<StartAttempts>(m_services.startMarkerFolder);
+        recovery = m_startAttempts->begin(Clock::desktop().now());
+        connect(qApp, &QCoreApplication::aboutToQuit, this, &LumarelApp::startSettled);
+    }
+
     if (m_services.makeSettingsStore) {
         m_store = m_services.makeSettingsStore();
     } else {
         SettingsStore::Options options;
+        options.recoverFromBackups = recovery != StartAttempts::Recovery::useFactorySettings;
         // Known before the settings load, so that a desktop without a dock keeps every edge usable.
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             X11SystemDockPreferences preferences;
@@ -329,6 +339,13 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
 void LumarelApp::finishLaunching(const LaunchRequest& request)
 {
     m_delegate->didFinishLaunching();
+    if (m_startAttempts)
+        QTimer::singleShot(startSettleMs, this, [this] {
+            // A window request the X server refuses ends the program on the round trip, not at the call.
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                QGuiApplication::sync();
+            startSettled();
+        });
     switch (request.kind) {
     case LaunchRequest::Kind::plain:
     case LaunchRequest::Kind::help: // these end in start()
@@ -338,10 +355,19 @@ void LumarelApp::finishLaunching(const LaunchRequest& request)
     case LaunchRequest::Kind::url:
         m_delegate->handleGetURLEvent(request.value);
         break;
-    case LaunchRequest::Kind::file:
-        m_delegate->importSettingsFile(request.value);
+    case LaunchRequest::Kind::file: {
+        // Runs on by itself: the file is read and checked on a worker thread.
+        QCoro::Task<> task = m_delegate->importSettingsFile(request.value);
+        Q_UNUSED(task);
         break;
     }
+    }
+}
+
+void LumarelApp::startSettled()
+{
+    if (m_startAttempts)
+        m_startAttempts->finished();
 }
 
 int LumarelApp::run()

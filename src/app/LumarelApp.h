@@ -20,6 +20,7 @@ class InstanceBus;
 class ItemLauncher;
 class SettingsStore;
 class ShortcutActions;
+class StartAttempts;
 class SystemDockPreferences;
 class TerminationSignals;
 
@@ -66,7 +67,13 @@ public:
         // The desktop's item services (folder menus, clippings, Shortcuts, the web-page monitor) and media
         // playback; tests leave them out.
         bool desktopItemServices = false;
+        // The folder of the start marker, which sets the settings file aside after two starts in a row
+        // that never got to run; empty: no marker. The program passes its data folder.
+        QString startMarkerFolder;
     };
+
+    // How long a start runs before it counts as one that got through.
+    static constexpr int startSettleMs = 5000;
 
     LumarelApp();
     explicit LumarelApp(Services services, QObject* parent = nullptr);
@@ -87,6 +94,9 @@ public:
     int run();
 
     AppDelegate* delegate() const { return m_delegate.get(); }
+    // The start got through: the start marker is cleared. Called once the program has run for a while,
+    // and when it quits.
+    void startSettled();
     SettingsStore* settingsStore() const { return m_store.get(); }
     InstanceBus* instanceBus() const { return m_bus.get(); }
     ShortcutActions* shortcutActions() const { return m_shortcutActions.get(); }
@@ -108,6 +118,7 @@ private:
     std::unique_ptr<TerminationSignals> m_terminationSignals;
     std::unique_ptr<AppleScriptDebugService> m_commandHistory;
     std::unique_ptr<ShortcutActions> m_shortcutActions;
+    std::unique_ptr<StartAttempts> m_startAttempts;
 };
 
 } // namespace lumarel

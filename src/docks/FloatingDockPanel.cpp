@@ -3,6 +3,7 @@
 #include "docks/DockContentHostingView.h"
 #include "platform/FloatingPanel.h"
 #include "platform/ScreenGeometry.h"
+#include "platform/ShownText.h"
 
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -107,7 +108,7 @@ void FloatingDockPanel::setContent(
     if (m_content)
         m_content->release(); // may be the sender of the callback that got us here, or run a menu
     m_content = DockContentHostingView::make(m_makeContent, view, m_window);
-    m_window->setWindowTitle(view.config.name);
+    m_window->setWindowTitle(shownText(view.config.name));
 
     // The frame keeps its bottom-left corner.
     setFrame(QRectF(oldFrame.topLeft(), contentSize));

@@ -1,6 +1,7 @@
 #include "docks/PlainDockContentView.h"
 
 #include "docks/EffectiveConfiguration.h"
+#include "platform/ShownText.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -207,7 +208,7 @@ void PlainDockContentView::paintEvent(QPaintEvent*)
             const QRectF label(
                 cell.rect.left(), icon.bottom() + 4, cell.rect.width(), cell.rect.bottom() - icon.bottom());
             painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
-                painter.fontMetrics().elidedText(item.title, Qt::ElideRight, int(label.width())));
+                painter.fontMetrics().elidedText(shownText(item.title), Qt::ElideRight, int(label.width())));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "dockview/DockContentAccessibility.h"
 
 #include "dockview/DockContentWidget.h"
+#include "platform/ShownText.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -48,7 +49,7 @@ public:
         switch (t) {
         case QAccessible::Name: {
             const QString title = view.item().title;
-            return title.isEmpty() ? view.labelText() : title;
+            return title.isEmpty() ? view.labelText() : shownText(title);
         }
         case QAccessible::Description:
         case QAccessible::Value: {
@@ -190,7 +191,7 @@ QAccessibleInterface* DockContentAccessible::childAt(int x, int y) const
 QString DockContentAccessible::text(QAccessible::Text t) const
 {
     if (t == QAccessible::Name)
-        return content()->rootView().config.name;
+        return shownText(content()->rootView().config.name);
     return QAccessibleWidget::text(t);
 }
 

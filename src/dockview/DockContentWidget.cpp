@@ -10,6 +10,7 @@
 #include "dockview/ItemDragSource.h"
 #include "dockview/Magnification.h"
 #include "launcher/ItemActivityState.h"
+#include "platform/ShownText.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -635,8 +636,8 @@ void DockContentWidget::paintHeader(QPainter& painter) const
     const QRectF frame = m_layout.headerText;
     const Qt::Alignment alignment = config.edge == ScreenEdge::right ? Qt::AlignRight : Qt::AlignLeft;
 
-    const QString title = config.shiftHeaderTitle.value_or(QString());
-    const QString subtitle = config.shiftHeaderSubtitle.value_or(config.name);
+    const QString title = shownText(config.shiftHeaderTitle.value_or(QString()));
+    const QString subtitle = shownText(config.shiftHeaderSubtitle.value_or(config.name));
     QString widestSubtitleLine;
     for (const QString& line : subtitle.split(QLatin1Char('\n')))
         if (line.size() > widestSubtitleLine.size())

@@ -10,6 +10,7 @@
 #include "launcher/PixelAlignedImage.h"
 #include "launcher/SymbolImages.h"
 #include "platform/PointerState.h"
+#include "platform/ShownText.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -232,7 +233,7 @@ bool DockItemView::isLabelVisible() const
 
 QString DockItemView::labelText() const
 {
-    return spokenLabel(m_inputs.item);
+    return shownText(spokenLabel(m_inputs.item));
 }
 
 bool DockItemView::showsRunningScriptBadge() const

@@ -10,6 +10,7 @@
 #include "launcher/MenuActionTargetStorage.h"
 #include "model/ActiveDocks.h"
 #include "platform/Applications.h"
+#include "platform/ShownText.h"
 #include "platform/SystemLog.h"
 
 #include <QAction>
@@ -511,7 +512,7 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
 
 QString ItemContextMenu::menuText(const QString& title)
 {
-    QString text = title;
+    QString text = shownText(title);
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 

@@ -1,6 +1,7 @@
 #include "dockview/OptionSortedDockMenuController.h"
 
 #include "model/Enums.h"
+#include "platform/ShownText.h"
 
 #include <QAction>
 #include <QCollator>
@@ -73,7 +74,7 @@ void OptionSortedDockMenuController::relabelItems(bool alphabetical)
             continue;
         const LumarelConfig& dock = order.at(i);
         // A name's "&" is no shortcut marker.
-        action->setText(entryTitle(dock).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        action->setText(shownText(entryTitle(dock)).replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setData(QVariant::fromValue(dock.id));
         action->setCheckable(true);
         action->setChecked(m_activeDockIDs.contains(dock.id));

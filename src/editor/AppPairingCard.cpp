@@ -3,6 +3,7 @@
 #include "editor/ApplicationPickerDialog.h"
 #include "editor/MiniDockControlBindings.h"
 #include "editor/SegmentedPicker.h"
+#include "platform/ShownText.h"
 #include "widgets/SettingsHelpButton.h"
 
 #include <QHBoxLayout>
@@ -95,7 +96,7 @@ void AppPairingCard::refresh()
     const bool paired = dock.pairedApplicationName.has_value();
     m_unpairedRow->setVisible(!paired);
     m_pairedRow->setVisible(paired);
-    m_name->setText(dock.pairedApplicationName.value_or(QString()));
+    m_name->setText(shownText(dock.pairedApplicationName.value_or(QString())));
     m_activationRow->setVisible(dock.pairedApplicationPath.has_value());
     m_activation->setCurrent(static_cast<int>(dock.appPairingActivationMode));
 }

@@ -6,6 +6,7 @@
 #include "editor/LiveEditingCard.h"
 #include "editor/MiniDockControlBindings.h"
 #include "editor/NewMiniDockDefaultsRow.h"
+#include "platform/ShownText.h"
 #include "store/SettingsStore.h"
 
 #include <QFrame>
@@ -116,7 +117,7 @@ ControlPanelSheet::~ControlPanelSheet()
 
 void ControlPanelSheet::refresh()
 {
-    const QString name = m_bindings.editableDock().name;
+    const QString name = shownText(m_bindings.editableDock().name);
     static_cast<ElidedTitle*>(m_title)->setFullText(tr("Control Panel: %1").arg(name));
     // A sentence for screen readers instead of the colon.
     m_title->setAccessibleName(tr("Control Panel for %1").arg(name));

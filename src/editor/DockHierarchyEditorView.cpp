@@ -6,6 +6,7 @@
 #include "launcher/SymbolImages.h"
 #include "model/DockItemTree.h"
 #include "model/SettingsCoding.h"
+#include "platform/ShownText.h"
 #include "store/SettingsStore.h"
 
 #include <QDialogButtonBox>
@@ -230,7 +231,7 @@ QList<QUuid> DockHierarchyEditorView::outermostSelectedItemIDs() const
 void DockHierarchyEditorView::refresh()
 {
     const std::optional<LumarelConfig> current = dock();
-    m_subtitle->setText(current ? current->name : tr("Mini-Dock"));
+    m_subtitle->setText(current ? shownText(current->name) : tr("Mini-Dock"));
     const std::optional<QList<DockItem>> items
         = current ? std::optional<QList<DockItem>>(current->items) : std::nullopt;
     if (items && m_observedItems && !(*items == *m_observedItems))
@@ -800,7 +801,7 @@ QMenu* DockHierarchyEditorView::makeRowMenu(const DockHierarchyRow& row, QWidget
             anyOther = true;
             // Names are the user's own: shown as they are.
             QAction* action
-                = copyMenu->addAction(QString(other.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
+                = copyMenu->addAction(shownText(other.name).replace(QLatin1Char('&'), QStringLiteral("&&")));
             connect(action, &QAction::triggered, this,
                 [this, item, id = other.id] { copyFolderToMiniDock(item, id); });
         }

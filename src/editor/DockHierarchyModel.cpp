@@ -1,6 +1,7 @@
 #include "editor/DockHierarchyModel.h"
 
 #include "dockview/DockItemIcons.h"
+#include "platform/ShownText.h"
 
 namespace lumarel {
 
@@ -48,9 +49,8 @@ QVariant DockHierarchyModel::data(const QModelIndex& index, int role) const
     const bool isFolder = item.kind == DockItemKind::folder;
     switch (role) {
     case Qt::DisplayRole:
-        return item.title;
     case Qt::AccessibleTextRole:
-        return item.title;
+        return shownText(item.title);
     case Qt::AccessibleDescriptionRole:
     case KindCaptionRole:
         return DockHierarchyTree::kindCaption(item);

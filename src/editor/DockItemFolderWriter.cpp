@@ -1,10 +1,11 @@
 #include "editor/DockItemFolderWriter.h"
 
+#include "platform/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -170,12 +171,9 @@ DockItemFolderWriter::Result DockItemFolderWriter::materializeItemInFolder(
         break;
     }
     const QString path = uniqueFileURLInFolder(folderPath, stem, extension);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(file.errorString());
     const QByteArray bytes = item.kind == DockItemKind::url ? weblocContents(item.target) : content.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return failure(file.errorString());
+    if (const lumarel::Result<void> written = writeRegularFile(path, bytes); !written)
+        return failure(written.error());
     if (item.kind == DockItemKind::shellScript) {
         const QFileDevice::Permissions executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
             | QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther

@@ -2,6 +2,7 @@
 
 #include "editor/DockHierarchyTree.h"
 #include "model/Enums.h"
+#include "platform/ShownText.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -126,9 +127,9 @@ QVariant EditorItemListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return item->title;
+        return shownText(item->title);
     case Qt::ToolTipRole:
-        return item->kind == DockItemKind::url ? item->target : QVariant();
+        return item->kind == DockItemKind::url ? shownText(item->target) : QVariant();
     case Qt::AccessibleDescriptionRole:
         return item->bookmarkDataBase64 ? itemSubtitle(*item) + QStringLiteral(" · Bookmark")
                                         : itemSubtitle(*item);

@@ -3,6 +3,7 @@
 #include "launcher/IconImageDecoder.h"
 #include "launcher/MenuActionTargetStorage.h"
 #include "launcher/SymbolImages.h"
+#include "platform/ShownText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,7 +50,7 @@ QAction* addActionEntry(QMenu& menu, const QString& title, const QIcon& icon, st
 {
     auto target = MenuActionTarget::make(std::move(block));
     targets.append(target);
-    QAction* action = menu.addAction(icon, title);
+    QAction* action = menu.addAction(icon, shownText(title));
     action->setEnabled(true);
     QObject::connect(action, &QAction::triggered, target.get(), &MenuActionTarget::performAction);
     return action;
@@ -57,7 +58,7 @@ QAction* addActionEntry(QMenu& menu, const QString& title, const QIcon& icon, st
 
 void addDisabledEntry(QMenu& menu, const QString& title)
 {
-    menu.addAction(title)->setEnabled(false);
+    menu.addAction(shownText(title))->setEnabled(false);
 }
 
 // The Finder's order: letter case ignored, runs of digits compared by their value ("9" before "10").

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace lumarel {
 
@@ -94,10 +93,7 @@ Result<SettingsTransferDocument, TransferDocumentError> SettingsTransferDocument
 
 Result<void> SettingsTransferDocument::writeToFile(const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        return fail(file.errorString());
-    return {};
+    return writeRegularFile(path, data);
 }
 
 } // namespace lumarel

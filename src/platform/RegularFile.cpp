@@ -1,9 +1,13 @@
 #include "platform/RegularFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -96,6 +100,96 @@ RegularFileRead readRegularFile(const QString& path, qint64 limit)
     }
     result.status = RegularFileRead::ok;
     return result;
+}
+
+namespace {
+
+const QString notRegularReason = QStringLiteral("it is not a regular file");
+
+} // namespace
+
+Result<QString> regularFileWriteTarget(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat entry
+    { };
+    if (::lstat(native.constData(), &entry) != 0) {
+        if (errno == ENOENT)
+            return path; // a new file
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (S_ISREG(entry.st_mode))
+        return path;
+    if (!S_ISLNK(entry.st_mode))
+        return fail(notRegularReason);
+
+    struct stat target
+    { };
+    if (::stat(native.constData(), &target) != 0)
+        return fail(QStringLiteral("it is a link to a file that does not exist"));
+    if (!S_ISREG(target.st_mode))
+        return fail(QStringLiteral("it is a link to something that is not a regular file"));
+    char resolved[PATH_MAX];
+    if (!::realpath(native.constData(), resolved))
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    return QFile::decodeName(resolved);
+}
+
+namespace {
+
+// Whether `target` is still a regular file, or still missing when it was.
+bool stillReplaceable(const QString& target)
+{
+    struct stat entry
+    { };
+    if (::lstat(QFile::encodeName(target).constData(), &entry) != 0)
+        return errno == ENOENT;
+    return S_ISREG(entry.st_mode);
+}
+
+bool syncFolderOf(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+Result<void> writeRegularFile(
+    const QString& path, const QByteArray& data, const RegularFileWriteOptions& options)
+{
+    if (path.isEmpty())
+        return fail(QStringLiteral("no file name"));
+    const Result<QString> target = regularFileWriteTarget(path);
+    if (!target)
+        return fail(target.error());
+
+    QSaveFile file(*target);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
+    if (options.permissions)
+        file.setPermissions(*options.permissions);
+    if (file.write(data) != data.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
+    }
+    // Checked again just before the rename: the target may have been swapped while the data was written.
+    if (!stillReplaceable(*target)) {
+        file.cancelWriting();
+        return fail(notRegularReason);
+    }
+    // commit() flushes and syncs the temporary file before renaming it into place.
+    if (!file.commit())
+        return fail(file.errorString());
+    if (options.syncFolder)
+        syncFolderOf(*target);
+    return {};
 }
 
 } // namespace lumarel

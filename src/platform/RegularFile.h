@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
+
+#include <optional>
 
 namespace lumarel {
 
@@ -32,5 +37,26 @@ struct RegularFileRead
 inline constexpr qint64 regularFileSizeLimit = 64LL * 1024 * 1024;
 
 RegularFileRead readRegularFile(const QString& path, qint64 limit = regularFileSizeLimit);
+
+struct RegularFileWriteOptions
+{
+    // Also syncs the folder after the rename, so that the new name itself survives a power loss.
+    bool syncFolder = false;
+    // The new file's permissions; without them an existing file keeps its own.
+    std::optional<QFileDevice::Permissions> permissions;
+};
+
+// The one way the program replaces a file: the bytes go to a temporary file beside the target, which is
+// synced and renamed over it, so a reader (or a crash) never sees half a file. Only a regular file is
+// replaced. A symbolic link to a regular file is written through: the new file goes in the target's
+// folder and the link stays. A link to anything else (a device, a FIFO, a folder, nothing) and a path that
+// is itself not a regular file are refused, since renaming over them would replace a device node or a
+// FIFO with our file. The error is a short English reason naming no path.
+// The file that writeRegularFile(path) would replace (the path itself, or where its links lead), or why it
+// would refuse.
+Result<QString> regularFileWriteTarget(const QString& path);
+
+Result<void> writeRegularFile(
+    const QString& path, const QByteArray& data, const RegularFileWriteOptions& options = {});
 
 } // namespace lumarel

@@ -1,6 +1,7 @@
 #include "settings_ui/ImportConfirmation.h"
 
 #include "model/DockItemTree.h"
+#include "platform/ShownText.h"
 #include "store/DockTransferPackage.h"
 #include "store/SettingsStore.h"
 
@@ -21,15 +22,25 @@ bool runsCode(DockItemKind kind)
         || kind == DockItemKind::automatorWorkflow;
 }
 
+QList<LumarelConfig> docksInFile(const QByteArray& data)
+{
+    if (const Result<AppSettings> settings = SettingsStore::decodeSettingsData(data))
+        return settings->docks;
+    if (const StoreResult<DockTransferPackage> package = DockTransferPackage::decode(data))
+        return package.value().docks;
+    return {};
+}
+
 } // namespace
 
 QList<ImportConfirmation::ExecutableItem> ImportConfirmation::executableItems(const QByteArray& data)
 {
-    QList<LumarelConfig> docks;
-    if (const Result<AppSettings> settings = SettingsStore::decodeSettingsData(data))
-        docks = settings->docks;
-    else if (const StoreResult<DockTransferPackage> package = DockTransferPackage::decode(data))
-        docks = package.value().docks;
+    return executableItems(docksInFile(data));
+}
+
+QList<ImportConfirmation::ExecutableItem> ImportConfirmation::executableItems(
+    const QList<LumarelConfig>& docks)
+{
     QList<ExecutableItem> found;
     for (const LumarelConfig& dock : std::as_const(docks))
         DockItemTree::forEach(dock.items, [&found](const DockItem& item) {
@@ -40,6 +51,11 @@ QList<ImportConfirmation::ExecutableItem> ImportConfirmation::executableItems(co
 }
 
 Alert ImportConfirmation::make(const QByteArray& data, const std::optional<int>& dockCount)
+{
+    return make(docksInFile(data), dockCount);
+}
+
+Alert ImportConfirmation::make(const QList<LumarelConfig>& docks, const std::optional<int>& dockCount)
 {
     Alert alert;
     alert.style = Alert::Style::warning;
@@ -54,12 +70,13 @@ Alert ImportConfirmation::make(const QByteArray& data, const std::optional<int>&
         alert.informativeText = tr("This will add ") + QString::number(*dockCount)
             + tr(" Mini-Docks to your current Lumarel setup.");
     }
-    const QList<ExecutableItem> executable = executableItems(data);
+    const QList<ExecutableItem> executable = executableItems(docks);
     if (!executable.isEmpty()) {
         QStringList lines;
         for (qsizetype index = 0; index < executable.size() && index < listedItemsLimit; ++index) {
             const ExecutableItem& item = executable.at(index);
-            lines.append(QStringLiteral("• ") + displayName(item.kind) + QStringLiteral(": ") + item.title);
+            lines.append(
+                QStringLiteral("• ") + displayName(item.kind) + QStringLiteral(": ") + shownText(item.title));
         }
         if (executable.size() > listedItemsLimit)
             lines.append(tr("…and %1 more").arg(executable.size() - listedItemsLimit));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Enums.h"
+#include "model/LumarelConfig.h"
 #include "platform/AlertPresenter.h"
 
 #include <QByteArray>
@@ -26,8 +27,11 @@ public:
 
     // `dockCount`: nothing for a whole settings record, else the number of Mini-Docks in the export.
     static Alert make(const QByteArray& data, const std::optional<int>& dockCount);
+    // The same for the Mini-Docks of a file decoded already.
+    static Alert make(const QList<LumarelConfig>& docks, const std::optional<int>& dockCount);
     // In the file's order, depth first through folders.
     static QList<ExecutableItem> executableItems(const QByteArray& data);
+    static QList<ExecutableItem> executableItems(const QList<LumarelConfig>& docks);
 };
 
 } // namespace lumarel

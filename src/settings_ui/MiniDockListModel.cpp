@@ -2,6 +2,7 @@
 
 #include "docks/InternalItemDragRecord.h"
 #include "model/ActiveDocks.h"
+#include "platform/ShownText.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -61,9 +62,9 @@ QVariant MiniDockListModel::data(const QModelIndex& index, int role) const
     const bool myDefault = m_userDefault && *m_userDefault == dock.id;
     switch (role) {
     case Qt::DisplayRole:
-        return dock.name;
+        return shownText(dock.name);
     case Qt::AccessibleTextRole: {
-        QStringList parts {dock.name};
+        QStringList parts {shownText(dock.name)};
         if (active)
             parts << tr("active");
         else if (paired)

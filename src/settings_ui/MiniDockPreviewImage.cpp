@@ -1,5 +1,7 @@
 #include "settings_ui/MiniDockPreviewImage.h"
 
+#include "platform/RegularFile.h"
+
 #include "dockview/DockItemIcons.h"
 #include "launcher/SymbolImages.h"
 
@@ -8,7 +10,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -262,8 +263,7 @@ StoreResult<void> writeMiniDockPreviewImage(
     buffer.open(QIODevice::WriteOnly);
     if (image.isNull() || !image.save(&buffer, "PNG"))
         return failure;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
+    if (!writeRegularFile(path, png))
         return failure;
     return {};
 }

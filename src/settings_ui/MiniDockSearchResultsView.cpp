@@ -2,6 +2,7 @@
 
 #include "docks/DockSearch.h"
 #include "model/Enums.h"
+#include "platform/ShownText.h"
 #include "store/SettingsStore.h"
 
 #include <QAccessible>
@@ -98,13 +99,14 @@ QVariant MiniDockSearchResultsModel::data(const QModelIndex& index, int role) co
     const DockSearchResult& result = m_results.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return result.itemTitle;
+        return shownText(result.itemTitle);
     case SecondLineRole:
         return MiniDockSearchResultsView::tr("%1   •   %2")
-            .arg(result.dockName, MiniDockSearchResultsView::kindLabel(result.itemKind));
+            .arg(shownText(result.dockName), MiniDockSearchResultsView::kindLabel(result.itemKind));
     case Qt::AccessibleTextRole:
         return MiniDockSearchResultsView::tr("%1, %2   •   %3")
-            .arg(result.itemTitle, result.dockName, MiniDockSearchResultsView::kindLabel(result.itemKind));
+            .arg(shownText(result.itemTitle), shownText(result.dockName),
+                MiniDockSearchResultsView::kindLabel(result.itemKind));
     case ResultIDRole:
         return result.id;
     case SelectedRole:

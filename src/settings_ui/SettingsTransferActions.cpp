@@ -11,6 +11,7 @@
 #include "store/SettingsStore.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
 #include <QUrl>
 
@@ -239,7 +240,9 @@ void SettingsTransferActions::chooseImportFile()
             m_host.clearTransferStatus();
             return;
         }
-        importTransferFile(chosen->path);
+        // Runs on by itself: the file is read and checked on a worker thread.
+        QCoro::Task<> task = importTransferFile(chosen->path);
+        Q_UNUSED(task);
     });
 }
 
@@ -249,34 +252,39 @@ void SettingsTransferActions::importFailed(const QString& description)
         tr("Lumarel could not import that file.") + QStringLiteral("\n\n") + description);
 }
 
-void SettingsTransferActions::importTransferFile(const QString& path)
+QCoro::Task<> SettingsTransferActions::importTransferFile(QString path)
 {
-    const RegularFileRead read = readRegularFile(path);
-    if (!read) {
-        importFailed(read.reason);
-        return;
+    QPointer<SettingsTransferActions> self(this);
+    SettingsStore::ImportFile file = co_await SettingsStore::readImportFile(path);
+    if (!self)
+        co_return;
+    if (!file.read) {
+        importFailed(file.read.reason);
+        co_return;
     }
-    SettingsStore& store = *m_services.settingsStore;
-    const StoreResult<std::optional<int>> validated = store.validateImportData(read.data);
-    if (!validated) {
-        importFailed(validated.error().message);
-        return;
+    if (!*file.content) {
+        importFailed(file.content->error().message);
+        co_return;
     }
-    if (m_services.alerts->runModal(ImportConfirmation::make(read.data, validated.value())) != 0) {
+    SettingsStore::ImportContent content = std::move(*file.content).value();
+    const std::optional<int> dockCount = content.dockCount();
+    const QList<LumarelConfig>& docksInFile = content.settings ? content.settings->docks : content.docks;
+    if (m_services.alerts->runModal(ImportConfirmation::make(docksInFile, dockCount)) != 0) {
         m_host.clearTransferStatus();
-        return;
+        co_return;
     }
     // The store keeps a backup of the settings it replaces and imports nothing when it cannot.
-    const StoreResult<std::optional<int>> imported = store.importSettingsData(read.data);
+    SettingsStore& store = *m_services.settingsStore;
+    const StoreResult<std::optional<int>> imported = store.importContent(std::move(content));
     if (!imported) {
         importFailed(imported.error().message);
-        return;
+        co_return;
     }
     const QList<LumarelConfig>& docks = store.settings().docks;
     if (!imported.value()) {
         m_host.setSelectedDockID(docks.isEmpty() ? std::nullopt : std::optional<QUuid>(docks.first().id));
         m_host.showTransferStatus(tr("Settings imported"));
-        return;
+        co_return;
     }
     const int added = *imported.value();
     if (added > 0 && !docks.isEmpty())

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <optional>
 
@@ -50,7 +52,7 @@ public:
     void exportOrShareAllMiniDocks();
     void exportAllMiniDocks();
     void chooseImportFile();
-    void importTransferFile(const QString& path);
+    QCoro::Task<> importTransferFile(QString path);
     void restoreFromBackup();
 
     // The selected Mini-Dock's cleaned name, else "Lumarel Mini-Docks".

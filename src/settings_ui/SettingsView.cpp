@@ -3,6 +3,7 @@
 #include "docks/InternalItemDragRecord.h"
 #include "platform/AlertPresenter.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ShownText.h"
 #include "platform/UserDefaults.h"
 #include "settings_ui/AccessibilityOverrideSheet.h"
 #include "settings_ui/AutomationHistoryPanel.h"
@@ -686,7 +687,7 @@ void SettingsView::refreshEditorColumn()
             return;
     }
     if (dock) {
-        m_editorLabel->setText(dock->name);
+        m_editorLabel->setText(shownText(dock->name));
         m_editorLabel->setForegroundRole(QPalette::WindowText);
     } else {
         m_editorLabel->setText(tr("Select a Mini-Dock"));

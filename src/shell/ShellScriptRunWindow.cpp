@@ -1,6 +1,7 @@
 #include "shell/ShellScriptRunWindow.h"
 
 #include "launcher/SymbolImages.h"
+#include "platform/ShownText.h"
 #include "shell/ShellOutputView.h"
 #include "shell/ShellScriptLiveSession.h"
 
@@ -49,7 +50,7 @@ ShellScriptRunWindow::ShellScriptRunWindow(std::shared_ptr<ShellScriptLiveSessio
     : QWidget(parent, Qt::Window)
     , m_session(std::move(session))
 {
-    setWindowTitle(m_session->title());
+    setWindowTitle(shownText(m_session->title()));
     setMinimumSize(640, 420);
     resize(760, 520);
 

@@ -1,8 +1,9 @@
 #include "store/AtomicFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,22 +21,10 @@ QString tr(const char* text)
 
 StoreResult<void> AtomicFile::write(const QString& path, const QByteArray& data, bool syncFolder)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const Result<void> written = writeRegularFile(path, data, {syncFolder, std::nullopt});
+    if (!written)
         return StoreError::fileError(StoreError::FileWriteUnknown,
-            tr("The file \"%1\" couldn't be saved: %2").arg(QFileInfo(path).fileName(), file.errorString()));
-    if (file.write(data) != data.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return StoreError::fileError(StoreError::FileWriteUnknown,
-            tr("The file \"%1\" couldn't be saved: %2").arg(QFileInfo(path).fileName(), reason));
-    }
-    // commit() flushes and syncs the temporary file before renaming it into place.
-    if (!file.commit())
-        return StoreError::fileError(StoreError::FileWriteUnknown,
-            tr("The file \"%1\" couldn't be saved: %2").arg(QFileInfo(path).fileName(), file.errorString()));
-    if (syncFolder)
-        AtomicFile::syncFolder(QFileInfo(path).absolutePath());
+            tr("The file \"%1\" couldn't be saved: %2").arg(QFileInfo(path).fileName(), written.error()));
     return {};
 }
 

@@ -123,11 +123,19 @@ void SettingsStore::load()
     else
         error = decoded.error();
 
+    if (const Result<QString> target = regularFileWriteTarget(m_fileURL); !target) {
+        m_fileRefusal = tr("“settings.json” can't be saved: %1. Lumarel keeps working with settings in "
+                           "memory; changes are not saved until the file is a regular file again.")
+                            .arg(target.error());
+        SystemLog::log(QStringLiteral("Lumarel can't save settings.json: ") + target.error());
+    }
+
     const bool readFromFile = loaded.has_value();
     if (!loaded) {
         SystemLog::log(QStringLiteral("Lumarel settings load failed: ") + error);
         m_unreadableFileUnpreserved = !preserveUnreadableSettingsFile(m_fileURL);
-        loaded = recoverFromLatestBackup();
+        if (m_options.recoverFromBackups)
+            loaded = recoverFromLatestBackup();
         if (loaded)
             SystemLog::log(QStringLiteral("Lumarel recovered settings from latest valid backup."));
         else

@@ -2,6 +2,7 @@
 
 #include "model/AppSettings.h"
 #include "model/LumarelConfig.h"
+#include "platform/RegularFile.h"
 #include "store/SettingsBackupInfo.h"
 #include "store/StoreResult.h"
 #include "store/internal/SettingsFileEncoder.h"
@@ -46,6 +47,9 @@ public:
             applicationPath; // the running program as the built-in items name it; empty: the installed one
         // Whether a dock window of the desktop reserves an edge at start (see AppSettings).
         bool systemDockReservesEdge = true;
+        // Whether an unreadable settings file is replaced by the newest backup that reads (else the factory
+        // settings); off after a start from that backup failed too.
+        bool recoverFromBackups = true;
     };
 
     static inline const QString settingsDidChangeNotification
@@ -100,6 +104,9 @@ public:
     // The compact bytes of the settings file, equal to encodeAppSettings(settings(), JsonStyle::Compact).
     // Mini-Docks that have not changed since the last call reuse the bytes they had then.
     Result<QByteArray> encodeSettingsFile();
+    // Why the settings file can't be written (it is a device, a FIFO or a link to one), as found at load;
+    // empty when it can. The settings then live in memory only; the application shows this once.
+    QString settingsFileRefusal() const { return m_fileRefusal; }
     // Copies an unreadable settings file aside as "settings.failed-decode-<time>.json".
     bool preserveUnreadableSettingsFile(const QString& path);
 
@@ -186,7 +193,35 @@ public:
 
     // ---- Export and import
 
+    // The content of an import file, decoded and checked.
+    struct ImportContent
+    {
+        std::optional<AppSettings> settings; // a whole settings record
+        QList<LumarelConfig> docks; // else the Mini-Docks of an export
+
+        // Nothing for a settings record, else the number of Mini-Docks in the export.
+        std::optional<int> dockCount() const
+        {
+            return settings ? std::nullopt : std::optional<int>(static_cast<int>(docks.size()));
+        }
+    };
+    // An import file read and decoded off the main thread: why it could not be read, or what it holds.
+    struct ImportFile
+    {
+        RegularFileRead read; // its bytes are not kept
+        std::optional<StoreResult<ImportContent>> content; // when it was read
+    };
+    // Longer names of Mini-Docks and titles of items make an import file invalid.
+    static constexpr qsizetype importNameLimit = 1000;
+
     StoreResult<QByteArray> exportMiniDocksData(const QSet<QUuid>& ids) const;
+    // Decodes and checks the bytes of an import file. It reads nothing of the store, so it runs on any
+    // thread.
+    static StoreResult<ImportContent> decodeImportData(const QByteArray& data);
+    // Reads and decodes the file on a worker thread: a file of many megabytes never stalls the windows.
+    static QCoro::Task<ImportFile> readImportFile(QString path);
+    // importSettingsData with content decoded already.
+    StoreResult<std::optional<int>> importContent(ImportContent content);
     // Nothing for a whole settings record, else the number of Mini-Docks in the export; changes nothing.
     StoreResult<std::optional<int>> validateImportData(const QByteArray& data) const;
     // Replaces the settings with a whole settings record (after a backup of the current ones), or adds the
@@ -215,6 +250,8 @@ private:
     StoreResult<bool> writeAutomaticBackup(const QString& reason, bool force);
     StoreResult<std::optional<int>> importSettingsRecord(AppSettings imported, bool backUpFirst);
     StoreResult<std::optional<int>> importData(const QByteArray& data, bool backUpFirst);
+    StoreResult<std::optional<int>> importDecoded(ImportContent content, bool backUpFirst);
+    StoreResult<int> importMiniDocks(const QList<LumarelConfig>& docks);
 
     Options m_options;
     AppSettings m_settings;
@@ -228,6 +265,7 @@ private:
     // Hands the current settings to the writer; false when an unreadable file could not be kept first.
     bool handOverWrite();
     void logWriteErrors();
+    QString m_fileRefusal;
     SettingsFileEncoder m_encoder; // encodeSettingsFile's
     std::unique_ptr<SettingsFileWriter> m_writer;
     QTimer* m_saveTimer = nullptr;

@@ -7,6 +7,10 @@
 #include "store/DockTransferPackage.h"
 
 #include <QCoreApplication>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 #include <QHash>
 #include <QSet>
 
@@ -87,6 +91,29 @@ void renewTakenItemIDs(QList<DockItem>& items, QSet<QUuid>& taken)
     });
 }
 
+// Why the names are refused: a Mini-Dock name or an item title longer than the import takes.
+std::optional<QString> overlongName(const QList<LumarelConfig>& docks)
+{
+    const qsizetype limit = SettingsStore::importNameLimit;
+    const auto tooLong = [limit](const QString& what) {
+        return tr("%1 is longer than %2 characters.").arg(what).arg(limit);
+    };
+    for (const LumarelConfig& dock : docks) {
+        if (dock.name.size() > limit)
+            return tooLong(tr("The name of a Mini-Dock"));
+        std::optional<QString> found;
+        DockItemTree::forEach(dock.items, [&](const DockItem& item) {
+            if (item.title.size() <= limit)
+                return DockItemTree::Walk::into;
+            found = tooLong(tr("The title of an item"));
+            return DockItemTree::Walk::stop;
+        });
+        if (found)
+            return found;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 StoreError SettingsStore::invalidImportFileError(
@@ -106,20 +133,51 @@ StoreResult<QByteArray> SettingsStore::exportMiniDocksData(const QSet<QUuid>& id
     return package.encode();
 }
 
+StoreResult<SettingsStore::ImportContent> SettingsStore::decodeImportData(const QByteArray& data)
+{
+    ImportContent content;
+    Result<AppSettings> record = decodeSettingsData(data);
+    if (record) {
+        content.settings = std::move(record).value();
+    } else {
+        StoreResult<DockTransferPackage> package = DockTransferPackage::decode(data);
+        const StoreError settingsFailure {
+            StoreError::fileDomain, StoreError::FileReadCorruptFile, record.error(), {}, {}};
+        if (!package)
+            return invalidImportFileError(settingsFailure, package.error());
+        if (package.value().kind != DockTransferPackage::dockCollectionKind)
+            return invalidImportFileError(settingsFailure, StoreError::corruptFile());
+        content.docks = std::move(package.value().docks);
+    }
+    const QList<LumarelConfig>& docks = content.settings ? content.settings->docks : content.docks;
+    if (const std::optional<QString> tooLong = overlongName(docks)) {
+        const StoreError nameError {
+            StoreError::fileDomain, StoreError::FileReadCorruptFile, *tooLong, {}, {}};
+        return invalidImportFileError(nameError, nameError);
+    }
+    return content;
+}
+
+QCoro::Task<SettingsStore::ImportFile> SettingsStore::readImportFile(QString path)
+{
+    // Kept in a named variable: GCC 12 destroys temporaries of a co_await expression twice.
+    QFuture<ImportFile> work = QtConcurrent::run([path] {
+        ImportFile file;
+        file.read = readRegularFile(path);
+        if (file.read)
+            file.content = decodeImportData(file.read.data);
+        file.read.data = {};
+        return file;
+    });
+    co_return co_await work;
+}
+
 StoreResult<std::optional<int>> SettingsStore::validateImportData(const QByteArray& data) const
 {
-    const Result<AppSettings> record = decodeSettingsData(data);
-    if (record)
-        return std::optional<int>();
-    const StoreResult<DockTransferPackage> package = DockTransferPackage::decode(data);
-    const StoreError corrupt = StoreError::corruptFile();
-    const StoreError settingsFailure {
-        StoreError::fileDomain, StoreError::FileReadCorruptFile, record.error(), {}, {}};
-    if (!package)
-        return invalidImportFileError(settingsFailure, package.error());
-    if (package.value().kind != DockTransferPackage::dockCollectionKind)
-        return invalidImportFileError(settingsFailure, corrupt);
-    return std::optional<int>(static_cast<int>(package.value().docks.size()));
+    const StoreResult<ImportContent> content = decodeImportData(data);
+    if (!content)
+        return content.error();
+    return content.value().dockCount();
 }
 
 StoreResult<std::optional<int>> SettingsStore::importSettingsData(const QByteArray& data)
@@ -127,20 +185,24 @@ StoreResult<std::optional<int>> SettingsStore::importSettingsData(const QByteArr
     return importData(data, true);
 }
 
+StoreResult<std::optional<int>> SettingsStore::importContent(ImportContent content)
+{
+    return importDecoded(std::move(content), true);
+}
+
 StoreResult<std::optional<int>> SettingsStore::importData(const QByteArray& data, bool backUpFirst)
 {
-    Result<AppSettings> record = decodeSettingsData(data);
-    if (record)
-        return importSettingsRecord(std::move(record).value(), backUpFirst);
+    StoreResult<ImportContent> content = decodeImportData(data);
+    if (!content)
+        return content.error();
+    return importDecoded(std::move(content).value(), backUpFirst);
+}
 
-    const StoreResult<DockTransferPackage> package = DockTransferPackage::decode(data);
-    const StoreError settingsFailure {
-        StoreError::fileDomain, StoreError::FileReadCorruptFile, record.error(), {}, {}};
-    if (!package)
-        return invalidImportFileError(settingsFailure, package.error());
-    if (package.value().kind != DockTransferPackage::dockCollectionKind)
-        return invalidImportFileError(settingsFailure, StoreError::corruptFile());
-    const StoreResult<int> added = importMiniDockPackage(data);
+StoreResult<std::optional<int>> SettingsStore::importDecoded(ImportContent content, bool backUpFirst)
+{
+    if (content.settings)
+        return importSettingsRecord(std::move(*content.settings), backUpFirst);
+    const StoreResult<int> added = importMiniDocks(content.docks);
     if (!added)
         return added.error();
     return std::optional<int>(added.value());
@@ -174,7 +236,14 @@ StoreResult<int> SettingsStore::importMiniDockPackage(const QByteArray& data)
         return package.error();
     if (package.value().kind != DockTransferPackage::dockCollectionKind)
         return StoreError::corruptFile();
-    if (package.value().docks.isEmpty())
+    if (const std::optional<QString> tooLong = overlongName(package.value().docks))
+        return StoreError::fileError(StoreError::FileReadCorruptFile, *tooLong);
+    return importMiniDocks(package.value().docks);
+}
+
+StoreResult<int> SettingsStore::importMiniDocks(const QList<LumarelConfig>& docks)
+{
+    if (docks.isEmpty())
         return 0;
 
     QSet<QUuid> dockIDs;
@@ -185,7 +254,7 @@ StoreResult<int> SettingsStore::importMiniDockPackage(const QByteArray& data)
     }
     QList<LumarelConfig> added;
     MiniDockNames names(m_settings.docks);
-    for (LumarelConfig dock : package.value().docks) {
+    for (LumarelConfig dock : docks) {
         if (dockIDs.contains(dock.id))
             dock.id = QUuid::createUuid();
         dockIDs.insert(dock.id);

@@ -4,6 +4,7 @@
 #include "app/LaunchAtLoginService.h"
 #include "dockview/ApplicationStateService.h"
 #include "platform/SystemDockPreferences.h"
+#include "store/DockTransferPackage.h"
 #include "store/StoreFixture.h"
 #include "support/EventLoop.h"
 #include "support/FakeAlertPresenter.h"
@@ -397,7 +398,7 @@ TEST_F(AppDelegateImportTest, WholeSettingsAreReplacedOnlyAfterConsentAndABackup
     const QString path = writeFile(QStringLiteral("Everything.lumarel"), wholeSettingsFile());
 
     m_alerts.answerNext(1); // Cancel
-    m_delegate->importSettingsFile(path);
+    QCoro::waitFor(m_delegate->importSettingsFile(path));
     ASSERT_EQ(m_alerts.alerts().size(), 1);
     EXPECT_EQ(m_alerts.alerts().at(0).messageText, QStringLiteral("Replace All Settings?"));
     EXPECT_EQ(m_store->settings().docks.at(0).name, QStringLiteral("Mine"));
@@ -405,7 +406,7 @@ TEST_F(AppDelegateImportTest, WholeSettingsAreReplacedOnlyAfterConsentAndABackup
     EXPECT_EQ(m_window->shows, 0);
 
     m_alerts.answerNext(0); // Replace Settings
-    m_delegate->importSettingsFile(path);
+    QCoro::waitFor(m_delegate->importSettingsFile(path));
     EXPECT_EQ(m_store->settings().docks.at(0).name, QStringLiteral("Imported"));
     EXPECT_TRUE(hasProtectedBackup());
     EXPECT_EQ(settingsOnDisk()->docks.at(0).name, QStringLiteral("Imported"));
@@ -421,7 +422,7 @@ TEST_F(AppDelegateImportTest, UnusableFilesShowImportFailedAndChangeNothing)
     const QString missing = m_dir.path() + QStringLiteral("/missing.lumarel");
     for (const QString& path : {notSettings, notJson, missing}) {
         m_alerts.clear();
-        m_delegate->importSettingsFile(path);
+        QCoro::waitFor(m_delegate->importSettingsFile(path));
         ASSERT_EQ(m_alerts.alerts().size(), 1) << path.toStdString();
         EXPECT_EQ(m_alerts.alerts().at(0).messageText, QStringLiteral("Import Failed"));
         EXPECT_FALSE(m_alerts.alerts().at(0).informativeText.isEmpty());
@@ -444,7 +445,7 @@ TEST_F(AppDelegateImportTest, SpecialFilesFailAtOnceAndEveryFailureIsLogged)
     for (const QString& path : {fifo, zero, QStringLiteral("/dev/zero"), notSettings}) {
         m_alerts.clear();
         StoreFixture::m_log.clear();
-        m_delegate->importSettingsFile(path);
+        QCoro::waitFor(m_delegate->importSettingsFile(path));
         ASSERT_EQ(m_alerts.alerts().size(), 1) << path.toStdString();
         EXPECT_EQ(m_alerts.alerts().at(0).messageText, QStringLiteral("Import Failed"));
         const QStringList logged
@@ -464,7 +465,7 @@ TEST_F(AppDelegateImportTest, MiniDockExportIsAddedWithoutAsking)
         = m_store->exportMiniDocksData({m_store->settings().docks.at(0).id});
     ASSERT_TRUE(exported);
     const QString path = writeFile(QStringLiteral("Mine.lumarel"), exported.value());
-    m_delegate->importSettingsFile(path);
+    QCoro::waitFor(m_delegate->importSettingsFile(path));
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
     EXPECT_EQ(m_store->settings().docks.size(), 2);
     EXPECT_EQ(m_window->shows, 1);
@@ -474,10 +475,60 @@ TEST_F(AppDelegateImportTest, WithoutAStoreTheImportFails)
 {
     launch(settingsOf({}));
     m_store.reset();
-    m_delegate->importSettingsFile(writeFile(QStringLiteral("x.lumarel"), wholeSettingsFile()));
+    QCoro::waitFor(
+        m_delegate->importSettingsFile(writeFile(QStringLiteral("x.lumarel"), wholeSettingsFile())));
     ASSERT_EQ(m_alerts.alerts().size(), 1);
     EXPECT_EQ(m_alerts.alerts().at(0).informativeText,
         QStringLiteral("Lumarel could not import the file because SettingsStore is unavailable."));
+}
+
+// A name of many megabytes froze the program while it was parsed and checked on the main thread.
+TEST_F(AppDelegateImportTest, AHugeNameIsReadOffTheMainThreadAndRefused)
+{
+    launch(settingsOf({dock(QStringLiteral("Mine"), ScreenEdge::left, true)}));
+    LumarelConfig huge = dock(QString(2 * 1024 * 1024, QLatin1Char('N')), ScreenEdge::right);
+    DockTransferPackage package;
+    package.docks = {huge};
+    const QString path = writeFile(QStringLiteral("Huge.lumarel"), package.encode().value());
+
+    QCoro::Task<> import = m_delegate->importSettingsFile(path);
+    EXPECT_FALSE(import.isReady()) << "the main thread goes on while the file is read and checked";
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+    QCoro::waitFor(std::move(import));
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts().at(0).messageText, QStringLiteral("Import Failed"));
+    EXPECT_EQ(m_alerts.alerts().at(0).informativeText,
+        QStringLiteral("This file is not a valid Lumarel settings backup or Mini-Dock export."));
+    EXPECT_EQ(m_store->settings().docks.size(), 1);
+}
+
+// ---- A settings file that cannot be written
+
+TEST_F(AppDelegateTest, ASettingsFileThatCannotBeWrittenIsShownOnceAtLaunch)
+{
+    const QString fifo = m_dir.path() + QStringLiteral("/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir().mkpath(dataFolder());
+    ASSERT_TRUE(QFile::link(fifo, settingsPath()));
+    m_store = makeStore();
+    m_delegate = std::make_unique<AppDelegate>(environment());
+    m_delegate->setSettingsStore(m_store.get());
+    m_delegate->didFinishLaunching();
+    drainEvents();
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts().at(0).messageText, QStringLiteral("Settings Can't Be Saved"));
+    EXPECT_EQ(m_alerts.alerts().at(0).informativeText, m_store->settingsFileRefusal());
+
+    // Saves keep failing quietly: the user was told once.
+    EXPECT_FALSE(m_store->saveNowAndWait());
+    drainEvents();
+    EXPECT_EQ(m_alerts.alerts().size(), 1);
+}
+
+TEST_F(AppDelegateTest, AWritableSettingsFileShowsNothingAtLaunch)
+{
+    launch(settingsOf({dock(QStringLiteral("Mine"), ScreenEdge::left, true)}));
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
 }
 
 // ---- About and updates

@@ -189,6 +189,55 @@ TEST_F(LumarelAppStartTest, RequestsGoToTheRunningCopy)
     }
 }
 
+// A settings file that ended every start (a Mini-Dock name too long for the X server did) was read again
+// at every start, so the program never ran again.
+TEST_F(LumarelAppStartTest, TwoStartsThatNeverRanSetTheSettingsFileAside)
+{
+    auto good = storeWith(settingsOf({dock(QStringLiteral("Good"), ScreenEdge::left, true)}));
+    ASSERT_TRUE(good->createProtectedBackup(QStringLiteral("Manual")).ok());
+    good.reset();
+    writeSettingsFile(settingsOf({dock(QStringLiteral("Fatal"), ScreenEdge::left, true)}));
+
+    LumarelApp::Services withMarker = services();
+    withMarker.startMarkerFolder = dataFolder();
+    for (int start = 0; start < 2; ++start) {
+        // Ends before it settles, as a start that the X server ends does.
+        LumarelApp app(withMarker);
+        ASSERT_EQ(app.start({QStringLiteral("lumarel")}), std::nullopt);
+        EXPECT_EQ(app.settingsStore()->settings().docks.value(0).name, QStringLiteral("Fatal")) << start;
+    }
+    {
+        LumarelApp app(withMarker);
+        ASSERT_EQ(app.start({QStringLiteral("lumarel")}), std::nullopt);
+        EXPECT_EQ(app.settingsStore()->settings().docks.value(0).name, QStringLiteral("Good"));
+        EXPECT_EQ(QDir(dataFolder())
+                      .entryList({QStringLiteral("settings.failed-start-*.json")}, QDir::Files)
+                      .size(),
+            1);
+        app.startSettled();
+    }
+    // Settled: the next start reads the settings file as usual.
+    LumarelApp app(withMarker);
+    ASSERT_EQ(app.start({QStringLiteral("lumarel")}), std::nullopt);
+    EXPECT_EQ(app.settingsStore()->settings().docks.value(0).name, QStringLiteral("Good"));
+    EXPECT_EQ(
+        QDir(dataFolder()).entryList({QStringLiteral("settings.failed-start-*.json")}, QDir::Files).size(),
+        1);
+}
+
+TEST_F(LumarelAppStartTest, StartsThatSettleKeepTheSettingsFile)
+{
+    writeSettingsFile(settingsOf({dock(QStringLiteral("Mine"), ScreenEdge::left, true)}));
+    LumarelApp::Services withMarker = services();
+    withMarker.startMarkerFolder = dataFolder();
+    for (int start = 0; start < 4; ++start) {
+        LumarelApp app(withMarker);
+        ASSERT_EQ(app.start({QStringLiteral("lumarel")}), std::nullopt);
+        EXPECT_EQ(app.settingsStore()->settings().docks.value(0).name, QStringLiteral("Mine")) << start;
+        app.startSettled();
+    }
+}
+
 TEST_F(LumarelAppStartTest, AURLWithNoCopyRunningStartsOneThatHandlesIt)
 {
     LumarelApp app(services());

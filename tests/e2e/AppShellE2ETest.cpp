@@ -1,5 +1,6 @@
 #include "model/AppSettings.h"
 #include "model/SettingsCoding.h"
+#include "platform/ShownText.h"
 #include "platform/linux/X11SystemDockPreferences.h"
 #include "support/EventLoop.h"
 #include "support/OwnDesktop.h"
@@ -485,6 +486,43 @@ TEST_F(URLCommandsE2ETest, URLsAndBusActionsShowAndHideRealPanels)
     const QString history = m_desktop.commandHistory();
     EXPECT_TRUE(history.contains(QStringLiteral("shortcut url: toggle mini dock ") + m_left));
     EXPECT_TRUE(history.contains(QStringLiteral("shortcut url: show settings")));
+}
+
+// A Mini-Dock name of 20 MB went into the panel's window title, more than the X server takes in one
+// request: the connection broke and the program ended at every start.
+TEST_F(URLCommandsE2ETest, AMiniDockNameOfMegabytesIsShownCutAndTheProgramRuns)
+{
+    QFile file(m_desktop.settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    AppSettings settings = decodeAppSettings(file.readAll()).value();
+    file.close();
+    settings.docks[0].name = QString(20 * 1024 * 1024, QLatin1Char('N'));
+    settings.docks[0].items[0].title = QString(20 * 1024 * 1024, QLatin1Char('T'));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(*encodeAppSettings(settings, JsonStyle::Compact));
+    file.close();
+
+    QProcess& running = startRunningCopy();
+    ASSERT_EQ(running.state(), QProcess::Running);
+    // The start got through: its marker is gone once it has run for a while and the X server has
+    // answered its requests.
+    const QString marker
+        = QFileInfo(m_desktop.settingsPath()).absolutePath() + QStringLiteral("/start-attempts");
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(marker); }, panelLimitMs));
+    EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
+
+    // The panel's window carries the name cut short.
+    QProcess search;
+    search.setProcessEnvironment(m_desktop.environment());
+    search.start(QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^NNNNNNNNNN"),
+            QStringLiteral("getwindowname"), QStringLiteral("%@")});
+    search.waitForFinished(startLimitMs);
+    const QStringList names
+        = QString::fromUtf8(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(names.isEmpty()) << m_desktop.output(running).toStdString();
+    for (const QString& name : names)
+        EXPECT_EQ(name, shownText(settings.docks[0].name));
 }
 
 } // namespace

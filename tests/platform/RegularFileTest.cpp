@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,66 @@ TEST_F(RegularFileTest, RefusesFilesPastTheCap)
     EXPECT_EQ(readRegularFile(file, 4096).status, RegularFileRead::tooLarge);
     EXPECT_EQ(readRegularFile(file, 4097).status, RegularFileRead::ok);
     EXPECT_EQ(regularFileSizeLimit, 64LL * 1024 * 1024);
+}
+
+// Settings kept in a dotfiles folder: the write goes through the link, atomically in the target's folder,
+// and the link stays a link.
+TEST_F(RegularFileTest, WritesThroughALinkToARegularFileAndKeepsTheLink)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("dotfiles")));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("config")));
+    const QString target = write(QStringLiteral("dotfiles/settings.json"), "old");
+    const QString link = path(QStringLiteral("config/settings.json"));
+    ASSERT_TRUE(QFile::link(target, link));
+
+    ASSERT_TRUE(writeRegularFile(link, "new", {true, std::nullopt}).ok());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    EXPECT_EQ(readRegularFile(target).data, QByteArray("new"));
+    // No temporary file is left beside either.
+    EXPECT_EQ(QDir(path(QStringLiteral("dotfiles"))).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList {QStringLiteral("settings.json")});
+    EXPECT_EQ(QDir(path(QStringLiteral("config"))).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList {QStringLiteral("settings.json")});
+
+    // A plain file and a new one are written as they always were.
+    EXPECT_TRUE(writeRegularFile(target, "plain").ok());
+    EXPECT_EQ(readRegularFile(link).data, QByteArray("plain"));
+    EXPECT_TRUE(writeRegularFile(path(QStringLiteral("config/new.json")), "fresh").ok());
+    EXPECT_EQ(readRegularFile(path(QStringLiteral("config/new.json"))).data, QByteArray("fresh"));
+}
+
+// Renaming over the target replaced a FIFO (or, through a link, a device) with a regular file.
+TEST_F(RegularFileTest, NeverReplacesWhatIsNotARegularFile)
+{
+    const QString fifo = path(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_TRUE(QFile::link(fifo, path(QStringLiteral("to-pipe.json"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("folder")), path(QStringLiteral("to-folder.json"))));
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("gone")), path(QStringLiteral("dangling.json"))));
+
+    for (const QString& name : {QStringLiteral("pipe"), QStringLiteral("to-pipe.json"),
+             QStringLiteral("folder"), QStringLiteral("to-folder.json"), QStringLiteral("dangling.json")}) {
+        const Result<void> written = writeRegularFile(path(name), "{}");
+        EXPECT_FALSE(written.ok()) << name.toStdString();
+        if (!written.ok()) {
+            EXPECT_FALSE(written.error().isEmpty());
+        }
+        EXPECT_FALSE(regularFileWriteTarget(path(name)).ok()) << name.toStdString();
+    }
+    struct stat status
+    { };
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the FIFO is still a FIFO";
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("folder"))).isDir());
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("to-pipe.json"))).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("gone"))));
+    // Nothing was left behind: only what the test made.
+    EXPECT_EQ(QDir(m_dir.path())
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                  .size(),
+        5);
 }
 
 } // namespace

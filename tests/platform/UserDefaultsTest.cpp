@@ -16,6 +16,8 @@
 #include <cmath>
 #include <limits>
 
+#include <sys/stat.h>
+
 using namespace lumarel;
 
 namespace {
@@ -194,6 +196,34 @@ TEST_F(UserDefaultsTest, UnwritableLocationKeepsValuesInMemory)
     defaults.setString(QStringLiteral("k"), QStringLiteral("v"));
     EXPECT_EQ(defaults.stringValue(QStringLiteral("k")), QStringLiteral("v"));
     EXPECT_TRUE(log.contains(path));
+}
+
+// defaults.json as a FIFO, or a link to one, was replaced by a regular file (or moved aside) at the
+// first save. It stays; the values live in memory and each refused save is logged.
+TEST_F(UserDefaultsTest, AFifoOrALinkToOneIsNeverReplaced)
+{
+    for (const bool throughLink : {false, true}) {
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(QFileInfo(file()).absolutePath());
+        const QString fifo = throughLink ? m_dir.filePath(QStringLiteral("pipe")) : file();
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (throughLink) {
+            ASSERT_TRUE(QFile::link(fifo, file()));
+        }
+
+        LogCapture log;
+        UserDefaults defaults(file());
+        defaults.setString(QStringLiteral("k"), QStringLiteral("v")); // saves at once
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("k")), QStringLiteral("v"));
+        EXPECT_TRUE(log.contains(QStringLiteral("could not be saved"))) << throughLink;
+
+        struct stat status
+        { };
+        ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &status), 0);
+        EXPECT_TRUE(S_ISFIFO(status.st_mode)) << throughLink;
+        EXPECT_EQ(QFileInfo(file()).isSymLink(), throughLink);
+        EXPECT_FALSE(QFileInfo::exists(file() + QStringLiteral(".corrupt"))) << throughLink;
+    }
 }
 
 TEST_F(UserDefaultsTest, InMemoryStoreWritesNothing)

@@ -73,7 +73,7 @@ TEST_F(SettingsTransferTest, SettingsExportedAndImportedBackReplaceTheSettingsAf
     m_view->setSelectedDockID(std::nullopt);
     const QStringList backupsBefore = backupNames();
     m_alerts.answerNext(0); // "Import"
-    actions().importTransferFile(exportPath(QStringLiteral("all.lumarel")));
+    QCoro::waitFor(actions().importTransferFile(exportPath(QStringLiteral("all.lumarel"))));
 
     const Alert& confirmation = m_alerts.alerts().last();
     EXPECT_EQ(confirmation.messageText, QStringLiteral("Import these Lumarel settings?"));
@@ -111,7 +111,7 @@ TEST_F(SettingsTransferTest, OneMiniDockExportedAndImportedComesBackAsACopyWithI
     EXPECT_TRUE(data.contains("Ym9va21hcms="));
 
     m_alerts.answerNext(0);
-    actions().importTransferFile(exportPath(QStringLiteral("Work Home  A.lumarel")));
+    QCoro::waitFor(actions().importTransferFile(exportPath(QStringLiteral("Work Home  A.lumarel"))));
     const Alert& confirmation = lastAlert();
     EXPECT_EQ(confirmation.messageText, QStringLiteral("Import this Lumarel Mini-Dock?"));
     EXPECT_EQ(confirmation.informativeText,
@@ -157,7 +157,7 @@ TEST_F(SettingsTransferTest, AllMiniDocksExportToUniqueFilesAndImportAsThree)
     three.write(package.encode().value());
     three.close();
     m_alerts.answerNext(0);
-    actions().importTransferFile(exportPath(QStringLiteral("three.lumarel")));
+    QCoro::waitFor(actions().importTransferFile(exportPath(QStringLiteral("three.lumarel"))));
     EXPECT_EQ(lastAlert().messageText, QStringLiteral("Import these Lumarel Mini-Docks?"));
     EXPECT_EQ(lastAlert().informativeText,
         QStringLiteral("This will add 3 Mini-Docks to your current Lumarel setup."));
@@ -210,7 +210,7 @@ TEST_F(SettingsTransferTest, CancellingClearsAnEarlierStatusAndChangesNothing)
         },
         [&] {
             m_alerts.answerNext(1); // "Cancel" in the confirmation
-            actions().importTransferFile(exportPath(QStringLiteral("one.lumarel")));
+            QCoro::waitFor(actions().importTransferFile(exportPath(QStringLiteral("one.lumarel"))));
         },
         [&] {
             m_alerts.answerNext(2); // "Cancel" in the all-Mini-Docks question
@@ -247,14 +247,14 @@ TEST_F(SettingsTransferTest, UnreadableOrForeignFilesAreRefusedWithTheReason)
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.write(R"({"hello": "world"})");
     other.close();
-    actions().importTransferFile(exportPath(QStringLiteral("other.json")));
+    QCoro::waitFor(actions().importTransferFile(exportPath(QStringLiteral("other.json"))));
     ASSERT_EQ(m_alerts.alerts().size(), 1);
     EXPECT_EQ(lastAlert().messageText, QStringLiteral("Import Failed"));
     EXPECT_EQ(lastAlert().informativeText,
         QStringLiteral("Lumarel could not import that file.\n\n"
                        "This file is not a valid Lumarel settings backup or Mini-Dock export."));
 
-    actions().importTransferFile(exportPath(QStringLiteral("missing.lumarel")));
+    QCoro::waitFor(actions().importTransferFile(exportPath(QStringLiteral("missing.lumarel"))));
     EXPECT_EQ(lastAlert().messageText, QStringLiteral("Import Failed"));
     EXPECT_TRUE(
         lastAlert().informativeText.startsWith(QStringLiteral("Lumarel could not import that file.\n\n")));
@@ -406,7 +406,7 @@ TEST_F(SettingsTransferTest, AnEmptyMiniDockExportAddsNothingAndKeepsTheSelectio
     empty.write(R"({"docks": [], "kind": "dockCollection"})");
     empty.close();
     m_alerts.answerNext(0);
-    actions().importTransferFile(exportPath(QStringLiteral("empty.lumarel")));
+    QCoro::waitFor(actions().importTransferFile(exportPath(QStringLiteral("empty.lumarel"))));
     EXPECT_EQ(lastAlert().informativeText,
         QStringLiteral("This will add 0 Mini-Docks to your current Lumarel setup."));
     EXPECT_EQ(m_store->settings().docks.size(), 3);

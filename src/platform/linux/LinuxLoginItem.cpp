@@ -1,5 +1,7 @@
 #include "platform/LoginItem.h"
 
+#include "platform/RegularFile.h"
+
 #include "platform/DesktopEntryFile.h"
 #include "platform/XdgPaths.h"
 
@@ -7,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace lumarel {
 
@@ -82,9 +83,8 @@ Result<void> XdgAutostartLoginItem::registerItem()
     text += QStringLiteral("Terminal=false\n");
     text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
 
-    QSaveFile file(m_entryPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        return fail(tr("The login item %1 could not be written: %2").arg(m_entryPath, file.errorString()));
+    if (const Result<void> written = writeRegularFile(m_entryPath, text.toUtf8()); !written)
+        return fail(tr("The login item %1 could not be written: %2").arg(m_entryPath, written.error()));
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "platform/StatusItem.h"
 
+#include "platform/ShownText.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -66,7 +68,7 @@ public:
             return;
         QIcon icon = QIcon::fromTheme(iconName, QIcon(QStringLiteral(":/icons/%1.svg").arg(iconName)));
         m_tray->setIcon(icon);
-        m_tray->setToolTip(toolTip.isEmpty() ? accessibilityDescription : toolTip);
+        m_tray->setToolTip(shownText(toolTip.isEmpty() ? accessibilityDescription : toolTip));
         m_tray->show();
     }
 
@@ -144,7 +146,7 @@ private:
         if (entry.isSeparator)
             return;
         // '&' would become a mnemonic.
-        QString title = entry.title;
+        QString title = shownText(entry.title);
         action->setText(title.replace(QLatin1Char('&'), QStringLiteral("&&")));
         action->setCheckable(entry.isOn);
         action->setChecked(entry.isOn);

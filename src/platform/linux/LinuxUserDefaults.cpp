@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -227,7 +226,8 @@ void UserDefaults::load()
     if (file)
         document = QJsonDocument::fromJson(file.data, &error);
     if (!file || error.error != QJsonParseError::NoError || !document.isObject()) {
-        m_unreadableFileOnDisk = true;
+        // A device or a FIFO in its place is not ours to move aside: saves are refused until it is gone.
+        m_unreadableFileOnDisk = file.status != RegularFileRead::notRegularFile;
         SystemLog::log(
             QStringLiteral("Lumarel user defaults could not be read, starting empty: %1").arg(m_filePath));
         return;
@@ -253,17 +253,11 @@ bool UserDefaults::save() const
     }
     m_unreadableFileOnDisk = false;
 
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return fail(file.errorString());
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    const Result<void> written
+        = writeRegularFile(m_filePath, bytes, {false, QFileDevice::ReadOwner | QFileDevice::WriteOwner});
+    if (!written)
+        return fail(written.error());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "search/ui/GrepSearchResultWindow.h"
 
+#include "platform/ShownText.h"
 #include "platform/Workspace.h"
 #include "search/GrepSearchSession.h"
 #include "search/ui/GrepSearchResultModel.h"
@@ -168,7 +169,7 @@ GrepSearchResultWindow::GrepSearchResultWindow(
     , m_session(std::move(session))
     , m_workspace(workspace)
 {
-    setWindowTitle(m_session->title());
+    setWindowTitle(shownText(m_session->title()));
     setMinimumSize(700, 440);
     resize(860, 560);
 
