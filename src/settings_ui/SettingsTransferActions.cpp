@@ -81,7 +81,6 @@ void SettingsTransferActions::exportSettings()
     panel.nameFilters = lumarelFilters();
     const std::optional<TransferPanelPresenter::PanelResult> chosen = m_services.panels->runPanel(panel);
     if (!chosen || chosen->path.isEmpty()) {
-        m_host.clearTransferStatus();
         return;
     }
     const StoreResult<void> written = AtomicFile::write(chosen->path, data.value(), false);
@@ -117,7 +116,6 @@ void SettingsTransferActions::exportOrShareSelectedMiniDock(Qt::KeyboardModifier
     panel.accessoryChoices = {tr("Export Mini-Dock"), tr("Share Mini-Dock with Previews")};
     const std::optional<TransferPanelPresenter::PanelResult> chosen = m_services.panels->runPanel(panel);
     if (!chosen || chosen->path.isEmpty()) {
-        m_host.clearTransferStatus();
         return;
     }
     if (chosen->accessoryIndex == 1) {
@@ -168,8 +166,6 @@ void SettingsTransferActions::exportOrShareAllMiniDocks()
         exportAllMiniDocks();
     else if (answer == 1)
         shareAll();
-    else
-        m_host.clearTransferStatus();
 }
 
 void SettingsTransferActions::shareAll()
@@ -184,9 +180,8 @@ void SettingsTransferActions::shareAll()
         showAlert(tr("Share Failed"), shared.error().message);
         return;
     }
-    // A cancelled folder panel shared nothing: no success to report.
+    // A cancelled folder panel shared nothing: no success to report, and an earlier one stays.
     if (shared.value().folderPath.isEmpty()) {
-        m_host.clearTransferStatus();
         return;
     }
     m_host.showTransferStatus(shared.value().removedPrivateData
@@ -204,7 +199,6 @@ void SettingsTransferActions::exportAllMiniDocks()
         = tr("Choose a folder where Lumarel should export each Mini-Dock as a separate .lumarel file.");
     const std::optional<TransferPanelPresenter::PanelResult> chosen = m_services.panels->runPanel(panel);
     if (!chosen || chosen->path.isEmpty()) {
-        m_host.clearTransferStatus();
         return;
     }
     SettingsStore& store = *m_services.settingsStore;
@@ -236,7 +230,6 @@ void SettingsTransferActions::chooseImportFile()
     panel.nameFilters = {tr("Lumarel settings or Mini-Docks (*.lumarel *.json)")};
     m_services.panels->openPanel(panel, [this](std::optional<TransferPanelPresenter::PanelResult> chosen) {
         if (!chosen || chosen->path.isEmpty()) {
-            m_host.clearTransferStatus();
             return;
         }
         importTransferFile(chosen->path);
@@ -263,7 +256,6 @@ void SettingsTransferActions::importTransferFile(const QString& path)
         return;
     }
     if (m_services.alerts->runModal(ImportConfirmation::make(read.data, validated.value())) != 0) {
-        m_host.clearTransferStatus();
         return;
     }
     // The store keeps a backup of the settings it replaces and imports nothing when it cannot.
@@ -306,7 +298,6 @@ void SettingsTransferActions::restoreFromBackup()
     alert.buttons = {tr("Restore"), tr("Cancel")};
     const TransferPanelPresenter::ChoiceResult answer = m_services.panels->runChoiceAlert(alert, names);
     if (answer.button != 0) {
-        m_host.clearTransferStatus();
         return;
     }
     if (answer.choice < 0 || answer.choice >= backups.value().size()
