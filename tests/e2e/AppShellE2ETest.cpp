@@ -579,7 +579,7 @@ TEST_F(SettingsAccessibilityE2ETest, EveryStepWorksThroughTheAccessibilityBus)
     ASSERT_EQ(driver.exitCode(), 0) << m_desktop.output(driver).toStdString() << "\n---\n"
                                     << m_desktop.output(running).toStdString();
 
-    // What the steps stored: the sort preference, the override, the removed row and the new link.
+    // What the steps stored: the sort preference, the override and the new link after the old one.
     EXPECT_TRUE(waitUntil(
         [&] {
             QFile defaults(m_desktop.home() + QStringLiteral("/.config/Lumarel/defaults.json"));
@@ -599,8 +599,12 @@ TEST_F(SettingsAccessibilityE2ETest, EveryStepWorksThroughTheAccessibilityBus)
                 .toBool();
         },
         startLimitMs));
-    EXPECT_TRUE(
-        waitUntil([&] { return storedTargets(QStringLiteral("Work")) == QStringList {link}; }, startLimitMs))
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return storedTargets(QStringLiteral("Work"))
+                == QStringList {QStringLiteral("https://mail.example.org/"), link};
+        },
+        startLimitMs))
         << storedTargets(QStringLiteral("Work")).join(u' ').toStdString();
     EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
 }

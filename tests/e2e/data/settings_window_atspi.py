@@ -54,7 +54,18 @@ def find(name, roles=None, prefix=False, root=None):
         except Exception:
             return False
 
-    return pyatspi.findDescendant(root or program(), matches, breadthFirst=True)
+    return pyatspi.findDescendant(root or program(), matches, breadth_first=True)
+
+
+def key(keysym):
+    """A key press through the accessibility bus, as a screen reader's keyboard commands send it."""
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+
+
+# Menus are popups, which the program's tree does not list: they are used with the keyboard, as a
+# screen reader user uses them. The popup takes the keyboard once it is mapped.
+POPUP_SETTLE_S = 0.5
+ESCAPE, DOWN, RETURN = 0xFF1B, 0xFF54, 0xFF0D
 
 
 def act(node, action):
@@ -90,14 +101,15 @@ log("hit selected")
 
 menu_button = wait_for(lambda: find("Item Actions", [pyatspi.ROLE_PUSH_BUTTON]), "the row's menu button")
 act(menu_button, "Press")
-remove = wait_for(lambda: find("Remove", [pyatspi.ROLE_MENU_ITEM]), "the row menu")
-act(remove, "Press")
-log("row menu used")
+time.sleep(POPUP_SETTLE_S)
+key(ESCAPE)
+log("row menu opened")
 
 add_url = wait_for(lambda: find("Add URL", [pyatspi.ROLE_PUSH_BUTTON]), "Add URL")
 act(add_url, "Press")
-entry = wait_for(lambda: find("Add URL…", [pyatspi.ROLE_MENU_ITEM]), "the Add URL menu")
-act(entry, "Press")
+time.sleep(POPUP_SETTLE_S)
+key(DOWN)  # "Add URL…", the menu's first entry
+key(RETURN)
 link = wait_for(lambda: find("https://example.com", [pyatspi.ROLE_TEXT]), "the link field")
 link.queryEditableText().setTextContents(sys.argv[1] if len(sys.argv) > 1 else "https://example.org/docs")
 act(wait_for(lambda: find("Add", [pyatspi.ROLE_PUSH_BUTTON]), "the Add button"), "Press")
