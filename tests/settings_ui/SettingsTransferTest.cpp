@@ -360,7 +360,8 @@ TEST_F(SettingsTransferTest, RestoreOffersBackupsNewestFirstAndKeepsTheCurrentSe
     EXPECT_EQ(alert.buttons, (QStringList {QStringLiteral("Restore"), QStringLiteral("Cancel")}));
     EXPECT_EQ(choices, (QStringList {before.at(1), before.at(0)}));
     EXPECT_EQ(m_store->settings().docks.size(), 3);
-    EXPECT_EQ(m_view->lastTransferStatus(), QStringLiteral("Settings exported")) << "a cancel reports nothing";
+    EXPECT_EQ(m_view->lastTransferStatus(), QStringLiteral("Settings exported"))
+        << "a cancel reports nothing";
 
     m_panels.chooseNext(0, 1); // the older backup: one Mini-Dock
     actions().restoreFromBackup();
