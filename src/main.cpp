@@ -16,6 +16,10 @@ int main(int argc, char** argv)
     lumarel::LumarelApp::Services services;
     services.searchRunner = [&search] { return &search; };
     services.shellRunner = [&shellScripts] { return &shellScripts.launcherRunner(); };
+    services.editorSheets.shellScriptEditor.runner = &shellScripts.runner();
+    services.editorSheets.shellScriptEditor.windows = &shellScripts.windows();
+    services.editorSheets.searchRunner = &search.runner();
+    services.editorSheets.searchResultWindows = &search.resultWindows();
     services.desktopItemServices = true;
     services.startMarkerFolder = lumarel::DataPaths::dataFolder();
     lumarel::LumarelApp lumarel(std::move(services));

@@ -110,11 +110,16 @@ QString targetText(const DockItem& item)
     return item.target;
 }
 
+bool vosquinAvailable()
+{
+    const QFileInfo helper(ToolPaths::pathFor(QStringLiteral("Vosquin")));
+    return helper.isFile() && helper.isExecutable();
+}
+
 QString vosquinVersionDescription()
 {
     // The helper is built with the program, so it carries the program's version.
-    const QFileInfo helper(ToolPaths::pathFor(QStringLiteral("Vosquin")));
-    if (!helper.isFile() || !helper.isExecutable())
+    if (!vosquinAvailable())
         return QStringLiteral("Unavailable");
     return productVersion() + QStringLiteral(" (") + QStringLiteral(LUMAREL_BUILD) + QStringLiteral(")");
 }
@@ -132,6 +137,7 @@ DiagnosticsEnvironment DiagnosticsEnvironment::current()
     environment.scriptEngine
         = QStringLiteral("Lumarel interpreter ") + productVersion() + QStringLiteral(" via Vantrel 1.0.0");
     environment.helperVersionDescription = vosquinVersionDescription();
+    environment.helperAvailable = vosquinAvailable();
     environment.executionLogPath = DataPaths::executionLogFile();
     return environment;
 }
@@ -159,7 +165,9 @@ QString makeDiagnosticsReport(const AppSettings& settings, const DiagnosticsEnvi
           << QStringLiteral("Sandboxed: ") + yesNo(environment.sandboxed)
           << QStringLiteral("AppleScript Engine: ") + environment.scriptEngine
           << QStringLiteral("Vosquin: ") + environment.helperVersionDescription
-          << QStringLiteral("AppleScript Isolation: Vosquin (one process per request)")
+          << QStringLiteral("AppleScript Isolation: ")
+            + (environment.helperAvailable ? QStringLiteral("Vosquin (one process per request)")
+                                           : QStringLiteral("Unavailable"))
           << QStringLiteral("AppleScript Log: ") + environment.executionLogPath;
     launchAtLogin.refreshStatus();
     lines << QStringLiteral("Launch at Login Requested: ") + yesNo(launchAtLogin.requestedEnabled())

@@ -20,6 +20,8 @@ struct DiagnosticsEnvironment
     bool sandboxed = false;
     QString scriptEngine;
     QString helperVersionDescription;
+    // The helper is installed; without it no script runs isolated, and the report must not say otherwise.
+    bool helperAvailable = false;
     QString executionLogPath;
     // Null: LaunchAtLoginService::shared().
     LaunchAtLoginService* launchAtLogin = nullptr;

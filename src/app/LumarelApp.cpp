@@ -17,6 +17,7 @@
 #include "launcher/ItemServices.h"
 #include "launcher/LauncherItemActivity.h"
 #include "launcher/LauncherItemServices.h"
+#include "media/MediaExportService.h"
 #include "media/MediaItemServices.h"
 #include "launcher/ScriptExecutionStateService.h"
 #include "launcher/WebsiteChangeMonitor.h"
@@ -51,6 +52,27 @@
 #include <cstdio>
 
 namespace lumarel {
+
+namespace {
+
+void appendItems(const QList<DockItem>& items, QList<DockItem>& into)
+{
+    for (const DockItem& item : items) {
+        into.append(item);
+        if (item.childItems)
+            appendItems(*item.childItems, into);
+    }
+}
+
+QList<DockItem> allItems(const AppSettings& settings)
+{
+    QList<DockItem> items;
+    for (const LumarelConfig& dock : settings.docks)
+        appendItems(dock.items, items);
+    return items;
+}
+
+} // namespace
 
 struct LumarelApp::ProgramServices
 {
@@ -110,6 +132,12 @@ void LumarelApp::buildProgramServices()
             &Workspace::desktop(), &AlertPresenter::desktop(), services.fileDialogs.get(), {}});
         MediaItemServices* media = services.media.get();
         connectMediaItemServices(*media, menuHooks);
+        // A clip is made as soon as its range is known, so that a drag out of a panel finds it ready.
+        const auto prepareClips = [media](const AppSettings& settings) {
+            media->exporter().prepareDragClips(allItems(settings));
+        };
+        connect(m_store.get(), &SettingsStore::settingsChanged, media, prepareClips);
+        prepareClips(m_store->settings());
         launcher.media = media;
 
         services.textInsertion = TextInsertion::createSystem();
@@ -222,17 +250,20 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
         services.panel.makeContentView = dockContentViewFactory(views, m_programServices->menuServices.get());
         return std::make_unique<DockManagerAdapter>(store, std::move(services));
     };
-    environment.makeSettingsWindow
-        = [this](SettingsStore& store,
-              DockManagerHandle* dockManager) -> std::unique_ptr<SettingsWindowPresenter> {
-        return std::make_unique<SettingsWindowAdapter>(store, dockManager, m_commandHistory.get(),
-            m_programServices->launcher, m_programServices->media.get(),
-            &m_programServices->appleScriptReload);
-    };
+    environment.makeSettingsWindow = [this](SettingsStore& store, DockManagerHandle* dockManager)
+        -> std::unique_ptr<SettingsWindowPresenter> { return makeSettingsWindow(store, dockManager); };
     // A tray program: closing its last window does not end it, and it has no task-bar entry.
     environment.setAccessoryActivationPolicy = [] { QApplication::setQuitOnLastWindowClosed(false); };
     environment.terminateApplication = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
     return environment;
+}
+
+std::unique_ptr<SettingsWindowAdapter> LumarelApp::makeSettingsWindow(
+    SettingsStore& store, DockManagerHandle* dockManager)
+{
+    return std::make_unique<SettingsWindowAdapter>(store, dockManager, m_commandHistory.get(),
+        m_programServices->launcher, m_programServices->media.get(), &m_programServices->appleScriptReload,
+        m_services.editorSheets);
 }
 
 std::optional<int> LumarelApp::start(const QStringList& arguments)

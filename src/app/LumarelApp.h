@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppDelegate.h"
+#include "app/SettingsWindowAdapter.h"
 
 #include <QObject>
 #include <QPointer>
@@ -64,6 +65,8 @@ public:
         std::function<GrepSearchRunner*()> searchRunner;
         // The shell subsystem's runner for shell-script items; null: they report themselves unavailable.
         std::function<ShellScriptRunner*()> shellRunner;
+        // The shell script editor's test runs and the search editor's runner and result windows.
+        EditorSheetServices editorSheets;
         // The desktop's item services (folder menus, clippings, Shortcuts, the web-page monitor) and media
         // playback; tests leave them out.
         bool desktopItemServices = false;
@@ -100,6 +103,9 @@ public:
     SettingsStore* settingsStore() const { return m_store.get(); }
     InstanceBus* instanceBus() const { return m_bus.get(); }
     ShortcutActions* shortcutActions() const { return m_shortcutActions.get(); }
+    // The settings window with the program's services, as the delegate gets it (after start()).
+    std::unique_ptr<SettingsWindowAdapter> makeSettingsWindow(
+        SettingsStore& store, DockManagerHandle* dockManager);
 
 private:
     // The services the program builds once and hands to the objects that use them.

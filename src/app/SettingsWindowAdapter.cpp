@@ -32,7 +32,7 @@ namespace lumarel {
 
 SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHandle* dockManager,
     AppleScriptCommandHistory* history, std::shared_ptr<LauncherService> launcher, MediaItemServices* media,
-    AppleScriptFileReloadService* reloadService)
+    AppleScriptFileReloadService* reloadService, EditorSheetServices sheets)
 {
     SettingsViewServices services;
     services.settingsStore = &store;
@@ -64,7 +64,7 @@ SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHa
     services.systemVersion = environment.operatingSystem;
     services.supportEmail = AboutPanel::supportEmail;
     std::shared_ptr<FileDialogPresenter> fileDialogs = FileDialogPresenter::createStandard();
-    services.makeDockEditor = [&store, fileDialogs, launcher, media, dockManager, reloadService](
+    services.makeDockEditor = [&store, fileDialogs, launcher, media, dockManager, reloadService, sheets](
                                   const DockEditorContext& context, QWidget* parent) -> QWidget* {
         DockEditorServices editorServices;
         editorServices.settingsStore = &store;
@@ -108,6 +108,9 @@ SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHa
                 return std::nullopt;
             return reloadService->reloadItem(item);
         };
+        commands.shellScriptEditor = sheets.shellScriptEditor;
+        commands.searchRunner = sheets.searchRunner;
+        commands.searchResultWindows = sheets.searchResultWindows;
         DockEditorCommandWiring::install(*editor, std::move(commands));
         return editor;
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/SettingsWindowPresenter.h"
+#include "shell/ShellScriptEditorView.h"
 
 #include <memory>
 
@@ -10,6 +11,8 @@ class AppleScriptCommandHistory;
 class AppleScriptFileReloadService;
 
 class DockManagerHandle;
+class GrepSearchResultWindowController;
+class GrepSearchRunnerService;
 class LauncherService;
 class LaunchAtLoginState;
 class MediaItemServices;
@@ -17,6 +20,15 @@ class MiniDockSharing;
 class SettingsStore;
 class SettingsWindowController;
 class TransferPanelPresenter;
+
+// The shell and search subsystems' runners and windows, for the editor's sheets. They outlive every
+// editor, so closing one cancels no search and closes no result window.
+struct EditorSheetServices
+{
+    ShellScriptEditorServices shellScriptEditor;
+    GrepSearchRunnerService* searchRunner = nullptr;
+    GrepSearchResultWindowController* searchResultWindows = nullptr;
+};
 
 // The settings window behind the shell's presenter, with the program's services handed to it.
 class SettingsWindowAdapter final : public SettingsWindowPresenter
@@ -28,7 +40,8 @@ public:
     // `reloadService` reloads AppleScript items from their files; null: they are not reloaded.
     SettingsWindowAdapter(SettingsStore& store, DockManagerHandle* dockManager,
         AppleScriptCommandHistory* history = nullptr, std::shared_ptr<LauncherService> launcher = {},
-        MediaItemServices* media = nullptr, AppleScriptFileReloadService* reloadService = nullptr);
+        MediaItemServices* media = nullptr, AppleScriptFileReloadService* reloadService = nullptr,
+        EditorSheetServices sheets = {});
     ~SettingsWindowAdapter() override;
 
     void showWindow() override;

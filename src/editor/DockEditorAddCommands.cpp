@@ -81,8 +81,12 @@ DockEditorAddCommands::DockEditorAddCommands(
             return EditorLinkDialog::prompt<NamedLink>(EditorLinkDialog::appleMusicTexts(), parent);
         };
     if (!m_services.readFinderSelectionURLs)
-        // No file manager of this desktop tells other programs what is selected in it.
-        m_services.readFinderSelectionURLs = [] { return FinderSelectionReading {}; };
+        // No file manager of this desktop tells other programs what is selected in it: say so rather
+        // than ask for a selection that could never be read.
+        m_services.readFinderSelectionURLs = [] {
+            return FinderSelectionReading {
+                {}, tr("Lumarel could not prepare the Finder selection importer.")};
+        };
     if (!m_services.readBrowserTabs)
         // No browser of this desktop hands its front window's tabs to other programs.
         m_services.readBrowserTabs = [](TabImportBrowser browser) {

@@ -22,6 +22,8 @@ QIcon symbolIcon(const QString& name, const QWidget* widget)
     return pixmap.isNull() ? QIcon() : QIcon(pixmap);
 }
 
+constexpr const char* menuProperty = "lumarelMenu";
+
 } // namespace
 
 DockEditorAddItemsRow::DockEditorAddItemsRow(DockEditorAddCommands& commands, QWidget* parent)
@@ -45,6 +47,8 @@ DockEditorAddItemsRow::DockEditorAddItemsRow(DockEditorAddCommands& commands, QW
     auto entry = [](QMenu* menu, const QString& title, auto slot) {
         QAction* action = menu->addAction(title);
         QObject::connect(action, &QAction::triggered, menu, slot);
+        // A screen reader triggers the entry without the click that would close the menu.
+        QObject::connect(action, &QAction::triggered, menu, &QMenu::close);
     };
     const QString dots = QStringLiteral("…");
 
@@ -117,14 +121,23 @@ DockEditorAddItemsRow::DockEditorAddItemsRow(DockEditorAddCommands& commands, QW
     layout->addWidget(m_help);
 }
 
+QMenu* DockEditorAddItemsRow::menuOf(QToolButton* button)
+{
+    return button ? qobject_cast<QMenu*>(button->property(menuProperty).value<QObject*>()) : nullptr;
+}
+
 QToolButton* DockEditorAddItemsRow::makeMenuButton(const QString& title, const QString& symbol, QMenu* menu)
 {
     auto* button = new QToolButton(this);
     button->setText(title);
     button->setIcon(symbolIcon(symbol, this));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setMenu(menu);
+    // The menu opens from the click, not as the button's own menu: the button's press action then
+    // opens it for the keyboard and screen readers too (an instant-popup button offers them nothing),
+    // and a popup returns at once instead of running a nested event loop.
+    button->setProperty(menuProperty, QVariant::fromValue(static_cast<QObject*>(menu)));
+    connect(button, &QToolButton::clicked, menu,
+        [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
     button->setAccessibleName(title);
     menu->setAccessibleName(title);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -21,6 +21,8 @@ public:
     QToolButton* finderItemsButton() const { return m_finderItems; }
     QToolButton* urlButton() const { return m_url; }
     QToolButton* automationButton() const { return m_automation; }
+    // The menu a button opens.
+    static QMenu* menuOf(QToolButton* button);
     QToolButton* helpButton() const { return m_help; }
 
     static QString helpText();

@@ -28,14 +28,16 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
     : QObject(&view)
     , m_view(view)
     , m_services(std::move(services))
-    , m_shellEditor(
-          std::make_unique<ShellScriptItemEditor>(view.settingsStore(), m_services.shellScriptEditor))
+    , m_shellEditor(std::make_unique<ShellScriptItemEditor>(view.settingsStore(),
+          m_services.shellScriptEditor, [this] { m_view.setScrollToBottomAfterNextItemAdd(true); }))
 {
     DockEditorAddCommands::Services add;
     add.startNewShellScript
         = [this] { m_shellEditor->present(m_view.window(), m_view.editableDock().id, std::nullopt); };
-    add.startNewSearch
-        = [this] { searchEditor().addGrepSearchItem(m_view.editableDock().id, m_view.window()); };
+    // Searches run on the program's runner and show in its result windows, which outlive this editor.
+    if (m_services.searchRunner && m_services.searchResultWindows)
+        add.startNewSearch
+            = [this] { searchEditor().addGrepSearchItem(m_view.editableDock().id, m_view.window()); };
     m_addCommands = new DockEditorAddCommands(makeContext(), std::move(add), this);
 
     DockEditorItemCommands::Services item;
@@ -61,18 +63,10 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
     item.editShellScriptItem = [this](const DockItem& it) {
         m_shellEditor->present(m_view.window(), m_view.editableDock().id, it);
     };
-    item.editGrepSearchItem = [this](const DockItem& it) {
-        searchEditor().editGrepSearchItem(m_view.editableDock().id, it, m_view.window());
-    };
-    item.editMediaItem = [this](const DockItem& it) {
-        // The media editor closes itself; its result goes through the editor's media save.
-        auto* sheet = new MediaEditorView(
-            it, [this](const DockItem& edited) { m_addCommands->saveMediaItem(edited); }, {},
-            m_view.window());
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->setWindowModality(Qt::WindowModal);
-        sheet->open();
-    };
+    if (m_services.searchRunner && m_services.searchResultWindows)
+        item.editGrepSearchItem = [this](const DockItem& it) {
+            searchEditor().editGrepSearchItem(m_view.editableDock().id, it, m_view.window());
+        };
     m_itemCommands = new DockEditorItemCommands(makeContext(), std::move(item), this);
 
     if (QHBoxLayout* row = view.addItemsRow())
@@ -100,18 +94,11 @@ DockEditorCommandContext DockEditorCommandWiring::makeContext()
 GrepSearchItemEditor& DockEditorCommandWiring::searchEditor()
 {
     if (!m_searchEditor) {
-        GrepSearchRunnerService* runner = m_services.searchRunner;
-        GrepSearchResultWindowController* windows = m_services.searchResultWindows;
-        if (!runner || !windows) {
-            m_ownSearchRunner = std::make_unique<GrepSearchRunnerService>();
-            m_ownSearchWindows = std::make_unique<GrepSearchResultWindowController>(*m_services.workspace);
-            runner = m_ownSearchRunner.get();
-            windows = m_ownSearchWindows.get();
-        }
         UserDefaults& defaults
             = m_view.services().userDefaults ? *m_view.services().userDefaults : UserDefaults::standard();
         GrepSearchItemEditor::Services services {m_view.settingsStore(), defaults, *m_view.services().alerts,
-            *runner, *windows, [this](QWidget*) -> std::optional<QString> {
+            *m_services.searchRunner, *m_services.searchResultWindows,
+            [this](QWidget*) -> std::optional<QString> {
                 if (!m_services.fileDialogs)
                     return std::nullopt;
                 FileDialogPresenter::OpenPanel panel;
@@ -119,7 +106,8 @@ GrepSearchItemEditor& DockEditorCommandWiring::searchEditor()
                 panel.canChooseDirectories = true;
                 const QStringList chosen = m_services.fileDialogs->runOpenPanel(panel);
                 return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.constFirst());
-            }};
+            },
+            [this] { m_view.setScrollToBottomAfterNextItemAdd(true); }};
         m_searchEditor = std::make_unique<GrepSearchItemEditor>(services);
     }
     return *m_searchEditor;

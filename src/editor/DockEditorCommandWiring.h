@@ -35,7 +35,7 @@ struct DockEditorCommandServices
     std::function<std::optional<DockItem>(const DockItem&)> reloadAppleScriptItem;
     // The shell script editor's test runs and output windows (none: no test runs).
     ShellScriptEditorServices shellScriptEditor;
-    // The program's search runner and result windows; none: the editor keeps its own.
+    // The program's search runner and result windows, which outlive the editor; none: no search sheets.
     GrepSearchRunnerService* searchRunner = nullptr;
     GrepSearchResultWindowController* searchResultWindows = nullptr;
 };
@@ -61,8 +61,6 @@ private:
     DockEditorView& m_view;
     DockEditorCommandServices m_services;
     std::unique_ptr<ShellScriptItemEditor> m_shellEditor;
-    std::unique_ptr<GrepSearchRunnerService> m_ownSearchRunner;
-    std::unique_ptr<GrepSearchResultWindowController> m_ownSearchWindows;
     std::unique_ptr<GrepSearchItemEditor> m_searchEditor;
     std::unique_ptr<MediaExportService> m_mediaExport;
     DockEditorAddCommands* m_addCommands = nullptr;

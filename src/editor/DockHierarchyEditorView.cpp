@@ -514,9 +514,10 @@ void DockHierarchyEditorView::moveOrCopyItems(const DockHierarchyDragPayload& pa
     if (!source || !target)
         return;
     const bool sameMiniDock = payload.sourceDockID == m_dockID;
-    // Items taken out of a palette are always copies, as everywhere else in the program.
-    const bool move
-        = sameMiniDock || (InternalItemDragRecord::shared().optionHeldAtDrop && !source->isPalette);
+    // Alt moves items from another Mini-Dock, a palette's too; a palette's panel hands out copies of all
+    // its items, as everywhere else in the program.
+    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
+    const bool move = sameMiniDock || (record.optionHeldAtDrop && record.paletteItemIDs.isEmpty());
 
     const DockHierarchyTransfer transfer = DockHierarchyTree::transferItems(
         payload.itemIDs, source->items, target->items, sameMiniDock, move, parentID, beforeID);

@@ -1,5 +1,7 @@
 #include "editor/EditorItemListView.h"
 
+#include "settings_ui/PaintedRowsAccessibility.h"
+
 #include "docks/DragPasteboard.h"
 #include "docks/InternalItemDragRecord.h"
 #include "dockview/ItemDragSource.h"
@@ -12,6 +14,7 @@
 #include "editor/InlineRenameTextField.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDropEvent>
 #include <QHelpEvent>
@@ -19,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
@@ -30,6 +34,11 @@ EditorItemListView::EditorItemListView(DockEditorView& editor, QWidget* coordina
     , m_editor(editor)
     , m_coordinateSpace(coordinateSpace)
 {
+    // Screen readers get each row with its painted folder and menu buttons; attached before anything
+    // (a name change) makes the default interface.
+    PaintedRowsAccessibility rows;
+    rows.buttons = [this](int row) { return accessibleButtons(row); };
+    PaintedRowsAccessibility::attach(this, std::move(rows));
     setAccessibleName(tr("Dock Items"));
     m_model = new EditorItemListModel(this);
     m_delegate = new EditorItemRowDelegate(editor, this);
@@ -39,6 +48,8 @@ EditorItemListView::EditorItemListView(DockEditorView& editor, QWidget* coordina
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Rows are as wide as the viewport, whether or not the vertical scroll bar shows.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(EditorItemRowDelegate::rowHeight / 2);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
@@ -64,17 +75,66 @@ EditorItemListView::EditorItemListView(DockEditorView& editor, QWidget* coordina
     m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
 
     const auto changed = [this] {
+        // A target may have become a folder (or stopped being one) meanwhile.
+        m_delegate->forgetCaches();
         syncRenameField();
         scheduleFrameReport();
     };
     connect(m_model, &QAbstractItemModel::rowsInserted, this, changed);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, changed);
     connect(m_model, &QAbstractItemModel::modelReset, this, changed);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { m_delegate->forgetCaches(); });
     connect(&m_editor, &DockEditorView::dragStateChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&m_editor, &DockEditorView::inlineRenameChanged, this, [this] {
         syncRenameField();
         viewport()->update();
     });
+}
+
+QList<PaintedRowsAccessibility::Button> EditorItemListView::accessibleButtons(int row)
+{
+    QList<PaintedRowsAccessibility::Button> buttons;
+    const DockItem* item = m_model->itemAt(row);
+    if (!item)
+        return buttons;
+    const QUuid id = item->id;
+    const EditorItemRowDelegate::RowGeometry g = m_delegate->geometry(visualRect(m_model->index(row)), *item);
+    if (!g.folderButton.isEmpty())
+        buttons.append({EditorItemRowDelegate::folderButtonTitle(*item),
+            EditorItemRowDelegate::folderButtonHelp(*item), g.folderButton, [this, id] {
+                const int at = m_model->rowOf(id);
+                if (const DockItem* current = at < 0 ? nullptr : m_model->itemAt(at))
+                    m_editor.toggleAutoFolderMode(*current);
+            }});
+    buttons.append(
+        {tr("Item Actions"), tr("Opens the menu of %1").arg(item->title), g.menuButton, [this, id] {
+             const QRect button = accessibleMenuButtonRect(id);
+             m_editor.requestRowMenu(id, viewport()->mapToGlobal(button.bottomLeft()));
+         }});
+    return buttons;
+}
+
+void EditorItemListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The keyboard's way to the row menu button: the menu key (or Shift+F10) opens the current row's
+    // menu under its button.
+    const DockItem* item = event->reason() == QContextMenuEvent::Keyboard && currentIndex().isValid()
+        ? m_model->itemAt(currentIndex().row())
+        : nullptr;
+    if (!item) {
+        QListView::contextMenuEvent(event);
+        return;
+    }
+    m_editor.requestRowMenu(
+        item->id, viewport()->mapToGlobal(accessibleMenuButtonRect(item->id).bottomLeft()));
+    event->accept();
+}
+
+QRect EditorItemListView::accessibleMenuButtonRect(const QUuid& itemID) const
+{
+    const int row = m_model->rowOf(itemID);
+    const DockItem* item = row < 0 ? nullptr : m_model->itemAt(row);
+    return item ? m_delegate->geometry(visualRect(m_model->index(row)), *item).menuButton : QRect();
 }
 
 QRect EditorItemListView::rowRect(const QUuid& itemID) const
@@ -160,6 +220,10 @@ void EditorItemListView::reportFrames()
 void EditorItemListView::resizeEvent(QResizeEvent* event)
 {
     QListView::resizeEvent(event);
+    // A list view lays its rows out again only when its height changes; the width changes when the
+    // vertical scroll bar comes or goes, and the rows must follow or the bar covers their buttons.
+    if (event->size().width() != event->oldSize().width())
+        scheduleDelayedItemsLayout();
     syncRenameField();
     scheduleFrameReport();
 }
@@ -167,6 +231,7 @@ void EditorItemListView::resizeEvent(QResizeEvent* event)
 void EditorItemListView::showEvent(QShowEvent* event)
 {
     QListView::showEvent(event);
+    m_delegate->forgetCaches();
     scheduleFrameReport();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DockItem.h"
+#include "settings_ui/PaintedRowsAccessibility.h"
 
 #include <QHash>
 #include <QListView>
@@ -42,6 +43,7 @@ public:
     void scheduleFrameReport();
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -62,6 +64,8 @@ private:
     void startRowDrag(const DockItem& item);
     void handleDrag(QDropEvent* event, bool drop);
     void clearRowTarget();
+    QList<PaintedRowsAccessibility::Button> accessibleButtons(int row);
+    QRect accessibleMenuButtonRect(const QUuid& itemID) const;
 
     DockEditorView& m_editor;
     QPointer<QWidget> m_coordinateSpace;

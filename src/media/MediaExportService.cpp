@@ -7,10 +7,12 @@
 #include "platform/FileDialogPresenter.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTimer>
 #include <QUuid>
 
@@ -23,14 +25,17 @@ bool isVideo(const DockItem& item)
     return item.mediaContentKind == MediaContentKind::video;
 }
 
-// Exactly the three clip settings and the file decide what a clip holds.
+// Exactly the three clip settings and the file, as it was last written, decide what a clip holds.
 QString dragClipKey(const DockItem& item, const QString& sourcePath)
 {
     auto number = [](const std::optional<double>& value) {
         return value ? QString::number(*value, 'g', 17) : QStringLiteral("-");
     };
-    return item.id.toString() + QLatin1Char('|') + sourcePath + QLatin1Char('|') + number(item.mediaStartTime)
-        + QLatin1Char('|') + number(item.mediaEndTime) + QLatin1Char('|') + (isVideo(item) ? u'v' : u'a');
+    const QDateTime modified = QFileInfo(sourcePath).lastModified();
+    return item.id.toString() + QLatin1Char('|') + sourcePath + QLatin1Char('|')
+        + QString::number(modified.isValid() ? modified.toMSecsSinceEpoch() : 0) + QLatin1Char('|')
+        + number(item.mediaStartTime) + QLatin1Char('|') + number(item.mediaEndTime) + QLatin1Char('|')
+        + (isVideo(item) ? u'v' : u'a');
 }
 
 } // namespace
@@ -281,38 +286,69 @@ std::optional<QUrl> MediaExportService::dragURL(const DockItem& item)
         return resolved->url;
 
     const QString key = dragClipKey(item, resolved->url.toLocalFile());
-    DragClip& clip = m_dragClips[key];
-    if (clip.ready && QFileInfo::exists(clip.path)) {
+    const auto found = m_dragClips.find(key);
+    if (found != m_dragClips.end() && found->second.ready && QFileInfo::exists(found->second.path)) {
         scheduleTemporaryExportRemoval(key);
-        return QUrl::fromLocalFile(clip.path);
+        return QUrl::fromLocalFile(found->second.path);
     }
-    if (!clip.task) {
-        removeTemporaryExport(clip.path);
-        clip.ready = false;
-        const Result<QString> path = makeTemporaryExportURL(item);
-        if (!path) {
-            m_dragClips.erase(key);
-            return resolved->url;
-        }
-        clip.path = *path;
-        clip.task = exportClip(item, *path);
-        connect(clip.task, &MediaExportTask::finished, this, [this, key](MediaExportTask::Status status) {
-            const auto found = m_dragClips.find(key);
-            if (found == m_dragClips.end())
-                return;
-            if (status == MediaExportTask::Status::succeeded) {
-                found->second.ready = true;
+    startDragClip(item, key);
+    // The whole file would hand the receiver other content than the item plays: nothing until the
+    // clip is made.
+    return std::nullopt;
+}
+
+void MediaExportService::prepareDragClips(const QList<DockItem>& items)
+{
+    QSet<QString> wanted;
+    for (const DockItem& item : items) {
+        if (item.kind != DockItemKind::media || !item.isLocalMediaFile() || !item.isTrimmedLocalMedia())
+            continue;
+        const std::optional<ResolvedBookmarkResult> resolved = DockItem::resolveBookmark(item);
+        if (!resolved)
+            continue;
+        const QString key = dragClipKey(item, resolved->url.toLocalFile());
+        wanted.insert(key);
+        startDragClip(item, key);
+    }
+    // Clips of items that changed or went are kept only as long as one made for a drag.
+    for (const QString& key : std::as_const(m_preparedDragClips))
+        if (!wanted.contains(key) && m_dragClips.count(key))
+            scheduleTemporaryExportRemoval(key);
+    m_preparedDragClips = wanted;
+    for (const QString& key : std::as_const(wanted))
+        if (const auto found = m_dragClips.find(key); found != m_dragClips.end() && found->second.removal)
+            found->second.removal->stop();
+}
+
+void MediaExportService::startDragClip(const DockItem& item, const QString& key)
+{
+    DragClip& clip = m_dragClips[key];
+    if (clip.task || (clip.ready && QFileInfo::exists(clip.path)))
+        return;
+    removeTemporaryExport(clip.path);
+    clip.ready = false;
+    const Result<QString> path = makeTemporaryExportURL(item);
+    if (!path) {
+        m_dragClips.erase(key);
+        return;
+    }
+    clip.path = *path;
+    clip.task = exportClip(item, *path);
+    connect(clip.task, &MediaExportTask::finished, this, [this, key](MediaExportTask::Status status) {
+        const auto found = m_dragClips.find(key);
+        if (found == m_dragClips.end())
+            return;
+        if (status == MediaExportTask::Status::succeeded) {
+            found->second.ready = true;
+            if (!m_preparedDragClips.contains(key))
                 scheduleTemporaryExportRemoval(key);
-            } else {
-                removeTemporaryExport(found->second.path);
-                if (found->second.removal)
-                    found->second.removal->deleteLater();
-                m_dragClips.erase(found);
-            }
-        });
-    }
-    // Until the clip is made, the drag offers the whole file.
-    return resolved->url;
+        } else {
+            removeTemporaryExport(found->second.path);
+            if (found->second.removal)
+                found->second.removal->deleteLater();
+            m_dragClips.erase(found);
+        }
+    });
 }
 
 void MediaExportService::scheduleTemporaryExportRemoval(const QString& key)
@@ -323,7 +359,8 @@ void MediaExportService::scheduleTemporaryExportRemoval(const QString& key)
         clip.removal->setSingleShot(true);
         connect(clip.removal, &QTimer::timeout, this, [this, key] {
             const auto found = m_dragClips.find(key);
-            if (found == m_dragClips.end())
+            // A clip of an item the program still shows stays for its next drag.
+            if (found == m_dragClips.end() || m_preparedDragClips.contains(key))
                 return;
             removeTemporaryExport(found->second.path);
             found->second.removal->deleteLater();

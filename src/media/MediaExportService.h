@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -86,9 +87,12 @@ public:
     MediaExportTask* exportFile(const DockItem& item, const QString& destinationPath);
 
     // The file a drag of the item offers: the source of an item without a clip range; for a clip, the
-    // clip once it has been made for an earlier drag, else the source while the clip is made (the
-    // drag starts at once). Nothing for Apple Music items and files that cannot be found.
+    // clip once it has been made, else nothing while it is made (the drag starts at once, and the whole
+    // file would be other content). Nothing for Apple Music items and files that cannot be found.
     std::optional<QUrl> dragURL(const DockItem& item);
+    // Makes the clips of the trimmed items among `items` in the background, so that a drag finds them
+    // ready; they stay while they are among the items of the last call.
+    void prepareDragClips(const QList<DockItem>& items);
 
     // "<title> Clip.m4a" / ".mov", with "/", ":", control characters and line breaks as "-".
     static QString defaultClipFileName(const DockItem& item);
@@ -109,12 +113,14 @@ private:
         bool ready = false;
         QTimer* removal = nullptr;
     };
+    void startDragClip(const DockItem& item, const QString& key);
     void scheduleTemporaryExportRemoval(const QString& key);
     static void removeTemporaryExport(const QString& path);
 
     AlertPresenter& m_alerts;
     FileDialogPresenter& m_dialogs;
     std::map<QString, DragClip> m_dragClips;
+    QSet<QString> m_preparedDragClips;
 };
 
 } // namespace lumarel

@@ -8,9 +8,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace lumarel {
@@ -106,8 +108,9 @@ AccessibilityOverrideSheet::AccessibilityOverrideSheet(SettingsStore& store, QWi
         = {{m_enabled, Field::isEnabled}, {m_iconSize, Field::usesAccessibilityIconSize},
             {m_labels, Field::usesAccessibilityLabels}, {m_speaks, Field::speaksOnHover}};
     for (const auto& [box, field] : toggles) {
-        // `clicked` is only the user's change, never the refresh below.
-        connect(box, &QCheckBox::clicked, this,
+        // Every change of state, whether a click, the keyboard or a screen reader's toggle; the
+        // refresh below blocks the signal.
+        connect(box, &QCheckBox::toggled, this,
             [this, field = field](bool checked) { setField(field, checked); });
     }
     connect(&m_store, &SettingsStore::settingsChanged, this, [this] { refresh(); });
@@ -150,9 +153,22 @@ void AccessibilityOverrideSheet::setField(Field field, bool value)
     refresh();
 }
 
+void AccessibilityOverrideSheet::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void AccessibilityOverrideSheet::refresh()
 {
     const AccessibilityOverrideSettings override = effectiveOverride(m_store.settings());
+    const QSignalBlocker enabled(m_enabled);
+    const QSignalBlocker iconSize(m_iconSize);
+    const QSignalBlocker labels(m_labels);
+    const QSignalBlocker speaks(m_speaks);
     m_enabled->setChecked(override.isEnabled);
     m_iconSize->setChecked(override.usesAccessibilityIconSize);
     m_labels->setChecked(override.usesAccessibilityLabels);

@@ -42,6 +42,10 @@ public:
     void setField(Field field, bool value);
     QCheckBox* toggle(Field field) const;
 
+protected:
+    // The sheet has no dismiss action: only "Done" (or Return) closes it, Escape does not.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void refresh();
 

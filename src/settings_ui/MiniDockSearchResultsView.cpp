@@ -1,5 +1,7 @@
 #include "settings_ui/MiniDockSearchResultsView.h"
 
+#include "settings_ui/PaintedRowsAccessibility.h"
+
 #include "docks/DockSearch.h"
 #include "model/Enums.h"
 #include "platform/ShownText.h"
@@ -8,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
@@ -170,6 +173,15 @@ MiniDockSearchResultsView::MiniDockSearchResultsView(SettingsStore& store, std::
     layout->addLayout(headerRow);
 
     m_list = new QListView(this);
+    // Screen readers get each hit as a row that selects like a click, with its "Show Mini-Dock" button;
+    // attached before anything (a name change) makes the default interface.
+    PaintedRowsAccessibility rows;
+    rows.pressRow = [this](int row) { clickRow(row); };
+    rows.buttons = [this](int row) {
+        return QList<PaintedRowsAccessibility::Button> {
+            {tr("Show Mini-Dock"), {}, showButtonRect(row), [this, row] { pressShowButton(row); }}};
+    };
+    PaintedRowsAccessibility::attach(m_list, std::move(rows));
     m_list->setAccessibleName(tr("Search results"));
     m_list->setModel(&m_model);
     m_list->setItemDelegate(new SearchResultDelegate(m_list));
@@ -180,6 +192,14 @@ MiniDockSearchResultsView::MiniDockSearchResultsView(SettingsStore& store, std::
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->viewport()->installEventFilter(this);
+    m_list->installEventFilter(this);
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    // The keyboard: the arrows select the hit they move to, Return shows its Mini-Dock.
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex& current) {
+            if (!m_movingCurrent && current.isValid())
+                clickRow(current.row());
+        });
     layout->addWidget(m_list, 1);
 
     m_singleClickTimer.setSingleShot(true);
@@ -229,6 +249,10 @@ void MiniDockSearchResultsView::highlight(int row)
 {
     m_selectedResultID = m_model.results().at(row).id;
     m_model.setSelectedResultID(m_selectedResultID);
+    // The keyboard goes on from the chosen hit.
+    const bool moving = std::exchange(m_movingCurrent, true);
+    m_list->selectionModel()->setCurrentIndex(m_model.index(row), QItemSelectionModel::NoUpdate);
+    m_movingCurrent = moving;
 }
 
 void MiniDockSearchResultsView::clickRow(int row)
@@ -274,8 +298,22 @@ void MiniDockSearchResultsView::revealLater(const QUuid& dockID)
 
 bool MiniDockSearchResultsView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QModelIndex current = m_list->currentIndex();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid()) {
+            pressShowButton(current.row());
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched != m_list->viewport())
         return QWidget::eventFilter(watched, event);
+    // Clicks are told apart below; the press only takes the focus, so it never selects on its own.
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_list->setFocus(Qt::MouseFocusReason);
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QModelIndex index = m_list->indexAt(mouse->position().toPoint());

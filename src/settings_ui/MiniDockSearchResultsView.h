@@ -88,6 +88,8 @@ private:
     // A single click waits for the double-click interval, so a double click never counts as one.
     QTimer m_singleClickTimer;
     int m_pendingClickRow = -1;
+    // The current row is being moved to a hit already chosen.
+    bool m_movingCurrent = false;
 };
 
 } // namespace lumarel

@@ -82,7 +82,6 @@ void SettingsTransferActions::exportSettings()
     panel.nameFilters = lumarelFilters();
     const std::optional<TransferPanelPresenter::PanelResult> chosen = m_services.panels->runPanel(panel);
     if (!chosen || chosen->path.isEmpty()) {
-        m_host.clearTransferStatus();
         return;
     }
     const StoreResult<void> written = AtomicFile::write(chosen->path, data.value(), false);
@@ -118,7 +117,6 @@ void SettingsTransferActions::exportOrShareSelectedMiniDock(Qt::KeyboardModifier
     panel.accessoryChoices = {tr("Export Mini-Dock"), tr("Share Mini-Dock with Previews")};
     const std::optional<TransferPanelPresenter::PanelResult> chosen = m_services.panels->runPanel(panel);
     if (!chosen || chosen->path.isEmpty()) {
-        m_host.clearTransferStatus();
         return;
     }
     if (chosen->accessoryIndex == 1) {
@@ -169,8 +167,6 @@ void SettingsTransferActions::exportOrShareAllMiniDocks()
         exportAllMiniDocks();
     else if (answer == 1)
         shareAll();
-    else
-        m_host.clearTransferStatus();
 }
 
 void SettingsTransferActions::shareAll()
@@ -185,9 +181,8 @@ void SettingsTransferActions::shareAll()
         showAlert(tr("Share Failed"), shared.error().message);
         return;
     }
-    // A cancelled folder panel shared nothing: no success to report.
+    // A cancelled folder panel shared nothing: no success to report, and an earlier one stays.
     if (shared.value().folderPath.isEmpty()) {
-        m_host.clearTransferStatus();
         return;
     }
     m_host.showTransferStatus(shared.value().removedPrivateData
@@ -205,7 +200,6 @@ void SettingsTransferActions::exportAllMiniDocks()
         = tr("Choose a folder where Lumarel should export each Mini-Dock as a separate .lumarel file.");
     const std::optional<TransferPanelPresenter::PanelResult> chosen = m_services.panels->runPanel(panel);
     if (!chosen || chosen->path.isEmpty()) {
-        m_host.clearTransferStatus();
         return;
     }
     SettingsStore& store = *m_services.settingsStore;
@@ -237,7 +231,6 @@ void SettingsTransferActions::chooseImportFile()
     panel.nameFilters = {tr("Lumarel settings or Mini-Docks (*.lumarel *.json)")};
     m_services.panels->openPanel(panel, [this](std::optional<TransferPanelPresenter::PanelResult> chosen) {
         if (!chosen || chosen->path.isEmpty()) {
-            m_host.clearTransferStatus();
             return;
         }
         // Runs on by itself: the file is read and checked on a worker thread.
@@ -270,7 +263,6 @@ QCoro::Task<> SettingsTransferActions::importTransferFile(QString path)
     const std::optional<int> dockCount = content.dockCount();
     const QList<LumarelConfig>& docksInFile = content.settings ? content.settings->docks : content.docks;
     if (m_services.alerts->runModal(ImportConfirmation::make(docksInFile, dockCount)) != 0) {
-        m_host.clearTransferStatus();
         co_return;
     }
     // The store keeps a backup of the settings it replaces and imports nothing when it cannot.
@@ -314,7 +306,6 @@ void SettingsTransferActions::restoreFromBackup()
     alert.buttons = {tr("Restore"), tr("Cancel")};
     const TransferPanelPresenter::ChoiceResult answer = m_services.panels->runChoiceAlert(alert, names);
     if (answer.button != 0) {
-        m_host.clearTransferStatus();
         return;
     }
     if (answer.choice < 0 || answer.choice >= backups.value().size()

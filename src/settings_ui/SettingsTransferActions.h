@@ -41,7 +41,6 @@ public:
         std::function<std::optional<QUuid>()> selectedDockID;
         std::function<void(const std::optional<QUuid>&)> setSelectedDockID;
         std::function<void(const QString&)> showTransferStatus;
-        std::function<void()> clearTransferStatus;
     };
 
     SettingsTransferActions(Services services, Host host, QObject* parent = nullptr);

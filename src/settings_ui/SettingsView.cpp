@@ -10,6 +10,7 @@
 #include "settings_ui/DelayScheduler.h"
 #include "settings_ui/DisplayedDocks.h"
 #include "settings_ui/ImportExportRow.h"
+#include "settings_ui/LaunchAtLoginState.h"
 #include "settings_ui/MiniDockEditorRequestBinding.h"
 #include "settings_ui/MiniDockListModel.h"
 #include "settings_ui/MiniDockRowDelegate.h"
@@ -33,6 +34,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -114,8 +116,7 @@ SettingsView::SettingsView(SettingsViewServices services, QWidget* parent)
                     if (id)
                         setDockIDToScrollTo(id);
                 },
-                [this](const QString& status) { showTransferStatus(status); },
-                [this] { setLastTransferStatus(std::nullopt); }},
+                [this](const QString& status) { showTransferStatus(status); }},
             this);
 
     auto* row = new QHBoxLayout(this);
@@ -155,6 +156,15 @@ SettingsView::SettingsView(SettingsViewServices services, QWidget* parent)
         m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &SettingsView::scheduleConnectorUpdate);
     connect(this, &SettingsView::selectedDockIDChanged, this, &SettingsView::scheduleConnectorUpdate);
     connect(&m_store, &SettingsStore::settingsChanged, this, &SettingsView::scheduleConnectorUpdate);
+    // The search pane above the list pushes it down without scrolling or resizing the window.
+    m_list->installEventFilter(this);
+}
+
+bool SettingsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        scheduleConnectorUpdate();
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsView::resizeEvent(QResizeEvent* event)
@@ -247,15 +257,16 @@ QWidget* SettingsView::buildListColumn()
     m_activeFirstToggle->setToolTip(
         tr("Group active, default, Shift Items, and palette Mini-Docks without changing their saved order."));
     m_activeFirstToggle->setAccessibleName(tr("Show active Mini-Docks first"));
+    // `toggled`: a screen reader's toggle changes the state without a click.
     connect(
-        m_activeFirstToggle, &QToolButton::clicked, this, [this](bool on) { setSortActiveDocksFirst(on); });
+        m_activeFirstToggle, &QToolButton::toggled, this, [this](bool on) { setSortActiveDocksFirst(on); });
     m_alphabeticalToggle = new QToolButton(column);
     m_alphabeticalToggle->setCheckable(true);
     m_alphabeticalToggle->setText(tr("ABC"));
     m_alphabeticalToggle->setToolTip(
         tr("Show Mini-Docks alphabetically without changing their saved order."));
     m_alphabeticalToggle->setAccessibleName(tr("Sort Mini-Docks alphabetically"));
-    connect(m_alphabeticalToggle, &QToolButton::clicked, this,
+    connect(m_alphabeticalToggle, &QToolButton::toggled, this,
         [this](bool on) { setSortDocksAlphabetically(on); });
     m_searchField = new QLineEdit(column);
     m_searchField->setPlaceholderText(tr("Search Mini-Docks…"));
@@ -432,6 +443,11 @@ void SettingsView::observeNotifications()
         repairSelection();
         // Scripting commands land in the automation history.
         m_statusColumn->automationHistory()->refresh();
+    });
+    // The user may have changed the login item in the desktop's settings meanwhile.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_services.launchAtLogin)
+            m_services.launchAtLogin->refreshStatus();
     });
 }
 
@@ -631,8 +647,12 @@ void SettingsView::refreshList()
         m_list->setCurrentIndex(m_listModel->index(row));
     m_refreshingList = false;
     m_countLabel->setText(tr("Mini-Docks: %1").arg(m_store.settings().docks.size()));
-    m_activeFirstToggle->setChecked(m_sortActiveDocksFirst);
-    m_alphabeticalToggle->setChecked(m_sortDocksAlphabetically);
+    {
+        const QSignalBlocker activeFirst(m_activeFirstToggle);
+        const QSignalBlocker alphabetical(m_alphabeticalToggle);
+        m_activeFirstToggle->setChecked(m_sortActiveDocksFirst);
+        m_alphabeticalToggle->setChecked(m_sortDocksAlphabetically);
+    }
     m_list->setDragEnabled(!(m_sortActiveDocksFirst || m_sortDocksAlphabetically));
     refreshButtons();
 }

@@ -17,9 +17,11 @@ QString tr(const char* text)
 
 } // namespace
 
-ShellScriptItemEditor::ShellScriptItemEditor(SettingsStore& store, ShellScriptEditorServices services)
+ShellScriptItemEditor::ShellScriptItemEditor(
+    SettingsStore& store, ShellScriptEditorServices services, std::function<void()> willAppendItem)
     : m_store(store)
     , m_services(std::move(services))
+    , m_willAppendItem(std::move(willAppendItem))
 { }
 
 ShellScriptEditorFields ShellScriptItemEditor::fieldsFor(const std::optional<DockItem>& item)
@@ -79,10 +81,15 @@ bool ShellScriptItemEditor::saveShellScriptItem(
         return false;
     }
     if (editedItem) {
-        m_store.updateItem(miniDockID, itemFromFields(fields, *editedItem));
+        DockItem edited = itemFromFields(fields, *editedItem);
+        // A script kept in the item no longer points at a file.
+        edited.bookmarkDataBase64.reset();
+        m_store.updateItem(miniDockID, edited);
     } else {
         DockItem fresh;
         fresh.id = QUuid::createUuid();
+        if (m_willAppendItem)
+            m_willAppendItem();
         m_store.appendItem(miniDockID, itemFromFields(fields, fresh));
     }
     return true;

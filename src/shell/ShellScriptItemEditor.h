@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,7 +20,9 @@ class SettingsStore;
 class ShellScriptItemEditor
 {
 public:
-    ShellScriptItemEditor(SettingsStore& store, ShellScriptEditorServices services);
+    // `willAppendItem` is called just before a new item is appended (the editor scrolls its list to the end).
+    ShellScriptItemEditor(
+        SettingsStore& store, ShellScriptEditorServices services, std::function<void()> willAppendItem = {});
 
     // Opens the sheet window-modal over `parent` for a new item (no `item`) or for `item`; returns the
     // sheet, which deletes itself when closed.
@@ -40,6 +43,7 @@ public:
 private:
     SettingsStore& m_store;
     ShellScriptEditorServices m_services;
+    std::function<void()> m_willAppendItem;
 };
 
 } // namespace lumarel

@@ -108,7 +108,7 @@ TEST_F(DiagnosticsReportTest, SettingsWithSecretsGiveLengthsAndBareURLs)
                        "Sandboxed: No\n"
                        "AppleScript Engine: Lumarel interpreter 0.1.0 via Vantrel 1.0.0\n"
                        "Vosquin: Unavailable\n"
-                       "AppleScript Isolation: Vosquin (one process per request)\n"
+                       "AppleScript Isolation: Unavailable\n"
                        "AppleScript Log: /home/u/.local/share/Lumarel/ScriptExecutionLog.jsonl\n"
                        "Launch at Login Requested: Yes\n"
                        "Launch at Login Status: Enabled\n"
@@ -232,6 +232,27 @@ TEST_F(DiagnosticsReportTest, NoMiniDocksEndsAfterTheOverrideAndShowsTheLoginErr
                                                "Override Accessibility Labels: Yes\n"
                                                "Override Speak on Hover: No\n")))
         << report.toStdString();
+}
+
+TEST_F(DiagnosticsReportTest, IsolationIsClaimedOnlyWithTheHelperInstalled)
+{
+    const struct
+    {
+        bool available;
+        QString description;
+        QString lines;
+    } cases[] = {
+        {false, QStringLiteral("Unavailable"),
+            QStringLiteral("Vosquin: Unavailable\nAppleScript Isolation: Unavailable\n")},
+        {true, QStringLiteral("0.1.0 (7)"),
+            QStringLiteral("Vosquin: 0.1.0 (7)\nAppleScript Isolation: Vosquin (one process per request)\n")},
+    };
+    for (const auto& c : cases) {
+        m_environment.helperAvailable = c.available;
+        m_environment.helperVersionDescription = c.description;
+        const QString report = makeDiagnosticsReport(AppSettings {}, m_environment);
+        EXPECT_TRUE(report.contains(c.lines)) << report.toStdString();
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -90,7 +91,15 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("LUMAREL_UPDATE_FEED_URL"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        for (auto it = m_extraEnvironment.cbegin(); it != m_extraEnvironment.cend(); ++it)
+            env.insert(it.key(), it.value());
         return env;
+    }
+
+    // A variable for every process started from now on.
+    void setEnvironmentValue(const QString& name, const QString& value)
+    {
+        m_extraEnvironment.insert(name, value);
     }
 
     // A process of the desktop, stopped with the desktop; stderr is read with `output`.
@@ -186,6 +195,7 @@ private:
     QString m_busAddress;
     QList<QProcess*> m_processes;
     QHash<QProcess*, QString> m_outputs;
+    QHash<QString, QString> m_extraEnvironment;
 };
 
 class AppShellE2ETest : public ::testing::Test
@@ -523,6 +533,118 @@ TEST_F(URLCommandsE2ETest, AMiniDockNameOfMegabytesIsShownCutAndTheProgramRuns)
     ASSERT_FALSE(names.isEmpty()) << m_desktop.output(running).toStdString();
     for (const QString& name : names)
         EXPECT_EQ(name, shownText(settings.docks[0].name));
+}
+
+// The settings window used only through the accessibility bus, as a screen reader user uses it: a
+// driver finds each control by its accessible name and invokes the action it offers.
+class SettingsAccessibilityE2ETest : public AppShellE2ETest
+{
+protected:
+    void SetUp() override
+    {
+        AppShellE2ETest::SetUp();
+        if (IsSkipped())
+            return;
+        QProcess probe;
+        probe.start(
+            QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyatspi")});
+        if (!probe.waitForFinished(startLimitMs) || probe.exitCode() != 0)
+            GTEST_SKIP() << "python3-pyatspi is not installed; the test drives the window with it";
+        m_desktop.setEnvironmentValue(
+            QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    }
+
+    QJsonObject storedSettings() const
+    {
+        QFile file(m_desktop.settingsPath());
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
+    }
+
+    QStringList storedTargets(const QString& dockName) const
+    {
+        QStringList targets;
+        for (const QJsonValue& dock : storedSettings().value(QStringLiteral("docks")).toArray()) {
+            if (dock.toObject().value(QStringLiteral("name")).toString() != dockName)
+                continue;
+            for (const QJsonValue& item : dock.toObject().value(QStringLiteral("items")).toArray())
+                targets.append(item.toObject().value(QStringLiteral("target")).toString());
+        }
+        return targets;
+    }
+};
+
+TEST_F(SettingsAccessibilityE2ETest, EveryStepWorksThroughTheAccessibilityBus)
+{
+    AppSettings settings;
+    settings.didInstallAccessibilityStarterDock = true;
+    settings.didInstallDefaultShiftItemsDock = true;
+    for (const QString& name : {QStringLiteral("Home"), QStringLiteral("Work")}) {
+        LumarelConfig dock;
+        dock.id = QUuid::createUuid();
+        dock.name = name;
+        dock.edge = ScreenEdge::right;
+        dock.isEnabled = false;
+        if (name == QLatin1String("Work")) {
+            DockItem item;
+            item.id = QUuid::createUuid();
+            item.title = QStringLiteral("Mail");
+            item.kind = DockItemKind::url;
+            item.target = QStringLiteral("https://mail.example.org/");
+            dock.items = {item};
+        }
+        settings.docks.append(dock);
+    }
+    QDir().mkpath(QFileInfo(m_desktop.settingsPath()).absolutePath());
+    QFile file(m_desktop.settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*encodeAppSettings(settings, JsonStyle::Compact));
+    file.close();
+
+    // The accessibility bus runs before the program starts, as on a desktop with a screen reader.
+    QProcess& bus = m_desktop.launch(QStringLiteral("dbus-send"),
+        {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
+            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus.GetAddress")});
+    ASSERT_TRUE(waitUntil([&] { return bus.state() == QProcess::NotRunning; }, startLimitMs));
+    ASSERT_EQ(bus.exitCode(), 0) << m_desktop.output(bus).toStdString();
+    QProcess& running = startRunningCopy({QStringLiteral("lumarel://show-settings")});
+    ASSERT_EQ(running.state(), QProcess::Running);
+    const QString link = QStringLiteral("https://example.org/docs");
+    QProcess& driver = m_desktop.launch(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(LUMAREL_TEST_DATA "/settings_window_atspi.py"), link});
+    ASSERT_TRUE(waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 180000))
+        << m_desktop.output(driver).toStdString();
+    ASSERT_EQ(driver.exitCode(), 0) << m_desktop.output(driver).toStdString() << "\n---\n"
+                                    << m_desktop.output(running).toStdString();
+
+    // What the steps stored: the sort preference, the override and the new link after the old one.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QFile defaults(m_desktop.home() + QStringLiteral("/.config/Lumarel/defaults.json"));
+            return defaults.open(QIODevice::ReadOnly)
+                && QJsonDocument::fromJson(defaults.readAll())
+                       .object()
+                       .value(QStringLiteral("Lumarel.Settings.SortDocksAlphabetically"))
+                       .toBool();
+        },
+        startLimitMs));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return storedSettings()
+                .value(QStringLiteral("accessibilityOverride"))
+                .toObject()
+                .value(QStringLiteral("isEnabled"))
+                .toBool();
+        },
+        startLimitMs));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return storedTargets(QStringLiteral("Work"))
+                == QStringList {QStringLiteral("https://mail.example.org/"), link};
+        },
+        startLimitMs))
+        << storedTargets(QStringLiteral("Work")).join(u' ').toStdString();
+    EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
 }
 
 } // namespace

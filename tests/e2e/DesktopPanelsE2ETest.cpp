@@ -76,10 +76,14 @@ public:
         return env;
     }
 
-    QProcess& launch(const QString& program, const QStringList& arguments)
+    QProcess& launch(const QString& program, const QStringList& arguments,
+        const QProcessEnvironment& extra = QProcessEnvironment())
     {
         auto* process = new QProcess;
-        process->setProcessEnvironment(environment());
+        QProcessEnvironment env = environment();
+        for (const QString& name : extra.keys())
+            env.insert(name, extra.value(name));
+        process->setProcessEnvironment(env);
         process->setWorkingDirectory(home());
         process->setProcessChannelMode(QProcess::SeparateChannels);
         process->start(program, arguments);
@@ -225,12 +229,29 @@ protected:
     PanelDesktop desktop;
 };
 
-TEST_F(DesktopPanelsE2ETest, ClippingPastesIntoTheFocusedFieldAndThePanelBehavesAsADock)
+// With the field on the accessibility bus the clipping is written into it directly, without the
+// clipboard; without it, it is pasted and the clipboard given back.
+class DesktopPanelsClippingE2ETest : public DesktopPanelsE2ETest, public ::testing::WithParamInterface<bool>
+{ };
+
+INSTANTIATE_TEST_SUITE_P(FieldOnTheAccessibilityBus, DesktopPanelsClippingE2ETest, ::testing::Bool());
+
+TEST_P(DesktopPanelsClippingE2ETest, ClippingGoesIntoTheFocusedFieldAndThePanelBehavesAsADock)
 {
+    const bool accessible = GetParam();
     const QString clippingText = QStringLiteral("Hello from Lumarel");
     ASSERT_TRUE(writeSettings(desktop.dataHome(), clippingText));
 
-    QProcess& field = desktop.launch(QStringLiteral(TEXT_FIELD_WINDOW), {});
+    QProcessEnvironment fieldEnvironment;
+    if (accessible) {
+        // The accessibility bus runs before the field's program starts, as on a desktop with a screen reader.
+        ASSERT_TRUE(desktop.run(QStringLiteral("dbus-send"),
+            {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                QStringLiteral("org.a11y.Bus.GetAddress")}));
+        fieldEnvironment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    }
+    QProcess& field = desktop.launch(QStringLiteral(TEXT_FIELD_WINDOW), {}, fieldEnvironment);
     Lines fieldLines(field);
     ASSERT_TRUE(fieldLines.waitFor(QStringLiteral("ready:"))) << "the text field window did not start";
     // Ready once shown; the window manager maps it a moment later.
@@ -300,6 +321,13 @@ TEST_F(DesktopPanelsE2ETest, ClippingPastesIntoTheFocusedFieldAndThePanelBehaves
             QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(fieldLines.waitFor(QStringLiteral("text:") + clippingText))
         << fieldLines.read().join(QLatin1Char('\n')).toStdString();
+    if (accessible) {
+        // Written straight in: the clipboard was never touched.
+        EXPECT_FALSE(fieldLines.read().contains(QStringLiteral("clipboard:") + clippingText))
+            << fieldLines.read().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(lumarel.state(), QProcess::Running);
+        return;
+    }
     // After the paste, the earlier clipboard comes back (the field saw it once already, at its start).
     const auto restored = [&] {
         const QStringList lines = fieldLines.read();

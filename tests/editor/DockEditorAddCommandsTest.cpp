@@ -279,8 +279,18 @@ TEST_F(DockEditorAddCommandsTest, AppleMusicLinks)
 
 TEST_F(DockEditorAddCommandsTest, FinderSelectionImport)
 {
-    // This desktop reports no selection.
+    // No file manager of this desktop hands out its selection: the importer cannot be prepared.
     commands().addFinderSelectionItems();
+    EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("Could Not Add Finder Items")});
+    EXPECT_EQ(m_alerts.alerts()[0].informativeText,
+        QStringLiteral("Lumarel could not prepare the Finder selection importer."));
+    EXPECT_EQ(itemCount(), 1);
+
+    // An importer that reads an empty selection asks for one.
+    DockEditorAddCommands::Services empty;
+    empty.readFinderSelectionURLs = [] { return DockEditorAddCommands::FinderSelectionReading {}; };
+    m_alerts.clear();
+    commands(empty).addFinderSelectionItems();
     EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("No Finder Items Selected")});
     EXPECT_EQ(m_alerts.alerts()[0].informativeText,
         QStringLiteral("Select one or more items in Finder, then try again."));

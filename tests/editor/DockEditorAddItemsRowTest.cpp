@@ -3,6 +3,7 @@
 #include "editor/DockEditorAddCommands.h"
 #include "editor/DockEditorAddItemsRow.h"
 
+#include <QAccessible>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -17,7 +18,7 @@ class DockEditorAddItemsRowTest : public EditorFixture
 QStringList entryTitles(QToolButton* button)
 {
     QStringList titles;
-    for (QAction* action : button->menu()->actions())
+    for (QAction* action : DockEditorAddItemsRow::menuOf(button)->actions())
         titles.append(action->isSeparator() ? QStringLiteral("—") : action->text());
     return titles;
 }
@@ -50,15 +51,48 @@ TEST_F(DockEditorAddItemsRowTest, MenusHoldEveryEntryInOrderAndRunThem)
     EXPECT_EQ(row.helpButton()->accessibleName(), QStringLiteral("Help for Add Items"));
 
     // An entry runs after its menu has closed.
-    row.urlButton()->menu()->actions().first()->trigger();
+    DockEditorAddItemsRow::menuOf(row.urlButton())->actions().first()->trigger();
     EXPECT_EQ(items().size(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return items().size() == 2; }, 2000));
     EXPECT_EQ(items().constLast().title, QStringLiteral("Docs"));
 
-    row.urlButton()->menu()->actions().at(3)->trigger();
+    DockEditorAddItemsRow::menuOf(row.urlButton())->actions().at(3)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_alerts.alerts().isEmpty(); }, 2000));
     EXPECT_EQ(m_alerts.alerts().constLast().informativeText,
         QStringLiteral("Lumarel could not prepare the Google Chrome tab importer."));
+}
+
+TEST_F(DockEditorAddItemsRowTest, AScreenReaderOpensEachMenuAndRunsAnEntry)
+{
+    DockEditorAddCommands::Services services;
+    services.promptURL = [](QWidget*) {
+        return DockEditorAddCommands::NamedLink {QStringLiteral("Docs"), QStringLiteral("https://x.org/")};
+    };
+    DockEditorAddCommands commands(context(), services);
+    DockEditorAddItemsRow row(commands);
+    row.show();
+    const QString press = QAccessibleActionInterface::pressAction();
+    for (QToolButton* button : {row.finderItemsButton(), row.automationButton(), row.urlButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_TRUE(accessible && accessible->actionInterface());
+        ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(press));
+        accessible->actionInterface()->doAction(press);
+        QMenu* menu = DockEditorAddItemsRow::menuOf(button);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+        if (button != row.urlButton())
+            menu->close();
+    }
+
+    // "Add URL…" pressed through the open menu's entry closes the menu and adds the link.
+    QMenu* menu = DockEditorAddItemsRow::menuOf(row.urlButton());
+    QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(menu)->child(0);
+    ASSERT_TRUE(entry && entry->actionInterface());
+    EXPECT_EQ(entry->text(QAccessible::Name), QStringLiteral("Add URL…"));
+    entry->actionInterface()->doAction(press);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items().size() == 2; }, 2000));
+    EXPECT_EQ(items().constLast().title, QStringLiteral("Docs"));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "editor/EditorListAppendDropDelegate.h"
 #include "editor/InlineRenameTextField.h"
 
+#include <QAccessible>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QMimeData>
@@ -460,6 +462,87 @@ TEST_F(EditorItemListTest, ScrollsToTheEndOnlyAfterAnAdd)
     m_store->appendItem(m_work.id, makeItem(QStringLiteral("Last"), DockItemKind::separator));
     EXPECT_FALSE(editor.scrollToBottomAfterNextItemAdd());
     EXPECT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }));
+}
+
+TEST_F(EditorItemListTest, TheFirstLayoutKeepsEveryRowButtonBesideTheScrollBar)
+{
+    QList<DockItem> many;
+    for (int i = 0; i < 60; ++i)
+        many.append(makeItem(QStringLiteral("Item %1").arg(i), DockItemKind::file, QStringLiteral("/tmp/f")));
+    m_store->setItems(m_work.id, many);
+    DockEditorView& editor = makeEditor(m_work.id);
+    EditorItemListView* list = editor.itemList();
+    ASSERT_TRUE(waitUntil([&] { return list->verticalScrollBar()->isVisible(); }));
+    // The delayed layout after the scroll bar came puts every row's menu button inside the viewport.
+    const auto buttonsInside = [&] {
+        for (int row : {0, 1, 5}) {
+            const QRect rowRect = list->visualRect(list->listModel()->index(row));
+            if (!list->viewport()->rect().contains(
+                    list->rowDelegate()->geometry(rowRect, many[row]).menuButton))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitUntil(buttonsInside));
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(EditorItemListTest, AFolderMadeLaterGetsItsFolderButtonAtTheNextChange)
+{
+    QTemporaryDir dir;
+    const QString later = dir.path() + QStringLiteral("/later");
+    const DockItem item = makeItem(QStringLiteral("Later"), DockItemKind::file, later);
+    m_store->setItems(m_work.id, {item, m_a});
+    DockEditorView& editor = makeEditor(m_work.id);
+    EditorItemRowDelegate* delegate = editor.itemList()->rowDelegate();
+    EXPECT_FALSE(delegate->hasFolderButton(item));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("later")));
+    DockItem renamed = m_a;
+    renamed.title = QStringLiteral("A again");
+    m_store->updateItem(m_work.id, renamed);
+    EXPECT_TRUE(waitUntil([&] { return delegate->hasFolderButton(item); }));
+}
+
+TEST_F(EditorItemListTest, ScreenReadersGetEachRowsPaintedButtons)
+{
+    QTemporaryDir dir;
+    DockItem folder = makeItem(QStringLiteral("Projects"), DockItemKind::file, dir.path());
+    m_store->setItems(m_work.id, {m_b, folder});
+    DockEditorView& editor = makeEditor(m_work.id);
+    QList<QUuid> menuRequests;
+    QObject::connect(&editor, &DockEditorView::rowMenuRequested,
+        [&](const QUuid& id, const QPoint&) { menuRequests.append(id); });
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(editor.itemList());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->childCount(), 2);
+    const auto buttonNames = [](QAccessibleInterface* row) {
+        QStringList names;
+        for (int i = 0; i < row->childCount(); ++i)
+            names.append(row->child(i)->text(QAccessible::Name));
+        return names;
+    };
+    QAccessibleInterface* link = list->child(0);
+    QAccessibleInterface* projects = list->child(1);
+    EXPECT_EQ(link->role(), QAccessible::ListItem);
+    EXPECT_EQ(buttonNames(link), QStringList {QStringLiteral("Item Actions")});
+    EXPECT_EQ(buttonNames(projects),
+        (QStringList {QStringLiteral("Finder Folder"), QStringLiteral("Item Actions")}));
+    EXPECT_EQ(
+        projects->child(0)->text(QAccessible::Description), QStringLiteral("Use as Lumarel Auto Folder"));
+    EXPECT_TRUE(link->child(0)->rect().intersects(link->rect()));
+
+    const QString press = QAccessibleActionInterface::pressAction();
+    link->child(0)->actionInterface()->doAction(press);
+    EXPECT_EQ(menuRequests, QList<QUuid> {m_b.id});
+    projects->child(0)->actionInterface()->doAction(press);
+    EXPECT_EQ(storedDock(m_work.id).items[1].folderDisplayMode, DockItemFolderDisplayMode::automationMenu);
+
+    // The keyboard: the menu key opens the current row's menu.
+    editor.itemList()->setCurrentIndex(editor.itemList()->listModel()->index(1));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint());
+    QApplication::sendEvent(editor.itemList(), &menuKey);
+    EXPECT_EQ(menuRequests, (QList<QUuid> {m_b.id, folder.id}));
 }
 
 TEST_F(EditorItemListTest, ReportsTheListAndVisibleRowFrames)

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -272,7 +273,7 @@ TEST_F(MediaExportTest, CancelLeavesNothingBehind)
     EXPECT_TRUE(entries(m_out).isEmpty()) << entries(m_out).join(u',').toStdString();
 }
 
-TEST_F(MediaExportTest, DragOffersTheSourceUntilTheClipIsMadeThenTheClip)
+TEST_F(MediaExportTest, DragOffersNothingUntilTheClipIsMadeThenTheClip)
 {
     DockItem whole = media_test::mediaItem(m_tone);
     EXPECT_EQ(m_service.dragURL(whole), QUrl::fromLocalFile(m_tone));
@@ -286,14 +287,15 @@ TEST_F(MediaExportTest, DragOffersTheSourceUntilTheClipIsMadeThenTheClip)
 
     DockItem clip = media_test::mediaItem(m_tone, MediaContentKind::audio, QStringLiteral("Intro: 2"));
     clip.mediaEndTime = 1.5;
-    EXPECT_EQ(m_service.dragURL(clip), QUrl::fromLocalFile(m_tone)) << "the drag starts at once";
+    EXPECT_EQ(m_service.dragURL(clip), std::nullopt) << "never the whole file for a clip";
     std::optional<QUrl> offered;
     ASSERT_TRUE(waitUntil(
         [&] {
             offered = m_service.dragURL(clip);
-            return offered && *offered != QUrl::fromLocalFile(m_tone);
+            return offered.has_value();
         },
         hangLimitMs));
+    EXPECT_NE(*offered, QUrl::fromLocalFile(m_tone));
     const QString clipPath = offered->toLocalFile();
     EXPECT_EQ(QFileInfo(clipPath).fileName(), QStringLiteral("Intro- 2 Clip.m4a"));
     EXPECT_TRUE(clipPath.startsWith(MediaExportService::temporaryExportFolder() + QLatin1Char('/')));
@@ -301,7 +303,36 @@ TEST_F(MediaExportTest, DragOffersTheSourceUntilTheClipIsMadeThenTheClip)
 
     // A changed range is another clip.
     clip.mediaEndTime = 1.0;
-    EXPECT_EQ(m_service.dragURL(clip), QUrl::fromLocalFile(m_tone));
+    EXPECT_EQ(m_service.dragURL(clip), std::nullopt);
+}
+
+TEST_F(MediaExportTest, PreparedClipsAreReadyForTheFirstDragAndFollowTheSourceFile)
+{
+    DockItem clip = media_test::mediaItem(m_tone, MediaContentKind::audio, QStringLiteral("Intro"));
+    clip.mediaEndTime = 1.0;
+    DockItem whole = media_test::mediaItem(m_tone);
+    m_service.prepareDragClips({whole, clip});
+    // No drag has asked yet; the clip is made in the background all the same.
+    const auto clipMade = [] {
+        QDirIterator it(MediaExportService::temporaryExportFolder(), {QStringLiteral("Intro Clip.m4a")},
+            QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext();
+    };
+    ASSERT_TRUE(waitUntil(clipMade, hangLimitMs));
+    ASSERT_TRUE(waitUntil([&] { return m_service.dragURL(clip).has_value(); }, hangLimitMs));
+    const std::optional<QUrl> offered = m_service.dragURL(clip);
+    ASSERT_TRUE(offered);
+    EXPECT_NEAR(probe(offered->toLocalFile()).duration, 1.0, 0.1);
+
+    // The source written again (a later modification time) needs a clip of its new content.
+    QFile source(m_tone);
+    ASSERT_TRUE(source.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        source.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    source.close();
+    EXPECT_EQ(m_service.dragURL(clip), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return m_service.dragURL(clip).has_value(); }, hangLimitMs));
+    EXPECT_NE(m_service.dragURL(clip), offered);
 }
 
 } // namespace

@@ -183,7 +183,7 @@ TEST_F(SettingsTransferTest, ModifiersOtherThanAllThreeOpenTheSavePanel)
     EXPECT_EQ(m_panels.panels().size(), 1);
 }
 
-TEST_F(SettingsTransferTest, CancellingClearsAnEarlierStatusAndChangesNothing)
+TEST_F(SettingsTransferTest, CancellingKeepsAnEarlierStatusAndChangesNothing)
 {
     makeThreeDocks();
     m_view->setSelectedDockID(m_store->settings().docks.first().id);
@@ -231,8 +231,9 @@ TEST_F(SettingsTransferTest, CancellingClearsAnEarlierStatusAndChangesNothing)
         SCOPED_TRACE(index);
         m_view->showTransferStatus(QStringLiteral("Settings exported"));
         cancelled[index]();
-        EXPECT_FALSE(m_view->lastTransferStatus().has_value());
-        EXPECT_FALSE(m_view->importExportRow()->statusIndicator()->isVisibleTo(m_view.get()));
+        // A cancel reports nothing: neither a success of its own nor the end of the earlier one.
+        EXPECT_EQ(m_view->lastTransferStatus(), QStringLiteral("Settings exported"));
+        EXPECT_TRUE(m_view->importExportRow()->statusIndicator()->isVisibleTo(m_view.get()));
     }
     EXPECT_EQ(m_store->settings(), before);
     EXPECT_EQ(QDir(m_exports.path()).entryList(QDir::Files), QStringList {QStringLiteral("one.lumarel")});
@@ -359,7 +360,8 @@ TEST_F(SettingsTransferTest, RestoreOffersBackupsNewestFirstAndKeepsTheCurrentSe
     EXPECT_EQ(alert.buttons, (QStringList {QStringLiteral("Restore"), QStringLiteral("Cancel")}));
     EXPECT_EQ(choices, (QStringList {before.at(1), before.at(0)}));
     EXPECT_EQ(m_store->settings().docks.size(), 3);
-    EXPECT_FALSE(m_view->lastTransferStatus().has_value());
+    EXPECT_EQ(m_view->lastTransferStatus(), QStringLiteral("Settings exported"))
+        << "a cancel reports nothing";
 
     m_panels.chooseNext(0, 1); // the older backup: one Mini-Dock
     actions().restoreFromBackup();

@@ -7,8 +7,10 @@
 #include "settings_ui/MiniDockSearchResultsView.h"
 #include "settings_ui/MiniDockSelectionConnector.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -395,6 +397,138 @@ TEST_F(SettingsViewTest, OverrideSheetWritesEachToggleAndSavesAtOnce)
     expected.usesAccessibilityLabels = false;
     EXPECT_EQ(*m_store->settings().accessibilityOverride, expected);
     EXPECT_FALSE(sheet->toggle(F::usesAccessibilityLabels)->isChecked());
+}
+
+// What a screen reader does: the control's own accessible action, which toggles without a click.
+void doAccessibleAction(QWidget* widget, const QString& action)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_TRUE(accessible && accessible->actionInterface());
+    ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(action))
+        << accessible->actionInterface()->actionNames().join(',').toStdString();
+    accessible->actionInterface()->doAction(action);
+}
+
+TEST_F(SettingsViewTest, ScreenReaderTogglesStoreTheSortAndTheOverride)
+{
+    makeFourDocks();
+    doAccessibleAction(m_view->alphabeticalToggle(), QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(m_view->sortDocksAlphabetically());
+    EXPECT_EQ(m_defaults.boolValue(SettingsView::sortAlphabeticallyKey), true);
+    EXPECT_EQ(listedNames(), (QStringList {"Alpha", "Beta", "Dock 2", "Dock 10"}));
+    doAccessibleAction(m_view->activeFirstToggle(), QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(m_view->sortActiveDocksFirst());
+    EXPECT_FALSE(m_view->alphabeticalToggle()->isChecked());
+    EXPECT_EQ(m_defaults.boolValue(SettingsView::sortAlphabeticallyKey), false);
+
+    m_view->setShowingAccessibilityOverride(true);
+    AccessibilityOverrideSheet* sheet = m_view->accessibilityOverrideSheet();
+    ASSERT_NE(sheet, nullptr);
+    using F = AccessibilityOverrideSheet::Field;
+    doAccessibleAction(sheet->toggle(F::isEnabled), QAccessibleActionInterface::toggleAction());
+    ASSERT_TRUE(m_store->settings().accessibilityOverride.has_value());
+    EXPECT_TRUE(m_store->settings().accessibilityOverride->isEnabled);
+    EXPECT_FALSE(m_store->hasPendingSave());
+    doAccessibleAction(sheet->toggle(F::speaksOnHover), QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(*m_store->settings().accessibilityOverride,
+        (AccessibilityOverrideSettings {true, true, true, false}));
+    EXPECT_FALSE(sheet->toggle(F::speaksOnHover)->isChecked());
+}
+
+TEST_F(SettingsViewTest, SearchHitsAreChosenThroughTheScreenReaderAndTheKeyboard)
+{
+    LumarelConfig work = dock(QStringLiteral("Work"), ScreenEdge::left);
+    work.items = {item(QStringLiteral("Mail")), item(QStringLiteral("Maps"))};
+    LumarelConfig home = dock(QStringLiteral("Home"), ScreenEdge::right);
+    home.items = {item(QStringLiteral("Mailbox"))};
+    makeView(settingsOf({home, work}));
+    m_view->show();
+    m_view->searchField()->setText(QStringLiteral("ma"));
+    MiniDockSearchResultsView* pane = m_view->searchResults();
+    ASSERT_EQ(pane->model().rowCount(), 3);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(pane->list());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->childCount(), 3);
+    QAccessibleInterface* maps = list->child(2);
+    EXPECT_EQ(maps->text(QAccessible::Name), QStringLiteral("Maps, Work   •   URL"));
+    const QString press = QAccessibleActionInterface::pressAction();
+    ASSERT_EQ(maps->actionInterface()->actionNames(), QStringList {press});
+    maps->actionInterface()->doAction(press);
+    EXPECT_EQ(m_view->selectedDockID(), work.id);
+    EXPECT_TRUE(m_reveals.isEmpty());
+
+    // The row's "Show Mini-Dock" button selects and reveals the hit's Mini-Dock.
+    QAccessibleInterface* mailbox = list->child(0);
+    ASSERT_EQ(mailbox->childCount(), 1);
+    QAccessibleInterface* show = mailbox->child(0);
+    EXPECT_EQ(show->text(QAccessible::Name), QStringLiteral("Show Mini-Dock"));
+    EXPECT_EQ(show->role(), QAccessible::Button);
+    EXPECT_TRUE(mailbox->rect().contains(show->rect()));
+    show->actionInterface()->doAction(press);
+    EXPECT_EQ(m_view->selectedDockID(), home.id);
+    ASSERT_TRUE(waitUntil([&] { return m_reveals.size() == 1; }));
+    EXPECT_EQ(m_reveals.first().first, home.id);
+
+    // The keyboard: Down selects the next hit, Return shows its Mini-Dock.
+    pane->list()->setFocus();
+    QTest::keyClick(pane->list(), Qt::Key_Down);
+    EXPECT_EQ(pane->selectedResultID(), pane->model().results().at(1).id);
+    EXPECT_EQ(m_view->selectedDockID(), work.id);
+    QTest::keyClick(pane->list(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return m_reveals.size() == 2; }));
+    EXPECT_EQ(m_reveals.last().first, work.id);
+}
+
+TEST_F(SettingsViewTest, OverrideSheetClosesOnlyThroughDone)
+{
+    makeFourDocks();
+    m_view->show();
+    m_view->setShowingAccessibilityOverride(true);
+    AccessibilityOverrideSheet* sheet = m_view->accessibilityOverrideSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(m_view->showingAccessibilityOverride());
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return !m_view->showingAccessibilityOverride(); }));
+}
+
+TEST_F(SettingsViewTest, BecomingActiveRefreshesTheLoginItemStatus)
+{
+    makeFourDocks();
+    m_launchAtLogin.set(true, LoginItem::Status::requiresApproval);
+    const int before = m_launchAtLogin.refreshCount();
+    m_launchAtLogin.setLiveStatus(LoginItem::Status::enabled);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(m_launchAtLogin.refreshCount(), before);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(m_launchAtLogin.refreshCount(), before + 1);
+    EXPECT_EQ(m_launchAtLogin.status(), LoginItem::Status::enabled);
+}
+
+TEST_F(SettingsViewTest, ConnectorFollowsTheListWhenTheSearchPanePushesItDown)
+{
+    LumarelConfig work = dock(QStringLiteral("Work"), ScreenEdge::left);
+    work.items = {item(QStringLiteral("Mail"))};
+    makeView(settingsOf({work, dock(QStringLiteral("Home"), ScreenEdge::right)}));
+    m_view->show();
+    const auto listTop = [&] { return QPointF(m_view->miniDockList()->mapTo(m_view.get(), QPoint(0, 0))); };
+    ASSERT_TRUE(waitUntil([&] {
+        return m_view->selectionConnector()->input().miniDockListFrame.topLeft() == listTop()
+            && m_view->miniDockRowFrames().contains(work.id);
+    }));
+    const QPointF before = listTop();
+    const double rowBefore = m_view->miniDockRowFrames().value(work.id).top();
+
+    m_view->searchField()->setText(QStringLiteral("mail"));
+    ASSERT_TRUE(waitUntil([&] { return listTop() != before; }));
+    const double pushed = listTop().y() - before.y();
+    EXPECT_TRUE(waitUntil([&] {
+        return m_view->selectionConnector()->input().miniDockListFrame.topLeft() == listTop()
+            && qFuzzyCompare(m_view->miniDockRowFrames().value(work.id).top(), rowBefore + pushed);
+    }));
 }
 
 TEST_F(SettingsViewTest, RowDropCopiesARunningDragOfOursAndIgnoresAStaleRecord)

@@ -5,14 +5,150 @@
 #include <QStandardPaths>
 #include <qguiapplication_platform.h>
 
+#pragma push_macro("signals")
+#undef signals
+#include <atspi/atspi.h>
+#pragma pop_macro("signals")
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <unistd.h>
+
+#include <utility>
+
 namespace lumarel {
 
 namespace {
+
+// A reference of libatspi's, given back when it goes.
+template <typename T> struct AtspiRef
+{
+    T* object = nullptr;
+    AtspiRef() = default;
+    explicit AtspiRef(T* o)
+        : object(o)
+    { }
+    AtspiRef(const AtspiRef&) = delete;
+    AtspiRef& operator=(const AtspiRef&) = delete;
+    AtspiRef(AtspiRef&& other) noexcept
+        : object(std::exchange(other.object, nullptr))
+    { }
+    ~AtspiRef()
+    {
+        if (object)
+            g_object_unref(object);
+    }
+    explicit operator bool() const { return object != nullptr; }
+};
+
+bool hasState(AtspiAccessible* node, AtspiStateType state)
+{
+    AtspiRef<AtspiStateSet> states(atspi_accessible_get_state_set(node));
+    return states && atspi_state_set_contains(states.object, state);
+}
+
+// The focused editable text object below `node`, looked for among the showing objects only; the walk is
+// bounded, so that a huge tree never stalls the click.
+AtspiRef<AtspiAccessible> focusedEditableBelow(AtspiAccessible* node, int& budget)
+{
+    if (--budget < 0 || !hasState(node, ATSPI_STATE_SHOWING))
+        return {};
+    if (hasState(node, ATSPI_STATE_FOCUSED) && hasState(node, ATSPI_STATE_EDITABLE))
+        return AtspiRef<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(node)));
+    GError* error = nullptr;
+    const gint count = atspi_accessible_get_child_count(node, &error);
+    g_clear_error(&error);
+    for (gint i = 0; i < count && budget >= 0; ++i) {
+        AtspiRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, i, &error));
+        g_clear_error(&error);
+        if (!child)
+            continue;
+        if (AtspiRef<AtspiAccessible> found = focusedEditableBelow(child.object, budget))
+            return found;
+    }
+    return {};
+}
+
+// The focused editable text object in the active window of another program.
+AtspiRef<AtspiAccessible> focusedEditableText()
+{
+    GError* error = nullptr;
+    AtspiRef<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop)
+        return {};
+    const gint applications = atspi_accessible_get_child_count(desktop.object, &error);
+    g_clear_error(&error);
+    for (gint a = 0; a < applications; ++a) {
+        AtspiRef<AtspiAccessible> application(atspi_accessible_get_child_at_index(desktop.object, a, &error));
+        g_clear_error(&error);
+        if (!application)
+            continue;
+        // Our own windows answer on this thread: asking them would wait for ourselves.
+        const guint pid = atspi_accessible_get_process_id(application.object, &error);
+        g_clear_error(&error);
+        if (pid == guint(::getpid()))
+            continue;
+        const gint windows = atspi_accessible_get_child_count(application.object, &error);
+        g_clear_error(&error);
+        for (gint w = 0; w < windows; ++w) {
+            AtspiRef<AtspiAccessible> window(
+                atspi_accessible_get_child_at_index(application.object, w, &error));
+            g_clear_error(&error);
+            if (!window || !hasState(window.object, ATSPI_STATE_ACTIVE))
+                continue;
+            int budget = 4000;
+            if (AtspiRef<AtspiAccessible> found = focusedEditableBelow(window.object, budget))
+                return found;
+        }
+    }
+    return {};
+}
+
+// Writes `text` over the selection, or at the caret, of `node`; true only when the object's text grew
+// by what was written, since some toolkits accept the call and change nothing.
+bool insertAtCaret(AtspiAccessible* node, const QString& text)
+{
+    AtspiRef<AtspiText> textObject(atspi_accessible_get_text_iface(node));
+    AtspiRef<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(node));
+    if (!textObject || !editable)
+        return false;
+    GError* error = nullptr;
+    const auto failed = [&error] {
+        const bool failed = error != nullptr;
+        g_clear_error(&error);
+        return failed;
+    };
+    gint position = atspi_text_get_caret_offset(textObject.object, &error);
+    if (failed() || position < 0)
+        return false;
+    const gint before = atspi_text_get_character_count(textObject.object, &error);
+    if (failed())
+        return false;
+    gint removed = 0;
+    if (atspi_text_get_n_selections(textObject.object, &error) > 0 && !failed()) {
+        AtspiRange* selection = atspi_text_get_selection(textObject.object, 0, &error);
+        if (!failed() && selection && selection->end_offset > selection->start_offset) {
+            if (atspi_editable_text_delete_text(
+                    editable.object, selection->start_offset, selection->end_offset, &error)
+                && !failed()) {
+                removed = selection->end_offset - selection->start_offset;
+                position = selection->start_offset;
+            }
+        }
+        g_free(selection);
+    }
+    g_clear_error(&error);
+    const QByteArray utf8 = text.toUtf8();
+    const gint length = gint(text.toUcs4().size());
+    if (!atspi_editable_text_insert_text(editable.object, position, utf8.constData(), length, &error)
+        || failed())
+        return false;
+    const gint after = atspi_text_get_character_count(textObject.object, &error);
+    return !failed() && after == before - removed + length;
+}
 
 Display* x11Display()
 {
@@ -33,10 +169,15 @@ class LinuxTextInsertion final : public TextInsertion
 public:
     bool insertTextViaAccessibility(const QString& text) override
     {
-        // Writing through AT-SPI is not reliable across toolkits (many text fields ignore it or lose the
-        // undo history), so every insertion takes the paste path.
-        Q_UNUSED(text);
-        return false;
+        // The accessibility bus answers only where a desktop runs it; the paste path covers the rest.
+        static const bool ready = [] {
+            atspi_set_timeout(1000, 3000);
+            return atspi_init() >= 0;
+        }();
+        if (!ready || text.isEmpty())
+            return false;
+        const AtspiRef<AtspiAccessible> focused = focusedEditableText();
+        return focused && insertAtCaret(focused.object, text);
     }
 
     bool canSynthesizeKeys() override

@@ -139,6 +139,8 @@ void GrepSearchItemEditor::saveGrepSearchItem()
     if (remembered.fileTypeFilters.empty())
         remembered.fileTypeFilters = {GrepSearchFileTypeFilter::allTextFiles};
     saveGrepSearchEditorDefaults(remembered);
+    if (m_services.willAppendItem)
+        m_services.willAppendItem();
     m_services.store.appendItem(m_miniDockID, item);
 }
 

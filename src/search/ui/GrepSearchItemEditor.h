@@ -33,6 +33,8 @@ public:
         GrepSearchRunnerService& runner;
         GrepSearchResultWindowController& resultWindows;
         std::function<std::optional<QString>(QWidget* parent)> chooseFolder;
+        // Called just before a new item is appended (the editor scrolls its list to the end).
+        std::function<void()> willAppendItem = {};
     };
 
     explicit GrepSearchItemEditor(Services services, QObject* parent = nullptr);

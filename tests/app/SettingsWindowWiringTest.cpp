@@ -1,0 +1,257 @@
+#include "app/LumarelApp.h"
+#include "app/SettingsWindowAdapter.h"
+
+#include "editor/DockEditorCommandWiring.h"
+#include "editor/DockEditorView.h"
+#include "editor/EditorItemListView.h"
+#include "editor/MediaEditorView.h"
+#include "media/MediaItemServices.h"
+#include "platform/FileDialogPresenter.h"
+#include "search/ui/GrepSearchEditorView.h"
+#include "search/ui/SearchServices.h"
+#include "settings_ui/SettingsView.h"
+#include "settings_ui/SettingsWindowController.h"
+#include "shell/ShellScriptEditorView.h"
+#include "shell/ShellScripts.h"
+#include "store/StoreFixture.h"
+#include "support/FakeAlertPresenter.h"
+#include "support/FakeInstanceBus.h"
+#include "support/FakeWorkspace.h"
+#include "support/MediaTestSupport.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace lumarel {
+
+namespace {
+
+// Loads at once and plays nothing; counts what it was asked to play.
+class CountingPlayer final : public MediaPlayer
+{
+public:
+    explicit CountingPlayer(int* plays)
+        : m_plays(plays)
+    { }
+    void load(const QUrl&) override
+    {
+        QTimer::singleShot(0, this, [this] {
+            m_loaded = true;
+            Q_EMIT loaded();
+        });
+    }
+    bool isLoaded() const override { return m_loaded; }
+    qint64 duration() const override { return m_loaded ? 30000 : 0; }
+    void setVolume(double) override { }
+    void setClipEnd(std::optional<qint64>) override { }
+    void playFrom(qint64) override { play(); }
+    void play() override
+    {
+        ++*m_plays;
+        m_playing = true;
+    }
+    void pause() override { m_playing = false; }
+    void setPosition(qint64) override { }
+    qint64 position() const override { return 0; }
+    bool isPlaying() const override { return m_playing; }
+    void setVideoOutput(QVideoWidget*) override { }
+
+private:
+    int* m_plays;
+    bool m_loaded = false;
+    bool m_playing = false;
+};
+
+class NoDialogs final : public FileDialogPresenter
+{
+public:
+    std::optional<QString> runSavePanel(const SavePanel&) override { return std::nullopt; }
+};
+
+// The settings window as the program builds it: LumarelApp's own factory, with the shell and search
+// subsystems handed in as main() hands them in.
+class SettingsWindowWiringTest : public StoreFixture
+{
+protected:
+    void startApp(const AppSettings& settings)
+    {
+        writeSettingsFile(settings);
+        LumarelApp::Services services;
+        services.makeInstanceBus = [this] { return std::make_unique<FakeInstanceBus>(&m_log); };
+        services.makeSettingsStore = [this] { return makeStore(); };
+        services.installDesktopIntegration = [] {};
+        services.makeEnvironment = [](InstanceBus* bus) {
+            AppDelegate::Environment environment;
+            environment.instanceBus = bus;
+            environment.handleURL = [](const QString&) {};
+            environment.alerts = nullptr;
+            return environment;
+        };
+        services.shellRunner = [this] { return &m_shell.launcherRunner(); };
+        services.searchRunner = [this] { return &m_search; };
+        services.editorSheets.shellScriptEditor.runner = &m_shell.runner();
+        services.editorSheets.shellScriptEditor.windows = &m_shell.windows();
+        services.editorSheets.shellScriptEditor.alerts = &m_alerts;
+        services.editorSheets.searchRunner = &m_search.runner();
+        services.editorSheets.searchResultWindows = &m_search.resultWindows();
+        m_app = std::make_unique<LumarelApp>(std::move(services));
+        ASSERT_EQ(m_app->start({QStringLiteral("lumarel")}), std::nullopt);
+        m_window = m_app->makeSettingsWindow(*m_app->settingsStore(), nullptr);
+    }
+
+    // The editor of `dockID` in the settings window, with the commands the program installs.
+    DockEditorCommandWiring* openEditor(SettingsWindowAdapter& window, const QUuid& dockID)
+    {
+        window.controller().makeWindow();
+        SettingsView* view = window.controller().view();
+        view->setSelectedDockID(dockID);
+        auto* editor = qobject_cast<DockEditorView*>(view->dockEditor());
+        return editor ? editor->findChild<DockEditorCommandWiring*>() : nullptr;
+    }
+
+    template <typename Sheet> Sheet* openSheet(QWidget* under)
+    {
+        Sheet* sheet = nullptr;
+        waitUntil([&] {
+            const QList<Sheet*> sheets = under->window()->findChildren<Sheet*>();
+            sheet = sheets.isEmpty() ? nullptr : sheets.constLast();
+            return sheet != nullptr;
+        });
+        return sheet;
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        m_app.reset();
+        StoreFixture::TearDown();
+    }
+
+    QStringList m_log;
+    FakeAlertPresenter m_alerts;
+    FakeWorkspace m_workspace;
+    ShellScripts m_shell {ShellScriptRunnerServices {&m_workspace, {}, {}, ShellOutputBuffer::defaultLimit}};
+    SearchServices m_search {m_workspace};
+    std::unique_ptr<LumarelApp> m_app;
+    std::unique_ptr<SettingsWindowAdapter> m_window;
+};
+
+TEST_F(SettingsWindowWiringTest, RunTestInTheShellScriptEditorRunsTheScript)
+{
+    DockItem script = makeItem(DockItemKind::shellScript, QStringLiteral("Hello"), QString());
+    script.scriptSource = QStringLiteral("echo hello");
+    const LumarelConfig dock = makeMiniDock(QStringLiteral("Work"), ScreenEdge::left, {script});
+    startApp(settingsOf({dock}));
+    DockEditorCommandWiring* wiring = openEditor(*m_window, dock.id);
+    ASSERT_TRUE(wiring);
+    wiring->itemCommands().editShellScriptItem(script);
+    ShellScriptEditorView* sheet = openSheet<ShellScriptEditorView>(m_window->controller().view());
+    ASSERT_TRUE(sheet);
+    sheet->runTest();
+    EXPECT_EQ(sheet->runResultText(), QStringLiteral("Running in output window."));
+}
+
+TEST_F(SettingsWindowWiringTest, SearchesFromTheEditorOutliveIt)
+{
+    QTemporaryDir folder;
+    DockItem search = makeItem(DockItemKind::grepSearch, QStringLiteral("Find"), folder.path());
+    search.grepSearchQuery = QStringLiteral("needle");
+    search.grepSearchRootPath = folder.path();
+    const LumarelConfig work = makeMiniDock(QStringLiteral("Work"), ScreenEdge::left, {search});
+    const LumarelConfig home = makeMiniDock(QStringLiteral("Home"), ScreenEdge::right);
+    startApp(settingsOf({work, home}));
+    DockEditorCommandWiring* wiring = openEditor(*m_window, work.id);
+    ASSERT_TRUE(wiring);
+    wiring->itemCommands().editGrepSearchItem(search);
+    GrepSearchEditorView* sheet = openSheet<GrepSearchEditorView>(m_window->controller().view());
+    ASSERT_TRUE(sheet);
+    sheet->runTest();
+    ASSERT_EQ(m_search.resultWindows().windowCount(), 1);
+
+    // Another Mini-Dock's editor replaces this one; the search's window stays.
+    sheet->close();
+    QPointer<QWidget> oldEditor = m_window->controller().view()->dockEditor();
+    m_window->controller().view()->setSelectedDockID(home.id);
+    ASSERT_TRUE(waitUntil([&] { return !oldEditor; }));
+    EXPECT_EQ(m_search.resultWindows().windowCount(), 1);
+}
+
+TEST_F(SettingsWindowWiringTest, NewShellScriptsScrollTheListAndEditsDropTheBookmark)
+{
+    DockItem script = makeItem(DockItemKind::shellScript, QStringLiteral("Old"), QString());
+    script.scriptSource = QStringLiteral("echo old");
+    script.bookmarkDataBase64 = QStringLiteral("Ym9va21hcms=");
+    QList<DockItem> items {script};
+    for (int i = 0; i < 40; ++i)
+        items.append(makeItem(DockItemKind::separator, QStringLiteral("Separator %1").arg(i), QString()));
+    const LumarelConfig dock = makeMiniDock(QStringLiteral("Work"), ScreenEdge::left, items);
+    startApp(settingsOf({dock}));
+    DockEditorCommandWiring* wiring = openEditor(*m_window, dock.id);
+    ASSERT_TRUE(wiring);
+    m_window->controller().showWindow();
+    auto* editor = qobject_cast<DockEditorView*>(m_window->controller().view()->dockEditor());
+    QScrollBar* bar = editor->itemList()->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
+    const auto save = [&](ShellScriptEditorView* sheet, const QString& source) {
+        for (QPlainTextEdit* field : sheet->findChildren<QPlainTextEdit*>())
+            if (field->accessibleName() == QLatin1String("Script"))
+                field->setPlainText(source);
+        for (QPushButton* button : sheet->findChildren<QPushButton*>())
+            if (button->text() == QLatin1String("Save"))
+                button->click();
+    };
+
+    wiring->itemCommands().editShellScriptItem(script);
+    ShellScriptEditorView* sheet = openSheet<ShellScriptEditorView>(editor);
+    ASSERT_TRUE(sheet);
+    save(sheet, QStringLiteral("echo edited"));
+    const DockItem edited = m_app->settingsStore()->settings().docks.first().items.first();
+    EXPECT_EQ(edited.scriptSource, QStringLiteral("echo edited"));
+    EXPECT_FALSE(edited.bookmarkDataBase64.has_value());
+    EXPECT_EQ(bar->value(), 0);
+
+    wiring->addCommands().startNewShellScript();
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = openSheet<ShellScriptEditorView>(editor);
+        return sheet && sheet->isVisible() && sheet->fields().itemName == QLatin1String("Shell Script");
+    }));
+    save(sheet, QStringLiteral("echo new"));
+    ASSERT_EQ(m_app->settingsStore()->settings().docks.first().items.size(), items.size() + 1);
+    EXPECT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }));
+}
+
+TEST_F(SettingsWindowWiringTest, EditMediaPreviewsThroughTheProgramsPlayer)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("tone.wav"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("RIFF");
+    file.close();
+    const DockItem clip = media_test::mediaItem(path);
+    const LumarelConfig dock = makeMiniDock(QStringLiteral("Work"), ScreenEdge::left, {clip});
+    writeSettingsFile(settingsOf({dock}));
+    std::unique_ptr<SettingsStore> store = makeStore();
+
+    int plays = 0;
+    NoDialogs dialogs;
+    MediaItemServices media({&m_workspace, &m_alerts, &dialogs,
+        [&plays]() -> std::unique_ptr<MediaPlayer> { return std::make_unique<CountingPlayer>(&plays); }});
+    SettingsWindowAdapter window(*store, nullptr, nullptr, {}, &media, nullptr, {});
+    DockEditorCommandWiring* wiring = openEditor(window, dock.id);
+    ASSERT_TRUE(wiring);
+    wiring->itemCommands().editMediaItem(clip);
+    MediaEditorView* sheet = openSheet<MediaEditorView>(window.controller().view());
+    ASSERT_TRUE(sheet);
+    sheet->preview();
+    EXPECT_TRUE(waitUntil([&] { return plays > 0; }));
+    sheet->reject();
+}
+
+} // namespace
+
+} // namespace lumarel

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Drives the running program's settings window only through the accessibility bus, as a screen reader
+user would: every step finds a control by its accessible name and invokes the action it offers."""
+
+import sys
+import time
+
+import pyatspi
+
+LIMIT_S = 30
+
+
+def log(*parts):
+    print(*parts, flush=True)
+
+
+def fail(message):
+    log("FAILED:", message)
+    sys.exit(1)
+
+
+def wait_for(find, what, limit=LIMIT_S):
+    """Polls until `find` gives something; a bound on a hang, not a measurement."""
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        try:
+            found = find()
+            if found:
+                return found
+        except Exception:  # the tree changes under us while windows open and close
+            pass
+        time.sleep(0.1)
+    fail("not found: " + what)
+
+
+def program():
+    for application in pyatspi.Registry.getDesktop(0):
+        if application is not None and application.name.lower() == "lumarel":
+            return application
+    return None
+
+
+def showing(node):
+    return node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def find(name, roles=None, prefix=False, root=None):
+    def matches(node):
+        try:
+            if node is None:
+                return False
+            named = node.name.startswith(name) if prefix else node.name == name
+            return named and (roles is None or node.getRole() in roles) and showing(node)
+        except Exception:
+            return False
+
+    return pyatspi.findDescendant(root or program(), matches, breadth_first=True)
+
+
+def key(keysym):
+    """A key press through the accessibility bus, as a screen reader's keyboard commands send it."""
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+
+
+# Menus are popups, which the program's tree does not list: they are used with the keyboard, as a
+# screen reader user uses them. The popup takes the keyboard once it is mapped.
+POPUP_SETTLE_S = 0.5
+ESCAPE, DOWN, RETURN = 0xFF1B, 0xFF54, 0xFF0D
+
+
+def act(node, action):
+    actions = node.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    for i, name in enumerate(names):
+        if name.lower() == action.lower():
+            actions.doAction(i)
+            return
+    fail("%s offers no %s action, only %s" % (node.name, action, names))
+
+
+BUTTON = [pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX]
+
+wait_for(program, "the program on the accessibility bus")
+
+sort = wait_for(lambda: find("Sort Mini-Docks alphabetically", BUTTON), "the sort toggle")
+act(sort, "Toggle")
+log("sorted")
+
+act(wait_for(lambda: find("Accessibility", [pyatspi.ROLE_PUSH_BUTTON]), "Accessibility"), "Press")
+override = wait_for(lambda: find("Enable accessibility override", BUTTON), "the override toggle")
+act(override, "Toggle")
+act(wait_for(lambda: find("Done", [pyatspi.ROLE_PUSH_BUTTON]), "Done"), "Press")
+wait_for(lambda: not find("Enable accessibility override", BUTTON), "the sheet closing")
+log("override enabled")
+
+search = wait_for(lambda: find("Search Mini-Docks", [pyatspi.ROLE_TEXT]), "the search field")
+search.queryEditableText().setTextContents("mail")
+hit = wait_for(lambda: find("Mail,", [pyatspi.ROLE_LIST_ITEM], prefix=True), "the search hit")
+act(hit, "Press")
+log("hit selected")
+
+menu_button = wait_for(lambda: find("Item Actions", [pyatspi.ROLE_PUSH_BUTTON]), "the row's menu button")
+act(menu_button, "Press")
+time.sleep(POPUP_SETTLE_S)
+key(ESCAPE)
+log("row menu opened")
+
+add_url = wait_for(lambda: find("Add URL", [pyatspi.ROLE_PUSH_BUTTON]), "Add URL")
+act(add_url, "Press")
+time.sleep(POPUP_SETTLE_S)
+key(DOWN)  # "Add URL…", the menu's first entry
+key(RETURN)
+link = wait_for(lambda: find("https://example.com", [pyatspi.ROLE_TEXT]), "the link field")
+link.queryEditableText().setTextContents(sys.argv[1] if len(sys.argv) > 1 else "https://example.org/docs")
+act(wait_for(lambda: find("Add", [pyatspi.ROLE_PUSH_BUTTON]), "the Add button"), "Press")
+log("link added")
