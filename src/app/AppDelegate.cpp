@@ -4,6 +4,7 @@
 #include "app/LaunchAtLoginService.h"
 #include "app/StatusDockMenuItem.h"
 #include "dockview/ApplicationStateService.h"
+#include "launcher/AppleScriptCommandHistory.h"
 #include "model/ActiveDocks.h"
 #include "platform/AlertPresenter.h"
 #include "platform/InstanceBus.h"
@@ -229,6 +230,9 @@ void AppDelegate::applicationWillTerminate()
         m_settingsStore->flush();
         m_settingsStore->createAutomaticBackup(QStringLiteral("Application quit"));
     }
+    // The command history writes behind; what it still holds is written now.
+    if (m_environment.commandHistory)
+        m_environment.commandHistory->flushHistory();
     // Only now may a newer copy load the settings.
     if (m_environment.instanceBus)
         m_environment.instanceBus->unregisterInstance();

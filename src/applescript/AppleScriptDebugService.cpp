@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace lumarel {
 
@@ -65,7 +66,49 @@ QString statusText(const std::optional<bool>& success)
 AppleScriptDebugService::AppleScriptDebugService(UserDefaults* defaults, Clock* clock)
     : m_defaults(defaults)
     , m_clock(clock)
-{ }
+{
+    m_writeBehind.setSingleShot(true);
+    m_writeBehind.setInterval(writeBehindMs);
+    m_writeBehind.callOnTimeout([this] { flushHistory(); });
+}
+
+AppleScriptDebugService::~AppleScriptDebugService()
+{
+    flushHistory();
+}
+
+void AppleScriptDebugService::flushHistory()
+{
+    m_writeBehind.stop();
+    if (m_unwritten.isEmpty())
+        return;
+    const QHash<QString, std::optional<QJsonValue>> changes = std::exchange(m_unwritten, {});
+    defaults().update(changes);
+}
+
+std::optional<QJsonValue> AppleScriptDebugService::value(const QString& key) const
+{
+    const auto unwritten = m_unwritten.constFind(key);
+    if (unwritten != m_unwritten.constEnd())
+        return unwritten.value();
+    return defaults().jsonValue(key);
+}
+
+std::optional<QString> AppleScriptDebugService::stringValue(const QString& key) const
+{
+    const std::optional<QJsonValue> stored = value(key);
+    if (!stored || !stored->isString())
+        return std::nullopt;
+    return stored->toString();
+}
+
+void AppleScriptDebugService::change(const QString& key, std::optional<QJsonValue> value)
+{
+    m_unwritten.insert(key, std::move(value));
+    // The first change of a quiet spell starts the wait; later ones join it.
+    if (!m_writeBehind.isActive())
+        m_writeBehind.start();
+}
 
 UserDefaults& AppleScriptDebugService::defaults() const
 {
@@ -94,12 +137,12 @@ std::optional<QUuid> AppleScriptDebugService::beginCommand(const QString& name)
         return std::nullopt;
     const QDateTime date = now();
     const QUuid id = QUuid::createUuid();
-    UserDefaults& store = defaults();
-    store.setString(lastCommandKey, name);
-    store.setDate(lastDateKey, date);
-    store.remove(lastResultKey);
-    store.remove(lastSuccessKey);
-    store.setString(pendingIDKey, uuidText(id));
+    change(lastCommandKey, QJsonValue(name));
+    if (date.isValid())
+        change(lastDateKey, QJsonValue(date.toUTC().toString(Qt::ISODateWithMs)));
+    change(lastResultKey, std::nullopt);
+    change(lastSuccessKey, std::nullopt);
+    change(pendingIDKey, QJsonValue(uuidText(id)));
 
     QList<HistoryEntry> history = loadHistory();
     history.prepend({id, name, date, std::nullopt, std::nullopt});
@@ -114,16 +157,15 @@ void AppleScriptDebugService::completeCommand(
 {
     if (isHistorySuppressed())
         return;
-    UserDefaults& store = defaults();
-    store.setBool(lastSuccessKey, success);
+    change(lastSuccessKey, QJsonValue(success));
     if (message)
-        store.setString(lastResultKey, *message);
+        change(lastResultKey, QJsonValue(*message));
     else
-        store.remove(lastResultKey);
+        change(lastResultKey, std::nullopt);
 
     std::optional<QUuid> target = id;
     if (!target)
-        target = uuidFromText(store.stringValue(pendingIDKey).value_or(QString()));
+        target = uuidFromText(stringValue(pendingIDKey).value_or(QString()));
     if (!target)
         return;
     QList<HistoryEntry> history = loadHistory();
@@ -138,15 +180,20 @@ void AppleScriptDebugService::completeCommand(
 
 QList<AppleScriptDebugService::HistoryEntry> AppleScriptDebugService::loadHistory() const
 {
-    const std::optional<QByteArray> data = defaults().dataValue(historyKey);
+    // Stored as base64, as user defaults store data.
+    const std::optional<QString> text = stringValue(historyKey);
+    if (!text)
+        return {};
+    const auto data
+        = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!data)
         return {};
-    return decodeHistory(*data).value_or(QList<HistoryEntry>());
+    return decodeHistory(data.decoded).value_or(QList<HistoryEntry>());
 }
 
-void AppleScriptDebugService::saveHistory(const QList<HistoryEntry>& entries) const
+void AppleScriptDebugService::saveHistory(const QList<HistoryEntry>& entries)
 {
-    defaults().setData(historyKey, encodeHistory(entries));
+    change(historyKey, QJsonValue(QString::fromLatin1(encodeHistory(entries).toBase64())));
 }
 
 QByteArray AppleScriptDebugService::encodeHistory(const QList<HistoryEntry>& entries)
@@ -205,18 +252,23 @@ QString AppleScriptDebugService::historySummaryText() const
 
 QString AppleScriptDebugService::lastCommandSummaryText() const
 {
-    const UserDefaults& store = defaults();
-    const std::optional<QString> command = store.stringValue(lastCommandKey);
+    const std::optional<QString> command = stringValue(lastCommandKey);
     if (!command)
         return QStringLiteral("No AppleScript command received.");
-    const std::optional<bool> success = store.boolValue(lastSuccessKey);
+    const std::optional<QJsonValue> successValue = value(lastSuccessKey);
+    const std::optional<bool> success
+        = successValue && successValue->isBool() ? std::optional<bool>(successValue->toBool()) : std::nullopt;
     const QString status = success ? (*success ? QStringLiteral("Success") : QStringLiteral("Error"))
                                    : QStringLiteral("Unknown");
-    QString result = store.stringValue(lastResultKey).value_or(QString());
+    QString result = stringValue(lastResultKey).value_or(QString());
     if (result.isEmpty())
-        result = store.contains(lastSuccessKey) ? QStringLiteral("No result message")
-                                                : QStringLiteral("No result recorded");
-    const std::optional<QDateTime> date = store.dateValue(lastDateKey);
+        result = successValue ? QStringLiteral("No result message") : QStringLiteral("No result recorded");
+    std::optional<QDateTime> date;
+    if (const std::optional<QString> dateText = stringValue(lastDateKey)) {
+        const QDateTime read = QDateTime::fromString(*dateText, Qt::ISODateWithMs);
+        if (read.isValid())
+            date = read.toUTC();
+    }
     const QString time = date && date->isValid() ? AutomationHistoryService::dateText(*date)
                                                  : QStringLiteral("Unknown time");
     return QStringLiteral("Command: ") + *command + QStringLiteral("\nStatus: ") + status

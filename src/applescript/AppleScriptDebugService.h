@@ -3,8 +3,11 @@
 #include "launcher/AppleScriptCommandHistory.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 
 #include <optional>
@@ -16,7 +19,9 @@ class UserDefaults;
 
 // The AppleScript command history: the requests that reached the program through scripting, URLs and
 // item runs, and how each ended. It keeps the last command and the 25 most recently begun ones in user
-// defaults and holds no state of its own. Main thread only.
+// defaults. Its changes are written behind, together, at most every `writeBehindMs` (and when it is
+// flushed or destroyed), so that a flood of requests does not write the file for each one; until then
+// it reads its own changes. Main thread only.
 class AppleScriptDebugService final : public AppleScriptCommandHistory
 {
 public:
@@ -40,15 +45,22 @@ public:
     static inline const QString suppressUntilKey
         = QStringLiteral("Lumarel.SuppressAppleScriptCommandHistoryUntil");
     static constexpr qsizetype maximumEntryCount = 25;
+    static constexpr int writeBehindMs = 300;
 
     // Null: the standard user defaults and the shared clock, looked up at each use.
     explicit AppleScriptDebugService(UserDefaults* defaults = nullptr, Clock* clock = nullptr);
+    ~AppleScriptDebugService() override;
+    AppleScriptDebugService(const AppleScriptDebugService&) = delete;
+    AppleScriptDebugService& operator=(const AppleScriptDebugService&) = delete;
 
     std::optional<QUuid> beginCommand(const QString& name) override;
     void completeCommand(
         bool success, const std::optional<QString>& message, const std::optional<QUuid>& id) override;
     QString historySummaryText() const override;
+    void flushHistory() override;
     QString lastCommandSummaryText() const;
+    // Whether changes wait to be written.
+    bool hasUnwrittenChanges() const { return !m_unwritten.isEmpty(); }
 
     // In stored order; an unreadable list reads as empty.
     QList<HistoryEntry> loadHistory() const;
@@ -60,10 +72,17 @@ private:
     UserDefaults& defaults() const;
     QDateTime now() const;
     bool isHistorySuppressed() const;
-    void saveHistory(const QList<HistoryEntry>& entries) const;
+    void saveHistory(const QList<HistoryEntry>& entries);
+    // A key as it will be stored: the change not yet written, else the stored value.
+    std::optional<QJsonValue> value(const QString& key) const;
+    std::optional<QString> stringValue(const QString& key) const;
+    // Records a change (nothing: the key is removed) to be written behind.
+    void change(const QString& key, std::optional<QJsonValue> value);
 
     UserDefaults* m_defaults;
     Clock* m_clock;
+    QHash<QString, std::optional<QJsonValue>> m_unwritten;
+    QTimer m_writeBehind;
 };
 
 } // namespace lumarel

@@ -21,6 +21,9 @@ public:
         bool success, const std::optional<QString>& message, const std::optional<QUuid>& historyID);
     // The whole history as text, newest first.
     virtual QString historySummaryText() const;
+    // Writes what the history holds back now (at quit, and before the stored history is changed
+    // elsewhere).
+    virtual void flushHistory() { }
 };
 
 } // namespace lumarel

@@ -104,7 +104,7 @@ void MediaExportTask::runCopy(const QString& sourcePath)
     job->startCopy(sourcePath, m_destination);
 }
 
-QCoro::Task<> MediaExportTask::runClip(DockItem item)
+QCoro::Task<> MediaExportTask::runClip(DockItem item, bool mayReplaceSource)
 {
     QPointer<MediaExportTask> self(this);
     const std::optional<ResolvedBookmarkResult> resolved = DockItem::resolveBookmark(item);
@@ -144,7 +144,7 @@ QCoro::Task<> MediaExportTask::runClip(DockItem item)
     auto* job = new MediaExportJob(this);
     attach(job);
     job->startClip(source, m_destination, range->start, range->end,
-        video ? MediaClipFormat::quickTimeMovie : MediaClipFormat::m4aAudio);
+        video ? MediaClipFormat::quickTimeMovie : MediaClipFormat::m4aAudio, mayReplaceSource);
 }
 
 // ---- the service
@@ -205,10 +205,11 @@ void MediaExportService::removeTemporaryExport(const QString& path)
     QDir().rmdir(QFileInfo(path).absolutePath());
 }
 
-MediaExportTask* MediaExportService::exportClip(const DockItem& item, const QString& destinationPath)
+MediaExportTask* MediaExportService::exportClip(
+    const DockItem& item, const QString& destinationPath, bool mayReplaceSource)
 {
     auto* task = new MediaExportTask(destinationPath, this);
-    task->runClip(item);
+    task->runClip(item, mayReplaceSource);
     return task;
 }
 
@@ -237,6 +238,18 @@ void MediaExportService::showExportFailure(const QString& message)
     m_alerts.runModal(alert);
 }
 
+bool MediaExportService::confirmReplacingSource(const QString& sourcePath)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.messageText = tr("Replace the Original Media File?");
+    alert.informativeText
+        = tr("The clip would take the place of “%1”, the file it is made from. The rest of the file is lost.")
+              .arg(QFileInfo(sourcePath).fileName());
+    alert.buttons = {tr("Cancel"), tr("Replace")};
+    return m_alerts.runModal(alert) == 1;
+}
+
 void MediaExportService::exportWithSavePanel(const DockItem& item)
 {
     const std::optional<ResolvedBookmarkResult> resolved = DockItem::resolveBookmark(item);
@@ -253,7 +266,13 @@ void MediaExportService::exportWithSavePanel(const DockItem& item)
     if (!destination || destination->isEmpty())
         return;
 
-    MediaExportTask* task = trimmed ? exportClip(item, *destination) : exportFile(item, *destination);
+    // The save panel's own question is about replacing a file, not about losing the clip's source.
+    const QString source = resolved->url.toLocalFile();
+    const bool replacesSource = trimmed && MediaExportJob::isSameFile(source, *destination);
+    if (replacesSource && !confirmReplacingSource(source))
+        return;
+    MediaExportTask* task
+        = trimmed ? exportClip(item, *destination, replacesSource) : exportFile(item, *destination);
     QPointer<QProgressDialog> progress;
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         progress = new QProgressDialog(

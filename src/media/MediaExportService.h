@@ -55,7 +55,7 @@ Q_SIGNALS:
 private:
     friend class MediaExportService;
     explicit MediaExportTask(QString destination, QObject* parent);
-    QCoro::Task<> runClip(DockItem item);
+    QCoro::Task<> runClip(DockItem item, bool mayReplaceSource);
     void runCopy(const QString& sourcePath);
     void attach(MediaExportJob* job);
     void finish(Status status, const QString& errorDescription = {});
@@ -81,8 +81,10 @@ public:
     // "Export Media File…" / "Export Media Clip…": asks where, then writes the file with a progress
     // window that can cancel; failures end in the "Media Could Not Be Exported" alert.
     void exportWithSavePanel(const DockItem& item);
-    // Encodes the item's clip into the destination.
-    MediaExportTask* exportClip(const DockItem& item, const QString& destinationPath);
+    // Encodes the item's clip into the destination. The item's own file is never replaced by its clip
+    // unless `mayReplaceSource` says the user confirmed it; that export fails instead.
+    MediaExportTask* exportClip(
+        const DockItem& item, const QString& destinationPath, bool mayReplaceSource = false);
     // Copies the item's file unchanged to the destination.
     MediaExportTask* exportFile(const DockItem& item, const QString& destinationPath);
 
@@ -101,6 +103,8 @@ public:
     static Result<QString> makeTemporaryExportURL(const DockItem& item);
     static QString temporaryExportFolder();
     void showExportFailure(const QString& message);
+    // Asks whether the clip may take the place of the file it is made from; true: "Replace".
+    bool confirmReplacingSource(const QString& sourcePath);
 
     // How long a clip made for a drag is kept after it was last offered.
     static constexpr int temporaryExportLifetimeMs = 300 * 1000;

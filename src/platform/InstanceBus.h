@@ -56,6 +56,9 @@ public:
     static inline const QString interfaceName = QStringLiteral("com.orlendt.lumarel.Instance");
     static inline const QString actionsInterfaceName = QStringLiteral("com.orlendt.lumarel.Shortcuts");
 
+    // Requests that may wait for the main thread at once; more are answered with an error at once.
+    static constexpr int maximumWaitingRequests = 64;
+
     using QObject::QObject;
 
     // Whether another copy holds the name now.
@@ -76,6 +79,8 @@ public:
 
     // The user's session bus.
     static std::unique_ptr<InstanceBus> createSessionBus();
+    // Another bus, by its address (tests run their own).
+    static std::unique_ptr<InstanceBus> createOnBus(const QString& address, const QString& connectionName);
 
 Q_SIGNALS:
     // From later starts of the program.

@@ -113,9 +113,11 @@ public:
     ~MediaExportJob() override;
 
     void startCopy(const QString& sourcePath, const QString& destinationPath);
-    // `start` and `end` in seconds, end greater than start.
+    // `start` and `end` in seconds, end greater than start. A destination that is the source file itself
+    // (by any path or link) fails, unless `mayReplaceSource`: the user confirmed that the clip takes the
+    // source's place.
     void startClip(const QString& sourcePath, const QString& destinationPath, double start, double end,
-        MediaClipFormat format);
+        MediaClipFormat format, bool mayReplaceSource = false);
     // Stops the work and removes what it wrote; `finished` follows with `cancelled`.
     void cancel();
 
@@ -129,6 +131,8 @@ public:
         double end, MediaClipFormat format);
     // True when both paths name the same file, through symbolic or hard links too.
     static bool isSameFile(const QString& a, const QString& b);
+    // Why a clip was not written over its own source.
+    static QString sourceReplacementRefusal();
 
 Q_SIGNALS:
     // 0 to 1.
@@ -137,12 +141,15 @@ Q_SIGNALS:
 
 private:
     bool prepareTemporary();
+    bool replacesSourceUnasked() const;
     void finish(Status status, const QString& errorDescription = {});
     void readProgress();
 
     Status m_status = Status::running;
+    QString m_source;
     QString m_destination;
     QString m_temporary;
+    bool m_mayReplaceSource = true;
     QString m_errorDescription;
     double m_progress = 0;
     double m_clipSeconds = 0;

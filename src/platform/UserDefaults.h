@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutex>
@@ -45,6 +46,8 @@ public:
     void setDate(const QString& key, const QDateTime& value); // an invalid date is refused (no change)
     void setStringList(const QString& key, const QStringList& value);
     void setJsonValue(const QString& key, const QJsonValue& value);
+    // Several changes written with one save: each key to its value, or removed when it has none.
+    void update(const QHash<QString, std::optional<QJsonValue>>& changes);
 
     // Re-reads the file (another process may have written it).
     void reload();

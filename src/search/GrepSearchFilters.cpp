@@ -2,6 +2,8 @@
 
 #include "search/GrepSearchReaders.h"
 
+#include <algorithm>
+
 namespace lumarel {
 
 namespace {
@@ -153,12 +155,40 @@ bool shouldSkipDescendants(const GrepSearchEntry& entry, const GrepSearchConfigu
     return false;
 }
 
-QString makeMatchPreview(qsizetype index, const QStringList& lines, qint64 contextCount)
+namespace {
+
+// The part of a line a preview shows, never more than `previewLineLength` characters of it.
+QString shownPart(const QString& line, qsizetype focus)
+{
+    if (line.size() <= previewLineLength)
+        return line;
+    focus = std::clamp<qsizetype>(focus, 0, line.size());
+    qsizetype from = focus - std::min<qsizetype>(focus, previewLineLength / 4);
+    from = std::min(from, line.size() - previewLineLength);
+    // A surrogate pair is not split.
+    if (from > 0 && line.at(from).isLowSurrogate())
+        ++from;
+    qsizetype to = std::min(line.size(), from + previewLineLength);
+    if (to < line.size() && line.at(to).isLowSurrogate())
+        --to;
+    QString shown;
+    shown.reserve(to - from + 2);
+    if (from > 0)
+        shown.append(QChar(0x2026));
+    shown.append(QStringView(line).sliced(from, to - from));
+    if (to < line.size())
+        shown.append(QChar(0x2026));
+    return shown;
+}
+
+} // namespace
+
+QString makeMatchPreview(qsizetype index, const QStringList& lines, qint64 contextCount, qsizetype matchStart)
 {
     if (index < 0 || index >= lines.size())
         return {};
     if (contextCount < 1)
-        return lines.at(index).trimmed();
+        return shownPart(lines.at(index), matchStart).trimmed();
     const qsizetype first = std::max<qsizetype>(index - qsizetype(std::min<qint64>(contextCount, index)), 0);
     const qsizetype last = qsizetype(std::min<qint64>(qint64(index) + contextCount, lines.size() - 1));
     QString preview;
@@ -169,7 +199,7 @@ QString makeMatchPreview(qsizetype index, const QStringList& lines, qint64 conte
         preview.append(QLatin1Char(' '));
         preview.append(QString::number(k + 1));
         preview.append(QLatin1String(": "));
-        preview.append(lines.at(k));
+        preview.append(shownPart(lines.at(k), k == index ? matchStart : 0));
     }
     return preview;
 }

@@ -47,6 +47,10 @@ bool shouldSkipDescendants(const GrepSearchEntry& entry, const GrepSearchConfigu
 
 // The preview of a hit on line `index`: the line trimmed, or with `contextCount` lines around it, one
 // row each ("> " marks the hit, "  " the others, then the line number and ": ").
-QString makeMatchPreview(qsizetype index, const QStringList& lines, qint64 contextCount);
+// A line longer than `previewLineLength` shows that many characters, cut with an ellipsis: the hit line
+// around `matchStart` (where its match starts), the others from their start.
+QString makeMatchPreview(
+    qsizetype index, const QStringList& lines, qint64 contextCount, qsizetype matchStart = 0);
+constexpr qsizetype previewLineLength = 400;
 
 } // namespace lumarel

@@ -161,6 +161,9 @@ void AutomationHistoryPanel::copySelectedAutomationHistory()
 
 void AutomationHistoryPanel::clearSelectedAutomationHistory()
 {
+    // Entries still held back would otherwise be written over the cleared history.
+    if (m_appleScriptHistory)
+        m_appleScriptHistory->flushHistory();
     AutomationHistoryService::clearHistory(m_selected);
     renewRefreshID();
 }
@@ -179,6 +182,8 @@ void AutomationHistoryPanel::copyAllAutomationHistories()
 
 void AutomationHistoryPanel::clearAllAutomationHistories()
 {
+    if (m_appleScriptHistory)
+        m_appleScriptHistory->flushHistory();
     AutomationHistoryService::clearHistories(allAutomationHistoryKinds());
     renewRefreshID();
 }

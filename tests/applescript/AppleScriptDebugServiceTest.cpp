@@ -2,7 +2,11 @@
 
 #include "launcher/AutomationHistoryService.h"
 #include "platform/UserDefaults.h"
+#include "support/EventLoop.h"
 #include "support/FakeClock.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +114,7 @@ TEST_F(AppleScriptDebugServiceTest,
     EXPECT_TRUE(m_service.loadHistory().isEmpty());
     m_defaults.setString(AppleScriptDebugService::pendingIDKey, QStringLiteral("not a uuid"));
     m_service.completeCommand(true, QStringLiteral("message"), std::nullopt);
+    m_service.flushHistory();
     EXPECT_EQ(m_defaults.boolValue(AppleScriptDebugService::lastSuccessKey), true);
     EXPECT_EQ(m_defaults.stringValue(AppleScriptDebugService::lastResultKey), QStringLiteral("message"));
     EXPECT_EQ(m_defaults.dataValue(AppleScriptDebugService::historyKey), QByteArrayLiteral("[{\"id\":1}]"));
@@ -117,9 +122,53 @@ TEST_F(AppleScriptDebugServiceTest,
     // The next begin replaces it with the new entry alone, written as dates since 2001.
     m_service.beginCommand(QStringLiteral("fresh"));
     ASSERT_EQ(m_service.loadHistory().size(), 1);
+    m_service.flushHistory();
     const QByteArray stored = *m_defaults.dataValue(AppleScriptDebugService::historyKey);
     EXPECT_TRUE(stored.contains("\"command\":\"fresh\"")) << stored.constData();
     EXPECT_FALSE(stored.contains("success")) << stored.constData();
+}
+
+TEST(AppleScriptDebugServiceWriteBehind, AFloodOfCommandsIsWrittenTogetherLaterAndAtTheEnd)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("defaults.json"));
+    const auto stored = [&] {
+        UserDefaults reader(file);
+        AppleScriptDebugService view(&reader);
+        return std::make_pair(
+            view.loadHistory(), reader.stringValue(AppleScriptDebugService::lastCommandKey));
+    };
+    UserDefaults defaults(file);
+    FakeClock clock;
+    auto service = std::make_unique<AppleScriptDebugService>(&defaults, &clock);
+
+    // Without a turn of the event loop nothing reaches the file, yet the history reads every change.
+    for (int i = 0; i < 200; ++i) {
+        const std::optional<QUuid> id = service->beginCommand(QStringLiteral("command %1").arg(i));
+        service->completeCommand(i % 2 == 0, QStringLiteral("result %1").arg(i), id);
+    }
+    EXPECT_FALSE(QFileInfo::exists(file));
+    const QList<AppleScriptDebugService::HistoryEntry> held = service->loadHistory();
+    ASSERT_EQ(held.size(), AppleScriptDebugService::maximumEntryCount);
+    EXPECT_EQ(held.first().command, QStringLiteral("command 199"));
+    EXPECT_EQ(held.first().success, false);
+    EXPECT_TRUE(service->lastCommandSummaryText().startsWith(
+        QStringLiteral("Command: command 199\nStatus: Error\nResult: result 199\n")));
+
+    // Written behind, all at once.
+    ASSERT_TRUE(waitUntil([&] { return !stored().first.isEmpty(); }, 20000));
+    EXPECT_FALSE(service->hasUnwrittenChanges());
+    EXPECT_EQ(stored().first, held);
+    EXPECT_EQ(stored().second, QStringLiteral("command 199"));
+
+    // What is still held back when the history ends is written then.
+    service->beginCommand(QStringLiteral("last words"));
+    EXPECT_TRUE(service->hasUnwrittenChanges());
+    EXPECT_EQ(stored().second, QStringLiteral("command 199"));
+    service.reset();
+    EXPECT_EQ(stored().first.first().command, QStringLiteral("last words"));
+    EXPECT_EQ(stored().second, QStringLiteral("last words"));
 }
 
 } // namespace

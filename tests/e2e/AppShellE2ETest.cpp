@@ -493,9 +493,13 @@ TEST_F(URLCommandsE2ETest, URLsAndBusActionsShowAndHideRealPanels)
     drainEvents(500);
     EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
 
-    const QString history = m_desktop.commandHistory();
-    EXPECT_TRUE(history.contains(QStringLiteral("shortcut url: toggle mini dock ") + m_left));
-    EXPECT_TRUE(history.contains(QStringLiteral("shortcut url: show settings")));
+    // The history is written behind.
+    const auto recorded = [&] {
+        const QString history = m_desktop.commandHistory();
+        return history.contains(QStringLiteral("shortcut url: toggle mini dock ") + m_left)
+            && history.contains(QStringLiteral("shortcut url: show settings"));
+    };
+    EXPECT_TRUE(waitUntil(recorded, startLimitMs)) << m_desktop.commandHistory().toStdString();
 }
 
 // A Mini-Dock name of 20 MB went into the panel's window title, more than the X server takes in one

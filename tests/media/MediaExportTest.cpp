@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
@@ -214,7 +215,7 @@ TEST_F(MediaExportTest, FailedEncodeLeavesTheDestinationAsItWas)
     EXPECT_TRUE(entries(m_out).isEmpty());
 }
 
-TEST_F(MediaExportTest, ExportOntoTheSourceItselfReadsItBeforeReplacingIt)
+TEST_F(MediaExportTest, ExportOntoTheSourceItselfNeverLosesItUnasked)
 {
     // The same file reached through its own path, a symbolic link and a hard link.
     const QString symbolic = m_out + QStringLiteral("/link.wav");
@@ -231,10 +232,41 @@ TEST_F(MediaExportTest, ExportOntoTheSourceItselfReadsItBeforeReplacingIt)
     EXPECT_EQ(run(m_service.exportFile(whole, symbolic)), MediaExportTask::Status::succeeded);
     EXPECT_EQ(digest(m_tone), original);
 
-    // Trimmed onto itself: the clip replaces the source once it is complete.
     DockItem clip = media_test::mediaItem(m_tone);
     clip.mediaStartTime = 1;
     clip.mediaEndTime = 2;
+    const QStringList outEntries = entries(m_out);
+    for (const QString& destination : {m_tone, symbolic, hard}) {
+        SCOPED_TRACE(destination.toStdString());
+        // Not confirmed: the export fails and every name keeps the source as it was.
+        QString error;
+        EXPECT_EQ(run(m_service.exportClip(clip, destination), &error), MediaExportTask::Status::failed);
+        EXPECT_EQ(error, MediaExportJob::sourceReplacementRefusal());
+        drainEvents();
+        EXPECT_EQ(digest(m_tone), original);
+        EXPECT_EQ(digest(destination), original);
+        EXPECT_TRUE(QFileInfo(symbolic).isSymLink());
+        EXPECT_EQ(entries(m_out), outEntries) << "no temporary file is left";
+
+        // Through the save panel the user is asked; Cancel writes nothing.
+        m_alerts.clear();
+        m_alerts.answerNext(0);
+        m_dialogs.answer = destination;
+        m_service.exportWithSavePanel(clip);
+        ASSERT_EQ(m_alerts.alerts().size(), 1);
+        EXPECT_EQ(
+            m_alerts.alerts().constFirst().messageText, QStringLiteral("Replace the Original Media File?"));
+        EXPECT_EQ(m_alerts.alerts().constFirst().buttons,
+            (QStringList {QStringLiteral("Cancel"), QStringLiteral("Replace")}));
+        drainEvents();
+        EXPECT_EQ(digest(m_tone), original);
+        EXPECT_EQ(entries(m_out), outEntries);
+    }
+    EXPECT_EQ(entries(m_source), (QStringList {QStringLiteral("tone.wav"), QStringLiteral("video.mp4")}));
+
+    // Confirmed: the clip replaces the source once it is complete.
+    m_alerts.clear();
+    m_alerts.answerNext(1);
     m_dialogs.answer = m_tone;
     m_service.exportWithSavePanel(clip);
     EXPECT_EQ(m_dialogs.panels.constLast().title, QStringLiteral("Export Media Clip"));
@@ -243,7 +275,7 @@ TEST_F(MediaExportTest, ExportOntoTheSourceItselfReadsItBeforeReplacingIt)
         waitUntil([&] { return probe(m_tone).codecName(QStringLiteral("audio")) == QStringLiteral("aac"); },
             hangLimitMs));
     EXPECT_NEAR(probe(m_tone).duration, 1.0, 0.1);
-    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+    EXPECT_EQ(m_alerts.alerts().size(), 1) << "the question, and no failure";
     drainEvents();
     EXPECT_EQ(entries(m_source), (QStringList {QStringLiteral("tone.wav"), QStringLiteral("video.mp4")}));
 }

@@ -183,6 +183,28 @@ TEST(GrepSearchPreview, RowsAroundTheHit)
     EXPECT_EQ(makeMatchPreview(1, lines, -3), QStringLiteral("two"));
     EXPECT_EQ(makeMatchPreview(2, lines, 1), QStringLiteral("  2:   two  \n> 3: three\n  4: four"));
     EXPECT_EQ(makeMatchPreview(0, lines, 2), QStringLiteral("> 1: one\n  2:   two  \n  3: three"));
+
+    // Long lines show a bounded part: the hit line around its match, the others from their start.
+    const QString ellipsis(QChar(0x2026));
+    const QString hitLine = QString(5000, u'x') + QStringLiteral("match") + QString(5000, u'y');
+    const QStringList longLines {QString(1000, u'a'), hitLine, QString(1000, u'c')};
+    const QString shown = ellipsis + QString(previewLineLength / 4, u'x') + QStringLiteral("match")
+        + QString(previewLineLength - previewLineLength / 4 - 5, u'y') + ellipsis;
+    EXPECT_EQ(makeMatchPreview(1, longLines, 0, 5000), shown);
+    EXPECT_EQ(makeMatchPreview(1, longLines, 1, 5000),
+        QStringLiteral("  1: ") + QString(previewLineLength, u'a') + ellipsis + QStringLiteral("\n> 2: ")
+            + shown + QStringLiteral("\n  3: ") + QString(previewLineLength, u'c') + ellipsis);
+    // A match near the end shows the line's last characters; a surrogate pair is never split.
+    const QString emoji = QStringLiteral("\U0001F642");
+    QString pairs;
+    for (int i = 0; i < 1000; ++i)
+        pairs += emoji;
+    const QString nearEnd = makeMatchPreview(0, {pairs}, 0, pairs.size() - 2);
+    EXPECT_EQ(nearEnd, ellipsis + pairs.right(previewLineLength));
+    const QString inside = makeMatchPreview(0, {pairs}, 0, 301);
+    ASSERT_LE(inside.size(), previewLineLength + 2);
+    EXPECT_TRUE(inside.at(1).isHighSurrogate());
+    EXPECT_TRUE(inside.at(inside.size() - 2).isLowSurrogate());
 }
 
 } // namespace

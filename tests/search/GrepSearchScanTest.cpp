@@ -252,7 +252,12 @@ TEST(GrepSearchScan, PreviewsAreTheLinesTextEachOnItsOwn)
             {QStringLiteral("> 1: Résumé hit\n  2: –"), QStringLiteral("  2: –\n> 3: hit 🙂")}},
         {"white space of every kind trimmed", "\xC2\xA0 hit \xE3\x80\x80\n\thit\t\n", 0,
             {QStringLiteral("hit"), QStringLiteral("hit")}},
-        {"long line", QByteArray(100000, 'a') + " hit", 0, {QString(100000, QLatin1Char('a')) + " hit"}},
+        // Shown around the hit, cut with an ellipsis.
+        {"long line", QByteArray(100000, 'a') + " hit", 0,
+            {QChar(0x2026) + QString(396, QLatin1Char('a')) + QStringLiteral(" hit")}},
+        {"long context lines", QByteArray(1000, 'b') + "\nhit\n" + QByteArray(1000, 'c'), 1,
+            {QStringLiteral("  1: ") + QString(400, QLatin1Char('b')) + QChar(0x2026)
+                + QStringLiteral("\n> 2: hit\n  3: ") + QString(400, QLatin1Char('c')) + QChar(0x2026)}},
     };
     GrepSearchRunnerService service;
     for (const Case& c : cases) {
@@ -353,6 +358,60 @@ TEST(GrepSearchScan, LargeFilesAreMappedAndMatchedAcrossWindows)
     for (const auto& result : session->results())
         lines.append(result.lineNumber);
     EXPECT_EQ(lines, expected);
+}
+
+TEST(GrepSearchScan, AHitInALineOfGigabytesIsPreviewedAroundItself)
+{
+    // Sparse files: zero bytes without a line break, which take no room on disk. Only a window around
+    // the hit is decoded, whatever the match rule; the rules that decode lines are tried on a line of
+    // some megabytes, the plain search on one of gigabytes.
+    SearchTree tree;
+    const auto writeSparse = [&](const QString& relative, qint64 hitOffset) {
+        tree.mkdir(QFileInfo(relative).path());
+        QFile file(tree.path(relative));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("first line\n");
+        EXPECT_TRUE(file.seek(hitOffset - 2));
+        file.write("\xC3\xA9 Needle here\nlast line\n");
+    };
+    writeSparse(QStringLiteral("gigabytes/sparse.bin"), (qint64(2) << 30) + 12345);
+    writeSparse(QStringLiteral("megabytes/sparse.bin"), (qint64(40) << 20) + 12345);
+    struct Case
+    {
+        const char* folder;
+        QString query;
+        bool regex;
+        qint64 context;
+    };
+    const std::vector<Case> cases = {
+        {"gigabytes", QStringLiteral("Needle"), false, 1},
+        {"megabytes", QStringLiteral("Nee+dle h"), true, 0},
+        {"megabytes", QStringLiteral("NEEDLE"), false, 0}, // folded, from the line's non-ASCII letter
+    };
+    GrepSearchRunnerService service;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        GrepSearchConfiguration configuration
+            = searchConfiguration(tree.path(QString::fromLatin1(c.folder)), c.query);
+        configuration.usesRegex = c.regex;
+        configuration.caseSensitive = c.regex || c.context > 0;
+        configuration.contextLineCount = c.context;
+        const auto session = runSearch(service, configuration);
+        ASSERT_TRUE(session);
+        ASSERT_EQ(session->results().size(), 1);
+        const GrepSearchResult& hit = session->results().first();
+        EXPECT_EQ(hit.lineNumber, 2);
+        EXPECT_LE(hit.preview.size(), 460);
+        EXPECT_TRUE(hit.preview.contains(QStringLiteral("\u00E9 Needle here")))
+            << hit.preview.right(40).toStdString();
+        if (c.context > 0) {
+            EXPECT_TRUE(hit.preview.startsWith(QStringLiteral("  1: first line\n> 2: \u2026")));
+            EXPECT_TRUE(hit.preview.endsWith(QStringLiteral("\u00E9 Needle here\n  3: last line")));
+        } else {
+            EXPECT_TRUE(hit.preview.startsWith(QStringLiteral("\u2026")));
+            EXPECT_TRUE(hit.preview.endsWith(QStringLiteral("\u00E9 Needle here")));
+        }
+    }
 }
 
 TEST(GrepSearchScan, KeepsListingOrderBeyondTheEntriesInFlight)

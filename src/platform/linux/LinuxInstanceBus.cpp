@@ -11,7 +11,12 @@
 #include <QDBusServiceWatcher>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QHash>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 #include <unistd.h>
 
@@ -21,32 +26,50 @@ namespace {
 
 constexpr int callTimeoutMs = 5000;
 
-// The object that later starts call. Only processes of the same user are served.
+const QString busyErrorName = QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded");
+
+// What the bus thread and the main thread share: how many requests were handed to the main thread and
+// not yet carried out there.
+struct RequestGate
+{
+    std::atomic<int> waiting = 0;
+};
+
+// The object that later starts call. It lives on a thread of its own, so that requests are checked and
+// counted as they arrive whatever the main thread is doing; each one is carried out on the main thread,
+// and one that would have to wait behind `InstanceBus::maximumWaitingRequests` others is refused at once
+// instead of queueing without bound. Only processes of the same user are served.
 class InstanceObject final : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.orlendt.lumarel.Instance")
 public:
     explicit InstanceObject(InstanceBus* bus)
-        : QObject(bus)
-        , m_bus(bus)
+        : m_bus(bus)
+        , m_gate(std::make_shared<RequestGate>())
     { }
 
 public Q_SLOTS:
+    // Taken at once; the URL or file is opened on a later turn of the main loop, so that the sender does
+    // not wait for what opening it shows.
     Q_SCRIPTABLE void OpenURL(const QString& url)
     {
-        if (isFromThisUser())
-            QTimer::singleShot(0, m_bus, [bus = m_bus, url] { Q_EMIT bus->urlReceived(url); });
+        forward([url](InstanceBus& bus, const QDBusMessage&, QDBusMessage&) {
+            QTimer::singleShot(0, &bus, [bus = &bus, url] { Q_EMIT bus->urlReceived(url); });
+        });
     }
     Q_SCRIPTABLE void OpenFile(const QString& path)
     {
-        if (isFromThisUser())
-            QTimer::singleShot(0, m_bus, [bus = m_bus, path] { Q_EMIT bus->fileReceived(path); });
+        forward([path](InstanceBus& bus, const QDBusMessage&, QDBusMessage&) {
+            QTimer::singleShot(0, &bus, [bus = &bus, path] { Q_EMIT bus->fileReceived(path); });
+        });
     }
     Q_SCRIPTABLE void Quit()
     {
+        // Never refused: a copy that is flooded must still be able to quit.
         if (isFromThisUser())
-            QTimer::singleShot(0, m_bus, [bus = m_bus] { Q_EMIT bus->quitRequested(); });
+            QMetaObject::invokeMethod(
+                m_bus, [bus = m_bus] { Q_EMIT bus->quitRequested(); }, Qt::QueuedConnection);
     }
 
 public:
@@ -54,23 +77,62 @@ public:
     {
         if (!calledFromDBus())
             return true;
-        const QDBusReply<uint> uid = connection().interface()->serviceUid(message().service());
-        if (uid.isValid() && uid.value() == ::getuid())
+        const QString sender = message().service();
+        // A unique name is never given to another connection, so its user is asked once.
+        auto known = m_senderIsUser.constFind(sender);
+        if (known == m_senderIsUser.constEnd()) {
+            QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+                QStringLiteral("GetConnectionUnixUser"));
+            ask << sender;
+            const QDBusMessage answer = connection().call(ask, QDBus::Block, callTimeoutMs);
+            const bool same = answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()
+                && answer.arguments().constFirst().toUInt() == ::getuid();
+            if (m_senderIsUser.size() > 4096)
+                m_senderIsUser.clear();
+            known = m_senderIsUser.insert(sender, same);
+        }
+        if (known.value())
             return true;
         sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Requests from other users are refused."));
         return false;
     }
 
-    void sendFailure(const InstanceActions::Failure& failure)
+    // Carries out `work` on the main thread, which fills in the reply; refused with an error when too
+    // many requests already wait there.
+    template <typename Work> void forward(Work work)
     {
-        sendErrorReply(failure.errorName, failure.message);
+        if (!isFromThisUser())
+            return;
+        RequestGate& gate = *m_gate;
+        if (gate.waiting.fetch_add(1) >= InstanceBus::maximumWaitingRequests) {
+            gate.waiting.fetch_sub(1);
+            sendErrorReply(busyErrorName, QStringLiteral("Lumarel is busy; try again later."));
+            return;
+        }
+        setDelayedReply(true);
+        QMetaObject::invokeMethod(
+            m_bus,
+            [bus = m_bus, gate = m_gate, connection = connection(), call = message(), work]() mutable {
+                QDBusMessage reply = call.createReply();
+                work(*bus, call, reply);
+                gate->waiting.fetch_sub(1);
+                connection.send(reply);
+            },
+            Qt::QueuedConnection);
     }
-
-    InstanceBus* bus() const { return m_bus; }
 
 private:
     InstanceBus* m_bus;
+    std::shared_ptr<RequestGate> m_gate;
+    QHash<QString, bool> m_senderIsUser; // the bus thread's own
 };
+
+// On the main thread: the actions' failure becomes the error reply to the call.
+void setFailure(QDBusMessage& reply, const QDBusMessage& call, const InstanceActions::Failure& failure)
+{
+    reply = call.createErrorReply(failure.errorName, failure.message);
+}
 
 // The actions on the same object, as an interface of their own. Argument types are checked by the bus
 // library: a call with other types gets an error reply and never reaches these slots.
@@ -87,7 +149,7 @@ public:
 public Q_SLOTS:
     void ShowMiniDock(const QString& id)
     {
-        run([&](InstanceActions& actions) { return actions.showMiniDock(id); });
+        run([id](InstanceActions& actions) { return actions.showMiniDock(id); });
     }
     void ShowMiniDocks()
     {
@@ -95,7 +157,7 @@ public Q_SLOTS:
     }
     void HideMiniDock(const QString& id)
     {
-        run([&](InstanceActions& actions) { return actions.hideMiniDock(id); });
+        run([id](InstanceActions& actions) { return actions.hideMiniDock(id); });
     }
     void HideMiniDocks()
     {
@@ -103,60 +165,72 @@ public Q_SLOTS:
     }
     void ToggleMiniDock(const QString& id)
     {
-        run([&](InstanceActions& actions) { return actions.toggleMiniDock(id); });
+        run([id](InstanceActions& actions) { return actions.toggleMiniDock(id); });
     }
     void ShowSettings()
     {
         run([](InstanceActions& actions) { return actions.showSettings(); });
     }
-    // Each returns the ids, with the names in the second list.
+    // Each returns the ids, with the names in the second list. The answer is sent from the main thread;
+    // what these return here is not used.
     QStringList MiniDocks(const QStringList& ids, QStringList& names)
     {
-        return query(names, [&](InstanceActions& actions) { return actions.miniDockEntities(ids); });
+        query([ids](InstanceActions& actions) { return actions.miniDockEntities(ids); });
+        names.clear();
+        return {};
     }
     QStringList SuggestedMiniDocks(QStringList& names)
     {
-        return query(names, [](InstanceActions& actions) { return actions.suggestedMiniDocks(); });
+        query([](InstanceActions& actions) { return actions.suggestedMiniDocks(); });
+        names.clear();
+        return {};
     }
     QStringList VisibleMiniDocks(const QStringList& ids, QStringList& names)
     {
-        return query(names, [&](InstanceActions& actions) { return actions.visibleMiniDockEntities(ids); });
+        query([ids](InstanceActions& actions) { return actions.visibleMiniDockEntities(ids); });
+        names.clear();
+        return {};
     }
     QStringList SuggestedVisibleMiniDocks(QStringList& names)
     {
-        return query(names, [](InstanceActions& actions) { return actions.suggestedVisibleMiniDocks(); });
+        query([](InstanceActions& actions) { return actions.suggestedVisibleMiniDocks(); });
+        names.clear();
+        return {};
     }
 
 private:
-    InstanceActions* actions()
+    static bool unavailable(InstanceBus& bus, const QDBusMessage& call, QDBusMessage& reply)
     {
-        if (!m_object->isFromThisUser())
-            return nullptr;
-        InstanceActions* actions = m_object->bus()->actions();
-        if (!actions)
-            m_object->sendFailure({QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+        if (bus.actions())
+            return false;
+        setFailure(reply, call,
+            {QStringLiteral("org.freedesktop.DBus.Error.Failed"),
                 QStringLiteral("Lumarel is not ready for actions yet.")});
-        return actions;
+        return true;
     }
 
     template <typename Action> void run(Action action)
     {
-        if (InstanceActions* available = actions())
-            if (const std::optional<InstanceActions::Failure> failure = action(*available))
-                m_object->sendFailure(*failure);
+        m_object->forward([action](InstanceBus& bus, const QDBusMessage& call, QDBusMessage& reply) {
+            if (unavailable(bus, call, reply))
+                return;
+            if (const std::optional<InstanceActions::Failure> failure = action(*bus.actions()))
+                setFailure(reply, call, *failure);
+        });
     }
 
-    template <typename Query> QStringList query(QStringList& names, Query query)
+    template <typename Query> void query(Query query)
     {
-        QStringList ids;
-        names.clear();
-        if (InstanceActions* available = actions()) {
-            for (const InstanceActions::Entity& entity : query(*available)) {
+        m_object->forward([query](InstanceBus& bus, const QDBusMessage& call, QDBusMessage& reply) {
+            if (unavailable(bus, call, reply))
+                return;
+            QStringList ids, names;
+            for (const InstanceActions::Entity& entity : query(*bus.actions())) {
                 ids.append(entity.id);
                 names.append(entity.name);
             }
-        }
-        return ids;
+            reply << ids << names;
+        });
     }
 
     InstanceObject* m_object;
@@ -165,11 +239,24 @@ private:
 class SessionInstanceBus final : public InstanceBus
 {
 public:
-    SessionInstanceBus()
-        : m_connection(QDBusConnection::sessionBus())
-    { }
+    // A connection of its own (by name) is closed with it.
+    explicit SessionInstanceBus(QDBusConnection connection, QString ownConnectionName = {})
+        : m_connection(std::move(connection))
+        , m_ownConnectionName(std::move(ownConnectionName))
+    {
+        m_thread.setObjectName(QStringLiteral("Lumarel bus requests"));
+    }
 
-    ~SessionInstanceBus() override { unregisterInstance(); }
+    ~SessionInstanceBus() override
+    {
+        unregisterInstance();
+        m_thread.quit();
+        m_thread.wait();
+        // Its thread has ended: nothing runs on it any more.
+        delete m_object;
+        if (!m_ownConnectionName.isEmpty())
+            QDBusConnection::disconnectFromBus(m_ownConnectionName);
+    }
 
     bool isOtherInstanceRunning() override
     {
@@ -227,6 +314,8 @@ public:
         if (!m_object) {
             m_object = new InstanceObject(this);
             new ActionsAdaptor(m_object);
+            m_object->moveToThread(&m_thread);
+            m_thread.start();
         }
         if (!m_connection.registerObject(objectPath, m_object,
                 QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAdaptors)) {
@@ -272,7 +361,9 @@ private:
     }
 
     QDBusConnection m_connection;
-    InstanceObject* m_object = nullptr;
+    QString m_ownConnectionName;
+    QThread m_thread;
+    InstanceObject* m_object = nullptr; // lives on m_thread
     bool m_registered = false;
 };
 
@@ -280,7 +371,13 @@ private:
 
 std::unique_ptr<InstanceBus> InstanceBus::createSessionBus()
 {
-    return std::make_unique<SessionInstanceBus>();
+    return std::make_unique<SessionInstanceBus>(QDBusConnection::sessionBus());
+}
+
+std::unique_ptr<InstanceBus> InstanceBus::createOnBus(const QString& address, const QString& connectionName)
+{
+    return std::make_unique<SessionInstanceBus>(
+        QDBusConnection::connectToBus(address, connectionName), connectionName);
 }
 
 } // namespace lumarel

@@ -314,6 +314,11 @@ QStringList MediaExportJob::clipArguments(
     return arguments;
 }
 
+QString MediaExportJob::sourceReplacementRefusal()
+{
+    return tr("The clip would replace the media file it is made from.");
+}
+
 bool MediaExportJob::isSameFile(const QString& a, const QString& b)
 {
     struct stat first = {};
@@ -404,11 +409,22 @@ void MediaExportJob::startCopy(const QString& sourcePath, const QString& destina
     });
 }
 
-void MediaExportJob::startClip(const QString& sourcePath, const QString& destinationPath, double start,
-    double end, MediaClipFormat format)
+bool MediaExportJob::replacesSourceUnasked() const
 {
+    return !m_mayReplaceSource && isSameFile(m_source, m_destination);
+}
+
+void MediaExportJob::startClip(const QString& sourcePath, const QString& destinationPath, double start,
+    double end, MediaClipFormat format, bool mayReplaceSource)
+{
+    m_source = sourcePath;
     m_destination = destinationPath;
+    m_mayReplaceSource = mayReplaceSource;
     m_clipSeconds = std::max(end - start, 0.001);
+    if (replacesSourceUnasked()) {
+        QTimer::singleShot(0, this, [this] { finish(Status::failed, sourceReplacementRefusal()); });
+        return;
+    }
     const QString ffmpeg = tool(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty()) {
         QTimer::singleShot(0, this, [this] { finish(Status::failed, tr("ffmpeg is not installed.")); });
@@ -482,6 +498,11 @@ void MediaExportJob::finish(Status status, const QString& errorDescription)
 {
     if (m_status != Status::running)
         return;
+    // Checked again at the end: a link to the source may have taken the destination's name meanwhile.
+    if (status == Status::succeeded && replacesSourceUnasked()) {
+        finish(Status::failed, sourceReplacementRefusal());
+        return;
+    }
     if (status == Status::succeeded && !m_temporary.isEmpty()) {
         // Readable like any new file; the temporary was made private.
         QFile::setPermissions(m_temporary,

@@ -201,6 +201,25 @@ void UserDefaults::setJsonValue(const QString& key, const QJsonValue& value)
     set(key, value);
 }
 
+void UserDefaults::update(const QHash<QString, std::optional<QJsonValue>>& changes)
+{
+    QMutexLocker lock(&m_mutex);
+    bool changed = false;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        if (!it.value() || it.value()->isUndefined()) {
+            if (m_values.contains(it.key())) {
+                m_values.remove(it.key());
+                changed = true;
+            }
+        } else if (!containsNonFinite(*it.value())) {
+            m_values.insert(it.key(), *it.value());
+            changed = true;
+        }
+    }
+    if (changed)
+        save();
+}
+
 void UserDefaults::set(const QString& key, const QJsonValue& value)
 {
     QMutexLocker lock(&m_mutex);

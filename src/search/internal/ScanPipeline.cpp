@@ -565,8 +565,10 @@ private:
             const QStringList lines = splitLines(source.text);
             size_t found = 0;
             for (qsizetype i = 0; i < lines.size() && found < room; ++i) {
-                if (matcher.matches(lines.at(i))) {
-                    add(i + 1, makeMatchPreview(i, lines, m_contextCount));
+                const QString& line = lines.at(i);
+                if (matcher.matches(line)) {
+                    const qsizetype at = line.size() > previewLineLength ? matcher.matchStart(line) : 0;
+                    add(i + 1, makeMatchPreview(i, lines, m_contextCount, at));
                     ++found;
                 }
             }
@@ -616,15 +618,51 @@ private:
         return out;
     }
 
-    // The preview of a hit from the file's bytes, written into the reader's arena: only the lines it
-    // shows are decoded, straight into the preview.
+    // The part of the line at [start, end) that a preview shows: the whole line when it is short, else
+    // at most `wholeLineBytes` around `focus`, on character boundaries.
+    struct Shown
+    {
+        size_t start, end;
+        bool cutBefore, cutAfter;
+    };
+    static Shown shownPart(const unsigned char* p, size_t start, size_t end, size_t focus)
+    {
+        constexpr size_t limit = TextMatcher::wholeLineBytes;
+        if (end - start <= limit)
+            return {start, end, false, false};
+        focus = std::clamp(focus, start, end);
+        // A little before the match, most of the room after it.
+        size_t from = focus - std::min(focus - start, limit / 4);
+        const size_t to = std::min(end, from + limit);
+        from = std::max(start, std::min(from, to - limit));
+        size_t shownStart = from;
+        while (shownStart < to && (p[shownStart] & 0xC0) == 0x80)
+            ++shownStart;
+        const size_t shownEnd = to == end ? end : characterStart(p, to);
+        return {shownStart, shownEnd, shownStart > start, shownEnd < end};
+    }
+
+    // Writes the shown part of a line, with an ellipsis where it was cut.
+    static char16_t* writeShown(char16_t* out, const unsigned char* p, const Shown& shown)
+    {
+        if (shown.cutBefore)
+            *out++ = u'\u2026';
+        out = writeLine(out, p, shown.start, shown.end);
+        if (shown.cutAfter)
+            *out++ = u'\u2026';
+        return out;
+    }
+
+    // The preview of a hit from the file's bytes, written into the reader's arena: only the part of each
+    // line it shows is decoded, straight into the preview, so its size is bounded whatever the lines.
     QString bytePreview(
         const unsigned char* p, size_t n, const TextMatcher::LineHit& hit, ReaderScratch& scratch) const
     {
         TextArena& arena = scratch.previews;
         if (m_contextCount < 1) {
-            char16_t* out = arena.reserve(qsizetype(hit.end - hit.start));
-            char16_t* end = writeLine(out, p, hit.start, hit.end);
+            const Shown shown = shownPart(p, hit.start, hit.end, hit.match);
+            char16_t* out = arena.reserve(qsizetype(shown.end - shown.start + 2));
+            char16_t* end = writeShown(out, p, shown);
             // Trimmed as QString::trimmed trims.
             char16_t* begin = out;
             while (begin < end && QChar::isSpace(char32_t(*begin)))
@@ -655,10 +693,11 @@ private:
             rows.push_back({s, e});
             end = e;
         }
-        // A line's UTF-16 length is at most its byte length; a row adds a newline, its marker and number.
+        // A line's UTF-16 length is at most its byte length; a row adds a newline, its marker and number,
+        // and the cut marks.
         size_t room = 0;
         for (const Row& r : rows)
-            room += r.end - r.start + 28;
+            room += std::min(r.end - r.start, TextMatcher::wholeLineBytes) + 30;
         char16_t* const out = arena.reserve(qsizetype(room));
         char16_t* w = out;
         qint64 number = hit.lineIndex + 1 - qint64(hitRow);
@@ -670,7 +709,8 @@ private:
             w = writeNumber(w, number++);
             *w++ = u':';
             *w++ = u' ';
-            w = writeLine(w, p, rows[i].start, rows[i].end);
+            const size_t focus = i == hitRow ? hit.match : rows[i].start;
+            w = writeShown(w, p, shownPart(p, rows[i].start, rows[i].end, focus));
         }
         return arena.take(w - out);
     }

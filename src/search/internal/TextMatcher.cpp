@@ -109,10 +109,59 @@ bool TextMatcher::matches(QStringView text) const
     return false;
 }
 
-bool TextMatcher::lineMatches(const unsigned char* data, size_t start, size_t end) const
+qsizetype TextMatcher::matchStart(QStringView text) const
 {
-    const QString line = decodeUtf8(data + start, end - start, start == 0);
-    return matches(line);
+    switch (m_mode) {
+    case Mode::regex:
+        return m_regex.match(QString::fromRawData(text.data(), text.size())).capturedStart();
+    case Mode::exact:
+        return m_query.isEmpty() ? -1 : text.indexOf(m_query);
+    case Mode::folded: {
+        if (m_query.isEmpty())
+            return -1;
+        // Lowering ASCII keeps every index; other folding may not, so the shortest prefix that holds
+        // the match is sought instead.
+        if (isAscii(text))
+            return text.toString().toLower().indexOf(m_query);
+        if (!fold(text).contains(m_query))
+            return -1;
+        qsizetype low = 0, high = text.size();
+        while (low < high) {
+            const qsizetype middle = low + (high - low) / 2;
+            if (fold(text.first(middle)).contains(m_query))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return std::max<qsizetype>(low - m_query.size(), 0);
+    }
+    }
+    return -1;
+}
+
+std::optional<size_t> TextMatcher::lineMatch(const unsigned char* data, size_t start, size_t end) const
+{
+    // A stretch at a time, each ending on a character boundary, so no line is decoded whole.
+    size_t from = start;
+    for (;;) {
+        size_t to = end;
+        if (end - from > matchStretchBytes)
+            to = characterStart(data, from + matchStretchBytes);
+        const bool atFileStart = from == 0;
+        const QString text = decodeUtf8(data + from, to - from, atFileStart);
+        if (end - start <= wholeLineBytes) {
+            if (matches(text))
+                return start;
+        } else if (const qsizetype at = matchStart(text); at >= 0) {
+            const size_t mark
+                = atFileStart && to - from >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3
+                                                                                                         : 0;
+            return from + mark + utf8OffsetOfIndex(data + from + mark, to - from - mark, at);
+        }
+        if (to == end)
+            return std::nullopt;
+        from = characterStart(data, to - matchOverlapBytes);
+    }
 }
 
 // Without the popcnt instruction in the target, std::popcount is a library call per block.
@@ -203,8 +252,8 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
             if ((index & 1023) == 0 && isCancelled())
                 return false;
             const size_t end = lineEnd(p, n, start);
-            if (lineMatches(p, start, end)) {
-                hits.push_back({index, start, end});
+            if (const std::optional<size_t> match = lineMatch(p, start, end)) {
+                hits.push_back({index, start, end, *match});
                 if (hits.size() >= maximumHits)
                     return true;
             }
@@ -257,9 +306,9 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
         }
         const size_t start = std::min(lineStart, candidate);
         const size_t end = lineEnd(p, n, candidate);
-        const bool isMatch = candidate == needleAt || lineMatches(p, start, end);
-        if (isMatch) {
-            hits.push_back({lineIndex, start, end});
+        const std::optional<size_t> match = candidate == needleAt ? candidate : lineMatch(p, start, end);
+        if (match) {
+            hits.push_back({lineIndex, start, end, *match});
             if (hits.size() >= maximumHits)
                 break;
         }

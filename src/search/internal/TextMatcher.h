@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace lumarel::search_internal {
@@ -24,13 +25,23 @@ public:
 
     // Whether the whole string (a name or one line) holds a match.
     bool matches(QStringView text) const;
+    // Where the first match in the string starts (UTF-16 index), or -1.
+    qsizetype matchStart(QStringView text) const;
 
     struct LineHit
     {
         qint64 lineIndex = 0; // 0-based
         size_t start = 0; // the line's bytes
         size_t end = 0;
+        size_t match = 0; // where the match starts in a line too long to show whole, else the line's start
     };
+    // Lines longer than this many bytes are matched a stretch at a time, each stretch overlapping the one
+    // before by `matchOverlapBytes`, so that no line of any length is decoded whole. A match longer than
+    // the overlap that crosses from one stretch into the next is not found.
+    static constexpr size_t matchStretchBytes = size_t(1) << 20;
+    static constexpr size_t matchOverlapBytes = size_t(1) << 16;
+    // A line up to this many bytes is shown whole in a preview, so the place of its match is not sought.
+    static constexpr size_t wholeLineBytes = 400;
     // The matching lines of a file's bytes, first to last, at most `maximumHits`. False when the bytes
     // are not valid UTF-8 (then there is no text, and no hits) or the scan was cancelled.
     bool scanBytes(const unsigned char* data, size_t size, size_t maximumHits,
@@ -47,7 +58,8 @@ private:
         folded,
     };
 
-    bool lineMatches(const unsigned char* data, size_t start, size_t end) const;
+    // Where the first match in the line starts, in bytes; nothing when the line holds none.
+    std::optional<size_t> lineMatch(const unsigned char* data, size_t start, size_t end) const;
 
     Mode m_mode = Mode::exact;
     QString m_query; // exact: as entered; folded: folded

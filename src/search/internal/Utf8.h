@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -203,6 +204,27 @@ inline size_t lineStart(const unsigned char* p, size_t end)
     while (s > 0 && lineBreakBefore(p, s) == 0)
         --s;
     return s;
+}
+
+// The byte offset in valid UTF-8 at which the UTF-16 index `index` of its decoded text falls.
+inline size_t utf8OffsetOfIndex(const unsigned char* p, size_t n, qsizetype index)
+{
+    size_t i = 0;
+    for (qsizetype units = 0; i < n && units < index;) {
+        const unsigned char c = p[i];
+        const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        units += length == 4 ? 2 : 1;
+        i += length;
+    }
+    return std::min(i, n);
+}
+
+// `i` moved back to the first byte of the character it falls in.
+inline size_t characterStart(const unsigned char* p, size_t i)
+{
+    while (i > 0 && (p[i] & 0xC0) == 0x80)
+        --i;
+    return i;
 }
 
 inline bool isLineBreak(QChar c)
