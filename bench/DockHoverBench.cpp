@@ -7,6 +7,7 @@
 #include "dockview/ApplicationStateService.h"
 #include "dockview/DockContentWidget.h"
 #include "launcher/ItemActivityState.h"
+#include "support/FakeClock.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
@@ -48,6 +49,7 @@ LumarelConfig sideDock(int count, DockLabelMode labels)
 
 struct Panel
 {
+    FakeClock clock;
     FakePointerState pointer;
     FakeRunningApplications running;
     ApplicationStateService applications {running};
@@ -61,8 +63,9 @@ struct Panel
         DockContentView root;
         root.config = sideDock(40, labels);
         root.currentDockID = root.config.id;
-        widget = std::make_unique<DockContentWidget>(
-            root, nullptr, DockItemView::Services {&applications, &activity, &speechService, &pointer, {}});
+        DockItemView::Services services {&applications, &activity, &speechService, &pointer, {}};
+        services.clock = &clock;
+        widget = std::make_unique<DockContentWidget>(root, nullptr, services);
         widget->resize(482, 1060);
         widget->show();
         QApplication::processEvents();
@@ -79,7 +82,7 @@ struct Panel
     void frame(double y)
     {
         moveTo(QPointF(widget->contentLayout().itemFrames.at(0).center().x(), y));
-        widget->springClock().advance(0.016);
+        clock.stepFrames(1);
         QApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         QApplication::processEvents();
     }

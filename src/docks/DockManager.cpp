@@ -139,7 +139,7 @@ DockManager::~DockManager()
 {
     if (m_pendingApplyWorkItem)
         m_pendingApplyWorkItem->cancel();
-    for (const MainQueue::WorkItemRef& item : std::as_const(m_previewWorkItems))
+    for (const Clock::TaskRef& item : std::as_const(m_previewWorkItems))
         item->cancel();
     for (EdgeMonitor* monitor : std::as_const(m_edgeMonitors)) {
         monitor->stop();
@@ -149,9 +149,9 @@ DockManager::~DockManager()
         controller->deleteLater();
 }
 
-MainQueue& DockManager::queue() const
+Clock& DockManager::clock() const
 {
-    return m_services.panel.queue ? *m_services.panel.queue : MainQueue::eventLoop();
+    return m_services.panel.clock ? *m_services.panel.clock : Clock::desktop();
 }
 
 bool DockManager::hasPendingApply() const
@@ -198,7 +198,7 @@ void DockManager::scheduleApply(const AppSettings& settings)
     if (m_pendingApplyWorkItem)
         m_pendingApplyWorkItem->cancel();
     const QPointer<DockManager> self(this);
-    m_pendingApplyWorkItem = queue().asyncAfter(applyDelay, [self, settings] {
+    m_pendingApplyWorkItem = clock().asyncAfter(applyDelay, [self, settings] {
         if (self)
             self->apply(settings);
     });
@@ -224,12 +224,12 @@ void DockManager::revealDockTemporarily(const QUuid& dockID, double duration)
     if (indexOfDock(m_settingsStore.settings(), dockID) < 0)
         return;
     setTemporarilyActiveDockIDs(m_temporarilyActiveDockIDs + QSet<QUuid> {dockID});
-    if (const MainQueue::WorkItemRef previous = m_previewWorkItems.value(dockID))
+    if (const Clock::TaskRef previous = m_previewWorkItems.value(dockID))
         previous->cancel();
 
     const QPointer<DockManager> self(this);
     // The pinned show is not cancellable: a second reveal runs both.
-    queue().asyncAfter(revealShowDelay, [self, dockID] {
+    clock().asyncAfter(revealShowDelay, [self, dockID] {
         if (!self)
             return;
         if (DockPanelController* controller = self->m_panelControllers.value(dockID)) {
@@ -240,7 +240,7 @@ void DockManager::revealDockTemporarily(const QUuid& dockID, double duration)
             self->m_pendingRevealShows.insert(dockID);
         }
     });
-    m_previewWorkItems.insert(dockID, queue().asyncAfter(duration, [self, dockID] {
+    m_previewWorkItems.insert(dockID, clock().asyncAfter(duration, [self, dockID] {
         if (!self)
             return;
         self->m_previewWorkItems.remove(dockID);

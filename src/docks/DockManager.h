@@ -3,10 +3,10 @@
 #include "docks/DockPanelController.h"
 #include "docks/InternalItemDragRecord.h"
 #include "docks/ItemProvider.h"
-#include "docks/MainQueue.h"
 #include "docks/TriggerBoundaryPreviewController.h"
 #include "launcher/ItemActionSink.h"
 #include "model/AppSettings.h"
+#include "platform/Clock.h"
 
 #include <QHash>
 #include <QObject>
@@ -148,7 +148,7 @@ private:
         bool pinned = false;
     };
 
-    MainQueue& queue() const;
+    Clock& clock() const;
     void wireCallbacks(DockPanelController& controller, const QUuid& dockID);
     void reloadAppleScript(const DockItem& item, const QUuid& dockID);
     // After an item edit the store took: cancels the pending apply and applies its record at once.
@@ -172,9 +172,9 @@ private:
     QHash<QUuid, EdgeMonitor*> m_edgeMonitors;
     QList<QUuid> m_activeOrder;
     std::optional<AppSettings> m_lastAppliedSettings;
-    MainQueue::WorkItemRef m_pendingApplyWorkItem;
+    Clock::TaskRef m_pendingApplyWorkItem;
     QSet<QUuid> m_temporarilyActiveDockIDs;
-    QHash<QUuid, MainQueue::WorkItemRef> m_previewWorkItems;
+    QHash<QUuid, Clock::TaskRef> m_previewWorkItems;
     // Revealed Mini-Docks whose panel did not exist yet when their pinned show ran.
     QSet<QUuid> m_pendingRevealShows;
     std::optional<QUuid> m_editingDockID;

@@ -61,9 +61,9 @@ ScreenGeometry& DockPanelController::screens() const
     return m_services.screens ? *m_services.screens : ScreenGeometry::desktop();
 }
 
-MainQueue& DockPanelController::queue() const
+Clock& DockPanelController::clock() const
 {
-    return m_services.queue ? *m_services.queue : MainQueue::eventLoop();
+    return m_services.clock ? *m_services.clock : Clock::desktop();
 }
 
 EffectiveConfigEnvironment DockPanelController::environment() const
@@ -72,7 +72,7 @@ EffectiveConfigEnvironment DockPanelController::environment() const
                                   : EffectiveConfigEnvironment::current(pointer(), screens());
 }
 
-void DockPanelController::cancel(MainQueue::WorkItemRef& item)
+void DockPanelController::cancel(Clock::TaskRef& item)
 {
     if (item)
         item->cancel();
@@ -117,7 +117,7 @@ void DockPanelController::scheduleShow()
 {
     cancel(m_hideWorkItem);
     const QPointer<DockPanelController> self(this);
-    m_showWorkItem = queue().asyncAfter(m_config.triggerDelay, [self] {
+    m_showWorkItem = clock().asyncAfter(m_config.triggerDelay, [self] {
         if (self)
             self->show();
     });
@@ -143,7 +143,7 @@ void DockPanelController::show()
     installPassthroughMonitors();
     m_panel->setIgnoresMouseEvents(true);
     installShiftMonitors();
-    m_suppressHideUntil = queue().now() + showSuppressionSeconds;
+    m_suppressHideUntil = clock().uptime() + showSuppressionSeconds;
 
     const QPointF origin(m_panel->frame().x(), m_panel->frame().y());
     QPointF start = origin;
@@ -177,7 +177,7 @@ void DockPanelController::scheduleHide()
     cancel(m_showWorkItem);
     cancel(m_hideWorkItem);
     const QPointer<DockPanelController> self(this);
-    m_hideWorkItem = queue().asyncAfter(std::max(m_config.autoHideDelay, minimumHideDelay), [self] {
+    m_hideWorkItem = clock().asyncAfter(std::max(m_config.autoHideDelay, minimumHideDelay), [self] {
         if (self)
             self->scheduledHide();
     });
@@ -185,7 +185,7 @@ void DockPanelController::scheduleHide()
 
 void DockPanelController::scheduledHide()
 {
-    if (!m_panel->isVisible() || !mayAutoHide() || queue().now() < m_suppressHideUntil)
+    if (!m_panel->isVisible() || !mayAutoHide() || clock().uptime() < m_suppressHideUntil)
         return;
     if (containsPoint(interactiveRectInScreen(), pointer().mouseLocation()))
         return;
@@ -194,7 +194,7 @@ void DockPanelController::scheduledHide()
 
 void DockPanelController::handleAutoHideEvent()
 {
-    if (!m_panel->isVisible() || !mayAutoHide() || queue().now() < m_suppressHideUntil)
+    if (!m_panel->isVisible() || !mayAutoHide() || clock().uptime() < m_suppressHideUntil)
         return;
     if (containsPoint(interactiveRectInScreen(), pointer().mouseLocation()))
         cancel(m_hideWorkItem);
@@ -437,7 +437,7 @@ void DockPanelController::menuWillOpen()
 void DockPanelController::menuDidClose()
 {
     m_isMenuOpen = false;
-    m_suppressHideUntil = queue().now() + menuCloseSuppressionSeconds;
+    m_suppressHideUntil = clock().uptime() + menuCloseSuppressionSeconds;
     if (m_panel->isVisible() && mayAutoHide()) {
         installMouseMonitors();
         scheduleHide();

@@ -4,8 +4,8 @@
 #include "docks/DockContentView.h"
 #include "docks/DockPanel.h"
 #include "docks/EffectiveConfiguration.h"
-#include "docks/MainQueue.h"
 #include "model/LumarelConfig.h"
+#include "platform/Clock.h"
 #include "platform/PointerState.h"
 
 #include <QObject>
@@ -32,7 +32,7 @@ struct DockPanelServices
     DockContentHostingView::Factory makeContentView;
     PointerState* pointer = nullptr;
     ScreenGeometry* screens = nullptr;
-    MainQueue* queue = nullptr;
+    Clock* clock = nullptr;
     // Null: no web page is checked.
     WebsiteChangeMonitorService* websiteMonitor = nullptr;
     // Where the content's clicks and item menus send their actions; null: they do nothing.
@@ -137,11 +137,11 @@ public:
     void releaseWhenHidden();
 
 private:
-    static bool isPending(const MainQueue::WorkItemRef& item)
+    static bool isPending(const Clock::TaskRef& item)
     {
         return item && !item->isCancelled() && !item->hasRun();
     }
-    static void cancel(MainQueue::WorkItemRef& item);
+    static void cancel(Clock::TaskRef& item);
     bool mayAutoHide() const;
     void scheduledHide();
     void handleAutoHideEvent();
@@ -151,7 +151,7 @@ private:
 
     PointerState& pointer() const;
     ScreenGeometry& screens() const;
-    MainQueue& queue() const;
+    Clock& clock() const;
 
     LumarelConfig m_config;
     QList<LumarelConfig> m_allDocks;
@@ -161,8 +161,8 @@ private:
     std::unique_ptr<DockPanel> m_panel;
     DockContentView m_contentView;
     LumarelConfig m_shownConfig;
-    MainQueue::WorkItemRef m_showWorkItem;
-    MainQueue::WorkItemRef m_hideWorkItem;
+    Clock::TaskRef m_showWorkItem;
+    Clock::TaskRef m_hideWorkItem;
     PointerState::MonitorToken m_globalMouseMonitor = 0;
     PointerState::MonitorToken m_localMouseMonitor = 0;
     PointerState::MonitorToken m_panelPassthroughGlobalMonitor = 0;

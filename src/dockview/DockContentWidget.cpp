@@ -68,20 +68,19 @@ DockContentWidget::DockContentWidget(
     DockContentView rootView, QWidget* parent, DockItemView::Services services)
     : DockContentHostingView(std::move(rootView), parent)
     , m_services(services)
+    , m_clock(services.clock ? *services.clock : Clock::desktop())
     , m_contentState(
           DockContentHostingView::rootView().config, DockContentHostingView::rootView().externalDropState)
     , m_scroller(DockContentHostingView::rootView().initialVerticalScroll,
           DockContentHostingView::rootView().onVerticalScrollOffsetChanged)
     , m_router([this](const QPointF& point) { return dropTargetAt(point); },
           [this](const DropTargetKey& key) { return dropDelegateFor(key); })
+    , m_springClock(m_clock)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     // Screen readers read and press the painted items through accessible children of their own.
     DockContentAccessible::installFactory();
-    m_longPress.setSingleShot(true);
-    m_longPress.setInterval(longPressMilliseconds);
-    connect(&m_longPress, &QTimer::timeout, this, [this] { longPressFired(); });
 
     ApplicationStateService& applications
         = m_services.applicationState ? *m_services.applicationState : ApplicationStateService::shared();
@@ -403,8 +402,8 @@ void DockContentWidget::mouseMoveEvent(QMouseEvent* event)
     if (!m_isHoveringDock)
         handleDockHoverChanged(true);
     setPointerItem(itemIndexAt(event->position()));
-    if (m_longPress.isActive() && QLineF(m_pressPosition, event->position()).length() > longPressSlop)
-        m_longPress.stop();
+    if (m_longPress && QLineF(m_pressPosition, event->position()).length() > longPressSlop)
+        std::exchange(m_longPress, nullptr)->cancel();
     if (m_pressedItem && event->buttons().testFlag(Qt::LeftButton)
         && (event->position() - m_pressPosition).manhattanLength() >= QApplication::startDragDistance()) {
         startItemDrag(*m_pressedItem);
@@ -417,7 +416,8 @@ void DockContentWidget::mouseMoveEvent(QMouseEvent* event)
 
 void DockContentWidget::startItemDrag(int index)
 {
-    m_longPress.stop();
+    if (m_longPress)
+        std::exchange(m_longPress, nullptr)->cancel();
     m_pressedItem.reset();
     // Copies: a drop into this panel rebuilds it, and this widget with it, before the drag returns.
     const DockItem item = itemView(index).item();
@@ -533,15 +533,19 @@ void DockContentWidget::mousePressEvent(QMouseEvent* event)
     m_pressedItem = index;
     m_pressPosition = event->position();
     m_pressGlobalPosition = event->globalPosition().toPoint();
-    if (index)
-        m_longPress.start();
+    if (m_longPress)
+        m_longPress->cancel();
+    m_longPress = index ? m_clock.asyncAfter(
+                      longPressMilliseconds / 1000.0, [this] { longPressFired(); }, this)
+                        : nullptr;
 }
 
 void DockContentWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    m_longPress.stop();
+    if (m_longPress)
+        std::exchange(m_longPress, nullptr)->cancel();
     const std::optional<int> pressed = std::exchange(m_pressedItem, std::nullopt);
     if (!pressed || itemIndexAt(event->position()) != pressed)
         return;

@@ -13,7 +13,6 @@
 #include <QPixmap>
 #include <QPoint>
 #include <QPointF>
-#include <QTimer>
 #include <QUuid>
 
 #include <memory>
@@ -119,6 +118,7 @@ private:
     void paintEmpty(QPainter& painter) const;
 
     DockItemView::Services m_services;
+    Clock& m_clock;
     std::vector<std::unique_ptr<DockItemView>> m_itemViews;
     DockContentLayout m_layout;
 
@@ -165,7 +165,7 @@ private:
     std::optional<int> m_pressedItem;
     QPointF m_pressPosition;
     QPoint m_pressGlobalPosition;
-    QTimer m_longPress;
+    Clock::TaskRef m_longPress;
 };
 
 } // namespace lumarel

@@ -30,6 +30,7 @@ class AccessibilitySpeechService;
 class ApplicationCatalog;
 class Applications;
 class ApplicationStateService;
+class Clock;
 class DockExternalDropState;
 class ItemActivityState;
 class PointerState;
@@ -84,6 +85,8 @@ public:
         QPointer<ItemActionSink> actions = nullptr;
         // Which applications open a dropped file; null: the desktop's.
         ApplicationCatalog* applicationCatalog = nullptr;
+        // Where the springs' frames come from; null: the desktop's.
+        Clock* clock = nullptr;
     };
 
     enum class EdgeIndicator

@@ -6,45 +6,60 @@
 
 namespace lumarel {
 
-SpringClock::SpringClock(QObject* parent)
+SpringClock::SpringClock(Clock& clock, QObject* parent)
     : QObject(parent)
-{
-    m_timer.setInterval(frameIntervalMs);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &SpringClock::frame);
-}
+    , m_clock(clock)
+{ }
 
 SpringClock::~SpringClock()
 {
+    stopFrames();
     for (SpringValue* spring : m_moving)
         spring->m_clock = nullptr;
+}
+
+void SpringClock::requestFrame()
+{
+    m_running = true;
+    if (m_frame && m_frame->isPending())
+        return;
+    m_frame = m_clock.nextFrame([this] { frame(); }, this);
+}
+
+void SpringClock::stopFrames()
+{
+    m_running = false;
+    if (m_frame)
+        std::exchange(m_frame, nullptr)->cancel();
 }
 
 void SpringClock::wake(SpringValue* spring)
 {
     if (std::find(m_moving.begin(), m_moving.end(), spring) == m_moving.end())
         m_moving.push_back(spring);
-    if (!m_timer.isActive()) {
-        m_elapsed.start();
-        m_timer.start();
+    if (!isRunning()) {
+        m_lastFrame = m_clock.uptime();
+        requestFrame();
     }
 }
 
 void SpringClock::forget(SpringValue* spring)
 {
     m_moving.erase(std::remove(m_moving.begin(), m_moving.end(), spring), m_moving.end());
-    if (m_moving.empty() && m_timer.isActive()) {
-        m_timer.stop();
+    if (m_moving.empty() && isRunning()) {
+        stopFrames();
         Q_EMIT stopped();
     }
 }
 
 void SpringClock::advance(double seconds)
 {
+    m_lastFrame = m_clock.uptime();
     if (m_moving.empty()) {
-        m_timer.stop();
+        stopFrames();
         return;
     }
+    const bool wasRunning = isRunning();
     // Stepping may settle springs (and a handler may delete some): work on a copy.
     const std::vector<SpringValue*> moving = m_moving;
     for (SpringValue* spring : moving)
@@ -53,9 +68,11 @@ void SpringClock::advance(double seconds)
     m_moving.erase(std::remove_if(m_moving.begin(), m_moving.end(),
                        [](const SpringValue* spring) { return !spring->isMoving(); }),
         m_moving.end());
-    const bool stopping = m_moving.empty() && m_timer.isActive();
+    const bool stopping = m_moving.empty() && wasRunning;
     if (m_moving.empty())
-        m_timer.stop();
+        stopFrames();
+    else
+        requestFrame();
     Q_EMIT advanced();
     if (stopping)
         Q_EMIT stopped();
@@ -63,8 +80,9 @@ void SpringClock::advance(double seconds)
 
 void SpringClock::frame()
 {
-    const double seconds = m_elapsed.restart() / 1000.0;
-    advance(seconds > 0 ? seconds : frameIntervalMs / 1000.0);
+    m_frame.reset();
+    const double seconds = m_clock.uptime() - m_lastFrame;
+    advance(seconds > 0 ? seconds : Clock::frameInterval);
 }
 
 } // namespace lumarel

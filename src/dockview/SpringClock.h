@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "platform/Clock.h"
+
 #include <QObject>
-#include <QTimer>
 
 #include <vector>
 
@@ -10,22 +10,21 @@ namespace lumarel {
 
 class SpringValue;
 
-// The one frame clock of a view's springs: a frame at most every 16 ms, and only while one of them moves.
-// Each frame advances every moving spring by the time that passed and then reports `advanced` once, so a
-// view repaints once per frame however many springs moved.
+// The one frame clock of a view's springs: it takes a frame from the program's clock while one of them
+// moves, and none otherwise. Each frame advances every moving spring by the time that passed and then
+// reports `advanced` once, so a view repaints once per frame however many springs moved.
 class SpringClock : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int frameIntervalMs = 16;
-
-    explicit SpringClock(QObject* parent = nullptr);
+    explicit SpringClock(Clock& clock, QObject* parent = nullptr);
     ~SpringClock() override;
 
-    bool isRunning() const { return m_timer.isActive(); }
+    // Frames come while a spring moves.
+    bool isRunning() const { return m_running; }
     int movingCount() const { return int(m_moving.size()); }
-    // Advances every moving spring by `seconds` (the timer does this by itself; tests and benchmarks call
-    // it to step time by hand).
+    // Advances every moving spring by `seconds` (the frames do this by themselves; benchmarks call it to
+    // step time by hand).
     void advance(double seconds);
 
 Q_SIGNALS:
@@ -38,10 +37,14 @@ private:
     friend class SpringValue;
     void wake(SpringValue* spring);
     void forget(SpringValue* spring);
+    void requestFrame();
+    void stopFrames();
     void frame();
 
-    QTimer m_timer;
-    QElapsedTimer m_elapsed;
+    Clock& m_clock;
+    Clock::TaskRef m_frame;
+    bool m_running = false;
+    double m_lastFrame = 0;
     std::vector<SpringValue*> m_moving;
 };
 

@@ -29,10 +29,7 @@ SpringValue::SpringValue(double initial, Parameters parameters, QObject* parent)
     , m_parameters(parameters)
     , m_value(initial)
     , m_target(initial)
-{
-    m_frames.setInterval(frameIntervalMs);
-    connect(&m_frames, &QTimer::timeout, this, &SpringValue::frame);
-}
+{ }
 
 SpringValue::SpringValue(double initial, Parameters parameters, SpringClock* clock, QObject* parent)
     : SpringValue(initial, parameters, parent)
@@ -54,18 +51,13 @@ void SpringValue::setTarget(double target)
     if (m_moving)
         return;
     m_moving = true;
-    if (m_clock) {
+    if (m_clock)
         m_clock->wake(this);
-    } else {
-        m_elapsed.start();
-        m_frames.start();
-    }
 }
 
 void SpringValue::stop()
 {
     m_moving = false;
-    m_frames.stop();
     if (m_clock)
         m_clock->forget(this);
 }
@@ -94,15 +86,8 @@ void SpringValue::step(double seconds)
         m_value = m_target;
         m_velocity = 0;
         m_moving = false;
-        m_frames.stop();
     }
     Q_EMIT valueChanged(m_value);
-}
-
-void SpringValue::frame()
-{
-    const double seconds = m_elapsed.restart() / 1000.0;
-    step(seconds > 0 ? seconds : frameIntervalMs / 1000.0);
 }
 
 } // namespace lumarel

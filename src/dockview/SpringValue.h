@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 
 namespace lumarel {
 
 class SpringClock;
 
-// A number that follows its target like a mass on a damped spring, stepped while it moves: by the clock it
-// is given (one clock drives all the springs of a view), else by a frame timer of its own. Used for the
-// cells' magnification and their movement around an insertion point.
+// A number that follows its target like a mass on a damped spring, stepped while it moves: by the spring
+// clock it is given (one clock drives all the springs of a view), else only by step(). Used for the cells'
+// magnification and their movement around an insertion point.
 class SpringValue : public QObject
 {
     Q_OBJECT
@@ -24,8 +22,6 @@ public:
         // A spring given by the time of one oscillation and the fraction of critical damping.
         static Parameters fromResponse(double response, double dampingFraction);
     };
-
-    static constexpr int frameIntervalMs = 16;
 
     explicit SpringValue(double initial, Parameters parameters, QObject* parent = nullptr);
     SpringValue(double initial, Parameters parameters, SpringClock* clock, QObject* parent = nullptr);
@@ -47,7 +43,6 @@ Q_SIGNALS:
 
 private:
     friend class SpringClock;
-    void frame();
     void stop();
 
     Parameters m_parameters;
@@ -56,8 +51,6 @@ private:
     double m_value = 0;
     double m_velocity = 0;
     double m_target = 0;
-    QTimer m_frames;
-    QElapsedTimer m_elapsed;
 };
 
 } // namespace lumarel

@@ -1,7 +1,7 @@
 #include "settings_ui/DiagnosticsSection.h"
 
+#include "platform/Clock.h"
 #include "platform/Workspace.h"
-#include "settings_ui/DelayScheduler.h"
 #include "widgets/SettingsHelpButton.h"
 #include "settings_ui/SupportMessage.h"
 #include "store/SettingsStore.h"
@@ -98,7 +98,8 @@ void DiagnosticsSection::copyDiagnostics()
     QGuiApplication::clipboard()->setText(report());
     setDiagnosticsCopied(true);
     // Every copy schedules its own reset; none is cancelled.
-    m_services.delays->schedule(copiedConfirmationMs, this, [this] { setDiagnosticsCopied(false); });
+    m_services.clock->asyncAfter(
+        copiedConfirmationMs / 1000.0, [this] { setDiagnosticsCopied(false); }, this);
 }
 
 QString DiagnosticsSection::supportMessageBody() const

@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace lumarel {
 
-class DelayScheduler;
+class Clock;
 class SettingsStore;
 class Workspace;
 struct AppSettings;
@@ -26,7 +26,7 @@ public:
     {
         SettingsStore* settingsStore = nullptr;
         Workspace* workspace = nullptr;
-        DelayScheduler* delays = nullptr;
+        Clock* clock = nullptr;
         std::function<QString(const AppSettings&)> makeDiagnosticsReport;
         std::function<void()> restoreFromBackup;
         QString supportEmail;

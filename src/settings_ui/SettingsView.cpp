@@ -7,7 +7,6 @@
 #include "platform/UserDefaults.h"
 #include "settings_ui/AccessibilityOverrideSheet.h"
 #include "settings_ui/AutomationHistoryPanel.h"
-#include "settings_ui/DelayScheduler.h"
 #include "settings_ui/DisplayedDocks.h"
 #include "settings_ui/ImportExportRow.h"
 #include "settings_ui/LaunchAtLoginState.h"
@@ -106,7 +105,7 @@ SettingsView::SettingsView(SettingsViewServices services, QWidget* parent)
 {
     setAccessibleName(tr("Lumarel Settings"));
     m_sortDocksAlphabetically = m_services.userDefaults->boolValue(sortAlphabeticallyKey).value_or(false);
-    m_delays = m_services.delays ? m_services.delays : &DelayScheduler::standard();
+    m_clock = m_services.clock ? m_services.clock : &Clock::desktop();
     m_transferActions
         = new SettingsTransferActions({m_services.settingsStore, m_services.alerts, m_services.panels,
                                           m_services.workspace, m_services.sharing},
@@ -419,7 +418,7 @@ StatusColumn* SettingsView::buildStatusColumn()
     services.resetDefaults = [this] { resetDefaults(); };
     services.diagnostics.settingsStore = m_services.settingsStore;
     services.diagnostics.workspace = m_services.workspace;
-    services.diagnostics.delays = m_delays;
+    services.diagnostics.clock = m_clock;
     services.diagnostics.makeDiagnosticsReport = m_services.makeDiagnosticsReport;
     services.diagnostics.restoreFromBackup = [this] { m_transferActions->restoreFromBackup(); };
     services.diagnostics.supportEmail = m_services.supportEmail;
@@ -554,24 +553,25 @@ bool SettingsView::isSearching() const
 void SettingsView::setLastTransferStatus(const std::optional<QString>& status)
 {
     m_lastTransferStatus = status;
-    if (!status && m_transferStatusClearTask) {
-        m_delays->cancel(*m_transferStatusClearTask);
-        m_transferStatusClearTask.reset();
-    }
+    if (!status && m_transferStatusClearTask)
+        std::exchange(m_transferStatusClearTask, nullptr)->cancel();
     m_importExportRow->setTransferStatus(status);
 }
 
 void SettingsView::showTransferStatus(const QString& message)
 {
     if (m_transferStatusClearTask)
-        m_delays->cancel(*m_transferStatusClearTask);
+        m_transferStatusClearTask->cancel();
     m_lastTransferStatus = message;
     m_importExportRow->setTransferStatus(message);
     // Only the latest status's step may clear it: each new one gets its full time.
-    m_transferStatusClearTask = m_delays->schedule(transferStatusMs, this, [this] {
-        m_transferStatusClearTask.reset();
-        setLastTransferStatus(std::nullopt);
-    });
+    m_transferStatusClearTask = m_clock->asyncAfter(
+        transferStatusMs / 1000.0,
+        [this] {
+            m_transferStatusClearTask.reset();
+            setLastTransferStatus(std::nullopt);
+        },
+        this);
 }
 
 void SettingsView::setShowingAccessibilityOverride(bool showing)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AppSettings.h"
+#include "platform/Clock.h"
 #include "settings_ui/DockEditorFactory.h"
 #include "settings_ui/MiniDockEditorRequest.h"
 
@@ -27,7 +28,6 @@ namespace lumarel {
 class AccessibilityOverrideSheet;
 class AlertPresenter;
 class AppleScriptCommandHistory;
-class DelayScheduler;
 class ImportExportRow;
 class LaunchAtLoginState;
 class MiniDockSharing;
@@ -64,8 +64,8 @@ struct SettingsViewServices
     // Null: the column shows no Launch at Login toggle.
     LaunchAtLoginState* launchAtLogin = nullptr;
     AppleScriptCommandHistory* appleScriptHistory = nullptr;
-    // Null: DelayScheduler::standard().
-    DelayScheduler* delays = nullptr;
+    // The status texts' lifetimes; null: the desktop's.
+    Clock* clock = nullptr;
     std::function<QString(const AppSettings&)> makeDiagnosticsReport;
     QString shortVersion;
     QString build;
@@ -206,9 +206,9 @@ private:
     MiniDockSelectionConnector* m_connector = nullptr;
     bool m_connectorUpdateScheduled = false;
     std::optional<QString> m_lastTransferStatus;
-    DelayScheduler* m_delays = nullptr;
+    Clock* m_clock = nullptr;
     // The pending step that clears the status; only the latest may.
-    std::optional<quint64> m_transferStatusClearTask;
+    Clock::TaskRef m_transferStatusClearTask;
     bool m_showingAccessibilityOverride = false;
     QUuid m_appleScriptRefreshID = QUuid::createUuid();
     bool m_showDiagnosticsColumn = false;

@@ -16,7 +16,6 @@
 #include "support/LogCapture.h"
 
 #include "FakeDockPanel.h"
-#include "FakeMainQueue.h"
 #include "support/ModelBuilders.h"
 
 #include <QMimeData>
@@ -64,7 +63,7 @@ LumarelConfig dock(const QString& name, ScreenEdge edge, bool enabled)
     return config;
 }
 
-// A store over a temporary folder and a manager with fake panels, pointer, queue and outline on one
+// A store over a temporary folder and a manager with fake panels, pointer, clock and outline on one
 // 1920 x 1080 screen.
 class DockManagerTest : public ::testing::Test
 {
@@ -103,7 +102,7 @@ protected:
         services.panel.makePanel = panels.function();
         services.panel.pointer = &pointer;
         services.panel.screens = &screens;
-        services.panel.queue = &queue;
+        services.panel.clock = &m_clock;
         services.panel.environment = [] {
             EffectiveConfigEnvironment env;
             env.visibleHeight = [] { return std::optional<double>(1080); };
@@ -135,7 +134,7 @@ protected:
     void settle(double seconds = DockManager::applyDelay)
     {
         drainEvents();
-        queue.advance(seconds);
+        m_clock.advance(seconds);
     }
 
     // The panel of the newest controller of that Mini-Dock.
@@ -172,7 +171,6 @@ protected:
     FakeClock m_clock;
     FakePointerState pointer;
     FixedScreenGeometry screens {{QRect(0, 0, 1920, 1080)}};
-    FakeMainQueue queue;
     FakePanelFactory panels;
     std::shared_ptr<OutlineRecord> outline = std::make_shared<OutlineRecord>();
     // What the panels' open, open-all, Automator and reveal actions reach.
@@ -343,15 +341,15 @@ TEST_F(DockManagerTest, TouchingTheStripShowsAfterTheTriggerDelayAndLeavingHides
     settle();
     const QUuid id = settings.docks[0].id;
     pointer.moveTo({0, 540});
-    queue.advance(0.19);
+    m_clock.advance(0.19);
     EXPECT_FALSE(panelOf(id).visible);
-    queue.advance(0.02);
+    m_clock.advance(0.02);
     EXPECT_TRUE(panelOf(id).visible);
-    queue.advance(0.5);
+    m_clock.advance(0.5);
     pointer.moveTo({900, 540});
-    queue.advance(0.39);
+    m_clock.advance(0.39);
     EXPECT_TRUE(panelOf(id).visible);
-    queue.advance(0.02);
+    m_clock.advance(0.02);
     EXPECT_FALSE(panelOf(id).visible);
 }
 
@@ -370,16 +368,16 @@ TEST_F(DockManagerTest, TheSharedPollAloneTriggersAfterTheDelay)
 
     pointer.place({0, 540});
     pointer.tickPolls();
-    queue.advance(0.19);
+    m_clock.advance(0.19);
     EXPECT_FALSE(panelOf(left).visible);
-    queue.advance(0.02);
+    m_clock.advance(0.02);
     EXPECT_TRUE(panelOf(left).visible);
     EXPECT_FALSE(panelOf(right).visible);
     EXPECT_EQ(pointer.pollIntervalMs(), DockPanelController::globalMonitorIntervalMs);
 
     pointer.place({900, 540});
     pointer.tickPolls();
-    queue.advance(0.41);
+    m_clock.advance(0.41);
     EXPECT_FALSE(panelOf(left).visible) << "leaving the strip hides after the auto-hide delay";
     EXPECT_EQ(pointer.pollIntervalMs(), 80) << "back to the strips' pace once the panel is gone";
 }
@@ -395,7 +393,7 @@ TEST_F(DockManagerTest, EnablingADockShowsItOnceThenItHides)
     settle();
     ASSERT_TRUE(manager->panelController(id));
     EXPECT_TRUE(panelOf(id).visible);
-    queue.advance(0.41);
+    m_clock.advance(0.41);
     EXPECT_FALSE(panelOf(id).visible);
 }
 
@@ -411,13 +409,13 @@ TEST_F(DockManagerTest, ChangesAreCoalescedIntoOneApplyOfTheLastRecord)
         changed.docks[0].name = QStringLiteral("Left %1").arg(i);
         store->setSettings(changed);
         drainEvents();
-        queue.advance(0.1);
+        m_clock.advance(0.1);
     }
     EXPECT_EQ(panels.records().size(), before) << "nothing applied within the burst";
-    queue.advance(0.1);
+    m_clock.advance(0.1);
     EXPECT_EQ(panels.records().size(), before + 1);
     EXPECT_EQ(manager->lastAppliedSettings()->docks[0].name, QStringLiteral("Left 2"));
-    queue.advance(5);
+    m_clock.advance(5);
     EXPECT_EQ(panels.records().size(), before + 1);
 }
 
@@ -433,7 +431,7 @@ TEST_F(DockManagerTest, PinnedPanelStaysPinnedAcrossApplies)
         manager->apply(store->settings());
     EXPECT_TRUE(manager->panelController(id)->isPinnedOpen());
     EXPECT_TRUE(panelOf(id).visible);
-    queue.advance(10);
+    m_clock.advance(10);
     EXPECT_TRUE(panelOf(id).visible);
     EXPECT_TRUE(manager->toggleDock(id));
     EXPECT_FALSE(panelOf(id).visible);
@@ -518,7 +516,7 @@ TEST_F(DockManagerTest, SameTemporarySetOrEditingStateSchedulesNothing)
     const QSet<QUuid> set {settings.docks[0].id};
     manager->setTemporarilyActiveDockIDs(set);
     EXPECT_TRUE(manager->hasPendingApply());
-    queue.advance(0.2);
+    m_clock.advance(0.2);
     manager->setTemporarilyActiveDockIDs(set);
     EXPECT_FALSE(manager->hasPendingApply());
 
@@ -550,7 +548,7 @@ TEST_F(DockManagerTest, PreviewIsPinnedDisplayOnlyWithoutStrip)
     EXPECT_TRUE(panelOf(edited.id).visible);
     EXPECT_TRUE(panelOf(edited.id).ignoresMouseEvents);
     EXPECT_FALSE(manager->edgeMonitor(edited.id));
-    queue.advance(10);
+    m_clock.advance(10);
     EXPECT_TRUE(panelOf(edited.id).visible);
 
     manager->setEditingDock(edited.id, false);
@@ -581,7 +579,7 @@ TEST_F(DockManagerTest, ActiveDockShowsOnceMoreWhenItsPreviewEndsThenHides)
     EXPECT_TRUE(manager->edgeMonitor(edited.id));
     EXPECT_TRUE(panelOf(edited.id).visible);
     EXPECT_FALSE(panelOf(edited.id).ignoresMouseEvents);
-    queue.advance(0.41);
+    m_clock.advance(0.41);
     EXPECT_FALSE(panelOf(edited.id).visible);
 }
 
@@ -593,17 +591,17 @@ TEST_F(DockManagerTest, RevealShowsPinnedAndEndsAfterTheDuration)
     settle();
     const QUuid id = settings.docks[0].id;
     manager->revealDockTemporarily(id, 3.0);
-    queue.advance(0.15);
+    m_clock.advance(0.15);
     EXPECT_TRUE(manager->panelController(id)->isPinnedOpen());
     EXPECT_TRUE(panelOf(id).visible);
-    queue.advance(0.05); // the apply of the changed set
+    m_clock.advance(0.05); // the apply of the changed set
     EXPECT_TRUE(manager->panelController(id)->isPinnedOpen());
     EXPECT_TRUE(panelOf(id).visible);
-    queue.advance(1.0);
+    m_clock.advance(1.0);
     manager->revealDockTemporarily(id, 3.0); // restarts the period
-    queue.advance(2.9);
+    m_clock.advance(2.9);
     EXPECT_TRUE(panelOf(id).visible);
-    queue.advance(0.11);
+    m_clock.advance(0.11);
     EXPECT_FALSE(panelOf(id).visible);
     EXPECT_FALSE(manager->temporarilyActiveDockIDs().contains(id));
 }
@@ -616,15 +614,15 @@ TEST_F(DockManagerTest, RevealOfADisabledDockShowsOnceItsPanelExists)
     settle();
     const QUuid id = settings.docks[0].id;
     manager->revealDockTemporarily(id, 3.0);
-    queue.advance(0.15);
+    m_clock.advance(0.15);
     EXPECT_FALSE(manager->panelController(id)) << "no panel yet when the pinned show runs";
-    queue.advance(0.05);
+    m_clock.advance(0.05);
     ASSERT_TRUE(manager->panelController(id));
     EXPECT_TRUE(manager->panelController(id)->isPinnedOpen());
     EXPECT_TRUE(panelOf(id).visible);
-    queue.advance(2.81);
+    m_clock.advance(2.81);
     EXPECT_FALSE(panelOf(id).visible);
-    queue.advance(0.2);
+    m_clock.advance(0.2);
     EXPECT_FALSE(manager->panelController(id));
 }
 
@@ -638,7 +636,7 @@ TEST_F(DockManagerTest, RevealOfAnUnknownOrShiftDockNeverShows)
     manager->revealDockTemporarily(QUuid::createUuid(), 3.0);
     EXPECT_FALSE(manager->hasPendingApply());
     manager->revealDockTemporarily(shift.id, 3.0);
-    queue.advance(3.5);
+    m_clock.advance(3.5);
     EXPECT_FALSE(manager->panelController(shift.id));
     EXPECT_TRUE(manager->temporarilyActiveDockIDs().isEmpty());
 }

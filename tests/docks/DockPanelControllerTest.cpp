@@ -1,10 +1,10 @@
 #include "docks/DockPanelController.h"
 
 #include "FakeDockPanel.h"
-#include "FakeMainQueue.h"
 #include "launcher/WebsiteChangeMonitorService.h"
 #include "platform/ScreenGeometry.h"
 #include "support/EventLoop.h"
+#include "support/FakeClock.h"
 #include "support/FakePointerState.h"
 #include "support/ModelBuilders.h"
 #include "support/RecordingItemActionSink.h"
@@ -43,7 +43,7 @@ LumarelConfig fiveApps(ScreenEdge edge)
     return config;
 }
 
-// One controller on a 1920 x 1080 screen (all of it visible) with a fake pointer, queue and panel.
+// One controller on a 1920 x 1080 screen (all of it visible) with a fake pointer, clock and panel.
 class PanelControllerTest : public ::testing::Test
 {
 protected:
@@ -54,7 +54,7 @@ protected:
         services.makePanel = panels.function();
         services.pointer = &pointer;
         services.screens = &screens;
-        services.queue = &queue;
+        services.clock = &clock;
         services.websiteMonitor = &website;
         services.environment = [this] {
             EffectiveConfigEnvironment env;
@@ -75,7 +75,7 @@ protected:
 
     FakePointerState pointer;
     FixedScreenGeometry screens {{QRect(0, 0, 1920, 1080)}};
-    FakeMainQueue queue;
+    FakeClock clock;
     FakePanelFactory panels;
     CountingWebsiteMonitor website;
     RecordingItemActionSink sink;
@@ -134,7 +134,7 @@ TEST_P(ShowHideSequences, FollowTheRules)
             controller->scheduleHide();
             break;
         case Op::wait:
-            queue.advance(step.seconds);
+            clock.advance(step.seconds);
             break;
         case Op::outside:
             pointer.moveTo(outside());
@@ -284,7 +284,7 @@ TEST_F(PanelControllerTest, EditingPreviewIsDisplayOnly)
     pointer.moveTo(inside());
     EXPECT_TRUE(panel().ignoresMouseEvents) << "the passthrough handler keeps a preview transparent";
     pointer.moveTo(outside());
-    queue.advance(10);
+    clock.advance(10);
     EXPECT_TRUE(visible());
 }
 
@@ -400,7 +400,7 @@ TEST_F(PanelControllerTest, NoScreenLeavesTheFrameAndUsesTheNaturalHeight)
     services.makePanel = panels.function();
     services.pointer = &pointer;
     services.screens = &none;
-    services.queue = &queue;
+    services.clock = &clock;
     services.websiteMonitor = &website;
     services.environment = [] { return EffectiveConfigEnvironment {}; };
     LumarelConfig config = fiveApps(ScreenEdge::left);

@@ -1,10 +1,12 @@
 #include "dockview/DockContentWidget.h"
 #include "support/EventLoop.h"
+#include "support/OwnDesktop.h"
 #include "support/RecordingItemActionSink.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QWindow>
 
@@ -15,7 +17,7 @@ namespace lumarel {
 namespace {
 
 // Every wait here only bounds a hang.
-constexpr int hangLimitMs = 8000;
+constexpr int hangLimitMs = 30000;
 const char* const onDisplayVariable = "LUMAREL_DOCKVIEW_ON_DISPLAY";
 
 // Runs a program under the display and returns its exit code (-1 when it could not run).
@@ -107,22 +109,12 @@ TEST(DockContentOnDisplay, RealPointerReachesTheItemsItsLayoutPlaces)
 
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral("Xvfb"),
-        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ASSERT_TRUE(server.waitForStarted(hangLimitMs));
-    waitUntil(
-        [&] {
-            server.waitForReadyRead(10);
-            return server.canReadLine() || server.state() == QProcess::NotRunning;
-        },
-        hangLimitMs);
-    bool ok = false;
-    const int number = server.canReadLine() ? server.readLine().trimmed().toInt(&ok) : -1;
-    ASSERT_TRUE(ok) << "Xvfb did not report its display";
+    const auto stopServer = qScopeGuard([&] { stopOwnProcess(server); });
+    const std::optional<QString> display = startOwnXServer(server, QStringLiteral("1280x800"), hangLimitMs);
+    ASSERT_TRUE(display) << "Xvfb did not report its display";
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(number));
+    environment.insert(QStringLiteral("DISPLAY"), *display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QString::fromLatin1(onDisplayVariable), QStringLiteral("1"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -130,11 +122,6 @@ TEST(DockContentOnDisplay, RealPointerReachesTheItemsItsLayoutPlaces)
     const int exitCode = run(QCoreApplication::applicationFilePath(),
         {QStringLiteral("--gtest_filter=DockContentOnDisplayChild.*")}, environment, &output,
         4 * hangLimitMs);
-
-    server.terminate();
-    if (!server.waitForFinished(3000))
-        server.kill();
-    server.waitForFinished(3000);
 
     EXPECT_EQ(exitCode, 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();

@@ -3,7 +3,7 @@
 #include "dockview/ApplicationStateService.h"
 #include "dockview/DockViewsSetup.h"
 #include "launcher/ItemActivityState.h"
-#include "support/EventLoop.h"
+#include "support/FakeClock.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
@@ -55,8 +55,9 @@ public:
         root.onVerticalScrollOffsetChanged = [this](double offset) { offsets.append(offset); };
         root.onMenuWillOpen = [this] { menus.append(QStringLiteral("willOpen")); };
         root.onMenuDidClose = [this] { menus.append(QStringLiteral("didClose")); };
-        widget = std::make_unique<DockContentWidget>(root, nullptr,
-            DockItemView::Services {&applications, &activity, &speechService, &pointer, std::move(menu)});
+        DockItemView::Services services {&applications, &activity, &speechService, &pointer, std::move(menu)};
+        services.clock = &clock;
+        widget = std::make_unique<DockContentWidget>(root, nullptr, services);
         widget->resize(size);
         widget->show();
     }
@@ -88,6 +89,8 @@ public:
         QApplication::sendEvent(widget.get(), &event);
     }
 
+    // Frames and the long press move only when the test steps them.
+    FakeClock clock;
     FakePointerState pointer;
     FakeRunningApplications running;
     ApplicationStateService applications;
@@ -163,7 +166,10 @@ TEST(DockContentWidgetTest, LongPressShowsTheMenuUnlessThePointerMoves)
     {
         WidgetFixture fx(dock(ScreenEdge::left, 2), VerticalInitialScroll::centered(), QSize(492, 400), menu);
         fx.mouse(QEvent::MouseButtonPress, fx.centreOf(0));
-        EXPECT_TRUE(waitUntil([&] { return !shown.isEmpty(); }));
+        fx.clock.advance(0.8);
+        EXPECT_TRUE(shown.isEmpty()) << "not yet a long press";
+        fx.clock.advance(0.1);
+        EXPECT_EQ(shown.size(), 1);
         fx.mouse(QEvent::MouseButtonRelease, fx.centreOf(0));
         EXPECT_EQ(shown, QStringList {QStringLiteral("Item 0")});
         EXPECT_TRUE(fx.opened.isEmpty());
@@ -173,7 +179,7 @@ TEST(DockContentWidgetTest, LongPressShowsTheMenuUnlessThePointerMoves)
         // Moving more than 10 points during the press is no long press; released on the item it is a click.
         fx.mouse(QEvent::MouseButtonPress, fx.centreOf(1));
         fx.mouse(QEvent::MouseMove, fx.centreOf(1) + QPointF(0, 11), Qt::LeftButton);
-        drainEvents(1200);
+        fx.clock.advance(5);
         EXPECT_EQ(shown.size(), 1);
         fx.mouse(QEvent::MouseButtonRelease, fx.centreOf(1) + QPointF(0, 11));
         fx.click(fx.centreOf(0));
@@ -337,7 +343,7 @@ TEST(DockContentWidgetTest, DrawsOnlyVisibleCellsAndKnowsWhereEachPaints)
     fx.enter(fx.centreOf(2));
     fx.moveTo(fx.centreOf(2));
     for (int i = 0; i < 200 && !fx.widget->isSettled(); ++i)
-        fx.widget->springClock().advance(1.0 / 60);
+        fx.clock.stepFrames(1);
     ASSERT_TRUE(fx.widget->isSettled());
     EXPECT_DOUBLE_EQ(fx.widget->itemView(2).inputs().scale, 1.75);
 
@@ -369,8 +375,8 @@ public:
 };
 
 // While the cells move, what the pointer changes is painted with the next frame of the springs, in one
-// paint with the frame (each paint belongs to a frame, whether the test or the clock's own timer ran it);
-// the frame that settles the last spring still paints what was asked before it.
+// paint with the frame: every frame paints once and nothing paints between frames. The frame that settles
+// the last spring still paints what was asked before it.
 TEST(DockContentWidgetTest, WhileCellsMoveOnePaintAFrameCarriesThePointersChanges)
 {
     LumarelConfig config = dock(ScreenEdge::left, 8);
@@ -380,7 +386,7 @@ TEST(DockContentWidgetTest, WhileCellsMoveOnePaintAFrameCarriesThePointersChange
     fx.enter(fx.centreOf(2));
     fx.moveTo(fx.centreOf(2));
     ASSERT_TRUE(fx.widget->springClock().isRunning());
-    fx.widget->springClock().advance(1.0 / 60);
+    fx.clock.stepFrames(1);
     QApplication::processEvents();
 
     PaintCounter counter(fx.widget.get());
@@ -388,11 +394,11 @@ TEST(DockContentWidgetTest, WhileCellsMoveOnePaintAFrameCarriesThePointersChange
     QObject::connect(&fx.widget->springClock(), &SpringClock::advanced, [&frames] { ++frames; });
     fx.moveTo(fx.centreOf(4)); // the hover moves on: its highlight and bubble change at once
     QApplication::processEvents();
-    EXPECT_LE(counter.paints, frames) << "the pointer's change waits for a frame";
-    fx.widget->springClock().advance(1.0 / 60);
+    EXPECT_EQ(counter.paints, 0) << "the pointer's change waits for a frame";
+    fx.clock.stepFrames(1);
     QApplication::processEvents();
-    EXPECT_GE(counter.paints, 1);
-    EXPECT_LE(counter.paints, frames);
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(counter.paints, 1);
     const QRectF frame4 = fx.widget->contentLayout().itemFrames.at(4);
     const QRect bubble = fx.widget->itemView(4).labelLayout(frame4).bubble.toAlignedRect();
     EXPECT_TRUE(counter.area.contains(bubble)) << "the new hover bubble";
@@ -400,12 +406,15 @@ TEST(DockContentWidgetTest, WhileCellsMoveOnePaintAFrameCarriesThePointersChange
     // The pointer leaves: the cells shrink back, frame by frame, and the last frame paints them at rest.
     fx.leave();
     QApplication::processEvents();
+    EXPECT_EQ(counter.paints, frames);
     for (int i = 0; i < 400 && fx.widget->springClock().isRunning(); ++i) {
-        fx.widget->springClock().advance(1.0 / 60);
+        fx.clock.stepFrames(1);
         QApplication::processEvents();
+        ASSERT_EQ(counter.paints, frames) << "frame " << frames;
     }
-    EXPECT_LE(counter.paints, frames);
+    EXPECT_GT(frames, 2);
     EXPECT_TRUE(fx.widget->isSettled());
+    EXPECT_EQ(fx.clock.pendingCount(), 0) << "no frame once everything rests";
     EXPECT_DOUBLE_EQ(fx.widget->itemView(4).inputs().scale, 1.0);
     const QRect rest = fx.widget->cellPaintRect(4);
     EXPECT_TRUE(counter.area.contains(rest)) << "the cell at rest";

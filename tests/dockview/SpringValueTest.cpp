@@ -2,7 +2,7 @@
 
 #include "dockview/SpringClock.h"
 
-#include "support/EventLoop.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -68,18 +68,28 @@ TEST(SpringValueTest, UnderdampedSpringsOvershootALittle)
     EXPECT_LT(run.peak, 1.75 + 0.75 * 0.2);
 }
 
-TEST(SpringValueTest, FrameTimerRunsOnlyWhileMoving)
+TEST(SpringValueTest, FramesComeOnlyWhileMoving)
 {
-    SpringValue spring(0, SpringValue::Parameters::fromResponse(0.16, 0.85));
+    FakeClock time;
+    SpringClock clock(time);
+    SpringValue spring(0, SpringValue::Parameters::fromResponse(0.16, 0.85), &clock);
     spring.setTarget(0);
     EXPECT_FALSE(spring.isMoving());
+    EXPECT_EQ(time.pendingCount(), 0);
     spring.setTarget(10);
     EXPECT_TRUE(spring.isMoving());
-    ASSERT_TRUE(waitUntil([&spring] { return !spring.isMoving(); }, 10000));
+    EXPECT_EQ(time.pendingCount(), 1) << "one frame at a time";
+    int frames = 0;
+    while (spring.isMoving() && frames < 10000) {
+        time.stepFrames(1);
+        ++frames;
+    }
     EXPECT_DOUBLE_EQ(spring.value(), 10);
+    EXPECT_EQ(time.pendingCount(), 0) << "no frame once at rest";
     spring.setTarget(-10);
     spring.setValue(3);
     EXPECT_FALSE(spring.isMoving());
+    EXPECT_EQ(time.pendingCount(), 0);
     EXPECT_DOUBLE_EQ(spring.value(), 3);
 }
 
@@ -96,7 +106,8 @@ TEST(SpringValueTest, StalledFrameDoesNotThrowTheValueAway)
 // target, and a spring that goes away while moving leaves the clock.
 TEST(SpringValueTest, SpringsOnOneClockEachSettleAtTheirTarget)
 {
-    SpringClock clock;
+    FakeClock time;
+    SpringClock clock(time);
     SpringValue scale(1.0, {1, 280, 22}, &clock);
     SpringValue gap(0.0, SpringValue::Parameters::fromResponse(0.16, 0.85), &clock);
     auto leaving = std::make_unique<SpringValue>(0.0, SpringValue::Parameters {1, 280, 22}, &clock);
@@ -124,18 +135,26 @@ TEST(SpringValueTest, SpringsOnOneClockEachSettleAtTheirTarget)
     EXPECT_FALSE(gap.isMoving());
     EXPECT_EQ(reports, frames + 1) << "one report per frame, however many springs moved";
 
-    // Driven by its own timer: the clock stops by itself once everything rests.
+    // Driven by the frames of the program's clock: it stops by itself once everything rests.
     scale.setTarget(1.0);
     EXPECT_TRUE(clock.isRunning());
-    ASSERT_TRUE(waitUntil([&clock] { return !clock.isRunning(); }, 10000));
+    reports = 0;
+    frames = 0;
+    while (clock.isRunning() && frames < 10000) {
+        time.stepFrames(1);
+        ++frames;
+    }
     EXPECT_EQ(scale.value(), 1.0);
+    EXPECT_EQ(reports, frames) << "one report per frame of the clock";
+    EXPECT_EQ(time.pendingCount(), 0);
 }
 
 // A view that waits for the next frame to paint learns when no frame will come: when the last spring
 // settles in a frame, is set to rest, or goes away.
 TEST(SpringValueTest, TheClockSaysWhenItStops)
 {
-    SpringClock clock;
+    FakeClock time;
+    SpringClock clock(time);
     int stops = 0;
     QObject::connect(&clock, &SpringClock::stopped, [&stops] { ++stops; });
     SpringValue spring(0.0, {1, 280, 22}, &clock);

@@ -1,6 +1,7 @@
 #include "model/AppSettings.h"
 #include "model/SettingsCoding.h"
 #include "support/EventLoop.h"
+#include "support/OwnDesktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,7 @@ namespace lumarel {
 namespace {
 
 // Every wait here only bounds a hang.
-constexpr int hangLimitMs = 8000;
+constexpr int hangLimitMs = 30000;
 
 // One inactive Mini-Dock on the left holding three items, as the settings file of a fresh data folder.
 QString writeSettings(const QString& folder)
@@ -51,32 +52,14 @@ public:
     bool start()
     {
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(QStringLiteral("Xvfb"),
-            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")});
-        if (!m_server.waitForStarted(hangLimitMs))
+        const std::optional<QString> display
+            = startOwnXServer(m_server, QStringLiteral("1920x1080"), hangLimitMs);
+        if (!display)
             return false;
-        waitUntil(
-            [&] {
-                m_server.waitForReadyRead(10);
-                return m_server.canReadLine() || m_server.state() == QProcess::NotRunning;
-            },
-            hangLimitMs);
-        bool ok = false;
-        const int number = m_server.readLine().trimmed().toInt(&ok);
-        m_display = QStringLiteral(":%1").arg(number);
-        return ok;
+        m_display = *display;
+        return true;
     }
-    ~OwnDisplay()
-    {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(3000))
-                m_server.kill();
-            m_server.waitForFinished(3000);
-        }
-    }
+    ~OwnDisplay() { stopOwnProcess(m_server); }
 
     QProcessEnvironment environment() const
     {
@@ -146,19 +129,8 @@ TEST(ControlPanelPreviewOnDisplay, TheEditedMiniDocksPanelShowsWhileTheSheetIsOp
     harness.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     harness.start(QStringLiteral(CONTROL_PANEL_HARNESS), {dataFolder});
     ASSERT_TRUE(harness.waitForStarted(hangLimitMs));
-    const auto cleanup = qScopeGuard([&] {
-        harness.terminate();
-        if (!harness.waitForFinished(3000))
-            harness.kill();
-        harness.waitForFinished(3000);
-    });
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            harness.waitForReadyRead(10);
-            return harness.canReadLine() || harness.state() == QProcess::NotRunning;
-        },
-        hangLimitMs));
-    ASSERT_EQ(harness.readLine().trimmed(), QByteArray("ready"));
+    const auto cleanup = qScopeGuard([&] { stopOwnProcess(harness); });
+    ASSERT_EQ(firstLineOf(harness, hangLimitMs), QByteArray("ready"));
 
     // Inactive, yet shown while its Control Panel is open.
     QSize before;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace lumarel {
 
 namespace {
@@ -279,9 +281,16 @@ TEST_P(DesktopPanelsClippingE2ETest, ClippingGoesIntoTheFocusedFieldAndThePanelB
         },
         startLimitMs))
         << "the panel did not show: " << lumarel.readAllStandardError().toStdString();
-    drainEvents(800); // the slide-in ends
-    const QRect frame = desktop.geometry(*panel);
-    ASSERT_FALSE(frame.isEmpty());
+    // The slide-in ends at the edge: on screen, and where it stays.
+    QRect frame;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QRect previous = std::exchange(frame, desktop.geometry(*panel));
+            return !frame.isEmpty() && frame.left() >= 0 && frame == previous;
+        },
+        startLimitMs))
+        << "the panel's frame: " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+        << frame.height();
 
     // Never in a taskbar or pager: a dock, or skipped by both.
     const QString properties

@@ -1,10 +1,12 @@
 #include "model/AppSettings.h"
 #include "model/SettingsCoding.h"
 #include "support/EventLoop.h"
+#include "support/OwnDesktop.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -15,7 +17,7 @@ namespace lumarel {
 namespace {
 
 // Every wait here only bounds a hang.
-constexpr int hangLimitMs = 8000;
+constexpr int hangLimitMs = 30000;
 
 // Two enabled Mini-Docks, left and right, with the program's default delays (0.2 s trigger, 0.4 s
 // auto-hide), written as the settings file of a fresh data folder.
@@ -54,36 +56,14 @@ public:
     bool start()
     {
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(QStringLiteral("Xvfb"),
-            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")});
-        if (!m_server.waitForStarted(hangLimitMs))
+        const std::optional<QString> display
+            = startOwnXServer(m_server, QStringLiteral("1920x1080"), hangLimitMs);
+        if (!display)
             return false;
-        waitUntil(
-            [&] {
-                m_server.waitForReadyRead(10);
-                return m_server.canReadLine() || m_server.state() == QProcess::NotRunning;
-            },
-            hangLimitMs);
-        if (!m_server.canReadLine())
-            return false;
-        bool ok = false;
-        const int number = m_server.readLine().trimmed().toInt(&ok);
-        if (!ok)
-            return false;
-        m_display = QStringLiteral(":%1").arg(number);
+        m_display = *display;
         return true;
     }
-    ~VirtualDisplay()
-    {
-        if (m_server.state() != QProcess::NotRunning) {
-            m_server.terminate();
-            if (!m_server.waitForFinished(3000))
-                m_server.kill();
-            m_server.waitForFinished(3000);
-        }
-    }
+    ~VirtualDisplay() { stopOwnProcess(m_server); }
 
     QProcessEnvironment environment() const
     {
@@ -148,19 +128,8 @@ TEST(DockPanelsOnDisplay, LeftPanelShowsAtTheEdgeAndHidesAfterThePointerLeaves)
     harness.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     harness.start(QStringLiteral(DOCK_PANELS_HARNESS), {dataFolder});
     ASSERT_TRUE(harness.waitForStarted(hangLimitMs));
-    const auto cleanup = qScopeGuard([&] {
-        harness.terminate();
-        if (!harness.waitForFinished(3000))
-            harness.kill();
-        harness.waitForFinished(3000);
-    });
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            harness.waitForReadyRead(10);
-            return harness.canReadLine() || harness.state() == QProcess::NotRunning;
-        },
-        hangLimitMs));
-    ASSERT_EQ(harness.readLine().trimmed(), QByteArray("ready"));
+    const auto cleanup = qScopeGuard([&] { stopOwnProcess(harness); });
+    ASSERT_EQ(firstLineOf(harness, hangLimitMs), QByteArray("ready"));
 
     EXPECT_FALSE(display.isMapped(QStringLiteral("E2E Left"))) << "no panel shows at start-up";
 

@@ -77,7 +77,7 @@ TEST_F(DockEditorContentsSheetsTest, ContentsSheetFollowsItsFlagAndHandsOverToTh
 
     // "Control Panel" closes the sheet and opens the Control Panel a turn later.
     contents()->controlPanelButton()->click();
-    drainEvents(10);
+    EXPECT_TRUE(waitUntil([&] { return m_editor->isShowingMiniDockSettings() && !contents(); }));
     EXPECT_FALSE(m_editor->isShowingHierarchyEditor());
     EXPECT_TRUE(m_editor->isShowingMiniDockSettings());
     EXPECT_FALSE(contents());

@@ -37,11 +37,17 @@ protected:
         return ScriptExecutionStateService::shared().isRunning(item.id);
     }
 
-    // Ends a run and lets the waiting item run go on.
+    // Ends a run and waits until the item run that waited for it has cleared its running mark, and for
+    // the alert it queues after that.
     static void finish(const std::shared_ptr<PendingRun>& run, RunOutcome outcome)
     {
+        int ended = 0;
+        const auto connection = QObject::connect(&ScriptExecutionStateService::shared(),
+            &ScriptExecutionStateService::runningCountsChanged, [&ended] { ++ended; });
         run->finish(std::move(outcome));
-        drainEvents(5);
+        EXPECT_TRUE(waitUntil([&ended] { return ended > 0; }));
+        QObject::disconnect(connection);
+        drainEvents();
     }
 };
 
@@ -112,11 +118,12 @@ TEST_P(AppleScriptPathTest, PicksTheRunner)
     const PathCase& c = GetParam();
     appleScripts.autoOutcome = RunOutcome::success(QStringLiteral("ok"));
     launcher.open(scriptItem(c.source, c.target, c.mode));
-    drainEvents(10);
     if (c.runKind.isEmpty()) {
+        drainEvents(); // the queued "missing script" alert
         EXPECT_TRUE(appleScripts.runs.isEmpty());
         return;
     }
+    ASSERT_TRUE(waitUntil([&] { return !appleScripts.runs.isEmpty(); }));
     ASSERT_EQ(appleScripts.runs.size(), 1);
     const PendingRun& run = *appleScripts.runs.first();
     EXPECT_EQ(run.kind, c.runKind);
@@ -159,7 +166,7 @@ TEST_F(AppleScriptRunTest, MissingScriptIsRecordedAndShownButNeverMarked)
         [&] { everRunning = everRunning || isRunning(item); });
     launcher.open(item);
     EXPECT_TRUE(alerts.alerts().isEmpty()); // queued, not shown inside the click
-    drainEvents(10);
+    ASSERT_TRUE(waitUntil([&] { return !alerts.alerts().isEmpty(); }));
     QObject::disconnect(connection);
 
     ASSERT_EQ(commandHistory.entries.size(), 1);
@@ -324,7 +331,7 @@ TEST_F(AppleScriptRunTest, RunsFailWithAClearTextUntilARunnerIsInstalled)
     ItemLauncherServices services = launcherServices();
     services.appleScript = nullptr;
     ItemLauncher(services).open(scriptItem(QStringLiteral("return 1")));
-    drainEvents(10);
+    ASSERT_TRUE(waitUntil([&] { return !alerts.alerts().isEmpty(); }));
     ASSERT_EQ(alerts.alerts().size(), 1);
     EXPECT_TRUE(
         alerts.alerts().first().informativeText.endsWith(AppleScriptRunner::notAvailableDescription()));

@@ -70,7 +70,7 @@ protected:
         const qsizetype before = automatorHistory().size();
         launcher.open(item);
         ASSERT_TRUE(waitUntil([&] { return automatorHistory().size() > before; }, 10000));
-        drainEvents(10);
+        drainEvents(); // what the run queued after recording it
     }
 
     TempHome home;

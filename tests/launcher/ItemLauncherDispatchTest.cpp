@@ -47,7 +47,7 @@ TEST_P(DispatchTest, ActsOnTheItemByItsKind)
 {
     appleScripts.autoOutcome = RunOutcome::success(QStringLiteral("done"));
     launcher.open(GetParam().item());
-    drainEvents(20);
+    waitUntil([&] { return effects() == GetParam().expected; });
     EXPECT_EQ(effects(), GetParam().expected);
 }
 
@@ -131,7 +131,7 @@ TEST_F(LauncherFixture, MonitoredShortcutLinkLosesItsUnreadMarkAndRunsTheShortcu
         DockItemKind::url, QStringLiteral("Run"), QStringLiteral("shortcuts://run-shortcut?name=Make%20GIF"));
     link.websiteChangeMonitoringEnabled = true;
     launcher.open(link);
-    drainEvents(20);
+    ASSERT_TRUE(waitUntil([&] { return !effects().isEmpty(); }));
     EXPECT_EQ(services.readMarks, QList<QUuid> {link.id});
     EXPECT_EQ(effects(), QStringList {QStringLiteral("shortcut:Make GIF")});
 }
@@ -162,7 +162,7 @@ TEST_F(LauncherFixture, ShortcutsLinkWithoutANameIsOpenedAsALink)
 {
     launcher.open(
         makeItem(DockItemKind::url, QStringLiteral("Run"), QStringLiteral("shortcuts://run-shortcut?name")));
-    drainEvents(20);
+    waitUntil([&] { return !effects().isEmpty(); });
     EXPECT_EQ(effects(), QStringList {QStringLiteral("open:shortcuts://run-shortcut?name")});
 }
 
@@ -266,7 +266,7 @@ TEST_F(LauncherFixture, FailedOpenWithAnApplicationIsOnlyLogged)
     DockItem file = makeItem(DockItemKind::file, QStringLiteral("Doc"), QStringLiteral("/tmp/doc.txt"));
     file.openWith = DockItemOpenWith::bbedit;
     launcher.open(file);
-    drainEvents(20);
+    waitUntil([&] { return log.contains(QStringLiteral("Lumarel could not open /tmp/doc.txt")); });
     EXPECT_TRUE(alerts.alerts().isEmpty());
     EXPECT_TRUE(
         log.contains(QStringLiteral("Lumarel could not open /tmp/doc.txt with BBEdit.app: no such program")))
@@ -296,7 +296,7 @@ TEST_F(LauncherFixture, OpeningLumarelItselfShowsItsSettingsInsteadOfStartingASe
         {self, QStringLiteral("/usr/share/applications/com.orlendt.lumarel.desktop")}) {
         launcher.open(makeItem(DockItemKind::application, QStringLiteral("Lumarel"), target));
     }
-    drainEvents(20);
+    waitUntil([&] { return settingsRequests == 2; });
     EXPECT_EQ(settingsRequests, 2);
     EXPECT_TRUE(applications.launches().isEmpty());
 }

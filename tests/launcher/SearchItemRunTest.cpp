@@ -18,10 +18,11 @@ protected:
         return item;
     }
 
+    // The run is a task of its own: waits until it shows a window or an alert.
     void click(const DockItem& item)
     {
         launcher.open(item);
-        drainEvents(10);
+        EXPECT_TRUE(waitUntil([&] { return search.windowsShown > 0 || !alerts.alerts().isEmpty(); }));
     }
 };
 
@@ -136,7 +137,7 @@ TEST_F(SearchRunTest, FolderThatCannotBeResolvedIsShown)
     item.grepSearchRootPath = QStringLiteral("  ");
     launcher.open(item);
     EXPECT_TRUE(alerts.alerts().isEmpty()); // the run is a task of its own
-    drainEvents(10);
+    ASSERT_TRUE(waitUntil([&] { return !alerts.alerts().isEmpty(); }));
     EXPECT_TRUE(search.configurations.isEmpty());
     ASSERT_EQ(alerts.alerts().size(), 1);
     EXPECT_EQ(alerts.alerts().first().messageText, QStringLiteral("Search Folder Not Found"));
@@ -164,7 +165,7 @@ TEST_F(SearchRunTest, SearchesFailClearlyUntilARunnerIsInstalled)
     services.search = nullptr;
     launcher = ItemLauncher(services);
     launcher.open(searchItem(QStringLiteral("/tmp")));
-    drainEvents(10);
+    ASSERT_TRUE(waitUntil([&] { return !alerts.alerts().isEmpty(); }));
     ASSERT_EQ(alerts.alerts().size(), 1);
     EXPECT_EQ(alerts.alerts().first().informativeText, GrepSearchRunner::notAvailableDescription());
 }

@@ -22,11 +22,14 @@ protected:
         return item;
     }
 
-    // Clicks the item and lets its run task go.
+    // Clicks the item and waits for its run task to start a run or to record why none started.
     void click(const DockItem& item)
     {
+        const qsizetype runs = shell.configurations.size();
+        const qsizetype recorded = shellHistory().size();
         launcher.open(item);
-        drainEvents(10);
+        EXPECT_TRUE(waitUntil(
+            [&] { return shell.configurations.size() > runs || shellHistory().size() > recorded; }));
     }
 
     QList<Entry> shellHistory() const { return history(AutomationHistoryService::shellScriptHistoryKey); }
@@ -332,7 +335,7 @@ TEST_F(ShellRunTest, EveryClickStartsItsOwnRunAndWindow)
     const DockItem item = shellItem(QStringLiteral("sleep 1"));
     launcher.open(item);
     launcher.open(item);
-    drainEvents(10);
+    ASSERT_TRUE(waitUntil([&] { return shell.shown.size() == 2; }));
     EXPECT_EQ(shell.configurations.size(), 2);
     EXPECT_EQ(shell.shown.size(), 2);
     EXPECT_NE(shell.shown.at(0), shell.shown.at(1));

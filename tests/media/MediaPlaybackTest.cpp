@@ -127,7 +127,8 @@ TEST_F(MediaPlaybackTest, VideoOpensAtTheClipStartAndPausesAtTheClipEnd)
     EXPECT_GE(player->position(), 1000 - frameMs) << "starts at the clip start";
     EXPECT_LT(player->position(), 2000);
     ASSERT_TRUE(waitUntil([&] { return ended >= 1; }, hangLimitMs)) << ended;
-    drainEvents(200);
+    EXPECT_TRUE(waitUntil([&] { return !player->isPlaying(); }, hangLimitMs));
+    drainEvents(200); // a second end would come meanwhile
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(player->isPlaying());
     EXPECT_NEAR(double(player->position()), 2000.0, double(frameMs));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -172,15 +174,38 @@ protected:
 };
 } // namespace
 
+// A list of one desktop ("gnome-mimeapps.list").
+static bool namesADesktop(const Files& files)
+{
+    for (const auto& file : files)
+        if (QString::fromUtf8(file.first).endsWith(QLatin1String("-mimeapps.list")))
+            return true;
+    return false;
+}
+
 TEST_P(DefaultApplicationsTest, FindsTheDefaultHandler)
 {
     const HandlerCase& c = GetParam();
     write(c.files);
-    const auto found = DefaultApplications::findDefaultHandler(QString::fromUtf8(c.mimeType));
-    if (c.expected)
-        EXPECT_EQ(found, place(*c.expected));
-    else
-        EXPECT_EQ(found, std::nullopt) << found.value_or(QString()).toStdString();
+    const std::optional<QString> expected
+        = c.expected ? std::optional<QString>(place(*c.expected)) : std::nullopt;
+    if (!namesADesktop(c.files)) {
+        const auto found = DefaultApplications::findDefaultHandler(QString::fromUtf8(c.mimeType));
+        EXPECT_EQ(found, expected) << found.value_or(QString()).toStdString();
+        return;
+    }
+    // GIO reads XDG_CURRENT_DESKTOP once per process, so whichever test used it first in this process
+    // decided it: the desktop's own lists are looked up in a fresh copy of this program.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const auto found = DefaultApplications::findDefaultHandler(QString::fromUtf8(c.mimeType));
+            std::fprintf(stderr, "found: %s\n", qPrintable(found.value_or(QStringLiteral("nothing"))));
+            QDir(m_home.root()).removeRecursively();
+            std::_Exit(found == expected ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "expected: " << expected.value_or(QStringLiteral("nothing")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DefaultApplicationsTest, ::testing::ValuesIn(handlerCases),

@@ -385,11 +385,11 @@ TEST_F(SettingsTransferTest, StatusStaysTenSecondsAfterTheLatestSuccess)
     EXPECT_EQ(m_view->importExportRow()->statusIndicator()->toolTip(), QStringLiteral("Settings exported"));
     EXPECT_EQ(
         m_view->importExportRow()->statusIndicator()->accessibleName(), QStringLiteral("Settings exported"));
-    m_delays.advance(6000);
+    m_viewClock.advance(6);
     m_view->showTransferStatus(QStringLiteral("Mini-Dock exported"));
-    m_delays.advance(9999);
+    m_viewClock.advance(9.999);
     EXPECT_EQ(m_view->lastTransferStatus(), QStringLiteral("Mini-Dock exported"));
-    m_delays.advance(1);
+    m_viewClock.advance(0.001);
     EXPECT_FALSE(m_view->lastTransferStatus().has_value());
     EXPECT_FALSE(m_view->importExportRow()->statusIndicator()->isVisibleTo(m_view.get()));
 }

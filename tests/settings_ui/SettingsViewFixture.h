@@ -2,7 +2,6 @@
 
 #include "launcher/AppleScriptCommandHistory.h"
 #include "platform/NotificationCenter.h"
-#include "settings_ui/FakeDelayScheduler.h"
 #include "settings_ui/FakeLaunchAtLoginState.h"
 #include "settings_ui/FakeTransferPanelPresenter.h"
 #include "settings_ui/MiniDockSharing.h"
@@ -10,6 +9,7 @@
 #include "settings_ui/StatusColumn.h"
 #include "store/StoreFixture.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/FakeClock.h"
 #include "support/FakeWorkspace.h"
 
 #include <QListView>
@@ -50,7 +50,7 @@ protected:
         services.sharing = m_sharing.get();
         services.launchAtLogin = &m_launchAtLogin;
         services.appleScriptHistory = &m_appleScriptHistory;
-        services.delays = &m_delays;
+        services.clock = &m_viewClock;
         services.makeDiagnosticsReport = [this](const AppSettings& current) {
             return m_report + QStringLiteral(" (") + QString::number(current.docks.size())
                 + QStringLiteral(" Mini-Docks)");
@@ -104,7 +104,8 @@ protected:
     FakeAlertPresenter m_alerts;
     FakeWorkspace m_workspace;
     FakeTransferPanelPresenter m_panels;
-    FakeDelayScheduler m_delays;
+    // The view's delays, apart from the store's dates.
+    FakeClock m_viewClock;
     FakeLaunchAtLoginState m_launchAtLogin;
     FixedAppleScriptHistory m_appleScriptHistory;
     QString m_report = QStringLiteral("Report");

@@ -143,12 +143,12 @@ TEST_F(StatusColumnTest, CopyDiagnosticsPutsTheReportOnTheClipboardForOneAndAHal
     diagnostics.copyButton()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Report (1 Mini-Docks)"));
     EXPECT_TRUE(diagnostics.copiedLabel()->isVisibleTo(m_view.get()));
-    m_delays.advance(1000);
+    m_viewClock.advance(1.0);
     diagnostics.copyButton()->click();
-    m_delays.advance(499);
+    m_viewClock.advance(0.499);
     EXPECT_TRUE(diagnostics.diagnosticsCopied());
     // The first click's reset is not cancelled by the second.
-    m_delays.advance(1);
+    m_viewClock.advance(0.001);
     EXPECT_FALSE(diagnostics.diagnosticsCopied());
     EXPECT_FALSE(diagnostics.copiedLabel()->isVisibleTo(m_view.get()));
 }

@@ -124,7 +124,7 @@ TEST_F(ShellItemsTest, ThePresentedSheetSavesThroughTheStore)
         if (button->text() == u("Save"))
             button->click();
     }
-    drainEvents(10);
+    EXPECT_TRUE(waitUntil([&] { return items().size() == 1; }));
     EXPECT_TRUE(!sheet || sheet->isHidden());
     ASSERT_EQ(items().size(), 1);
     // The command went in after the sample a new script starts with.

@@ -51,8 +51,7 @@ TEST(ShellRunWindowControllerTest, OneWindowPerRunUntilItIsClosed)
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), u("Window Test"));
     window->close();
-    drainEvents(10);
-    EXPECT_EQ(controller.windowCount(), 0);
+    EXPECT_TRUE(waitUntil([&] { return controller.windowCount() == 0; }));
     controller.show(session);
     EXPECT_EQ(controller.windowCount(), 1);
     EXPECT_NE(controller.windowFor(session->id()), nullptr);
@@ -142,7 +141,6 @@ TEST(ShellRunWindowTest, ClosingLeavesTheRunGoing)
     window->show();
     ASSERT_TRUE(waitUntil([&] { return !result.value()->output().isEmpty(); }, 10000));
     window->close();
-    drainEvents(10);
     ASSERT_TRUE(waitUntil([&] { return *ended; }, 10000));
     EXPECT_EQ(result.value()->state().phase, Phase::succeeded);
     EXPECT_EQ(result.value()->output(), u("ready\nstill here\n"));

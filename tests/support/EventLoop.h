@@ -10,7 +10,7 @@ namespace lumarel {
 
 // Runs the Qt event loop until `cond` holds or `timeoutMs` has passed; returns the last value of
 // `cond`. The timeout only bounds a hang; it is not a measurement.
-inline bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 5000)
+inline bool waitUntil(const std::function<bool()>& cond, int timeoutMs = 20000)
 {
     if (cond())
         return true;
