@@ -79,7 +79,7 @@ bool ShellScriptItemEditor::saveShellScriptItem(
         return false;
     }
     if (editedItem) {
-        m_store.updateItem(miniDockID, itemFromFields(fields, *editedItem));
+        m_store.applyItemEdit({ItemEdit::Kind::replace, miniDockID, itemFromFields(fields, *editedItem)});
     } else {
         DockItem fresh;
         fresh.id = QUuid::createUuid();
