@@ -14,14 +14,6 @@ DockManagerServices servicesOver(SettingsStore& settingsStore, DockManagerServic
 {
     // The manager lives inside the delegate; the store may still go first at the very end.
     QPointer<SettingsStore> store(&settingsStore);
-    services.refreshFavicon = [store](const DockItem& item, const QUuid& dockID) {
-        if (store)
-            store->refreshFavicon(item.id, dockID);
-    };
-    services.updateItem = [store](const DockItem& item, const QUuid& dockID) {
-        if (store)
-            store->updateItem(dockID, item);
-    };
     services.moveItem = [store](const QUuid& itemID, const QUuid& sourceDockID, const QUuid& targetDockID,
                             const std::optional<QUuid>& beforeItemID,
                             const std::optional<QUuid>& folderItemID, bool move) {

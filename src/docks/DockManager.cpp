@@ -13,7 +13,6 @@
 #include "platform/SystemLog.h"
 #include "store/SettingsStore.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 
 namespace lumarel {
@@ -23,11 +22,6 @@ namespace {
 QString uuidText(const QUuid& id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-bool isFolderLike(const DockItem& item)
-{
-    return item.kind == DockItemKind::folder || DockManager::isRealFolder(item);
 }
 
 // A URL read from what a file provider's item load gave.
@@ -78,14 +72,6 @@ DockManager::DockManager(SettingsStore& settingsStore, DockManagerServices servi
         m_plainItemActions = std::make_unique<DockItemActions>();
         m_services.itemActions = m_plainItemActions.get();
     }
-    if (!m_services.refreshFavicon)
-        m_services.refreshFavicon = [store = &m_settingsStore](const DockItem& item, const QUuid& dockID) {
-            store->refreshFavicon(item.id, dockID);
-        };
-    if (!m_services.updateItem)
-        m_services.updateItem = [store = &m_settingsStore](const DockItem& item, const QUuid& dockID) {
-            store->updateItem(dockID, item);
-        };
     if (!m_services.moveItem)
         m_services.moveItem
             = [store = &m_settingsStore](const QUuid& itemID, const QUuid& source, const QUuid& target,
@@ -476,7 +462,6 @@ void DockManager::tearDownDocks(const QSet<QUuid>& kept)
 void DockManager::perform(const ItemAction& action)
 {
     const DockItem& item = action.item;
-    const QUuid& dockID = action.dockID;
     switch (action.kind) {
     case ItemAction::Kind::open:
         m_launcherService->open(item);
@@ -490,30 +475,14 @@ void DockManager::perform(const ItemAction& action)
     case ItemAction::Kind::revealInFinder:
         m_services.itemActions->revealInFinder(item);
         return;
-    case ItemAction::Kind::remove:
-        removeItem(item.id, dockID);
-        return;
-    case ItemAction::Kind::toggleAutomationFolder:
-        toggleAutomationFolder(item, dockID);
-        return;
-    case ItemAction::Kind::toggleBBEditProjectFolder:
-        toggleBBEditProjectFolder(item, dockID);
-        return;
-    case ItemAction::Kind::setCustomIcon:
-        setCustomIcon(action.customIconPNGBase64, item, dockID);
-        return;
-    case ItemAction::Kind::refreshFavicon:
-        if (m_services.refreshFavicon)
-            m_services.refreshFavicon(item, dockID);
-        return;
-    case ItemAction::Kind::editClipping:
-        setClippingText(action.clippingText, item, dockID);
-        return;
     case ItemAction::Kind::reloadAppleScript:
-        reloadAppleScript(item, dockID);
+        reloadAppleScript(item, action.dockID);
         return;
     case ItemAction::Kind::toggleDockActivation:
         m_settingsStore.setMiniDockEnabled(action.targetDockID, true);
+        return;
+    case ItemAction::Kind::edit:
+        sendItemEdit(action.edit);
         return;
     }
 }
@@ -524,8 +493,8 @@ void DockManager::reloadAppleScript(const DockItem& item, const QUuid& dockID)
         return;
     const QPointer<DockManager> self(this);
     const std::optional<DockItem> reloaded = m_services.reloadService->reloadItem(item);
-    if (self && reloaded && m_services.updateItem)
-        m_services.updateItem(*reloaded, dockID);
+    if (self && reloaded)
+        sendItemEdit({ItemEdit::Kind::replace, dockID, *reloaded});
 }
 
 void DockManager::wireCallbacks(DockPanelController& controller, const QUuid& dockID)
@@ -564,15 +533,6 @@ const LumarelConfig* DockManager::storedDock(const QUuid& dockID) const
     return index < 0 ? nullptr : &settings.docks.at(index);
 }
 
-std::optional<DockItem> DockManager::storedTopLevelItem(const QUuid& dockID, const QUuid& itemID) const
-{
-    if (const LumarelConfig* dock = storedDock(dockID))
-        for (const DockItem& item : dock->items)
-            if (item.id == itemID)
-                return item;
-    return std::nullopt;
-}
-
 void DockManager::applyStoredEdit()
 {
     if (m_pendingApplyWorkItem)
@@ -580,82 +540,10 @@ void DockManager::applyStoredEdit()
     apply(m_settingsStore.settings());
 }
 
-void DockManager::removeItem(const QUuid& itemID, const QUuid& dockID)
+void DockManager::sendItemEdit(const ItemEdit& edit)
 {
-    const LumarelConfig* dock = storedDock(dockID);
-    if (!dock || !DockItemTree::contains(itemID, dock->items))
-        return;
-    if (m_settingsStore.removeItem(dockID, itemID, SettingsStore::SaveTiming::scheduled))
+    if (m_settingsStore.applyItemEdit(edit, SettingsStore::SaveTiming::scheduled))
         applyStoredEdit();
-}
-
-bool DockManager::isRealFolder(const DockItem& item)
-{
-    const QFileInfo info(item.target);
-    if (item.target.isEmpty() || !info.isDir())
-        return false;
-    return info.suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) != 0;
-}
-
-void DockManager::updateStoredItem(const DockItem& changed, const QUuid& dockID)
-{
-    if (m_settingsStore.updateItem(dockID, changed, SettingsStore::SaveTiming::scheduled))
-        applyStoredEdit();
-}
-
-void DockManager::toggleAutomationFolder(const DockItem& item, const QUuid& dockID)
-{
-    if (!isFolderLike(item))
-        return;
-    const std::optional<DockItem> stored = storedTopLevelItem(dockID, item.id);
-    if (!stored)
-        return;
-    DockItem changed = *stored;
-    changed.folderDisplayMode = item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu
-        ? DockItemFolderDisplayMode::flyout
-        : DockItemFolderDisplayMode::automationMenu;
-    if (changed.folderDisplayMode == DockItemFolderDisplayMode::automationMenu) {
-        changed.openWith.reset();
-        changed.openWithApplicationPath.reset();
-        changed.openWithApplicationBookmarkDataBase64.reset();
-    }
-    updateStoredItem(changed, dockID);
-}
-
-void DockManager::toggleBBEditProjectFolder(const DockItem& item, const QUuid& dockID)
-{
-    if (!isFolderLike(item))
-        return;
-    const std::optional<DockItem> stored = storedTopLevelItem(dockID, item.id);
-    if (!stored)
-        return;
-    DockItem changed = *stored;
-    if (item.openWith == DockItemOpenWith::bbedit) {
-        changed.openWith.reset();
-    } else {
-        changed.openWith = DockItemOpenWith::bbedit;
-        changed.folderDisplayMode = DockItemFolderDisplayMode::flyout;
-    }
-    changed.openWithApplicationPath.reset();
-    changed.openWithApplicationBookmarkDataBase64.reset();
-    updateStoredItem(changed, dockID);
-}
-
-void DockManager::setCustomIcon(
-    const std::optional<QString>& pngBase64, const DockItem& item, const QUuid& dockID)
-{
-    DockItem changed = item;
-    changed.customIconDataBase64 = pngBase64;
-    updateStoredItem(changed, dockID);
-}
-
-void DockManager::setClippingText(const QString& text, const DockItem& item, const QUuid& dockID)
-{
-    if (item.kind != DockItemKind::clipping)
-        return;
-    DockItem changed = item;
-    changed.target = text;
-    updateStoredItem(changed, dockID);
 }
 
 void DockManager::insertItems(

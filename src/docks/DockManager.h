@@ -45,9 +45,7 @@ struct DockManagerServices
     std::function<QWindow*()> keyWindow;
     std::function<void(QWindow* window)> makeKeyWindow;
 
-    // Store operations on items; null: the store's own.
-    std::function<void(const DockItem& item, const QUuid& dockID)> refreshFavicon;
-    std::function<void(const DockItem& item, const QUuid& dockID)> updateItem;
+    // Moves dragged items between Mini-Docks; null: the store's own.
     MoveItemFunction moveItem;
 
     // The items made from dropped files and texts; null: the program's own.
@@ -115,20 +113,13 @@ public:
     void tearDownAllDocks();
 
     // Every action a panel's items and item menus ask for arrives here through `itemActionSink`: opening
-    // goes to the launcher and the item actions, edits go to the functions below.
+    // goes to the launcher and the item actions, edits to the store's applier.
     void perform(const ItemAction& action);
     // The sink the manager hands to all its panels; it lives as long as the manager.
     ItemActionSink& itemActionSink() const { return *m_itemActionSink; }
 
-    // ---- Item edits from panels: each goes through a store operation (with the debounced save) and is
-    // applied at once.
-
-    // Removes the item wherever it lies in the Mini-Dock, folders included.
-    void removeItem(const QUuid& itemID, const QUuid& dockID);
-    void toggleAutomationFolder(const DockItem& item, const QUuid& dockID);
-    void toggleBBEditProjectFolder(const DockItem& item, const QUuid& dockID);
-    void setCustomIcon(const std::optional<QString>& pngBase64, const DockItem& item, const QUuid& dockID);
-    void setClippingText(const QString& text, const DockItem& item, const QUuid& dockID);
+    // An item edit from a panel: to the store's applier (with the debounced save), then shown at once.
+    void sendItemEdit(const ItemEdit& edit);
     // Before the top-level item `beforeItemID`, else at the end.
     void insertItems(const DockItem& item, const QUuid& dockID, const std::optional<QUuid>& beforeItemID);
     bool dropDraggedItemsIntoFolder(const QUuid& folderItemID, const QUuid& dockID);
@@ -137,9 +128,6 @@ public:
     QCoro::Task<> insertDroppedFiles(QList<QUrl> urls, QUuid dockID, std::optional<QUuid> beforeItemID);
     bool handleDroppedProviders(const QList<ItemProviderPtr>& providers, const QUuid& dockID,
         const std::optional<QUuid>& beforeItemID, bool isInternalDrag);
-
-    // A directory that is not a package (an application folder).
-    static bool isRealFolder(const DockItem& item);
 
 private:
     struct PanelState
@@ -153,14 +141,11 @@ private:
     void reloadAppleScript(const DockItem& item, const QUuid& dockID);
     // After an item edit the store took: cancels the pending apply and applies its record at once.
     void applyStoredEdit();
-    // Through the store's updateItem; applied at once when the item was found.
-    void updateStoredItem(const DockItem& changed, const QUuid& dockID);
     // Tears down every panel and trigger strip but those of the `kept` Mini-Docks.
     void tearDownDocks(const QSet<QUuid>& kept);
     int indexOfDock(const AppSettings& settings, const QUuid& dockID) const;
     // The Mini-Dock as the store holds it now; null when there is none.
     const LumarelConfig* storedDock(const QUuid& dockID) const;
-    std::optional<DockItem> storedTopLevelItem(const QUuid& dockID, const QUuid& itemID) const;
     void showPendingReveals();
     void textDropCompleted(const std::optional<QString>& text, const QUuid& dockID,
         const std::optional<QUuid>& beforeItemID, bool logFailure);

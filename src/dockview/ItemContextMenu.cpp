@@ -9,6 +9,7 @@
 #include "launcher/MenuActionTarget.h"
 #include "launcher/MenuActionTargetStorage.h"
 #include "model/ActiveDocks.h"
+#include "model/ItemRules.h"
 #include "platform/Applications.h"
 #include "platform/ShownText.h"
 #include "platform/SystemLog.h"
@@ -65,19 +66,6 @@ QString standardizedPath(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// Folders that the desktop shows as one document: our applets and bundles copied from elsewhere.
-bool isPackageExtension(const QString& extension)
-{
-    static const QSet<QString> packages
-        = {QStringLiteral("app"), QStringLiteral("bundle"), QStringLiteral("framework"),
-            QStringLiteral("plugin"), QStringLiteral("rtfd"), QStringLiteral("workflow"),
-            QStringLiteral("action"), QStringLiteral("pages"), QStringLiteral("numbers"),
-            QStringLiteral("key"), QStringLiteral("xcodeproj"), QStringLiteral("xcworkspace"),
-            QStringLiteral("playground"), QStringLiteral("pkg"), QStringLiteral("mpkg"),
-            QStringLiteral("photoslibrary"), QStringLiteral("lpdf"), QStringLiteral("scptd")};
-    return packages.contains(extension.toLower());
-}
-
 QString trimmedTitle(const DockItem& item)
 {
     return item.title.trimmed();
@@ -92,8 +80,8 @@ QString applicationPathOf(const DockItem& item)
 QList<ItemMenuEntry> optionsEntries(const ItemContextMenuContext& context, ItemContextMenuServices& services)
 {
     const DockItem& item = context.item;
-    const bool folderLike = ItemContextMenu::isFolderLikeItem(item);
-    const bool package = ItemContextMenu::isPackageItem(item);
+    const bool folderLike = isFolderTarget(item);
+    const bool package = isPackageItem(item);
     const bool reveal = DockItemView::canRevealInFinder(item);
     QList<ItemMenuEntry> entries;
     if (!folderLike && !package && !reveal)
@@ -103,10 +91,10 @@ QList<ItemMenuEntry> optionsEntries(const ItemContextMenuContext& context, ItemC
     if (folderLike) {
         const bool automation = item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu;
         entries.append(ItemMenuEntry::makeAction(automation ? otherMode : tr("Use as Lumarel Auto Folder"),
-            [context] { context.send(ItemAction::Kind::toggleAutomationFolder); }));
+            [context] { context.send(ItemEdit::Kind::toggleAutomationFolder); }));
         const bool bbedit = item.openWith == DockItemOpenWith::bbedit;
         entries.append(ItemMenuEntry::makeAction(bbedit ? otherMode : tr("Use as BBEdit Project Folder"),
-            [context] { context.send(ItemAction::Kind::toggleBBEditProjectFolder); }));
+            [context] { context.send(ItemEdit::Kind::toggleBBEditProjectFolder); }));
     }
     if (package) {
         ItemContextMenuServices* svc = &services;
@@ -145,6 +133,16 @@ ItemAction ItemContextMenuContext::toggleDockActivation(const QUuid& dockID) con
 void ItemContextMenuContext::send(ItemAction::Kind kind) const
 {
     send(action(kind));
+}
+
+ItemEdit ItemContextMenuContext::edit(ItemEdit::Kind kind) const
+{
+    return {kind, currentDockID, item};
+}
+
+void ItemContextMenuContext::send(ItemEdit::Kind kind) const
+{
+    send(ItemAction(edit(kind)));
 }
 
 void ItemContextMenuContext::send(const ItemAction& action) const
@@ -236,24 +234,6 @@ bool ItemContextMenu::isShortcutRunItem(const DockItem& item)
 bool ItemContextMenu::isMailItem(const DockItem& item)
 {
     return hasScheme(item, {"mailto"});
-}
-
-bool ItemContextMenu::isFolderLikeItem(const DockItem& item)
-{
-    if (item.kind == DockItemKind::folder)
-        return true;
-    if (item.target.isEmpty())
-        return false;
-    const QFileInfo info(item.target);
-    return info.isDir() && !isPackageExtension(info.suffix());
-}
-
-bool ItemContextMenu::isPackageItem(const DockItem& item)
-{
-    if (item.target.isEmpty())
-        return false;
-    const QFileInfo info(item.target);
-    return info.isDir() && isPackageExtension(info.suffix());
 }
 
 QString ItemContextMenu::applicationMenuName(ApplicationCatalog& catalog, const QString& applicationPath)
@@ -356,9 +336,9 @@ void ItemContextMenu::chooseCustomIcon(
     const Result<QString> copy = CustomIconFolder::copyImageToCustomIconFolder(*chosen);
     if (!copy.ok())
         SystemLog::log(QStringLiteral("Lumarel could not preserve custom icon: ") + copy.error());
-    ItemAction action = context.action(ItemAction::Kind::setCustomIcon);
-    action.customIconPNGBase64 = base64;
-    context.send(action);
+    ItemEdit icon = context.edit(ItemEdit::Kind::setCustomIcon);
+    icon.customIconPNGBase64 = base64;
+    context.send(icon);
 }
 
 void ItemContextMenu::showPackageContents(const DockItem& item, ItemContextMenuServices& services)
@@ -402,9 +382,9 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
     if (item.kind == DockItemKind::clipping) {
         menu.append(ItemMenuEntry::makeAction(tr("Edit Clipping") + ellipsis, [context, svc] {
             if (const std::optional<QString> text = svc->promptClippingText(context.item)) {
-                ItemAction action = context.action(ItemAction::Kind::editClipping);
-                action.clippingText = *text;
-                context.send(action);
+                ItemEdit clipping = context.edit(ItemEdit::Kind::setClippingText);
+                clipping.text = *text;
+                context.send(clipping);
             }
         }));
         menu.append(ItemMenuEntry::makeAction(
@@ -459,14 +439,14 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
             monitoring ? tr("Stop Monitoring Web Page Changes") : tr("Monitor Web Page Changes"),
             [item, svc] { svc->toggleWebsiteMonitoring(item); }));
         menu.append(ItemMenuEntry::makeAction(
-            tr("Refresh Icon"), [context] { context.send(ItemAction::Kind::refreshFavicon); }));
+            tr("Refresh Icon"), [context] { context.send(ItemEdit::Kind::refreshFavicon); }));
     }
 
     menu.append(ItemMenuEntry::makeAction(
         tr("Choose Custom Icon") + ellipsis, [context, svc] { chooseCustomIcon(context, *svc); }));
     if (item.customIconDataBase64)
         menu.append(ItemMenuEntry::makeAction(
-            tr("Restore Default Icon"), [context] { context.send(ItemAction::Kind::setCustomIcon); }));
+            tr("Restore Default Icon"), [context] { context.send(ItemEdit::Kind::setCustomIcon); }));
 
     menu.append(ItemMenuEntry::makeSeparator());
 
@@ -493,7 +473,7 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
     menu.append(ItemMenuEntry::makeSeparator());
 
     menu.append(
-        ItemMenuEntry::makeAction(removeTitle(item), [context] { context.send(ItemAction::Kind::remove); }));
+        ItemMenuEntry::makeAction(removeTitle(item), [context] { context.send(ItemEdit::Kind::remove); }));
 
     if (!context.allDocks.isEmpty()) {
         menu.append(ItemMenuEntry::makeSeparator());

@@ -71,6 +71,10 @@ struct ItemContextMenuContext
     void send(const ItemAction& action) const;
     // The plain action of `kind`.
     void send(ItemAction::Kind kind) const;
+    // An edit of `kind` of the item in its Mini-Dock, to fill in and `send`.
+    ItemEdit edit(ItemEdit::Kind kind) const;
+    // The plain edit of `kind`.
+    void send(ItemEdit::Kind kind) const;
 
     std::function<void()> onMenuWillOpen;
     std::function<void()> onMenuDidClose;
@@ -106,10 +110,6 @@ public:
     static bool isWebPageItem(const DockItem& item);
     static bool isShortcutRunItem(const DockItem& item);
     static bool isMailItem(const DockItem& item);
-    // A folder item, or an item whose target is a plain folder.
-    static bool isFolderLikeItem(const DockItem& item);
-    // The target is a folder shown as one document (an applet, a bundle).
-    static bool isPackageItem(const DockItem& item);
     static bool isBrowserApplication(ApplicationCatalog& catalog, const QString& applicationPath);
     // The browsers that can open a web address, each once, by display name; empty unless there are two.
     static QStringList openWithApplications(ApplicationCatalog& catalog, const QUrl& url);

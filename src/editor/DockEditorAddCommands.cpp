@@ -3,6 +3,7 @@
 #include "editor/EditorLinkDialog.h"
 #include "media/AppleMusicLinks.h"
 #include "model/DockItemTree.h"
+#include "model/ItemRules.h"
 #include "platform/AddPanelFolderMemory.h"
 
 #include <QCoreApplication>
@@ -356,18 +357,14 @@ void DockEditorAddCommands::addURLItem()
     const std::optional<NamedLink> typed = m_services.promptURL(m_context.parentWidget());
     if (!typed)
         return;
-    const QString text = typed->link.trimmed();
-    if (text.isEmpty())
+    const TypedLink link = typedLink(typed->name, typed->link);
+    if (link.outcome == TypedLink::Outcome::blank)
         return;
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid()) {
+    if (link.outcome == TypedLink::Outcome::invalid) {
         m_context.showAlert(tr("Invalid URL"), tr("Lumarel could not understand that URL."));
         return;
     }
-    QString title = typed->name.trimmed();
-    if (title.isEmpty())
-        title = displayTitleForURLString(text);
-    appendNewItem(newItem(DockItemKind::url, title, url.toString(QUrl::FullyEncoded)));
+    appendNewItem(newItem(DockItemKind::url, link.title, link.target));
 }
 
 void DockEditorAddCommands::addBrowserTabItems(TabImportBrowser browser)
@@ -624,7 +621,7 @@ void DockEditorAddCommands::saveAppleScriptItem(
     item.bookmarkDataBase64.reset();
     item.scriptSource = script;
     item.appleScriptRunnerMode = AppleScriptRunnerMode::automatic;
-    m_context.store->updateItem(m_context.miniDockID(), item);
+    m_context.store->applyItemEdit({ItemEdit::Kind::replace, m_context.miniDockID(), item});
 }
 
 QCoro::Task<> DockEditorAddCommands::saveAppleScriptAsApplet(
@@ -660,7 +657,7 @@ QCoro::Task<> DockEditorAddCommands::saveAppleScriptAsApplet(
         item.bookmarkDataBase64 = bookmark.toOptional();
         item.scriptSource.reset();
         item.appleScriptRunnerMode.reset();
-        m_context.store->updateItem(dockID, item);
+        m_context.store->applyItemEdit({ItemEdit::Kind::replace, dockID, item});
         co_return;
     }
     DockItem item = newItem(DockItemKind::application, name, build.path);
@@ -671,28 +668,12 @@ QCoro::Task<> DockEditorAddCommands::saveAppleScriptAsApplet(
 
 void DockEditorAddCommands::saveMediaItem(const DockItem& item)
 {
-    m_context.store->updateItem(m_context.miniDockID(), item);
+    m_context.store->applyItemEdit({ItemEdit::Kind::replace, m_context.miniDockID(), item});
     if (std::optional<LumarelConfig> stored = m_context.storedEditedDock())
         m_context.updateEditableDock(*stored);
 }
 
 // ---- Shared rules
-
-QString DockEditorAddCommands::displayTitleForURLString(const QString& text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid())
-        return text;
-    const QString host = url.host(QUrl::FullyDecoded);
-    if (host.isEmpty())
-        return text;
-    const QStringList components = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (components.isEmpty())
-        return host;
-    if (components.size() == 1)
-        return host + QLatin1Char('/') + components.constFirst();
-    return host + QStringLiteral("/…/") + components.constLast();
-}
 
 std::optional<QUrl> DockEditorAddCommands::shortcutRunURL(const QString& name)
 {

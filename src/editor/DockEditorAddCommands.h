@@ -121,7 +121,6 @@ public:
     AddShortcutsToDockSheet* shortcutsSheet() const { return m_shortcutsSheet; }
 
     // ---- Shared rules
-    static QString displayTitleForURLString(const QString& text);
     // shortcuts://run-shortcut?name=… with every reserved character of the name escaped.
     static std::optional<QUrl> shortcutRunURL(const QString& name);
     static MediaContentKind mediaContentKindForFile(const QString& path);

@@ -85,7 +85,7 @@ void DockEditorContentsSheets::followMedia()
     m_mediaItemID = item->id;
     DockEditorView* editor = &m_editor;
     const auto save = [editor](const DockItem& edited) {
-        editor->settingsStore().updateItem(editor->editableDock().id, edited);
+        editor->settingsStore().applyItemEdit({ItemEdit::Kind::replace, editor->editableDock().id, edited});
         if (const std::optional<LumarelConfig> stored = editor->storedEditedDock())
             editor->setEditableDock(*stored);
     };

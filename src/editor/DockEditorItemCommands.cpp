@@ -1,17 +1,17 @@
 #include "editor/DockEditorItemCommands.h"
 
 #include "dockview/ClippingTextPrompt.h"
-#include "editor/DockEditorAddCommands.h"
 #include "editor/DockItemFolderWriter.h"
 #include "editor/EditorLinkDialog.h"
 #include "launcher/CustomIconFolder.h"
 #include "launcher/IconImageDecoder.h"
-#include "launcher/ItemMenus.h"
+#include "model/ItemRules.h"
 #include "platform/AddPanelFolderMemory.h"
 #include "platform/Bookmarks.h"
 #include "platform/FileDialogPresenter.h"
 #include "platform/SystemLog.h"
 #include "platform/Workspace.h"
+#include "store/SettingsStore.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -82,23 +82,23 @@ std::optional<DockItem> DockEditorItemCommands::currentTopLevelItem(
     return std::nullopt;
 }
 
-void DockEditorItemCommands::storeChangedItem(const DockItem& item)
+ItemEdit DockEditorItemCommands::itemEdit(ItemEdit::Kind kind, const DockItem& item) const
 {
-    // One item written at once, so that a favicon or another change arriving meanwhile is not overwritten
-    // by a whole copy of the Mini-Dock.
-    m_context.store->updateItem(m_context.miniDockID(), item);
-    if (std::optional<LumarelConfig> stored = m_context.storedEditedDock())
-        m_context.updateEditableDock(*stored);
+    return {kind, m_context.miniDockID(), item};
 }
 
-bool DockEditorItemCommands::isFolderTarget(const DockItem& item)
+bool DockEditorItemCommands::send(const ItemEdit& edit)
 {
-    if (item.kind == DockItemKind::folder)
-        return true;
-    if (item.target.isEmpty())
-        return false;
-    const QFileInfo info(item.target);
-    return info.isDir() && !ItemMenus::isPackage(info);
+    return m_context.store->applyItemEdit(edit);
+}
+
+void DockEditorItemCommands::sendAndReload(const ItemEdit& edit)
+{
+    // One item edited in the store, so that a favicon or another change arriving meanwhile is not
+    // overwritten by a whole copy of the Mini-Dock.
+    send(edit);
+    if (std::optional<LumarelConfig> stored = m_context.storedEditedDock())
+        m_context.updateEditableDock(*stored);
 }
 
 // ---- Open and edit
@@ -164,7 +164,7 @@ void DockEditorItemCommands::reloadAppleScriptItem(const DockItem& item)
     if (!m_services.reloadAppleScriptItem)
         return;
     if (const std::optional<DockItem> updated = m_services.reloadAppleScriptItem(item))
-        m_context.store->updateItem(m_context.miniDockID(), *updated);
+        send(itemEdit(ItemEdit::Kind::replace, *updated));
 }
 
 void DockEditorItemCommands::editShellScriptItem(const DockItem& item)
@@ -195,34 +195,12 @@ void DockEditorItemCommands::editItemInAutomator(const DockItem& item)
 
 void DockEditorItemCommands::toggleAutoFolderMode(const DockItem& item)
 {
-    if (!isFolderTarget(item))
-        return;
-    DockItem copy = item;
-    if (copy.folderDisplayMode != DockItemFolderDisplayMode::automationMenu) {
-        copy.folderDisplayMode = DockItemFolderDisplayMode::automationMenu;
-        copy.openWith.reset();
-        copy.openWithApplicationPath.reset();
-        copy.openWithApplicationBookmarkDataBase64.reset();
-    } else {
-        copy.folderDisplayMode = DockItemFolderDisplayMode::flyout;
-    }
-    m_context.store->updateItem(m_context.miniDockID(), copy);
+    send(itemEdit(ItemEdit::Kind::toggleAutomationFolder, item));
 }
 
 void DockEditorItemCommands::toggleBBEditProjectFolderMode(const DockItem& item)
 {
-    if (!isFolderTarget(item))
-        return;
-    DockItem copy = item;
-    if (copy.openWith == DockItemOpenWith::bbedit) {
-        copy.openWith.reset();
-    } else {
-        copy.openWith = DockItemOpenWith::bbedit;
-        copy.folderDisplayMode = DockItemFolderDisplayMode::flyout;
-    }
-    copy.openWithApplicationPath.reset();
-    copy.openWithApplicationBookmarkDataBase64.reset();
-    m_context.store->updateItem(m_context.miniDockID(), copy);
+    send(itemEdit(ItemEdit::Kind::toggleBBEditProjectFolder, item));
 }
 
 void DockEditorItemCommands::revealItemInFinder(const DockItem& item)
@@ -233,7 +211,7 @@ void DockEditorItemCommands::revealItemInFinder(const DockItem& item)
 
 void DockEditorItemCommands::refreshItemIcon(const DockItem& item)
 {
-    m_context.store->refreshFavicon(item.id, m_context.miniDockID());
+    send(itemEdit(ItemEdit::Kind::refreshFavicon, item));
 }
 
 void DockEditorItemCommands::editMediaItem(const DockItem& item)
@@ -252,18 +230,14 @@ void DockEditorItemCommands::exportMediaItem(const DockItem& item)
 
 void DockEditorItemCommands::insertSeparatorNextToItem(const DockItem& item, bool below)
 {
-    const LumarelConfig dock = m_context.storedElseEditableDock();
-    for (int index = 0; index < dock.items.size(); ++index) {
-        if (dock.items[index].id != item.id)
-            continue;
-        m_context.store->insertItem(DockItem::makeSeparatorItem(), dock.id, below ? index + 1 : index);
-        return;
-    }
+    ItemEdit separator = itemEdit(ItemEdit::Kind::insertSeparator, item);
+    separator.below = below;
+    send(separator);
 }
 
 void DockEditorItemCommands::removeEditorItem(const DockItem& item)
 {
-    m_context.store->removeItem(m_context.miniDockID(), item.id);
+    send(itemEdit(ItemEdit::Kind::remove, item));
 }
 
 // ---- Dialogs
@@ -275,28 +249,21 @@ void DockEditorItemCommands::editURLItem(const DockItem& item)
     const std::optional<NamedLink> typed = m_services.promptEditURL(item, m_context.parentWidget());
     if (!typed)
         return;
-    const QString text = typed->link.trimmed();
-    if (text.isEmpty())
+    const TypedLink link = typedLink(typed->name, typed->link);
+    if (link.outcome == TypedLink::Outcome::blank)
         return;
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid()) {
+    if (link.outcome == TypedLink::Outcome::invalid) {
         m_context.showAlert(tr("Invalid URL"), tr("Lumarel could not understand that URL."));
         return;
     }
-    QString name = typed->name.trimmed();
-    if (name.isEmpty())
-        name = DockEditorAddCommands::displayTitleForURLString(text);
-    std::optional<DockItem> current = currentTopLevelItem(item.id);
-    if (!current) {
+    if (!currentTopLevelItem(item.id)) {
         m_context.showAlert(tr("Edit Failed"), tr("The URL item no longer exists in this Mini-Dock."));
         return;
     }
-    current->title = name;
-    current->target = url.toString(QUrl::FullyEncoded);
-    current->faviconDataBase64.reset();
-    storeChangedItem(*current);
-    // The icon of the new address, fetched from the item as edited and written back by id alone.
-    m_context.store->startFaviconFetch(*current, m_context.miniDockID());
+    ItemEdit linked = itemEdit(ItemEdit::Kind::setLink, item);
+    linked.title = link.title;
+    linked.text = link.target;
+    sendAndReload(linked);
 }
 
 void DockEditorItemCommands::editClippingItem(const DockItem& item)
@@ -304,13 +271,13 @@ void DockEditorItemCommands::editClippingItem(const DockItem& item)
     const std::optional<QString> text = m_services.promptClippingText(item, m_context.parentWidget());
     if (!text)
         return;
-    std::optional<DockItem> current = currentTopLevelItem(item.id);
-    if (!current) {
+    if (!currentTopLevelItem(item.id)) {
         m_context.showAlert(tr("Edit Failed"), tr("The Clipping no longer exists in this Mini-Dock."));
         return;
     }
-    current->target = *text;
-    storeChangedItem(*current);
+    ItemEdit clipping = itemEdit(ItemEdit::Kind::setClippingText, item);
+    clipping.text = *text;
+    sendAndReload(clipping);
 }
 
 void DockEditorItemCommands::refreshItemBookmark(const DockItem& item)
@@ -320,7 +287,7 @@ void DockEditorItemCommands::refreshItemBookmark(const DockItem& item)
     BookmarkRefreshAttemptResult result = DockItem::refreshBookmark(current);
     if (result) {
         result->title = title;
-        m_context.store->updateItem(m_context.miniDockID(), *result);
+        send(itemEdit(ItemEdit::Kind::replace, *result));
         return;
     }
 
@@ -349,7 +316,7 @@ void DockEditorItemCommands::refreshItemBookmark(const DockItem& item)
     rememberFolderForKind(path, current.kind);
     DockItem relinked = DockItem::relinked(current, QUrl::fromLocalFile(path), bookmark.value());
     relinked.title = title;
-    m_context.store->updateItem(m_context.miniDockID(), relinked);
+    send(itemEdit(ItemEdit::Kind::replace, relinked));
 }
 
 void DockEditorItemCommands::chooseCustomIcon(const DockItem& item)
@@ -390,13 +357,14 @@ void DockEditorItemCommands::chooseCustomIcon(const DockItem& item)
 
 void DockEditorItemCommands::setItemCustomIcon(const std::optional<QString>& value, const QUuid& itemID)
 {
-    std::optional<DockItem> current = currentTopLevelItem(itemID);
+    const std::optional<DockItem> current = currentTopLevelItem(itemID);
     if (!current) {
         m_context.showAlert(tr("Icon Update Failed"), tr("The dock item no longer exists."));
         return;
     }
-    current->customIconDataBase64 = value;
-    storeChangedItem(*current);
+    ItemEdit icon = itemEdit(ItemEdit::Kind::setCustomIcon, *current);
+    icon.customIconPNGBase64 = value;
+    sendAndReload(icon);
 }
 
 // ---- Writing into folders
@@ -463,7 +431,7 @@ void DockEditorItemCommands::createFolderWithItem(const DockItem& item)
     folder.bookmarkDataBase64 = bookmark.toOptional();
     folder.folderDisplayMode = DockItemFolderDisplayMode::flyout;
     folder.childItems = QList<DockItem> {};
-    m_context.store->updateItem(m_context.miniDockID(), folder);
+    send(itemEdit(ItemEdit::Kind::replace, folder));
 }
 
 } // namespace lumarel

@@ -2,6 +2,7 @@
 
 #include "editor/DockEditorCommandContext.h"
 #include "model/DockItem.h"
+#include "model/ItemEdit.h"
 
 #include <QObject>
 #include <QString>
@@ -71,14 +72,15 @@ public:
     void addItemCopyToExistingFolder(const DockItem& item);
     void createFolderWithItem(const DockItem& item);
 
-    // A folder item, or an item whose target is a folder that is no package.
-    static bool isFolderTarget(const DockItem& item);
-
 private:
     // The top-level item with the id in the stored copy, else in the working copy.
     std::optional<DockItem> currentTopLevelItem(const QUuid& id, LumarelConfig* dock = nullptr) const;
-    // Stores one changed top-level item at once and takes the result into the working copy.
-    void storeChangedItem(const DockItem& item);
+    // An edit of the item in the edited Mini-Dock, to fill in and send.
+    ItemEdit itemEdit(ItemEdit::Kind kind, const DockItem& item) const;
+    // To the store's applier, as every item edit goes.
+    bool send(const ItemEdit& edit);
+    // The same, then the result into the working copy.
+    void sendAndReload(const ItemEdit& edit);
     void notAvailable(const QString& what);
 
     DockEditorCommandContext m_context;

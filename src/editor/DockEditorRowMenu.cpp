@@ -2,6 +2,7 @@
 
 #include "editor/DockEditorItemCommands.h"
 #include "launcher/SymbolImages.h"
+#include "model/ItemRules.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -81,7 +82,7 @@ QList<DockEditorRowMenu::Entry> DockEditorRowMenu::entriesFor(const DockItem& it
 
     // File items
     if (kind == K::application || kind == K::file || kind == K::folder || kind == K::automatorWorkflow) {
-        if (DockEditorItemCommands::isFolderTarget(item)) {
+        if (isFolderTarget(item)) {
             add(Action::toggleAutoFolder,
                 item.folderDisplayMode == DockItemFolderDisplayMode::automationMenu
                     ? folderModeTitle(item)

@@ -664,15 +664,12 @@ void DockEditorView::commitInlineRename()
     const QUuid id = *m_editingItemID;
     const QString title = m_editingItemTitle.trimmed();
     if (!title.isEmpty()) {
-        // The store's current item, so that only the title changes whatever happened meanwhile.
-        for (const DockItem& item : listedItems()) {
-            if (item.id != id)
-                continue;
-            DockItem renamed = item;
-            renamed.title = title;
-            m_services.settingsStore->updateItem(m_editableDock.id, renamed);
-            break;
-        }
+        ItemEdit rename;
+        rename.kind = ItemEdit::Kind::rename;
+        rename.dockID = m_editableDock.id;
+        rename.item.id = id;
+        rename.title = title;
+        m_services.settingsStore->applyItemEdit(rename);
     }
     endInlineRename();
     if (std::optional<LumarelConfig> stored = storedEditedDock())
@@ -688,19 +685,8 @@ void DockEditorView::cancelInlineRename()
 
 void DockEditorView::toggleAutoFolderMode(const DockItem& item)
 {
-    if (!isFolderTarget(item))
-        return;
-    DockItem changed = item;
-    if (changed.folderDisplayMode == DockItemFolderDisplayMode::automationMenu) {
-        changed.folderDisplayMode = DockItemFolderDisplayMode::flyout;
-    } else {
-        changed.folderDisplayMode = DockItemFolderDisplayMode::automationMenu;
-        // An Auto Folder has no opener.
-        changed.openWith.reset();
-        changed.openWithApplicationPath.reset();
-        changed.openWithApplicationBookmarkDataBase64.reset();
-    }
-    m_services.settingsStore->updateItem(m_editableDock.id, changed);
+    m_services.settingsStore->applyItemEdit(
+        {ItemEdit::Kind::toggleAutomationFolder, m_editableDock.id, item});
 }
 
 void DockEditorView::requestRowMenu(const QUuid& itemID, const QPoint& globalPosition)

@@ -45,19 +45,6 @@ QString itemSubtitle(const DockItem& item)
     }
 }
 
-bool isFolderTarget(const DockItem& item)
-{
-    if (item.kind == DockItemKind::folder)
-        return true;
-    if (item.target.isEmpty())
-        return false;
-    const QFileInfo info(item.target);
-    if (!info.isDir())
-        return false;
-    // Packages: application bundles (and our applets) are folders that open as one thing.
-    return !info.isBundle() && info.suffix().compare(QStringLiteral("app"), Qt::CaseInsensitive) != 0;
-}
-
 void EditorItemListModel::setItems(const QList<DockItem>& items)
 {
     if (items == m_items)

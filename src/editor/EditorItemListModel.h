@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DockItem.h"
+#include "model/ItemRules.h"
 
 #include <QAbstractListModel>
 #include <QUuid>
@@ -38,8 +39,5 @@ private:
 
 // The kind text under an item's title.
 QString itemSubtitle(const DockItem& item);
-// Folders, and items whose target is an existing directory that is not a package (an application
-// bundle, a desktop entry's folder); false when the target cannot be read.
-bool isFolderTarget(const DockItem& item);
 
 } // namespace lumarel

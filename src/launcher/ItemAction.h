@@ -1,19 +1,20 @@
 #pragma once
 
 #include "model/DockItem.h"
+#include "model/ItemEdit.h"
 
 #include <QList>
 #include <QString>
 #include <QUuid>
 
-#include <optional>
 #include <utility>
 
 namespace lumarel {
 
 // What a click on a panel's item or an entry of its menu asks for, as one value: the kind, the item
 // and the Mini-Dock it was chosen in, and what that kind needs. The item is the copy the view showed
-// when the action was chosen, so settings changed meanwhile do not alter what was asked.
+// when the action was chosen, so settings changed meanwhile do not alter what was asked. Changes to the
+// item travel as an `ItemEdit`, which the store applies as it applies the editor's.
 struct ItemAction
 {
     enum class Kind
@@ -22,14 +23,9 @@ struct ItemAction
         openAll, // every item of the Mini-Dock, in order: `dockItems`
         editInAutomator,
         revealInFinder,
-        remove,
-        toggleAutomationFolder,
-        toggleBBEditProjectFolder,
-        setCustomIcon, // `customIconPNGBase64`; absent restores the default icon
-        refreshFavicon,
-        editClipping, // `clippingText`
         reloadAppleScript,
         toggleDockActivation, // enables `targetDockID`, chosen in the menu's list of Mini-Docks
+        edit, // `edit`
     };
 
     ItemAction() = default;
@@ -38,14 +34,20 @@ struct ItemAction
         , item(std::move(item))
         , dockID(dockID)
     { }
+    // A change to the item in its Mini-Dock.
+    ItemAction(ItemEdit change)
+        : kind(Kind::edit)
+        , item(change.item)
+        , dockID(change.dockID)
+        , edit(std::move(change))
+    { }
 
     Kind kind = Kind::open;
     DockItem item;
     // The Mini-Dock whose panel showed the item.
     QUuid dockID;
 
-    std::optional<QString> customIconPNGBase64;
-    QString clippingText;
+    ItemEdit edit;
     QUuid targetDockID;
     // The Mini-Dock's items as its panel showed them (the Shift items while Shift was held).
     QList<DockItem> dockItems;

@@ -2,6 +2,7 @@
 
 #include "launcher/AutomationHistoryService.h"
 #include "model/DockItemTree.h"
+#include "model/ItemRules.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Applications.h"
 #include "platform/Clock.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -66,17 +66,6 @@ QString withoutTrailingSlashes(QString path)
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
     return path;
-}
-
-// Folders shown as one document: the search lists them but never looks inside.
-bool isPackage(const QFileInfo& info)
-{
-    static const QSet<QString> extensions
-        = {QStringLiteral("app"), QStringLiteral("workflow"), QStringLiteral("bundle"),
-            QStringLiteral("framework"), QStringLiteral("plugin"), QStringLiteral("rtfd"),
-            QStringLiteral("scptd"), QStringLiteral("pkg"), QStringLiteral("mpkg"), QStringLiteral("kext"),
-            QStringLiteral("xcodeproj"), QStringLiteral("photoslibrary"), QStringLiteral("musiclibrary")};
-    return extensions.contains(info.suffix().toLower());
 }
 
 struct WorkflowSearch

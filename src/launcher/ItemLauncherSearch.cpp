@@ -2,6 +2,7 @@
 
 #include "model/GrepSearchConfiguration.h"
 #include "launcher/GrepSearchRunner.h"
+#include "model/ItemRules.h"
 
 #include <QCoreApplication>
 
@@ -47,31 +48,9 @@ std::optional<QString> ItemLauncher::resolveSearchRootURL(const DockItem& item)
 GrepSearchConfiguration ItemLauncher::searchConfiguration(const DockItem& item, const QString& rootPath)
 {
     GrepSearchConfiguration configuration;
+    static_cast<ItemSearchOptions&>(configuration) = searchOptions(item);
     configuration.title = item.title;
-    configuration.query = item.grepSearchQuery.value_or(QString());
     configuration.rootURL = QUrl::fromLocalFile(rootPath);
-    configuration.filePattern = item.grepSearchFilePattern.value_or(QStringLiteral("*"));
-    configuration.excludePattern = item.grepSearchExcludePattern.value_or(QString());
-    configuration.caseSensitive = item.grepSearchCaseSensitive.value_or(false);
-    configuration.usesRegex = item.grepSearchUsesRegex.value_or(false);
-    configuration.includesHiddenFiles = item.grepSearchIncludesHiddenFiles.value_or(false);
-    configuration.includesSubfolders = item.grepSearchIncludesSubfolders.value_or(true);
-    configuration.matchMode = item.grepSearchMatchMode.value_or(GrepSearchMatchMode::contents);
-    if (item.grepSearchFileTypeFilters)
-        configuration.fileTypeFilters
-            = {item.grepSearchFileTypeFilters->cbegin(), item.grepSearchFileTypeFilters->cend()};
-    else
-        configuration.fileTypeFilters
-            = {item.grepSearchFileTypeFilter.value_or(GrepSearchFileTypeFilter::allTextFiles)};
-    configuration.appleScriptContentMode
-        = item.grepSearchAppleScriptContentMode.value_or(GrepSearchAppleScriptContentMode::ignore);
-    configuration.workflowContentMode
-        = item.grepSearchWorkflowContentMode.value_or(GrepSearchWorkflowContentMode::ignore);
-    configuration.shortcutContentMode
-        = item.grepSearchShortcutContentMode.value_or(GrepSearchShortcutContentMode::ignore);
-    configuration.emailMode = item.grepSearchEmailMode.value_or(GrepSearchEmailMode::exclude);
-    configuration.maxResults = item.grepSearchMaxResults.value_or(100);
-    configuration.contextLineCount = item.grepSearchContextLineCount.value_or(3);
     return configuration;
 }
 

@@ -3,6 +3,7 @@
 #include "launcher/IconImageDecoder.h"
 #include "launcher/MenuActionTargetStorage.h"
 #include "launcher/SymbolImages.h"
+#include "model/ItemRules.h"
 #include "platform/ShownText.h"
 
 #include <QCoreApplication>
@@ -113,7 +114,7 @@ QFileInfoList listFolder(const QString& folder, bool foldersFirst)
     std::vector<Keyed> keyed;
     keyed.reserve(size_t(entries.size()));
     for (const QFileInfo& info : entries)
-        keyed.push_back({foldersFirst && info.isDir() && !ItemMenus::isPackage(info), info.fileName(), info});
+        keyed.push_back({foldersFirst && info.isDir() && !isPackage(info), info.fileName(), info});
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.folder != b.folder)
             return a.folder;
@@ -146,13 +147,6 @@ std::optional<QString> ItemMenus::folderPath(const DockItem& item)
         return resolved->url.toLocalFile();
     const QUrl url(item.target);
     return url.isLocalFile() ? url.toLocalFile() : item.target;
-}
-
-bool ItemMenus::isPackage(const QFileInfo& file)
-{
-    static const QStringList packageSuffixes = {
-        QStringLiteral("app"), QStringLiteral("scptd"), QStringLiteral("workflow"), QStringLiteral("bundle")};
-    return file.isDir() && packageSuffixes.contains(file.suffix().toLower());
 }
 
 bool ItemMenus::isAutomationFile(const QFileInfo& file)

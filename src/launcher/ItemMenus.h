@@ -53,8 +53,6 @@ public:
     // The folder an item names: its bookmark, else its target; nothing for a blank target.
     static std::optional<QString> folderPath(const DockItem& item);
     static bool isAutomationFile(const QFileInfo& file);
-    // A folder the desktop treats as one document or program (our applets, script bundles).
-    static bool isPackage(const QFileInfo& file);
     // 16 by 16: the item's custom icon, else the symbol of its kind.
     static QIcon itemMenuIcon(const DockItem& item);
     static void removeTrailingSeparator(QMenu& menu);

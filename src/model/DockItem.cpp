@@ -1,5 +1,6 @@
 #include "model/DockItem.h"
 
+#include "model/ItemRules.h"
 #include "model/internal/DockItemFields.h"
 #include "platform/AddPanelFolderMemory.h"
 #include "platform/Bookmarks.h"
@@ -73,31 +74,6 @@ QString derivedTitle(const QString& path)
 {
     return isApplicationExtension(pathExtension(path)) ? lastPathComponentWithoutExtension(path)
                                                        : lastPathComponent(path);
-}
-
-// Folders that the desktop shows as one document rather than as a folder: bundles copied from
-// other systems, which are run or opened as a whole.
-bool isPackageExtension(const QString& extension)
-{
-    static const QSet<QString> packages = {
-        QStringLiteral("bundle"),
-        QStringLiteral("framework"),
-        QStringLiteral("plugin"),
-        QStringLiteral("rtfd"),
-        QStringLiteral("workflow"),
-        QStringLiteral("action"),
-        QStringLiteral("pages"),
-        QStringLiteral("numbers"),
-        QStringLiteral("key"),
-        QStringLiteral("xcodeproj"),
-        QStringLiteral("xcworkspace"),
-        QStringLiteral("playground"),
-        QStringLiteral("pkg"),
-        QStringLiteral("mpkg"),
-        QStringLiteral("photoslibrary"),
-        QStringLiteral("lpdf"),
-    };
-    return packages.contains(extension.toLower());
 }
 
 // A bookmark of `path` made with the options for this process; access is held only around it.

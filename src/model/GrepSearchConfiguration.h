@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Enums.h"
+#include "model/ItemSearchOptions.h"
 
 #include <QString>
 #include <QUrl>
@@ -10,25 +10,10 @@
 namespace lumarel {
 
 // What one "Lumarel Search" run looks for, and where.
-struct GrepSearchConfiguration
+struct GrepSearchConfiguration : ItemSearchOptions
 {
     QString title;
-    QString query;
     QUrl rootURL;
-    QString filePattern;
-    QString excludePattern;
-    bool caseSensitive = false;
-    bool usesRegex = false;
-    bool includesHiddenFiles = false;
-    bool includesSubfolders = true;
-    GrepSearchMatchMode matchMode = GrepSearchMatchMode::contents;
-    std::set<GrepSearchFileTypeFilter> fileTypeFilters;
-    GrepSearchAppleScriptContentMode appleScriptContentMode = GrepSearchAppleScriptContentMode::ignore;
-    GrepSearchWorkflowContentMode workflowContentMode = GrepSearchWorkflowContentMode::ignore;
-    GrepSearchShortcutContentMode shortcutContentMode = GrepSearchShortcutContentMode::ignore;
-    GrepSearchEmailMode emailMode = GrepSearchEmailMode::exclude;
-    qint64 maxResults = 100;
-    qint64 contextLineCount = 3;
 
     bool operator==(const GrepSearchConfiguration&) const = default;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Enums.h"
+#include "model/ItemSearchOptions.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,26 +14,11 @@ class UserDefaults;
 
 // The values the search-item editor edits, also remembered as the starting point of the next new
 // search item (JSON, keys as the field names, "name" for the item's name).
-struct GrepSearchEditorDefaults
+struct GrepSearchEditorDefaults : ItemSearchOptions
 {
     QString name;
-    QString query;
     QString rootPath;
     QString rootBookmarkDataBase64;
-    QString filePattern;
-    QString excludePattern;
-    bool caseSensitive = false;
-    bool usesRegex = false;
-    bool includesHiddenFiles = false;
-    bool includesSubfolders = true;
-    GrepSearchMatchMode matchMode = GrepSearchMatchMode::contents;
-    std::set<GrepSearchFileTypeFilter> fileTypeFilters;
-    GrepSearchAppleScriptContentMode appleScriptContentMode = GrepSearchAppleScriptContentMode::ignore;
-    GrepSearchWorkflowContentMode workflowContentMode = GrepSearchWorkflowContentMode::ignore;
-    GrepSearchShortcutContentMode shortcutContentMode = GrepSearchShortcutContentMode::ignore;
-    GrepSearchEmailMode emailMode = GrepSearchEmailMode::exclude;
-    qint64 maxResults = 100;
-    qint64 contextLineCount = 3;
 
     // "Lumarel Search" in the home folder, every file, contents, 100 results, 3 lines of context.
     static GrepSearchEditorDefaults factory();

@@ -84,7 +84,7 @@ bool ShellScriptItemEditor::saveShellScriptItem(
         DockItem edited = itemFromFields(fields, *editedItem);
         // A script kept in the item no longer points at a file.
         edited.bookmarkDataBase64.reset();
-        m_store.updateItem(miniDockID, edited);
+        m_store.applyItemEdit({ItemEdit::Kind::replace, miniDockID, edited});
     } else {
         DockItem fresh;
         fresh.id = QUuid::createUuid();

@@ -3,7 +3,9 @@
 #include "platform/RegularFile.h"
 
 #include "model/BuiltInContent.h"
+#include "model/DockItemTree.h"
 #include "model/FactoryDefaults.h"
+#include "model/ItemRules.h"
 #include "model/SettingsCoding.h"
 #include "platform/Clock.h"
 #include "platform/DataPaths.h"
@@ -372,6 +374,74 @@ int SettingsStore::indexOfMiniDock(const QUuid& id) const
         if (m_settings.docks[i].id == id)
             return i;
     return -1;
+}
+
+// ---- Item edits
+
+bool SettingsStore::applyItemEdit(const ItemEdit& edit, SaveTiming save)
+{
+    const int dockIndex = indexOfMiniDock(edit.dockID);
+    if (dockIndex < 0)
+        return false;
+    const QList<DockItem>& items = m_settings.docks[dockIndex].items;
+    const qsizetype topLevelIndex = DockItemTree::indexOf(edit.item.id, items);
+    const DockItem* stored = DockItemTree::find(edit.item.id, items);
+    if (!stored)
+        return false;
+    // The folder modes belong to top-level items only.
+    const bool topLevelFolder = topLevelIndex >= 0 && isFolderTarget(*stored);
+
+    DockItem changed = *stored;
+    switch (edit.kind) {
+    case ItemEdit::Kind::remove:
+        return removeItem(edit.dockID, edit.item.id, save);
+    case ItemEdit::Kind::toggleAutomationFolder:
+        if (!topLevelFolder)
+            return false;
+        changed = toggledAutomationFolder(items[topLevelIndex]);
+        break;
+    case ItemEdit::Kind::toggleBBEditProjectFolder:
+        if (!topLevelFolder)
+            return false;
+        changed = toggledBBEditProjectFolder(items[topLevelIndex]);
+        break;
+    case ItemEdit::Kind::setCustomIcon:
+        changed.customIconDataBase64 = edit.customIconPNGBase64;
+        break;
+    case ItemEdit::Kind::setClippingText:
+        if (stored->kind != DockItemKind::clipping)
+            return false;
+        changed.target = edit.text;
+        break;
+    case ItemEdit::Kind::rename:
+        changed.title = edit.title;
+        break;
+    case ItemEdit::Kind::setLink: {
+        changed.title = edit.title;
+        changed.target = edit.text;
+        changed.faviconDataBase64.reset();
+        const QUuid dockID = edit.dockID;
+        if (!updateItem(dockID, changed, save))
+            return false;
+        // The icon of the new address, fetched for the item as edited and written back by id alone.
+        startFaviconFetch(changed, dockID);
+        return true;
+    }
+    case ItemEdit::Kind::replace:
+        changed = edit.item;
+        break;
+    case ItemEdit::Kind::insertSeparator:
+        if (topLevelIndex < 0)
+            return false;
+        return insertItem(
+            DockItem::makeSeparatorItem(), edit.dockID, int(edit.below ? topLevelIndex + 1 : topLevelIndex));
+    case ItemEdit::Kind::refreshFavicon:
+        if (topLevelIndex < 0 || stored->kind != DockItemKind::url)
+            return false;
+        startFaviconFetch(*stored, edit.dockID);
+        return true;
+    }
+    return updateItem(edit.dockID, changed, save);
 }
 
 } // namespace lumarel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/AppSettings.h"
+#include "model/ItemEdit.h"
 #include "model/LumarelConfig.h"
 #include "platform/RegularFile.h"
 #include "store/SettingsBackupInfo.h"
@@ -315,6 +316,10 @@ public:
     // top-level items, else at the end. Saves at once on success; changes nothing on failure.
     bool moveItem(const QUuid& itemID, const QUuid& sourceMiniDockID, const QUuid& targetMiniDockID,
         const std::optional<QUuid>& beforeItemID, const std::optional<QUuid>& targetFolderID, bool move);
+    // The one place item edits are carried out, whoever asks (a panel, the editor, scripting): on the item
+    // as stored now, by the item rules. True when the record changed (a favicon refresh: when one was
+    // started). An edit of an item or Mini-Dock that is gone changes nothing.
+    bool applyItemEdit(const ItemEdit& edit, SaveTiming save = SaveTiming::now);
     // Fetches the favicon of a top-level web item again. A fetch that finds nothing keeps the stored icon.
     void refreshFavicon(const QUuid& itemID, const QUuid& miniDockID);
     // Every top-level web item of every Mini-Dock, one after another, each stored and saved at once.

@@ -7,6 +7,7 @@
 #include "launcher/DockItemActions.h"
 #include "launcher/LauncherService.h"
 #include "model/BuiltInContent.h"
+#include "model/ItemRules.h"
 #include "platform/ScreenGeometry.h"
 #include "platform/UserDefaults.h"
 #include "store/SettingsStore.h"
@@ -116,10 +117,6 @@ protected:
             manager = std::make_unique<DockManager>(*store, services);
             return;
         }
-        services.updateItem = [this](const DockItem& i, const QUuid& dockID) { updated.append({i, dockID}); };
-        services.refreshFavicon = [this](const DockItem& i, const QUuid& dockID) {
-            refreshed.append({i, dockID});
-        };
         services.moveItem = [this](const QUuid&, const QUuid&, const QUuid&, const std::optional<QUuid>&,
                                 const std::optional<QUuid>&, bool) { return moveSucceeds; };
         services.makeItem = [](QUrl url) -> QCoro::Task<DockItem> {
@@ -214,8 +211,6 @@ protected:
     QStringList calls;
     std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>(calls);
     RecordingItemActions itemActions {calls};
-    QList<std::pair<DockItem, QUuid>> refreshed;
-    QList<std::pair<DockItem, QUuid>> updated;
     bool moveSucceeds = false;
     bool useStoreOperations = false; // the store's own item operations instead of the recording ones
     std::unique_ptr<SettingsStore> store;
@@ -456,7 +451,7 @@ TEST_F(DockManagerTest, OnlyChangedPanelsAreBuilt)
     DockPanelController* const rightPanel = manager->panelController(right.id);
     ASSERT_TRUE(manager->toggleDock(right.id));
 
-    manager->removeItem(left.items[0].id, left.id);
+    manager->sendItemEdit({ItemEdit::Kind::remove, left.id, left.items[0]});
     EXPECT_EQ(built(), atStart + 1) << "the edited panel, once and at once";
     settle();
     EXPECT_EQ(built(), atStart + 1) << "the same record arriving from the store builds nothing";
@@ -666,20 +661,34 @@ protected:
 
     const QList<DockItem>& items() const { return store->settings().docks[0].items; }
 
+    void edit(ItemEdit::Kind kind, const DockItem& target) { manager->sendItemEdit({kind, dockID, target}); }
+    void setIcon(const std::optional<QString>& png, const DockItem& target, std::optional<QUuid> dock = {})
+    {
+        ItemEdit icon {ItemEdit::Kind::setCustomIcon, dock.value_or(dockID), target};
+        icon.customIconPNGBase64 = png;
+        manager->sendItemEdit(icon);
+    }
+    void setClippingText(const QString& text, const DockItem& target)
+    {
+        ItemEdit clipping {ItemEdit::Kind::setClippingText, dockID, target};
+        clipping.text = text;
+        manager->sendItemEdit(clipping);
+    }
+
     DockItem folder, inner, deep, clip;
     QUuid dockID;
 };
 
 TEST_F(ItemEdits, RemoveFindsNestedItemsAndStoresNothingWhenAbsent)
 {
-    manager->removeItem(deep.id, dockID);
+    manager->sendItemEdit({ItemEdit::Kind::remove, dockID, deep});
     EXPECT_EQ(items()[1].childItems->at(0).childItems, QList<DockItem> {});
     const AppSettings before = store->settings();
     const size_t panelCount = panels.records().size();
-    manager->removeItem(QUuid::createUuid(), dockID);
+    manager->sendItemEdit({ItemEdit::Kind::remove, dockID, item("Nowhere")});
     EXPECT_EQ(store->settings(), before);
     EXPECT_EQ(panels.records().size(), panelCount);
-    manager->removeItem(clip.id, dockID);
+    manager->sendItemEdit({ItemEdit::Kind::remove, dockID, clip});
     EXPECT_EQ(items().size(), 2);
 }
 
@@ -690,7 +699,7 @@ TEST_F(ItemEdits, AnEditAppliesAtOnceAndCancelsThePendingApply)
     store->setSettings(renamed);
     drainEvents();
     EXPECT_TRUE(manager->hasPendingApply());
-    manager->removeItem(clip.id, dockID);
+    manager->sendItemEdit({ItemEdit::Kind::remove, dockID, clip});
     EXPECT_FALSE(manager->hasPendingApply());
     EXPECT_EQ(manager->panelController(dockID)->config().items.size(), 2);
 }
@@ -704,20 +713,20 @@ TEST_F(ItemEdits, FolderToggles)
     withBBEdit.docks[0].items[1] = stored;
     store->setSettings(withBBEdit);
 
-    manager->toggleAutomationFolder(items()[1], dockID);
+    edit(ItemEdit::Kind::toggleAutomationFolder, items()[1]);
     EXPECT_EQ(items()[1].folderDisplayMode, DockItemFolderDisplayMode::automationMenu);
     EXPECT_FALSE(items()[1].openWith) << "automation clears the BBEdit choice";
     EXPECT_FALSE(items()[1].openWithApplicationPath);
 
-    manager->toggleBBEditProjectFolder(items()[1], dockID);
+    edit(ItemEdit::Kind::toggleBBEditProjectFolder, items()[1]);
     EXPECT_EQ(items()[1].openWith, DockItemOpenWith::bbedit);
     EXPECT_EQ(items()[1].folderDisplayMode, DockItemFolderDisplayMode::flyout);
-    manager->toggleBBEditProjectFolder(items()[1], dockID);
+    edit(ItemEdit::Kind::toggleBBEditProjectFolder, items()[1]);
     EXPECT_FALSE(items()[1].openWith);
 
     const AppSettings before = store->settings();
-    manager->toggleAutomationFolder(items()[0], dockID); // an application, not a folder
-    manager->toggleAutomationFolder(inner, dockID); // not at the top level
+    edit(ItemEdit::Kind::toggleAutomationFolder, items()[0]); // an application, not a folder
+    edit(ItemEdit::Kind::toggleAutomationFolder, inner); // not at the top level
     EXPECT_EQ(store->settings(), before);
 }
 
@@ -731,32 +740,32 @@ TEST_F(ItemEdits, RealFolderGate)
     DockItem package = item("Tool", DockItemKind::file);
     package.target = dir.path() + QStringLiteral("/Tool.app");
     DockItem missing = item("Missing", DockItemKind::file);
-    EXPECT_TRUE(DockManager::isRealFolder(plain));
-    EXPECT_FALSE(DockManager::isRealFolder(package));
-    EXPECT_FALSE(DockManager::isRealFolder(missing));
+    EXPECT_TRUE(isFolderTarget(plain));
+    EXPECT_FALSE(isFolderTarget(package));
+    EXPECT_FALSE(isFolderTarget(missing));
 
     manager->insertItems(plain, dockID, std::nullopt);
     manager->insertItems(package, dockID, std::nullopt);
-    manager->toggleAutomationFolder(plain, dockID);
-    manager->toggleAutomationFolder(package, dockID);
+    edit(ItemEdit::Kind::toggleAutomationFolder, plain);
+    edit(ItemEdit::Kind::toggleAutomationFolder, package);
     EXPECT_EQ(items()[3].folderDisplayMode, DockItemFolderDisplayMode::automationMenu);
     EXPECT_FALSE(items()[4].folderDisplayMode);
 }
 
 TEST_F(ItemEdits, CustomIconAndClippingTextAnywhereInTheTree)
 {
-    manager->setCustomIcon(QStringLiteral("iVBOR"), deep, dockID);
+    setIcon(QStringLiteral("iVBOR"), deep);
     EXPECT_EQ(items()[1].childItems->at(0).childItems->at(0).customIconDataBase64, QStringLiteral("iVBOR"));
     DockItem withIcon = items()[1].childItems->at(0).childItems->at(0);
-    manager->setCustomIcon(std::nullopt, withIcon, dockID);
+    setIcon(std::nullopt, withIcon);
     EXPECT_FALSE(items()[1].childItems->at(0).childItems->at(0).customIconDataBase64);
 
-    manager->setClippingText(QStringLiteral("new text"), clip, dockID);
+    setClippingText(QStringLiteral("new text"), clip);
     EXPECT_EQ(items()[2].target, QStringLiteral("new text"));
     const AppSettings before = store->settings();
-    manager->setClippingText(QStringLiteral("x"), items()[0], dockID);
-    manager->setCustomIcon(QStringLiteral("x"), item("Nowhere"), dockID);
-    manager->setCustomIcon(QStringLiteral("x"), deep, QUuid::createUuid());
+    setClippingText(QStringLiteral("x"), items()[0]);
+    setIcon(QStringLiteral("x"), item("Nowhere"));
+    setIcon(QStringLiteral("x"), deep, QUuid::createUuid());
     EXPECT_EQ(store->settings(), before);
 }
 
@@ -822,16 +831,27 @@ TEST_F(ItemEdits, PanelActionsReachTheStoreAndServices)
     LumarelConfig other = dock("Other", E::left, false);
     AppSettings settings = store->settings();
     settings.docks.append(other);
+    // The first item a web link, whose icon the store fetches (recorded, nothing found).
+    settings.docks[0].items[0].kind = DockItemKind::url;
+    settings.docks[0].items[0].target = QStringLiteral("https://first.example/");
     store->setSettings(settings);
+    QStringList fetched;
+    store->setFaviconFetch([&fetched](const QString& target) -> QCoro::Task<std::optional<QString>> {
+        fetched.append(target);
+        co_return std::nullopt;
+    });
     const auto on = [this](ItemAction::Kind kind, const DockItem& target) {
         return ItemAction {kind, target, dockID};
     };
     ItemAction openAll = on(ItemAction::Kind::openAll, clip);
     openAll.dockItems = items();
-    ItemAction icon = on(ItemAction::Kind::setCustomIcon, deep);
+    const auto change = [this](ItemEdit::Kind kind, const DockItem& target) {
+        return ItemEdit {kind, dockID, target};
+    };
+    ItemEdit icon = change(ItemEdit::Kind::setCustomIcon, deep);
     icon.customIconPNGBase64 = QStringLiteral("iVBOR");
-    ItemAction text = on(ItemAction::Kind::editClipping, clip);
-    text.clippingText = QStringLiteral("new text");
+    ItemEdit text = change(ItemEdit::Kind::setClippingText, clip);
+    text.text = QStringLiteral("new text");
     ItemAction enable = on(ItemAction::Kind::toggleDockActivation, clip);
     enable.targetDockID = other.id;
     const auto otherEnabled = [&] {
@@ -853,13 +873,13 @@ TEST_F(ItemEdits, PanelActionsReachTheStoreAndServices)
         {"open all", openAll, {"open all", "open First", "open Folder", "open Clip"}, {}},
         {"Automator", on(ItemAction::Kind::editInAutomator, items()[0]), {"automator First"}, {}},
         {"reveal", on(ItemAction::Kind::revealInFinder, folder), {"reveal Folder"}, {}},
-        {"refresh icon", on(ItemAction::Kind::refreshFavicon, items()[0]), {},
-            [&] { return refreshed.size() == 1 && refreshed[0].first.id == items()[0].id; }},
+        {"refresh icon", change(ItemEdit::Kind::refreshFavicon, items()[0]), {},
+            [&] { return fetched == QStringList {QStringLiteral("https://first.example/")}; }},
         {"reload script", on(ItemAction::Kind::reloadAppleScript, items()[0]), {},
-            [&] { return updated.size() == 1 && updated[0].first.scriptSource == QStringLiteral("say 1"); }},
-        {"automation folder", on(ItemAction::Kind::toggleAutomationFolder, folder), {},
+            [&] { return items()[0].scriptSource == QStringLiteral("say 1"); }},
+        {"automation folder", change(ItemEdit::Kind::toggleAutomationFolder, folder), {},
             [&] { return items()[1].folderDisplayMode == DockItemFolderDisplayMode::automationMenu; }},
-        {"BBEdit folder", on(ItemAction::Kind::toggleBBEditProjectFolder, items()[1]), {},
+        {"BBEdit folder", change(ItemEdit::Kind::toggleBBEditProjectFolder, items()[1]), {},
             [&] { return items()[1].openWith == DockItemOpenWith::bbedit; }},
         {"custom icon", icon, {},
             [&] {
@@ -868,7 +888,7 @@ TEST_F(ItemEdits, PanelActionsReachTheStoreAndServices)
             }},
         {"clipping text", text, {}, [&] { return items()[2].target == QStringLiteral("new text"); }},
         {"Mini-Dock activation", enable, {}, otherEnabled},
-        {"remove", on(ItemAction::Kind::remove, clip), {}, [&] { return items().size() == 2; }},
+        {"remove", change(ItemEdit::Kind::remove, clip), {}, [&] { return items().size() == 2; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -878,8 +898,6 @@ TEST_F(ItemEdits, PanelActionsReachTheStoreAndServices)
         if (c.stored) {
             EXPECT_TRUE(c.stored());
         }
-        for (const std::pair<DockItem, QUuid>& edit : std::as_const(refreshed) + updated)
-            EXPECT_EQ(edit.second, dockID);
     }
 
     // The sink goes with the manager; views that outlive it find none.

@@ -59,7 +59,7 @@ public:
         root.onDropIntoFolder = [](const QUuid&) { return false; };
         root.actions = &sink;
         sink.onPerform = [this](const ItemAction& action) {
-            if (action.kind == ItemAction::Kind::remove && onRemoveItem)
+            if (RecordingItemActionSink::describe(action) == QStringLiteral("remove") && onRemoveItem)
                 onRemoveItem(action.item);
         };
         dropState = std::make_shared<DockExternalDropState>(
@@ -308,19 +308,16 @@ TEST(DockContentInteractionTest, ClicksAndMenuEntriesReachTheSinkWithTheItemAndM
         const char* name;
         QString entry; // empty: a left click
         Qt::KeyboardModifiers modifiers;
-        ItemAction::Kind kind;
+        const char* action; // as the recording sink describes it
     };
     // Clicks first: the click right after a menu belongs to its gesture and is swallowed.
     const Case cases[] = {
-        {"click", {}, Qt::NoModifier, ItemAction::Kind::open},
-        {"Option-click", {}, Qt::AltModifier, ItemAction::Kind::revealInFinder},
-        {"menu: Open", QStringLiteral("Open"), Qt::NoModifier, ItemAction::Kind::open},
-        {"menu: Reveal in Finder", QStringLiteral("Reveal in Finder"), Qt::NoModifier,
-            ItemAction::Kind::revealInFinder},
-        {"menu: Open all", QStringLiteral("Open all items in this Mini-Dock"), Qt::NoModifier,
-            ItemAction::Kind::openAll},
-        {"menu: Remove", QStringLiteral("Remove Item 1 from Mini-Dock"), Qt::NoModifier,
-            ItemAction::Kind::remove},
+        {"click", {}, Qt::NoModifier, "open"},
+        {"Option-click", {}, Qt::AltModifier, "reveal"},
+        {"menu: Open", QStringLiteral("Open"), Qt::NoModifier, "open"},
+        {"menu: Reveal in Finder", QStringLiteral("Reveal in Finder"), Qt::NoModifier, "reveal"},
+        {"menu: Open all", QStringLiteral("Open all items in this Mini-Dock"), Qt::NoModifier, "open all"},
+        {"menu: Remove", QStringLiteral("Remove Item 1 from Mini-Dock"), Qt::NoModifier, "remove"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,10 +344,10 @@ TEST(DockContentInteractionTest, ClicksAndMenuEntriesReachTheSinkWithTheItemAndM
         }
         ASSERT_EQ(panel.sink.actions.size(), 1);
         const ItemAction& action = panel.sink.actions.at(0);
-        EXPECT_EQ(action.kind, c.kind);
+        EXPECT_EQ(RecordingItemActionSink::describe(action), QString::fromLatin1(c.action));
         EXPECT_EQ(action.itemID(), target.id);
         EXPECT_EQ(action.dockID, dockID);
-        if (c.kind == ItemAction::Kind::openAll) {
+        if (action.kind == ItemAction::Kind::openAll) {
             EXPECT_EQ(action.dockItems, panel.items());
         }
     }

@@ -2,6 +2,7 @@
 
 #include "editor/DockEditorAddCommands.h"
 #include "launcher/ShortcutRunURL.h"
+#include "model/ItemRules.h"
 #include "platform/AddPanelFolderMemory.h"
 #include "support/EventLoop.h"
 
@@ -384,7 +385,7 @@ TEST_F(DockEditorAddCommandsTest, DisplayTitlesAndShortcutLinks)
         {QStringLiteral("not a url"), QStringLiteral("not a url")},
     };
     for (const auto& c : titles)
-        EXPECT_EQ(DockEditorAddCommands::displayTitleForURLString(c.text), c.title) << c.text.toStdString();
+        EXPECT_EQ(displayTitleForURLString(c.text), c.title) << c.text.toStdString();
 
     EXPECT_EQ(DockEditorAddCommands::shortcutRunURL(QStringLiteral("Log Day"))->toString(QUrl::FullyEncoded),
         QStringLiteral("shortcuts://run-shortcut?name=Log%20Day"));

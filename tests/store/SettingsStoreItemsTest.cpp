@@ -998,3 +998,119 @@ TEST_F(SettingsStoreItemsTest, ResetAllSettingsReplacesEverything)
     EXPECT_EQ(m_posted, 1);
     EXPECT_EQ(settingsOnDisk(), store->settings());
 }
+
+// Every item edit, from a panel, the editor or a script, is carried out here on the item as stored: the
+// sender's copy names the item, and what changed in the store since it was taken stays.
+TEST_F(SettingsStoreItemsTest, ItemEditsActOnTheStoredItem)
+{
+    DockItem web = item(QStringLiteral("W"));
+    DockItem nested = folder(QStringLiteral("B"), {});
+    DockItem box = folder(QStringLiteral("F"), {nested});
+    DockItem clipping = item(QStringLiteral("C"), DockItemKind::clipping, QStringLiteral("old text"));
+    LumarelConfig a = dock(QStringLiteral("A"), L);
+    a.items = {web, box, clipping};
+    // Taken before the store gave the link its icon.
+    const DockItem seen = web;
+    web.customIconDataBase64 = QStringLiteral("STORED");
+    a.items[0] = web;
+    m_favicons.answers.insert(QStringLiteral("https://example.org/new"), QStringLiteral("NEWICON"));
+    m_favicons.answers.insert(web.target, std::nullopt);
+
+    using K = ItemEdit::Kind;
+    const auto edit = [&a](K kind, const DockItem& target, const std::function<void(ItemEdit&)>& fill = {}) {
+        ItemEdit made {kind, a.id, target};
+        if (fill)
+            fill(made);
+        return made;
+    };
+    DockItem replaced = web;
+    replaced.title = QStringLiteral("Replaced");
+    replaced.customIconDataBase64.reset();
+    const struct
+    {
+        const char* name;
+        ItemEdit edit;
+        bool applied;
+        std::function<void(const QList<DockItem>&)> check;
+    } cases[] = {
+        {"rename keeps the other fields",
+            edit(K::rename, seen, [](ItemEdit& e) { e.title = QStringLiteral("New"); }), true,
+            [](const QList<DockItem>& items) {
+                EXPECT_EQ(items[0].title, QStringLiteral("New"));
+                EXPECT_EQ(items[0].customIconDataBase64, QStringLiteral("STORED"));
+            }},
+        {"custom icon, nested",
+            edit(
+                K::setCustomIcon, nested, [](ItemEdit& e) { e.customIconPNGBase64 = QStringLiteral("PNG"); }),
+            true,
+            [](const QList<DockItem>& items) {
+                EXPECT_EQ(items[1].childItems->at(0).customIconDataBase64, QStringLiteral("PNG"));
+            }},
+        {"icon restored", edit(K::setCustomIcon, seen), true,
+            [](const QList<DockItem>& items) { EXPECT_FALSE(items[0].customIconDataBase64); }},
+        {"clipping text",
+            edit(K::setClippingText, clipping, [](ItemEdit& e) { e.text = QStringLiteral("new"); }), true,
+            [](const QList<DockItem>& items) { EXPECT_EQ(items[2].target, QStringLiteral("new")); }},
+        {"clipping text on a link",
+            edit(K::setClippingText, seen, [](ItemEdit& e) { e.text = QStringLiteral("x"); }), false, {}},
+        {"Auto Folder", edit(K::toggleAutomationFolder, box), true,
+            [](const QList<DockItem>& items) {
+                EXPECT_EQ(items[1].folderDisplayMode, DockItemFolderDisplayMode::automationMenu);
+                EXPECT_EQ(tree(items), QStringLiteral("W,F[B[]],C")) << "the children stay";
+            }},
+        {"BBEdit folder", edit(K::toggleBBEditProjectFolder, box), true,
+            [](const QList<DockItem>& items) { EXPECT_EQ(items[1].openWith, DockItemOpenWith::bbedit); }},
+        {"Auto Folder of a link", edit(K::toggleAutomationFolder, seen), false, {}},
+        {"Auto Folder inside a folder", edit(K::toggleAutomationFolder, nested), false, {}},
+        {"new link",
+            edit(K::setLink, seen,
+                [](ItemEdit& e) {
+                    e.title = QStringLiteral("N");
+                    e.text = QStringLiteral("https://example.org/new");
+                }),
+            true,
+            [this](const QList<DockItem>& items) {
+                EXPECT_EQ(items[0].title, QStringLiteral("N"));
+                EXPECT_EQ(items[0].target, QStringLiteral("https://example.org/new"));
+                EXPECT_TRUE(m_favicons.targets().contains(QStringLiteral("https://example.org/new")));
+            }},
+        {"separator below", edit(K::insertSeparator, seen, [](ItemEdit& e) { e.below = true; }), true,
+            [](const QList<DockItem>& items) {
+                ASSERT_EQ(items.size(), 4);
+                EXPECT_EQ(items[1].kind, DockItemKind::separator);
+            }},
+        {"separator above", edit(K::insertSeparator, clipping), true,
+            [](const QList<DockItem>& items) {
+                ASSERT_EQ(items.size(), 4);
+                EXPECT_EQ(items[2].kind, DockItemKind::separator);
+            }},
+        {"separator next to a nested item", edit(K::insertSeparator, nested), false, {}},
+        {"remove, nested", edit(K::remove, nested), true,
+            [](const QList<DockItem>& items) { EXPECT_EQ(tree(items), QStringLiteral("W,F[],C")); }},
+        {"remove what is gone", edit(K::remove, item(QStringLiteral("Gone"))), false, {}},
+        {"replace", edit(K::replace, replaced), true,
+            [&replaced](const QList<DockItem>& items) { EXPECT_EQ(items[0], replaced); }},
+        {"refresh a link's icon", edit(K::refreshFavicon, seen), true,
+            [this, &web](const QList<DockItem>&) { EXPECT_TRUE(m_favicons.targets().contains(web.target)); }},
+        {"refresh a clipping's icon", edit(K::refreshFavicon, clipping), false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = storeWith(settingsOf({a}));
+        store->setFaviconFetch(m_favicons.function());
+        const AppSettings before = store->settings();
+        EXPECT_EQ(store->applyItemEdit(c.edit), c.applied);
+        if (c.check)
+            c.check(store->settings().docks[0].items);
+        if (!c.applied)
+            EXPECT_EQ(store->settings(), before);
+        drainEvents();
+    }
+
+    // A Mini-Dock that is gone: nothing.
+    auto store = storeWith(settingsOf({a}));
+    ItemEdit elsewhere = edit(K::rename, seen, [](ItemEdit& e) { e.title = QStringLiteral("X"); });
+    elsewhere.dockID = QUuid::createUuid();
+    EXPECT_FALSE(store->applyItemEdit(elsewhere));
+    EXPECT_EQ(m_posted, 0);
+}

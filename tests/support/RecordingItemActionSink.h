@@ -32,22 +32,38 @@ public:
             return QStringLiteral("automator");
         case ItemAction::Kind::revealInFinder:
             return QStringLiteral("reveal");
-        case ItemAction::Kind::remove:
-            return QStringLiteral("remove");
-        case ItemAction::Kind::toggleAutomationFolder:
-            return QStringLiteral("auto folder");
-        case ItemAction::Kind::toggleBBEditProjectFolder:
-            return QStringLiteral("bbedit");
-        case ItemAction::Kind::setCustomIcon:
-            return action.customIconPNGBase64 ? QStringLiteral("set icon") : QStringLiteral("restore icon");
-        case ItemAction::Kind::refreshFavicon:
-            return QStringLiteral("refresh favicon");
-        case ItemAction::Kind::editClipping:
-            return QStringLiteral("clipping ") + action.clippingText;
         case ItemAction::Kind::reloadAppleScript:
             return QStringLiteral("reload script");
         case ItemAction::Kind::toggleDockActivation:
             return QStringLiteral("toggle dock");
+        case ItemAction::Kind::edit:
+            return describe(action.edit);
+        }
+        return {};
+    }
+    static QString describe(const ItemEdit& edit)
+    {
+        switch (edit.kind) {
+        case ItemEdit::Kind::remove:
+            return QStringLiteral("remove");
+        case ItemEdit::Kind::toggleAutomationFolder:
+            return QStringLiteral("auto folder");
+        case ItemEdit::Kind::toggleBBEditProjectFolder:
+            return QStringLiteral("bbedit");
+        case ItemEdit::Kind::setCustomIcon:
+            return edit.customIconPNGBase64 ? QStringLiteral("set icon") : QStringLiteral("restore icon");
+        case ItemEdit::Kind::refreshFavicon:
+            return QStringLiteral("refresh favicon");
+        case ItemEdit::Kind::setClippingText:
+            return QStringLiteral("clipping ") + edit.text;
+        case ItemEdit::Kind::rename:
+            return QStringLiteral("rename ") + edit.title;
+        case ItemEdit::Kind::setLink:
+            return QStringLiteral("link ") + edit.text;
+        case ItemEdit::Kind::replace:
+            return QStringLiteral("replace");
+        case ItemEdit::Kind::insertSeparator:
+            return QStringLiteral("separator");
         }
         return {};
     }

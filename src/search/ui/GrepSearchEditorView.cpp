@@ -414,25 +414,11 @@ void GrepSearchEditorView::runTest()
         return;
     }
     GrepSearchConfiguration configuration;
+    static_cast<ItemSearchOptions&>(configuration) = m_fields;
     configuration.title = m_fields.name.isEmpty() ? tr("Lumarel Search Test") : m_fields.name;
-    configuration.query = m_fields.query;
     configuration.rootURL = *folder;
-    configuration.filePattern = m_fields.filePattern;
-    configuration.excludePattern = m_fields.excludePattern;
-    configuration.caseSensitive = m_fields.caseSensitive;
-    configuration.usesRegex = m_fields.usesRegex;
-    configuration.includesHiddenFiles = m_fields.includesHiddenFiles;
-    configuration.includesSubfolders = m_fields.includesSubfolders;
-    configuration.matchMode = m_fields.matchMode;
-    configuration.fileTypeFilters = m_fields.fileTypeFilters.empty()
-        ? std::set<GrepSearchFileTypeFilter> {GrepSearchFileTypeFilter::allTextFiles}
-        : m_fields.fileTypeFilters;
-    configuration.appleScriptContentMode = m_fields.appleScriptContentMode;
-    configuration.workflowContentMode = m_fields.workflowContentMode;
-    configuration.shortcutContentMode = m_fields.shortcutContentMode;
-    configuration.emailMode = m_fields.emailMode;
-    configuration.maxResults = m_fields.maxResults;
-    configuration.contextLineCount = m_fields.contextLineCount;
+    if (configuration.fileTypeFilters.empty())
+        configuration.fileTypeFilters = {GrepSearchFileTypeFilter::allTextFiles};
     GrepSearchRunnerService::Start start = m_services.runner.start(configuration);
     if (start.error) {
         setTestResultText(start.error->text());

@@ -1,5 +1,6 @@
 #include "search/ui/GrepSearchItemEditor.h"
 
+#include "model/ItemRules.h"
 #include "platform/AlertPresenter.h"
 #include "platform/UserDefaults.h"
 #include "store/SettingsStore.h"
@@ -28,31 +29,10 @@ GrepSearchEditorView* GrepSearchItemEditor::editGrepSearchItem(
     m_editing = item;
     m_miniDockID = miniDockID;
     GrepSearchEditorDefaults f;
+    static_cast<ItemSearchOptions&>(f) = searchOptions(item);
     f.name = item.title;
-    f.query = item.grepSearchQuery.value_or(QString());
     f.rootPath = item.grepSearchRootPath.value_or(QString());
     f.rootBookmarkDataBase64 = item.grepSearchRootBookmarkDataBase64.value_or(QString());
-    f.filePattern = item.grepSearchFilePattern.value_or(QStringLiteral("*"));
-    f.excludePattern = item.grepSearchExcludePattern.value_or(QString());
-    f.caseSensitive = item.grepSearchCaseSensitive.value_or(false);
-    f.usesRegex = item.grepSearchUsesRegex.value_or(false);
-    f.includesHiddenFiles = item.grepSearchIncludesHiddenFiles.value_or(false);
-    f.includesSubfolders = item.grepSearchIncludesSubfolders.value_or(true);
-    f.matchMode = item.grepSearchMatchMode.value_or(GrepSearchMatchMode::contents);
-    if (item.grepSearchFileTypeFilters)
-        f.fileTypeFilters
-            = {item.grepSearchFileTypeFilters->cbegin(), item.grepSearchFileTypeFilters->cend()};
-    else
-        f.fileTypeFilters = {item.grepSearchFileTypeFilter.value_or(GrepSearchFileTypeFilter::allTextFiles)};
-    f.appleScriptContentMode
-        = item.grepSearchAppleScriptContentMode.value_or(GrepSearchAppleScriptContentMode::ignore);
-    f.workflowContentMode
-        = item.grepSearchWorkflowContentMode.value_or(GrepSearchWorkflowContentMode::ignore);
-    f.shortcutContentMode
-        = item.grepSearchShortcutContentMode.value_or(GrepSearchShortcutContentMode::ignore);
-    f.emailMode = item.grepSearchEmailMode.value_or(GrepSearchEmailMode::exclude);
-    f.maxResults = item.grepSearchMaxResults.value_or(100);
-    f.contextLineCount = item.grepSearchContextLineCount.value_or(3);
     m_fields = f;
     return present(parent);
 }
@@ -130,7 +110,7 @@ void GrepSearchItemEditor::saveGrepSearchItem()
     item.grepSearchMaxResults = m_fields.maxResults;
     item.grepSearchContextLineCount = m_fields.contextLineCount;
     if (m_editing) {
-        m_services.store.updateItem(m_miniDockID, item);
+        m_services.store.applyItemEdit({ItemEdit::Kind::replace, m_miniDockID, item});
         m_editing = item;
         return;
     }
