@@ -6,7 +6,9 @@
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationStateService.h"
 #include "dockview/DockContentWidget.h"
+#include "dockview/FakeApplicationCatalog.h"
 #include "launcher/ItemActivityState.h"
+#include "support/FakeApplications.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
@@ -53,7 +55,9 @@ struct Panel
     ApplicationStateService applications {running};
     ItemActivityState activity;
     FakeSpeech speech;
-    AccessibilitySpeechService speechService {&speech};
+    AccessibilitySpeechService speechService {speech};
+    FakeApplications desktopApplications;
+    FakeApplicationCatalog catalog;
     std::unique_ptr<DockContentWidget> widget;
 
     explicit Panel(DockLabelMode labels)
@@ -61,8 +65,9 @@ struct Panel
         DockContentView root;
         root.config = sideDock(40, labels);
         root.currentDockID = root.config.id;
-        widget = std::make_unique<DockContentWidget>(
-            root, nullptr, DockItemView::Services {&applications, &activity, &speechService, &pointer, {}});
+        widget = std::make_unique<DockContentWidget>(root, nullptr,
+            DockItemView::Services {&applications, &activity, &speechService, &pointer, {},
+                &desktopApplications, nullptr, &catalog});
         widget->resize(482, 1060);
         widget->show();
         QApplication::processEvents();

@@ -515,6 +515,10 @@ void DockManager::perform(const ItemAction& action)
     case ItemAction::Kind::toggleDockActivation:
         m_settingsStore.setMiniDockEnabled(action.targetDockID, true);
         return;
+    case ItemAction::Kind::openSettings:
+        if (m_services.openSettings)
+            m_services.openSettings();
+        return;
     }
 }
 

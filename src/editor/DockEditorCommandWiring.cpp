@@ -6,6 +6,7 @@
 #include "editor/MediaEditorView.h"
 #include "launcher/MediaExportService.h"
 #include "platform/FileDialogPresenter.h"
+#include "platform/RequiredService.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "search/GrepSearchRunnerService.h"
@@ -109,7 +110,7 @@ GrepSearchItemEditor& DockEditorCommandWiring::searchEditor()
             windows = m_ownSearchWindows.get();
         }
         UserDefaults& defaults
-            = m_view.services().userDefaults ? *m_view.services().userDefaults : UserDefaults::standard();
+            = *requireService(m_view.services().userDefaults, "The Mini-Dock editor", "user defaults");
         GrepSearchItemEditor::Services services {m_view.settingsStore(), defaults, *m_view.services().alerts,
             *runner, *windows, [this](QWidget*) -> std::optional<QString> {
                 if (!m_services.fileDialogs)

@@ -30,6 +30,7 @@ struct ItemAction
         editClipping, // `clippingText`
         reloadAppleScript,
         toggleDockActivation, // enables `targetDockID`, chosen in the menu's list of Mini-Docks
+        openSettings, // the program's settings window, brought to the front
     };
 
     ItemAction() = default;

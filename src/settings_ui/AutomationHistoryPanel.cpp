@@ -18,8 +18,10 @@
 
 namespace lumarel {
 
-AutomationHistoryPanel::AutomationHistoryPanel(AppleScriptCommandHistory* appleScriptHistory, QWidget* parent)
+AutomationHistoryPanel::AutomationHistoryPanel(
+    UserDefaults& defaults, AppleScriptCommandHistory* appleScriptHistory, QWidget* parent)
     : QWidget(parent)
+    , m_defaults(defaults)
     , m_appleScriptHistory(appleScriptHistory)
 {
     setAccessibleName(tr("Automation History"));
@@ -101,13 +103,13 @@ QString AutomationHistoryPanel::historyText(AutomationHistoryKind kind) const
         return text.isEmpty() ? tr("No AppleScript commands recorded.") : text;
     }
     case AutomationHistoryKind::automator:
-        return AutomationHistoryService::historyText(
+        return AutomationHistoryService::historyText(m_defaults,
             AutomationHistoryService::automatorHistoryKey, tr("No Automator workflow runs recorded."));
     case AutomationHistoryKind::shellScript:
         break;
     }
     return AutomationHistoryService::historyText(
-        AutomationHistoryService::shellScriptHistoryKey, tr("No Shell Script runs recorded."));
+        m_defaults, AutomationHistoryService::shellScriptHistoryKey, tr("No Shell Script runs recorded."));
 }
 
 void AutomationHistoryPanel::setSelectedAutomationHistory(AutomationHistoryKind kind)
@@ -161,7 +163,7 @@ void AutomationHistoryPanel::copySelectedAutomationHistory()
 
 void AutomationHistoryPanel::clearSelectedAutomationHistory()
 {
-    AutomationHistoryService::clearHistory(m_selected);
+    AutomationHistoryService::clearHistory(m_defaults, m_selected);
     renewRefreshID();
 }
 
@@ -179,7 +181,7 @@ void AutomationHistoryPanel::copyAllAutomationHistories()
 
 void AutomationHistoryPanel::clearAllAutomationHistories()
 {
-    AutomationHistoryService::clearHistories(allAutomationHistoryKinds());
+    AutomationHistoryService::clearHistories(m_defaults, allAutomationHistoryKinds());
     renewRefreshID();
 }
 

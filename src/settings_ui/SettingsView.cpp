@@ -402,6 +402,7 @@ StatusColumn* SettingsView::buildStatusColumn()
 {
     StatusColumn::Services services;
     services.settingsStore = m_services.settingsStore;
+    services.userDefaults = m_services.userDefaults;
     services.launchAtLogin = m_services.launchAtLogin;
     services.appleScriptHistory = m_services.appleScriptHistory;
     services.resetDefaults = [this] { resetDefaults(); };

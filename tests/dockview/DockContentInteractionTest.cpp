@@ -1,4 +1,5 @@
 #include "dockview/DockContentWidget.h"
+#include "dockview/FakeApplicationCatalog.h"
 
 #include "DropTestSupport.h"
 #include "FakeItemContextMenuServices.h"
@@ -8,7 +9,9 @@
 #include "dockview/ItemContextMenuPresenter.h"
 #include "launcher/ItemActivityState.h"
 #include "platform/FloatingPanel.h"
+#include "platform/ScreenGeometry.h"
 #include "support/EventLoop.h"
+#include "support/FakeApplications.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
@@ -21,6 +24,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -40,7 +44,7 @@ public:
         VerticalInitialScroll scroll = VerticalInitialScroll::centered(), bool shown = true,
         DockItemView::ContextMenuPresenter menu = {})
         : applications(running)
-        , speechService(&speech)
+        , speechService(speech)
     {
         resetDragState();
         DockContentView root;
@@ -72,7 +76,8 @@ public:
             &monitors);
         root.externalDropState = dropState;
         widget = std::make_unique<DockContentWidget>(root, nullptr,
-            DockItemView::Services {&applications, &activity, &speechService, &pointer, std::move(menu)});
+            DockItemView::Services {&applications, &activity, &speechService, &pointer, std::move(menu),
+                &desktopApplications, nullptr, &catalog});
         widget->resize(size);
         if (shown)
             widget->show();
@@ -127,6 +132,8 @@ public:
     FakePointerState pointer;
     FakeRunningApplications running;
     ApplicationStateService applications;
+    FakeApplications desktopApplications;
+    FakeApplicationCatalog catalog;
     ItemActivityState activity;
     FakeSpeech speech;
     AccessibilitySpeechService speechService;
@@ -397,6 +404,7 @@ TEST(DockContentInteractionTest, PanelRebuiltOrClosedWhileAMenuIsOpenKeepsItsCon
         Panel fakes(ScreenEdge::bottom, files(3), QSize(600, 260), VerticalInitialScroll::centered(), false);
         bool aliveWhenMenuClosed = false;
         QPointer<DockContentWidget> content;
+        FixedScreenGeometry screens({QGuiApplication::primaryScreen()->geometry()});
         std::unique_ptr<FloatingDockPanel> panel;
         const DockContentView root = fakes.widget->rootView();
         DockItemView::ContextMenuPresenter menu = [&](DockItemView&, const QPoint&) {
@@ -415,10 +423,10 @@ TEST(DockContentInteractionTest, PanelRebuiltOrClosedWhileAMenuIsOpenKeepsItsCon
             aliveWhenMenuClosed = !content.isNull();
         };
         panel = std::make_unique<FloatingDockPanel>(
-            nullptr, [&fakes, menu](const DockContentView& view, QWidget* parent) {
+            &screens, [&fakes, menu](const DockContentView& view, QWidget* parent) {
                 return new DockContentWidget(view, parent,
-                    DockItemView::Services {
-                        &fakes.applications, &fakes.activity, &fakes.speechService, &fakes.pointer, menu});
+                    DockItemView::Services {&fakes.applications, &fakes.activity, &fakes.speechService,
+                        &fakes.pointer, menu, &fakes.desktopApplications, nullptr, &fakes.catalog});
             });
         panel->setContent(root, QSizeF(600, 260), QRectF(0, 0, 600, 260));
         for (QWidget* child : panel->window()->findChildren<QWidget*>())

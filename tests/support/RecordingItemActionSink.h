@@ -48,6 +48,8 @@ public:
             return QStringLiteral("reload script");
         case ItemAction::Kind::toggleDockActivation:
             return QStringLiteral("toggle dock");
+        case ItemAction::Kind::openSettings:
+            return QStringLiteral("settings");
         }
         return {};
     }
