@@ -148,6 +148,7 @@ void LumarelApp::buildProgramServices()
     ItemContextMenuServices::Hooks menuHooks;
     ItemLauncherServices launcher;
     launcher.clock = &desktop.clock;
+    launcher.userDefaults = &desktop.userDefaults;
     launcher.workspace = &desktop.workspace;
     launcher.applications = &desktop.applications;
     launcher.alerts = &desktop.alerts;
