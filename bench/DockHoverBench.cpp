@@ -6,7 +6,9 @@
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationStateService.h"
 #include "dockview/DockContentWidget.h"
+#include "dockview/FakeApplicationCatalog.h"
 #include "launcher/ItemActivityState.h"
+#include "support/FakeApplications.h"
 #include "support/FakeClock.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
@@ -55,7 +57,9 @@ struct Panel
     ApplicationStateService applications {running};
     ItemActivityState activity;
     FakeSpeech speech;
-    AccessibilitySpeechService speechService {&speech};
+    AccessibilitySpeechService speechService {speech};
+    FakeApplications desktopApplications;
+    FakeApplicationCatalog catalog;
     std::unique_ptr<DockContentWidget> widget;
 
     explicit Panel(DockLabelMode labels)
@@ -63,9 +67,9 @@ struct Panel
         DockContentView root;
         root.config = sideDock(40, labels);
         root.currentDockID = root.config.id;
-        DockItemView::Services services {&applications, &activity, &speechService, &pointer, {}};
-        services.clock = &clock;
-        widget = std::make_unique<DockContentWidget>(root, nullptr, services);
+        widget = std::make_unique<DockContentWidget>(root, nullptr,
+            DockItemView::Services {&applications, &activity, &speechService, &pointer, {},
+                &desktopApplications, nullptr, &catalog, &clock});
         widget->resize(482, 1060);
         widget->show();
         QApplication::processEvents();

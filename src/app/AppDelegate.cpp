@@ -8,8 +8,8 @@
 #include "model/ActiveDocks.h"
 #include "platform/AlertPresenter.h"
 #include "platform/InstanceBus.h"
-#include "platform/NotificationCenter.h"
 #include "platform/RegularFile.h"
+#include "platform/RequiredService.h"
 #include "platform/StatusItem.h"
 #include "platform/SystemDockPreferences.h"
 #include "platform/SystemLog.h"
@@ -31,10 +31,12 @@ AppDelegate*& currentDelegate()
 
 } // namespace
 
-AppDelegate::AppDelegate(Environment environment, QObject* parent)
+AppDelegate::AppDelegate(SettingsStore& store, Environment environment, QObject* parent)
     : QObject(parent)
     , m_environment(std::move(environment))
+    , m_settingsStore(&store)
 {
+    requireService(m_environment.alerts, "The application delegate", "alert");
     m_systemDockDetectionTimer.setInterval(systemDockDetectionIntervalMs);
     connect(&m_systemDockDetectionTimer, &QTimer::timeout, this, [this] {
         // Each tick defers the detection to its own turn of the event loop.
@@ -61,11 +63,6 @@ AppDelegate* AppDelegate::current()
     return currentDelegate();
 }
 
-void AppDelegate::setSettingsStore(SettingsStore* store)
-{
-    m_settingsStore = store;
-}
-
 SettingsStore* AppDelegate::settingsStore() const
 {
     return m_settingsStore;
@@ -73,7 +70,7 @@ SettingsStore* AppDelegate::settingsStore() const
 
 AlertPresenter& AppDelegate::alerts() const
 {
-    return m_environment.alerts ? *m_environment.alerts : AlertPresenter::desktop();
+    return *m_environment.alerts;
 }
 
 void AppDelegate::activate()
@@ -88,15 +85,9 @@ void AppDelegate::didFinishLaunching()
 {
     terminateOtherInstances();
 
+    if (!m_settingsStore)
+        return;
     SettingsStore* store = m_settingsStore;
-    if (!store)
-        store = SettingsStore::shared();
-    if (!store) {
-        m_ownedStore = std::make_unique<SettingsStore>();
-        store = m_ownedStore.get();
-        SettingsStore::setShared(store);
-    }
-    m_settingsStore = store;
     configure(*store);
     if (const QString refusal = store->settingsFileRefusal(); !refusal.isEmpty()) {
         Alert alert;
@@ -167,10 +158,6 @@ void AppDelegate::didFinishLaunching()
         m_urlHandlers.append(connect(
             m_environment.instanceBus, &InstanceBus::quitRequested, this, &AppDelegate::quitFromMenu));
     }
-
-    disconnect(m_settingsObserver);
-    m_settingsObserver = NotificationCenter::shared().observe(
-        openSettingsNotification, this, [this](const QVariantMap&) { openSettingsFromNotification(); });
 
     refreshStatusMenuDocks();
 }
@@ -282,7 +269,7 @@ void AppDelegate::toggleMiniDockFromMenu(const QUuid& dockID)
         m_settingsStore->toggleMiniDockEnabled(dockID);
 }
 
-void AppDelegate::openSettingsFromNotification()
+void AppDelegate::openSettingsSoon()
 {
     // After the posting call has returned.
     QTimer::singleShot(0, this, [this] {

@@ -38,7 +38,6 @@ class AppDelegate : public QObject, public UpdaterUserDriverDelegate
 {
     Q_OBJECT
 public:
-    static inline const QString openSettingsNotification = QStringLiteral("OpenLumarelSettings");
     static constexpr int systemDockDetectionIntervalMs = 2000;
 
     // What the delegate uses of the desktop and of the other subsystems; tests supply fakes. Null
@@ -51,7 +50,7 @@ public:
         ApplicationStateService* applicationState = nullptr;
         // Null: a desktop without a dock.
         SystemDockPreferences* systemDockPreferences = nullptr;
-        // Null: the desktop's message boxes.
+        // Required.
         AlertPresenter* alerts = nullptr;
         std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
         std::function<std::unique_ptr<Updater>(UpdaterUserDriverDelegate* delegate)> makeUpdater;
@@ -74,14 +73,13 @@ public:
         std::function<void(const QString& url)> handleURL;
     };
 
-    explicit AppDelegate(Environment environment, QObject* parent = nullptr);
+    // `store` is the one the program created; held weakly.
+    AppDelegate(SettingsStore& store, Environment environment, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The running delegate, from launch step 6 on.
     static AppDelegate* current();
 
-    // The store the program created; held weakly.
-    void setSettingsStore(SettingsStore* store);
     SettingsStore* settingsStore() const;
 
     // ---- Launch and quit
@@ -100,7 +98,9 @@ public:
     void openSettingsFromMenu();
     void quitFromMenu();
     void toggleMiniDockFromMenu(const QUuid& dockID);
-    void openSettingsFromNotification();
+    // The settings window in front, once the asking call has returned: a panel's menu or Lumarel's own
+    // item in a Mini-Dock asks for it.
+    void openSettingsSoon();
 
     // A settings or Mini-Dock export that the user opened with the program. A whole settings record
     // replaces everything only after the user agrees and a protected backup has been written. The file is
@@ -160,9 +160,7 @@ private:
     std::unique_ptr<SettingsWindowPresenter> m_settingsWindowController;
     QPointer<SettingsStore> m_settingsStore;
     // A store the delegate had to create itself.
-    std::unique_ptr<SettingsStore> m_ownedStore;
     QList<QMetaObject::Connection> m_cancellables;
-    QMetaObject::Connection m_settingsObserver;
     QList<QMetaObject::Connection> m_urlHandlers;
     QTimer m_systemDockDetectionTimer;
     std::unique_ptr<ShortcutURLHandler> m_shortcutURLHandler;

@@ -10,6 +10,7 @@
 #include "model/Enums.h"
 #include "model/SettingsCoding.h"
 #include "platform/DataPaths.h"
+#include "platform/RequiredService.h"
 #include "platform/ToolPaths.h"
 
 #include <QFileInfo>
@@ -142,18 +143,14 @@ DiagnosticsEnvironment DiagnosticsEnvironment::current()
     return environment;
 }
 
-QString makeDiagnosticsReport(const AppSettings& settings)
-{
-    return makeDiagnosticsReport(settings, DiagnosticsEnvironment::current());
-}
-
 QString makeDiagnosticsReport(const AppSettings& settings, const DiagnosticsEnvironment& environment)
 {
+    const char* owner = "The support report";
     LaunchAtLoginService& launchAtLogin
-        = environment.launchAtLogin ? *environment.launchAtLogin : LaunchAtLoginService::shared();
-    const AppleScriptDebugService standardHistory;
+        = *requireService(environment.launchAtLogin, owner, "launch at login");
     const AppleScriptDebugService& history
-        = environment.commandHistory ? *environment.commandHistory : standardHistory;
+        = *requireService(environment.commandHistory, owner, "command history");
+    UserDefaults& defaults = *requireService(environment.userDefaults, owner, "user defaults");
     const QSet<QUuid> active = activeDockIDs(settings);
 
     QStringList lines;
@@ -183,11 +180,11 @@ QString makeDiagnosticsReport(const AppSettings& settings, const DiagnosticsEnvi
           << QStringLiteral("AppleScript") << QString(11, QLatin1Char('-')) << history.historySummaryText()
           << QString();
     lines << QStringLiteral("Automator") << QString(9, QLatin1Char('-'))
-          << AutomationHistoryService::historyText(AutomationHistoryService::automatorHistoryKey,
+          << AutomationHistoryService::historyText(defaults, AutomationHistoryService::automatorHistoryKey,
                  QStringLiteral("No Automator workflow runs recorded."))
           << QString();
     lines << QStringLiteral("Shell Script") << QString(12, QLatin1Char('-'))
-          << AutomationHistoryService::historyText(AutomationHistoryService::shellScriptHistoryKey,
+          << AutomationHistoryService::historyText(defaults, AutomationHistoryService::shellScriptHistoryKey,
                  QStringLiteral("No Shell Script runs recorded."))
           << QString();
 

@@ -6,6 +6,7 @@ namespace lumarel {
 
 class AppleScriptDebugService;
 class LaunchAtLoginService;
+class UserDefaults;
 struct AppSettings;
 
 // The facts of this system and this copy of the program that the support report gives besides the
@@ -23,12 +24,13 @@ struct DiagnosticsEnvironment
     // The helper is installed; without it no script runs isolated, and the report must not say otherwise.
     bool helperAvailable = false;
     QString executionLogPath;
-    // Null: LaunchAtLoginService::shared().
+    // Required, as the program's own.
     LaunchAtLoginService* launchAtLogin = nullptr;
-    // Null: a history over the standard user defaults.
     const AppleScriptDebugService* commandHistory = nullptr;
+    // Where the Automator and shell-script histories are kept.
+    UserDefaults* userDefaults = nullptr;
 
-    // This process and machine.
+    // This process and machine; the services are left for the caller.
     static DiagnosticsEnvironment current();
 };
 
@@ -37,6 +39,5 @@ struct DiagnosticsEnvironment
 // Clipping texts appear only as their length and URLs without user info, query and fragment, so that the
 // report can be mailed without leaking what the user keeps in the program. Main thread only.
 QString makeDiagnosticsReport(const AppSettings& settings, const DiagnosticsEnvironment& environment);
-QString makeDiagnosticsReport(const AppSettings& settings);
 
 } // namespace lumarel

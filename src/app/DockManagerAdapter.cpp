@@ -10,7 +10,7 @@ namespace lumarel {
 
 namespace {
 
-DockManagerServices servicesOver(SettingsStore& settingsStore, DockManagerServices services = {})
+DockManagerServices servicesOver(SettingsStore& settingsStore, DockManagerServices services)
 {
     // The manager lives inside the delegate; the store may still go first at the very end.
     QPointer<SettingsStore> store(&settingsStore);
@@ -23,10 +23,6 @@ DockManagerServices servicesOver(SettingsStore& settingsStore, DockManagerServic
 }
 
 } // namespace
-
-DockManagerAdapter::DockManagerAdapter(SettingsStore& store)
-    : m_manager(std::make_unique<DockManager>(store, servicesOver(store)))
-{ }
 
 DockManagerAdapter::DockManagerAdapter(SettingsStore& store, DockManagerServices services)
     : m_manager(std::make_unique<DockManager>(store, servicesOver(store, std::move(services))))

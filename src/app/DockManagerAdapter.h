@@ -14,7 +14,6 @@ struct DockManagerServices;
 class DockManagerAdapter final : public DockManagerHandle
 {
 public:
-    explicit DockManagerAdapter(SettingsStore& store);
     DockManagerAdapter(SettingsStore& store, DockManagerServices services);
     ~DockManagerAdapter() override;
 

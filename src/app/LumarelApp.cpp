@@ -8,26 +8,38 @@
 #include "applescript/AppleScriptDebugService.h"
 #include "docks/AppleScriptFileReloadService.h"
 #include "docks/DockManager.h"
+#include "dockview/AccessibilitySpeechService.h"
+#include "dockview/ApplicationCatalog.h"
 #include "dockview/ApplicationStateService.h"
 #include "dockview/DockViewsSetup.h"
 #include "dockview/ItemContextMenuServices.h"
 #include "dockview/MediaItemMenuHooks.h"
 #include "launcher/AppleScriptHistorySuppression.h"
+#include "launcher/AppleScriptRunner.h"
+#include "launcher/GrepSearchRunner.h"
 #include "launcher/ItemLauncher.h"
 #include "launcher/ItemServices.h"
 #include "launcher/LauncherItemActivity.h"
 #include "launcher/LauncherItemServices.h"
+#include "launcher/ScriptExecutionStateService.h"
+#include "launcher/ShellScriptRunner.h"
+#include "launcher/TextPromptPresenter.h"
+#include "launcher/WebsiteChangeMonitor.h"
 #include "media/MediaExportService.h"
 #include "media/MediaItemServices.h"
-#include "launcher/ScriptExecutionStateService.h"
-#include "launcher/WebsiteChangeMonitor.h"
 #include "model/ActiveDocks.h"
 #include "platform/AlertPresenter.h"
+#include "platform/ApplicationTerminator.h"
 #include "platform/Applications.h"
 #include "platform/Clock.h"
+#include "platform/DesktopServices.h"
 #include "platform/FaviconFetcher.h"
 #include "platform/FileDialogPresenter.h"
 #include "platform/InstanceBus.h"
+#include "platform/PointerState.h"
+#include "platform/RunningApplications.h"
+#include "platform/ScreenGeometry.h"
+#include "platform/Speech.h"
 #include "platform/StatusItem.h"
 #include "platform/SystemLog.h"
 #include "platform/TerminationSignals.h"
@@ -72,12 +84,33 @@ QList<DockItem> allItems(const AppSettings& settings)
     return items;
 }
 
+// The desktop's own layers: the one place the program reaches for them.
+DesktopServices systemDesktop()
+{
+    return {Workspace::desktop(), Applications::desktop(), RunningApplications::desktop(),
+        ApplicationTerminator::desktop(), AlertPresenter::desktop(), PointerState::desktop(),
+        ScreenGeometry::desktop(), Speech::desktop(), UserDefaults::standard(), Clock::desktop()};
+}
+
 } // namespace
 
 struct LumarelApp::ProgramServices
 {
-    AppleScriptHistorySuppression historySuppression {&Clock::desktop()};
-    ItemServices items {&Workspace::desktop()};
+    explicit ProgramServices(DesktopServices desktop)
+        : desktop(desktop)
+        , historySuppression(&desktop.clock)
+        , items(desktop.workspace, desktop.userDefaults)
+        , speech(desktop.speech)
+    { }
+
+    DesktopServices desktop;
+    AppleScriptHistorySuppression historySuppression;
+    ItemServices items;
+    AccessibilitySpeechService speech;
+    // The runners of subsystems this program is built without; they report themselves not available.
+    AppleScriptRunner appleScript;
+    GrepSearchRunner noSearch;
+    ShellScriptRunner noShell;
     // No AppleScript on this desktop: script items are not reloaded from their files.
     AppleScriptFileReloadService appleScriptReload;
     // The desktop's item services and media playback, when the program runs with them.
@@ -117,19 +150,35 @@ LumarelApp::~LumarelApp()
 
 void LumarelApp::buildProgramServices()
 {
-    m_programServices = std::make_unique<ProgramServices>();
+    m_programServices = std::make_unique<ProgramServices>(systemDesktop());
     ProgramServices& services = *m_programServices;
+    const DesktopServices& desktop = services.desktop;
+    GrepSearchRunner* search = m_services.searchRunner ? m_services.searchRunner() : nullptr;
+    ShellScriptRunner* shell = m_services.shellRunner ? m_services.shellRunner() : nullptr;
+    if (!search)
+        search = &services.noSearch;
+    if (!shell)
+        shell = &services.noShell;
+    // The launcher lives in the program's services, which go after the delegate.
+    const auto openSettings = [this] {
+        if (m_delegate)
+            m_delegate->openSettingsSoon();
+    };
     ItemContextMenuServices::Hooks menuHooks;
     ItemLauncherServices launcher;
-    launcher.clock = &Clock::desktop();
-    launcher.workspace = &Workspace::desktop();
-    launcher.applications = &Applications::desktop();
-    launcher.alerts = &AlertPresenter::desktop();
+    launcher.clock = &desktop.clock;
+    launcher.userDefaults = &desktop.userDefaults;
+    launcher.workspace = &desktop.workspace;
+    launcher.applications = &desktop.applications;
+    launcher.alerts = &desktop.alerts;
+    launcher.prompts = &TextPromptPresenter::desktop();
     launcher.items = &services.items;
+    launcher.appleScript = &services.appleScript;
+    launcher.openSettings = openSettings;
     if (m_services.desktopItemServices) {
         services.fileDialogs = FileDialogPresenter::createStandard();
         services.media = std::make_unique<MediaItemServices>(MediaItemServices::Services {
-            &Workspace::desktop(), &AlertPresenter::desktop(), services.fileDialogs.get(), {}});
+            &desktop.workspace, &desktop.alerts, services.fileDialogs.get(), {}});
         MediaItemServices* media = services.media.get();
         connectMediaItemServices(*media, menuHooks);
         // A clip is made as soon as its range is known, so that a drag out of a panel finds it ready.
@@ -142,14 +191,14 @@ void LumarelApp::buildProgramServices()
 
         services.textInsertion = TextInsertion::createSystem();
         services.network = std::make_unique<QNetworkAccessManager>();
-        services.monitor
-            = std::make_unique<WebsiteChangeMonitor>(UserDefaults::standard(), *services.network);
+        services.monitor = std::make_unique<WebsiteChangeMonitor>(desktop.userDefaults, *services.network);
         services.monitor->attach(m_store.get());
-        services.desktopItems
-            = std::make_unique<LauncherItemServices>(LauncherItemServices::Services {*services.textInsertion,
-                AlertPresenter::desktop(), QGuiApplication::clipboard(), services.monitor.get(),
-                ShortcutsTool(), {}, {}, [&services](const DockItem& item) { services.launcher->open(item); },
-                nullptr, m_services.shellRunner ? m_services.shellRunner() : nullptr});
+        services.desktopItems = std::make_unique<LauncherItemServices>(LauncherItemServices::Services {
+            *services.textInsertion, desktop.alerts, desktop.workspace, desktop.applications,
+            desktop.userDefaults, QGuiApplication::clipboard(), services.monitor.get(), ShortcutsTool(), {},
+            {}, [&services](const DockItem& item) { services.launcher->open(item); },
+            [&services](const DockItem& item) { services.launcher->openFile(item); }, &services.appleScript,
+            shell});
         launcher.items = services.desktopItems.get();
         WebsiteChangeMonitor* monitor = services.monitor.get();
         menuHooks.toggleWebsiteMonitoring
@@ -157,8 +206,8 @@ void LumarelApp::buildProgramServices()
     }
     launcher.historySuppression = &services.historySuppression;
     launcher.commandHistory = m_commandHistory.get();
-    launcher.search = m_services.searchRunner ? m_services.searchRunner() : nullptr;
-    launcher.shell = m_services.shellRunner ? m_services.shellRunner() : nullptr;
+    launcher.search = search;
+    launcher.shell = shell;
     launcher.scriptState = &ScriptExecutionStateService::shared();
     launcher.store = m_store.get();
     services.launcher = std::make_shared<ItemLauncher>(launcher);
@@ -166,7 +215,7 @@ void LumarelApp::buildProgramServices()
         ScriptExecutionStateService::shared(), services.monitor.get());
     services.itemActions = std::make_unique<LauncherItemActions>(*services.launcher);
     services.menuServices = std::make_unique<ItemContextMenuServices>(
-        ItemContextMenuServices::Desktop {}, std::move(menuHooks));
+        desktop, ApplicationCatalog::desktop(), std::move(menuHooks));
 }
 
 void LumarelApp::setUpApplication()
@@ -233,7 +282,7 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
     AppDelegate::Environment environment;
     environment.instanceBus = bus;
     environment.systemDockPreferences = m_systemDockPreferences.get();
-    environment.alerts = &AlertPresenter::desktop();
+    environment.alerts = &m_programServices->desktop.alerts;
     environment.launchAtLogin = &LaunchAtLoginService::shared();
     environment.applicationState = &ApplicationStateService::shared();
     environment.makeStatusItem = [] { return StatusItem::createSystemStatusItem(); };
@@ -245,9 +294,20 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
         services.itemActions = m_programServices->itemActions.get();
         services.reloadService = &m_programServices->appleScriptReload;
         services.panel.websiteMonitor = m_programServices->monitor.get();
+        services.panel.pointer = &m_programServices->desktop.pointer;
+        services.panel.screens = &m_programServices->desktop.screens;
         DockItemView::Services views;
         views.activity = m_programServices->activity.get();
-        services.panel.makeContentView = dockContentViewFactory(views, m_programServices->menuServices.get());
+        views.speech = &m_programServices->speech;
+        views.pointer = &m_programServices->desktop.pointer;
+        views.applications = &m_programServices->desktop.applications;
+        views.applicationCatalog = &ApplicationCatalog::desktop();
+        views.clock = &m_programServices->desktop.clock;
+        services.panel.makeContentView = dockContentViewFactory(views, *m_programServices->menuServices);
+        services.openSettings = [this] {
+            if (m_delegate)
+                m_delegate->openSettingsSoon();
+        };
         return std::make_unique<DockManagerAdapter>(store, std::move(services));
     };
     environment.makeSettingsWindow = [this](SettingsStore& store, DockManagerHandle* dockManager)
@@ -261,9 +321,10 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
 std::unique_ptr<SettingsWindowAdapter> LumarelApp::makeSettingsWindow(
     SettingsStore& store, DockManagerHandle* dockManager)
 {
-    return std::make_unique<SettingsWindowAdapter>(store, dockManager, m_commandHistory.get(),
-        m_programServices->launcher, m_programServices->media.get(), &m_programServices->appleScriptReload,
-        m_services.editorSheets);
+    return std::make_unique<SettingsWindowAdapter>(store, dockManager,
+        SettingsWindowAdapter::Services {m_programServices->desktop, *m_commandHistory,
+            m_programServices->launcher, m_programServices->media.get(), m_programServices->appleScriptReload,
+            LaunchAtLoginService::shared(), m_services.editorSheets});
 }
 
 std::optional<int> LumarelApp::start(const QStringList& arguments)
@@ -340,8 +401,7 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
         : desktopEnvironment(m_bus.get());
     if (!environment.commandHistory)
         environment.commandHistory = m_commandHistory.get();
-    m_delegate = std::make_unique<AppDelegate>(std::move(environment));
-    m_delegate->setSettingsStore(m_store.get());
+    m_delegate = std::make_unique<AppDelegate>(*m_store, std::move(environment));
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate.get(), &AppDelegate::applicationWillTerminate);
 
     // The actions offered on the bus open their URLs through the same handler as every other sender, on

@@ -5,12 +5,11 @@
 #include "app/DockManagerHandle.h"
 #include "app/LaunchAtLoginService.h"
 #include "app/LaunchAtLoginStateAdapter.h"
+#include "applescript/AppleScriptDebugService.h"
 #include "docks/AppleScriptFileReloadService.h"
 #include "docks/DroppedText.h"
 #include "editor/DockEditorCommandWiring.h"
 #include "editor/DockEditorView.h"
-#include "launcher/AppleScriptCommandHistory.h"
-#include "launcher/ItemLauncher.h"
 #include "launcher/LauncherService.h"
 #include "platform/AlertPresenter.h"
 #include "platform/FileDialogPresenter.h"
@@ -30,14 +29,16 @@
 
 namespace lumarel {
 
-SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHandle* dockManager,
-    AppleScriptCommandHistory* history, std::shared_ptr<LauncherService> launcher, MediaItemServices* media,
-    AppleScriptFileReloadService* reloadService, EditorSheetServices sheets)
+SettingsWindowAdapter::SettingsWindowAdapter(
+    SettingsStore& store, DockManagerHandle* dockManager, Services programServices)
 {
+    if (!programServices.launcher)
+        qFatal("The settings window was built without the item launcher");
+    const DesktopServices desktop = programServices.desktop;
     SettingsViewServices services;
     services.settingsStore = &store;
-    services.userDefaults = &UserDefaults::standard();
-    services.alerts = &AlertPresenter::desktop();
+    services.userDefaults = &desktop.userDefaults;
+    services.alerts = &desktop.alerts;
     services.notifications = &NotificationCenter::shared();
     if (dockManager) {
         services.revealDockTemporarily = [dockManager](const QUuid& id, double seconds) {
@@ -47,30 +48,37 @@ SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHa
     services.versionText = QCoreApplication::applicationVersion();
 
     m_panels = TransferPanelPresenter::createStandard();
-    m_sharing = std::make_unique<MiniDockSharing>(&store, Workspace::desktop(), *m_panels);
+    m_sharing = std::make_unique<MiniDockSharing>(&store, desktop.workspace, *m_panels);
     m_launchAtLogin
-        = std::make_unique<LaunchAtLoginStateAdapter>(LaunchAtLoginService::shared(), Workspace::desktop());
-    const DiagnosticsEnvironment environment = DiagnosticsEnvironment::current();
-    services.workspace = &Workspace::desktop();
+        = std::make_unique<LaunchAtLoginStateAdapter>(programServices.launchAtLogin, desktop.workspace);
+    DiagnosticsEnvironment environment = DiagnosticsEnvironment::current();
+    environment.launchAtLogin = &programServices.launchAtLogin;
+    environment.commandHistory = &programServices.commandHistory;
+    environment.userDefaults = &desktop.userDefaults;
+    services.workspace = &desktop.workspace;
     services.panels = m_panels.get();
     services.sharing = m_sharing.get();
     services.launchAtLogin = m_launchAtLogin.get();
-    static AppleScriptCommandHistory none;
-    services.appleScriptHistory = history ? history : &none;
+    services.appleScriptHistory = &programServices.commandHistory;
     services.makeDiagnosticsReport
-        = [](const AppSettings& settings) { return makeDiagnosticsReport(settings); };
+        = [environment](const AppSettings& settings) { return makeDiagnosticsReport(settings, environment); };
     services.shortVersion = environment.shortVersion;
     services.build = environment.bundleVersion;
     services.systemVersion = environment.operatingSystem;
     services.supportEmail = AboutPanel::supportEmail;
     std::shared_ptr<FileDialogPresenter> fileDialogs = FileDialogPresenter::createStandard();
-    services.makeDockEditor = [&store, fileDialogs, launcher, media, dockManager, reloadService, sheets](
-                                  const DockEditorContext& context, QWidget* parent) -> QWidget* {
+    std::shared_ptr<LauncherService> launcher = programServices.launcher;
+    MediaItemServices* media = programServices.media;
+    AppleScriptFileReloadService* reloadService = &programServices.reloadService;
+    const EditorSheetServices sheets = programServices.sheets;
+    services.makeDockEditor = [&store, desktop, fileDialogs, launcher, media, dockManager, reloadService,
+                                  sheets](const DockEditorContext& context, QWidget* parent) -> QWidget* {
         DockEditorServices editorServices;
         editorServices.settingsStore = &store;
-        editorServices.alerts = &AlertPresenter::desktop();
-        editorServices.userDefaults = &UserDefaults::standard();
-        editorServices.openURL = [](const QUrl& url) { Workspace::desktop().openURL(url); };
+        editorServices.alerts = &desktop.alerts;
+        editorServices.userDefaults = &desktop.userDefaults;
+        Workspace* workspace = &desktop.workspace;
+        editorServices.openURL = [workspace](const QUrl& url) { workspace->openURL(url); };
         editorServices.makeDockItemFromDroppedText
             = [](const QString& text) { return makeDockItemFromDroppedText(text); };
         if (dockManager) {
@@ -78,13 +86,15 @@ SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHa
                 dockManager->setEditingDock(id, show);
             };
         }
-        editorServices.visibleHeight = [] {
-            return EffectiveConfigEnvironment::current(PointerState::desktop(), ScreenGeometry::desktop())
-                .visibleHeight();
+        PointerState* pointer = &desktop.pointer;
+        ScreenGeometry* screens = &desktop.screens;
+        editorServices.visibleHeight = [pointer, screens] {
+            return EffectiveConfigEnvironment::current(*pointer, *screens).visibleHeight();
         };
-        editorServices.runningApplicationIDs = [] {
+        RunningApplications* running = &desktop.runningApplications;
+        editorServices.runningApplicationIDs = [running] {
             QSet<QString> ids;
-            for (const RunningApplication& application : RunningApplications::desktop().runningApplications())
+            for (const RunningApplication& application : running->runningApplications())
                 if (application.bundleIdentifier)
                     ids.insert(*application.bundleIdentifier);
             return ids;
@@ -96,19 +106,19 @@ SettingsWindowAdapter::SettingsWindowAdapter(SettingsStore& store, DockManagerHa
         // The "Add Items" row, the row menu and the item sheets.
         DockEditorCommandServices commands;
         commands.fileDialogs = fileDialogs.get();
-        commands.workspace = &Workspace::desktop();
-        commands.openItem = [launcher](const DockItem& item) {
-            if (launcher)
-                launcher->open(item);
-            else
-                ItemLauncher().open(item);
-        };
+        commands.workspace = workspace;
+        // The sheet's own alerts, defaults and clock are the window's unless the program chose others.
+        commands.shellScriptEditor = sheets.shellScriptEditor;
+        if (!commands.shellScriptEditor.alerts)
+            commands.shellScriptEditor.alerts = &desktop.alerts;
+        if (!commands.shellScriptEditor.userDefaults)
+            commands.shellScriptEditor.userDefaults = &desktop.userDefaults;
+        if (!commands.shellScriptEditor.clock)
+            commands.shellScriptEditor.clock = &desktop.clock;
+        commands.openItem = [launcher](const DockItem& item) { launcher->open(item); };
         commands.reloadAppleScriptItem = [reloadService](const DockItem& item) -> std::optional<DockItem> {
-            if (!reloadService)
-                return std::nullopt;
             return reloadService->reloadItem(item);
         };
-        commands.shellScriptEditor = sheets.shellScriptEditor;
         commands.searchRunner = sheets.searchRunner;
         commands.searchResultWindows = sheets.searchResultWindows;
         DockEditorCommandWiring::install(*editor, std::move(commands));

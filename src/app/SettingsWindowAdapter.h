@@ -1,14 +1,16 @@
 #pragma once
 
 #include "app/SettingsWindowPresenter.h"
+#include "platform/DesktopServices.h"
 #include "shell/ShellScriptEditorView.h"
 
 #include <memory>
 
 namespace lumarel {
 
-class AppleScriptCommandHistory;
+class AppleScriptDebugService;
 class AppleScriptFileReloadService;
+class LaunchAtLoginService;
 
 class DockManagerHandle;
 class GrepSearchResultWindowController;
@@ -34,14 +36,24 @@ struct EditorSheetServices
 class SettingsWindowAdapter final : public SettingsWindowPresenter
 {
 public:
-    // `dockManager` may be null (no panels to reveal); `media` too (media previews do nothing).
-    // `history`: the AppleScript command history the status column shows; null: an empty one.
-    // `launcher` opens items from the editor's row menu; null: a launcher over the desktop alone.
-    // `reloadService` reloads AppleScript items from their files; null: they are not reloaded.
-    SettingsWindowAdapter(SettingsStore& store, DockManagerHandle* dockManager,
-        AppleScriptCommandHistory* history = nullptr, std::shared_ptr<LauncherService> launcher = {},
-        MediaItemServices* media = nullptr, AppleScriptFileReloadService* reloadService = nullptr,
-        EditorSheetServices sheets = {});
+    struct Services
+    {
+        DesktopServices desktop;
+        // The AppleScript command history the status column and the support report show.
+        AppleScriptDebugService& commandHistory;
+        // Opens items from the editor's row menu; required.
+        std::shared_ptr<LauncherService> launcher;
+        // Null: media previews do nothing.
+        MediaItemServices* media = nullptr;
+        // Reloads AppleScript items from their files.
+        AppleScriptFileReloadService& reloadService;
+        LaunchAtLoginService& launchAtLogin;
+        // The shell script editor's test runs and the search editor's runner and result windows.
+        EditorSheetServices sheets;
+    };
+
+    // `dockManager` may be null (no panels to reveal).
+    SettingsWindowAdapter(SettingsStore& store, DockManagerHandle* dockManager, Services services);
     ~SettingsWindowAdapter() override;
 
     void showWindow() override;

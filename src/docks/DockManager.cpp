@@ -484,6 +484,10 @@ void DockManager::perform(const ItemAction& action)
     case ItemAction::Kind::edit:
         sendItemEdit(action.edit);
         return;
+    case ItemAction::Kind::openSettings:
+        if (m_services.openSettings)
+            m_services.openSettings();
+        return;
     }
 }
 

@@ -42,6 +42,8 @@ struct DockManagerServices
     std::function<std::unique_ptr<TriggerBoundaryPreviewController::Window>()> makeOutlineWindow;
     // Null: AppleScript items are not reloaded.
     AppleScriptFileReloadService* reloadService = nullptr;
+    // Brings the program's settings window to the front, as a panel's menu asks.
+    std::function<void()> openSettings;
     std::function<QWindow*()> keyWindow;
     std::function<void(QWindow* window)> makeKeyWindow;
 

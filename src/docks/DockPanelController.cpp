@@ -4,6 +4,7 @@
 #include "docks/FloatingDockPanel.h"
 #include "launcher/ItemActionSink.h"
 #include "launcher/WebsiteChangeMonitorService.h"
+#include "platform/RequiredService.h"
 #include "platform/ScreenGeometry.h"
 
 #include <QPointer>
@@ -30,6 +31,8 @@ DockPanelController::DockPanelController(LumarelConfig config, QList<LumarelConf
     , m_activeDockIDs(std::move(activeDockIDs))
     , m_services(std::move(services))
 {
+    requireService(m_services.pointer, "A Mini-Dock panel controller", "pointer");
+    requireService(m_services.screens, "A Mini-Dock panel controller", "screen");
     m_panel = m_services.makePanel
         ? m_services.makePanel()
         : std::make_unique<FloatingDockPanel>(m_services.screens, m_services.makeContentView);
@@ -53,12 +56,12 @@ DockPanelController::~DockPanelController()
 
 PointerState& DockPanelController::pointer() const
 {
-    return m_services.pointer ? *m_services.pointer : PointerState::desktop();
+    return *m_services.pointer;
 }
 
 ScreenGeometry& DockPanelController::screens() const
 {
-    return m_services.screens ? *m_services.screens : ScreenGeometry::desktop();
+    return *m_services.screens;
 }
 
 Clock& DockPanelController::clock() const

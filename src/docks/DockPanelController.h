@@ -23,7 +23,7 @@ class ItemActionSink;
 class ScreenGeometry;
 class WebsiteChangeMonitorService;
 
-// What a panel controller uses from outside; tests supply fakes. Null members mean the desktop's own.
+// What a panel controller uses from outside; tests supply fakes. `pointer` and `screens` are required.
 struct DockPanelServices
 {
     // Makes the panel's window; null: a floating panel on the desktop.

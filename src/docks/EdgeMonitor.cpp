@@ -1,5 +1,6 @@
 #include "docks/EdgeMonitor.h"
 
+#include "platform/RequiredService.h"
 #include "platform/ScreenGeometry.h"
 
 #include <QPointer>
@@ -43,8 +44,8 @@ EdgeMonitor::EdgeMonitor(LumarelConfig config, std::function<void()> onTriggerEn
     , m_config(std::move(config))
     , m_onTriggerEnter(std::move(onTriggerEnter))
     , m_onTriggerExit(std::move(onTriggerExit))
-    , m_pointer(pointer)
-    , m_screens(screens)
+    , m_pointer(requireService(pointer, "An edge monitor", "pointer"))
+    , m_screens(requireService(screens, "An edge monitor", "screen"))
 { }
 
 // Handlers must not outlive the monitor.
@@ -55,12 +56,12 @@ EdgeMonitor::~EdgeMonitor()
 
 PointerState& EdgeMonitor::pointer() const
 {
-    return m_pointer ? *m_pointer : PointerState::desktop();
+    return *m_pointer;
 }
 
 ScreenGeometry& EdgeMonitor::screens() const
 {
-    return m_screens ? *m_screens : ScreenGeometry::desktop();
+    return *m_screens;
 }
 
 void EdgeMonitor::start()

@@ -31,8 +31,8 @@ public:
 
     // Null services mean the shared ones.
     EdgeMonitor(LumarelConfig config, std::function<void()> onTriggerEnter,
-        std::function<void()> onTriggerExit, PointerState* pointer = nullptr,
-        ScreenGeometry* screens = nullptr, QObject* parent = nullptr);
+        std::function<void()> onTriggerExit, PointerState* pointer, ScreenGeometry* screens,
+        QObject* parent = nullptr);
     ~EdgeMonitor() override;
 
     // Stops first, then installs the monitors and the poll; the first check comes with the next event or

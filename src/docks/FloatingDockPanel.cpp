@@ -2,6 +2,7 @@
 
 #include "docks/DockContentHostingView.h"
 #include "platform/FloatingPanel.h"
+#include "platform/RequiredService.h"
 #include "platform/ScreenGeometry.h"
 #include "platform/ShownText.h"
 
@@ -23,7 +24,7 @@ QRect roundedRect(const QRectF& r)
 } // namespace
 
 FloatingDockPanel::FloatingDockPanel(ScreenGeometry* screens, DockContentHostingView::Factory makeContent)
-    : m_screens(screens)
+    : m_screens(requireService(screens, "A floating Mini-Dock panel", "screen"))
     , m_makeContent(std::move(makeContent))
     , m_window(FloatingPanel::create())
 {
@@ -45,7 +46,7 @@ FloatingDockPanel::~FloatingDockPanel()
 
 ScreenGeometry& FloatingDockPanel::screens() const
 {
-    return m_screens ? *m_screens : ScreenGeometry::desktop();
+    return *m_screens;
 }
 
 bool FloatingDockPanel::isVisible() const

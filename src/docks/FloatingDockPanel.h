@@ -21,9 +21,8 @@ class ScreenGeometry;
 class FloatingDockPanel final : public DockPanel
 {
 public:
-    // `screens` null: the desktop's geometry; `makeContent` null: the plain drawing.
-    explicit FloatingDockPanel(
-        ScreenGeometry* screens = nullptr, DockContentHostingView::Factory makeContent = {});
+    // `screens` is required; `makeContent` null: the plain drawing.
+    explicit FloatingDockPanel(ScreenGeometry* screens, DockContentHostingView::Factory makeContent = {});
     ~FloatingDockPanel() override;
 
     bool isVisible() const override;

@@ -3,6 +3,7 @@
 #include "docks/EdgeMonitor.h"
 #include "platform/FloatingPanel.h"
 #include "platform/PointerState.h"
+#include "platform/RequiredService.h"
 #include "platform/ScreenGeometry.h"
 
 #include <QCoreApplication>
@@ -76,7 +77,7 @@ public:
     QRectF frame() const override { return screens().toYUp(QRectF(m_panel->geometry())); }
 
 private:
-    ScreenGeometry& screens() const { return m_screens ? *m_screens : ScreenGeometry::desktop(); }
+    ScreenGeometry& screens() const { return *m_screens; }
 
     ScreenGeometry* m_screens;
     FloatingPanel* m_panel;
@@ -88,8 +89,8 @@ private:
 TriggerBoundaryPreviewController::TriggerBoundaryPreviewController(
     std::unique_ptr<Window> window, PointerState* pointer, ScreenGeometry* screens)
     : m_window(std::move(window))
-    , m_pointer(pointer)
-    , m_screens(screens)
+    , m_pointer(requireService(pointer, "The trigger strip preview", "pointer"))
+    , m_screens(requireService(screens, "The trigger strip preview", "screen"))
 {
     if (!m_window)
         m_window = std::make_unique<DesktopOutlineWindow>(screens);
@@ -99,8 +100,8 @@ TriggerBoundaryPreviewController::~TriggerBoundaryPreviewController() = default;
 
 void TriggerBoundaryPreviewController::show(const LumarelConfig& config)
 {
-    PointerState& pointer = m_pointer ? *m_pointer : PointerState::desktop();
-    ScreenGeometry& screens = m_screens ? *m_screens : ScreenGeometry::desktop();
+    PointerState& pointer = *m_pointer;
+    ScreenGeometry& screens = *m_screens;
     const std::optional<ScreenGeometry::Screen> screen
         = screens.screenContainingPoint(pointer.mouseLocation());
     if (!screen) {

@@ -29,9 +29,9 @@ public:
         virtual QRectF frame() const = 0;
     };
 
-    // Null services mean the shared ones and a window on the desktop.
-    explicit TriggerBoundaryPreviewController(std::unique_ptr<Window> window = nullptr,
-        PointerState* pointer = nullptr, ScreenGeometry* screens = nullptr);
+    // `window` null: a window on the desktop. `pointer` and `screens` are required.
+    TriggerBoundaryPreviewController(
+        std::unique_ptr<Window> window, PointerState* pointer, ScreenGeometry* screens);
     ~TriggerBoundaryPreviewController();
 
     // Places the outline over the Mini-Dock's trigger strip and brings it to the front; with no screen at

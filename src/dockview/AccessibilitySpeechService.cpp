@@ -4,7 +4,7 @@
 
 namespace lumarel {
 
-AccessibilitySpeechService::AccessibilitySpeechService(Speech* speech)
+AccessibilitySpeechService::AccessibilitySpeechService(Speech& speech)
     : m_synthesizer(speech)
 { }
 
@@ -13,9 +13,8 @@ void AccessibilitySpeechService::speak(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return;
-    Speech& synthesizer = m_synthesizer ? *m_synthesizer : Speech::desktop();
-    synthesizer.stopImmediately();
-    synthesizer.say(trimmed);
+    m_synthesizer.stopImmediately();
+    m_synthesizer.say(trimmed);
 }
 
 } // namespace lumarel

@@ -5,6 +5,7 @@
 #include "dockview/ApplicationBundle.h"
 #include "dockview/ApplicationCatalog.h"
 #include "platform/Applications.h"
+#include "platform/RequiredService.h"
 #include "platform/SystemLog.h"
 
 #include <QCoreApplication>
@@ -97,8 +98,8 @@ AppIconFileDropDelegate::AppIconFileDropDelegate(DockItem item, QUuid currentDoc
     , m_onDropIntoFolder(std::move(onDropIntoFolder))
     , m_externalDropState(externalDropState)
     , m_context(context ? context : QCoreApplication::instance())
-    , m_applications(applications ? applications : &Applications::desktop())
-    , m_catalog(catalog ? catalog : &ApplicationCatalog::desktop())
+    , m_applications(requireService(applications, "An item's drop target", "applications"))
+    , m_catalog(requireService(catalog, "An item's drop target", "application catalog"))
 { }
 
 QStringList AppIconFileDropDelegate::iconDropTypeIdentifiers()

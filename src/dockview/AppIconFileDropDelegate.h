@@ -32,11 +32,11 @@ class AppIconFileDropDelegate final : public DropDelegate
 {
 public:
     // `context` guards the deferred compatibility changes: none arrives after it is gone. `applications`
-    // opens the dropped files; null: the desktop's.
+    // opens the dropped files, with an application `catalog` says opens them; both required.
     AppIconFileDropDelegate(DockItem item, QUuid currentDockID, BoolBinding isCompatibleFileDragTargeted,
         std::function<void(bool)> onCompatibilityChanged, std::function<bool(const QUuid&)> onDropIntoFolder,
-        DockExternalDropState* externalDropState, QObject* context, Applications* applications = nullptr,
-        ApplicationCatalog* catalog = nullptr);
+        DockExternalDropState* externalDropState, QObject* context, Applications* applications,
+        ApplicationCatalog* catalog);
 
     // Dock Items, files and plain text, in that order.
     static QStringList iconDropTypeIdentifiers();

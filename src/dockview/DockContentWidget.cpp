@@ -10,6 +10,7 @@
 #include "dockview/ItemDragSource.h"
 #include "dockview/Magnification.h"
 #include "launcher/ItemActivityState.h"
+#include "platform/RequiredService.h"
 #include "platform/ShownText.h"
 
 #include <QApplication>
@@ -68,7 +69,7 @@ DockContentWidget::DockContentWidget(
     DockContentView rootView, QWidget* parent, DockItemView::Services services)
     : DockContentHostingView(std::move(rootView), parent)
     , m_services(services)
-    , m_clock(services.clock ? *services.clock : Clock::desktop())
+    , m_clock(*requireService(services.clock, "A Mini-Dock's content", "clock"))
     , m_contentState(
           DockContentHostingView::rootView().config, DockContentHostingView::rootView().externalDropState)
     , m_scroller(DockContentHostingView::rootView().initialVerticalScroll,
@@ -77,6 +78,10 @@ DockContentWidget::DockContentWidget(
           [this](const DropTargetKey& key) { return dropDelegateFor(key); })
     , m_springClock(m_clock)
 {
+    requireService(m_services.speech, "A Mini-Dock's content", "speech");
+    requireService(m_services.pointer, "A Mini-Dock's content", "pointer");
+    requireService(m_services.applications, "A Mini-Dock's content", "applications");
+    requireService(m_services.applicationCatalog, "A Mini-Dock's content", "application catalog");
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     // Screen readers read and press the painted items through accessible children of their own.
@@ -356,9 +361,7 @@ void DockContentWidget::wheelEvent(QWheelEvent* event)
 void DockContentWidget::handleDockHoverChanged(bool hovering)
 {
     if (hovering && !m_isHoveringDock && DockContentMetrics::speaksLabelsOnHover(rootView().config)) {
-        AccessibilitySpeechService& speech
-            = m_services.speech ? *m_services.speech : AccessibilitySpeechService::shared();
-        speech.speak(rootView().config.name);
+        m_services.speech->speak(rootView().config.name);
     }
     m_isHoveringDock = hovering;
 }

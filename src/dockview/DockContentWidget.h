@@ -34,7 +34,7 @@ class DockContentWidget final : public DockContentHostingView
 {
 public:
     // `services`: the observed services and pointer; null members are the shared instances.
-    DockContentWidget(DockContentView rootView, QWidget* parent, DockItemView::Services services = {});
+    DockContentWidget(DockContentView rootView, QWidget* parent, DockItemView::Services services);
     ~DockContentWidget() override;
 
     const DockContentLayout& contentLayout() const { return m_layout; }

@@ -10,6 +10,7 @@
 #include "launcher/PixelAlignedImage.h"
 #include "launcher/SymbolImages.h"
 #include "platform/PointerState.h"
+#include "platform/RequiredService.h"
 #include "platform/ShownText.h"
 
 #include <QFileInfo>
@@ -53,16 +54,14 @@ void paintShadow(QPainter& painter, const QRectF& rect, double radius, double bl
 
 } // namespace
 
-DockItemView::DockItemView(Inputs inputs)
-    : DockItemView(std::move(inputs), Services {})
-{ }
-
 DockItemView::DockItemView(Inputs inputs, Services services)
     : m_inputs(std::move(inputs))
     , m_services(services)
     , m_icon(resolveDockItemIcon(m_inputs.item))
     , m_badge(m_inputs.item, badgeSize(m_inputs.iconSize))
 {
+    requireService(m_services.speech, "An item view", "speech");
+    requireService(m_services.pointer, "An item view", "pointer");
     if (m_inputs.item.kind == DockItemKind::application)
         if (const std::optional<ApplicationBundle> bundle = ApplicationBundle::open(m_inputs.item.target))
             m_bundleIdentifier = bundle->bundleIdentifier;
@@ -76,7 +75,7 @@ void DockItemView::send(ItemAction::Kind kind) const
 
 PointerState& DockItemView::pointer() const
 {
-    return m_services.pointer ? *m_services.pointer : PointerState::desktop();
+    return *m_services.pointer;
 }
 
 double DockItemView::effectiveScale() const
@@ -95,9 +94,7 @@ double DockItemView::effectiveScale() const
 void DockItemView::handleHover(bool hovering)
 {
     if (hovering && !m_isHovering && m_inputs.speakLabelsOnHover) {
-        AccessibilitySpeechService& speech
-            = m_services.speech ? *m_services.speech : AccessibilitySpeechService::shared();
-        speech.speak(spokenLabel(m_inputs.item));
+        m_services.speech->speak(spokenLabel(m_inputs.item));
     }
     m_isHovering = hovering;
     if (m_inputs.onHoverChanged)

@@ -69,9 +69,10 @@ public:
     // Pops up the item's context menu at a global position and returns when it has closed.
     using ContextMenuPresenter = std::function<void(DockItemView& view, const QPoint& globalPosition)>;
 
-    // The observed services, the modifier keys, the item menu and where actions go; null members are
-    // the desktop's own, no activity (nothing running, nothing unread), no context menu and actions
-    // that do nothing.
+    // The observed services, the modifier keys, the item menu and where actions go. `speech`,
+    // `pointer`, `applications` and `applicationCatalog` are required; other null members are the program's
+    // one application state, no activity (nothing running, nothing unread), no context menu and actions that
+    // do nothing.
     struct Services
     {
         ApplicationStateService* applicationState = nullptr;
@@ -83,9 +84,9 @@ public:
         Applications* applications = nullptr;
         // Clicks and the item menu's entries; the content view sets its panel's sink.
         QPointer<ItemActionSink> actions = nullptr;
-        // Which applications open a dropped file; null: the desktop's.
+        // Which applications open a dropped file.
         ApplicationCatalog* applicationCatalog = nullptr;
-        // Where the springs' frames come from; null: the desktop's.
+        // Where the springs' frames and the long press's delay come from.
         Clock* clock = nullptr;
     };
 
@@ -96,7 +97,6 @@ public:
         runningApplication, // a diamond, black when a shown Mini-Dock is paired with the application
     };
 
-    explicit DockItemView(Inputs inputs);
     DockItemView(Inputs inputs, Services services);
 
     const Inputs& inputs() const { return m_inputs; }

@@ -9,18 +9,11 @@
 namespace lumarel {
 
 DockContentHostingView::Factory dockContentViewFactory(
-    DockItemView::Services services, ItemContextMenuServices* menuServices)
+    DockItemView::Services services, ItemContextMenuServices& menuServices)
 {
-    std::shared_ptr<ItemContextMenuServices> ownMenuServices;
-    if (!services.contextMenu) {
-        if (!menuServices) {
-            ownMenuServices = std::make_shared<ItemContextMenuServices>();
-            menuServices = ownMenuServices.get();
-        }
-        services.contextMenu = ItemContextMenuPresenter::presenter(*menuServices);
-    }
-    return [services, ownMenuServices](
-               const DockContentView& rootView, QWidget* parent) -> DockContentHostingView* {
+    if (!services.contextMenu)
+        services.contextMenu = ItemContextMenuPresenter::presenter(menuServices);
+    return [services](const DockContentView& rootView, QWidget* parent) -> DockContentHostingView* {
         return new DockContentWidget(rootView, parent, services);
     };
 }

@@ -8,10 +8,10 @@ namespace lumarel {
 class ItemContextMenuServices;
 
 // What the program hands its panels so that they draw their items with the dock views (DockContentWidget)
-// instead of the plain placeholder drawing, each item with its context menu (through `menuServices`, held
-// weakly; null: the desktop's) unless `services` brings another menu.
+// instead of the plain placeholder drawing, each item with its context menu (through `menuServices`, which
+// must outlive the panels) unless `services` brings another menu.
 DockContentHostingView::Factory dockContentViewFactory(
-    DockItemView::Services services, ItemContextMenuServices* menuServices = nullptr);
+    DockItemView::Services services, ItemContextMenuServices& menuServices);
 
 // Without a desktop theme setting the icons would come from hicolor alone; this picks a full theme then.
 // Call once at start-up, before the first panel is shown.

@@ -450,7 +450,8 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
 
     menu.append(ItemMenuEntry::makeSeparator());
 
-    menu.append(ItemMenuEntry::makeAction(settingsTitle(), [svc] { svc->openSettings(); }));
+    menu.append(ItemMenuEntry::makeAction(
+        settingsTitle(), [context] { context.send(ItemAction::Kind::openSettings); }));
     const QUuid dockID = context.currentDockID;
     menu.append(ItemMenuEntry::makeSubmenu(tr("Mini-Dock Options"), tr("Mini-Dock Options"),
         {
@@ -461,12 +462,14 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
                     context.send(action);
                 }),
             ItemMenuEntry::makeAction(tr("Open Mini-Dock Control Panel"),
-                [svc, dockID] {
-                    svc->showMiniDockInSettings(dockID, MiniDockEditorDestination::controlPanel);
+                [svc, context, dockID] {
+                    if (!svc->showMiniDockInSettings(dockID, MiniDockEditorDestination::controlPanel))
+                        context.send(ItemAction::Kind::openSettings);
                 }),
             ItemMenuEntry::makeAction(tr("Open Mini-Dock Contents Editor"),
-                [svc, dockID] {
-                    svc->showMiniDockInSettings(dockID, MiniDockEditorDestination::contentsEditor);
+                [svc, context, dockID] {
+                    if (!svc->showMiniDockInSettings(dockID, MiniDockEditorDestination::contentsEditor))
+                        context.send(ItemAction::Kind::openSettings);
                 }),
         }));
 

@@ -7,7 +7,6 @@
 #include "platform/ApplicationTerminator.h"
 #include "platform/Applications.h"
 #include "platform/Bookmarks.h"
-#include "platform/NotificationCenter.h"
 #include "platform/PointerState.h"
 #include "platform/RunningApplications.h"
 #include "platform/SystemLog.h"
@@ -29,31 +28,21 @@ QString tr(const char* text)
 
 } // namespace
 
-ItemContextMenuServices::ItemContextMenuServices()
-    : ItemContextMenuServices(Desktop {})
+ItemContextMenuServices::ItemContextMenuServices(
+    DesktopServices desktop, ApplicationCatalog& catalog, Hooks hooks)
+    : m_desktop(desktop)
+    , m_catalog(catalog)
+    , m_hooks(std::move(hooks))
 { }
-
-ItemContextMenuServices::ItemContextMenuServices(Desktop desktop, Hooks hooks)
-    : m_hooks(std::move(hooks))
-{
-    m_desktop.pointer = desktop.pointer ? desktop.pointer : &PointerState::desktop();
-    m_desktop.runningApplications
-        = desktop.runningApplications ? desktop.runningApplications : &RunningApplications::desktop();
-    m_desktop.applications = desktop.applications ? desktop.applications : &Applications::desktop();
-    m_desktop.alerts = desktop.alerts ? desktop.alerts : &AlertPresenter::desktop();
-    m_desktop.workspace = desktop.workspace ? desktop.workspace : &Workspace::desktop();
-    m_desktop.terminator = desktop.terminator ? desktop.terminator : &ApplicationTerminator::desktop();
-    m_desktop.catalog = desktop.catalog ? desktop.catalog : &ApplicationCatalog::desktop();
-}
 
 ApplicationCatalog& ItemContextMenuServices::applicationCatalog()
 {
-    return *m_desktop.catalog;
+    return m_catalog;
 }
 
 Qt::KeyboardModifiers ItemContextMenuServices::modifierFlags()
 {
-    return m_desktop.pointer->modifierFlags();
+    return m_desktop.pointer.modifierFlags();
 }
 
 bool ItemContextMenuServices::isAppSandboxed()
@@ -63,17 +52,17 @@ bool ItemContextMenuServices::isAppSandboxed()
 
 QList<RunningApplication> ItemContextMenuServices::runningApplications()
 {
-    return m_desktop.runningApplications->runningApplications();
+    return m_desktop.runningApplications.runningApplications();
 }
 
 void ItemContextMenuServices::terminateApplication(const RunningApplication& application)
 {
-    m_desktop.terminator->terminate(application);
+    m_desktop.terminator.terminate(application);
 }
 
 void ItemContextMenuServices::openURLWithApplication(const QUrl& url, const QString& applicationPath)
 {
-    const Result<void> result = m_desktop.applications->openURLs({url}, applicationPath);
+    const Result<void> result = m_desktop.applications.openURLs({url}, applicationPath);
     if (!result.ok())
         SystemLog::log(QStringLiteral("Lumarel could not open URL with application: ") + result.error());
 }
@@ -138,33 +127,26 @@ void ItemContextMenuServices::showInvalidIconAlert()
     alert.messageText = tr("Could Not Use Icon");
     alert.informativeText = tr("Choose or paste a valid image.");
     alert.buttons = {tr("OK")};
-    m_desktop.alerts->runModal(alert);
+    m_desktop.alerts.runModal(alert);
 }
 
-void ItemContextMenuServices::openSettings()
-{
-    if (m_hooks.activateApplication)
-        m_hooks.activateApplication();
-    NotificationCenter::shared().post(QStringLiteral("OpenLumarelSettings"));
-}
-
-void ItemContextMenuServices::showMiniDockInSettings(
+bool ItemContextMenuServices::showMiniDockInSettings(
     const QUuid& dockID, MiniDockEditorDestination destination)
 {
-    if (m_hooks.showMiniDockInSettings)
-        m_hooks.showMiniDockInSettings(dockID, destination);
-    else
-        openSettings(); // no editor to select the Mini-Dock in yet: at least the settings come up
+    if (!m_hooks.showMiniDockInSettings)
+        return false;
+    m_hooks.showMiniDockInSettings(dockID, destination);
+    return true;
 }
 
 void ItemContextMenuServices::activateFileViewerSelecting(const QUrl& url)
 {
-    m_desktop.workspace->activateFileViewerSelectingURLs({url});
+    m_desktop.workspace.activateFileViewerSelectingURLs({url});
 }
 
 void ItemContextMenuServices::openFileViewer(const QUrl& folder)
 {
-    m_desktop.workspace->openURL(folder);
+    m_desktop.workspace.openURL(folder);
 }
 
 } // namespace lumarel

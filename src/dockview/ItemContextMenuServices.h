@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/DockItem.h"
+#include "platform/DesktopServices.h"
 #include "platform/RunningApplications.h"
 
 #include <QString>
@@ -41,8 +42,6 @@ public:
         std::function<void(const DockItem& item)> exportMedia;
         // Switches the web-page monitoring of a URL item over and stores the item.
         std::function<void(const DockItem& item)> toggleWebsiteMonitoring;
-        // Brings the program to the front.
-        std::function<void()> activateApplication;
         // The settings window on a Mini-Dock; unset while there is no application delegate.
         std::function<void(const QUuid& dockID, MiniDockEditorDestination destination)>
             showMiniDockInSettings;
@@ -50,20 +49,7 @@ public:
         std::function<std::optional<QString>(const DockItem& item)> promptClippingText;
     };
 
-    // The desktop layers the menu uses; null members are the desktop's own.
-    struct Desktop
-    {
-        PointerState* pointer = nullptr;
-        RunningApplications* runningApplications = nullptr;
-        Applications* applications = nullptr;
-        AlertPresenter* alerts = nullptr;
-        Workspace* workspace = nullptr;
-        ApplicationTerminator* terminator = nullptr;
-        ApplicationCatalog* catalog = nullptr;
-    };
-
-    ItemContextMenuServices();
-    explicit ItemContextMenuServices(Desktop desktop, Hooks hooks = {});
+    ItemContextMenuServices(DesktopServices desktop, ApplicationCatalog& catalog, Hooks hooks = {});
     virtual ~ItemContextMenuServices() = default;
 
     // The modifier keys held right now.
@@ -85,9 +71,9 @@ public:
     virtual std::optional<QString> chooseCustomIconFile(const QString& startFolder);
     // "Could Not Use Icon".
     virtual void showInvalidIconAlert();
-    // Brings the program to the front and asks for the settings window.
-    virtual void openSettings();
-    virtual void showMiniDockInSettings(const QUuid& dockID, MiniDockEditorDestination destination);
+    // False when there is no settings window to show the Mini-Dock in: the menu then asks for the
+    // settings window alone.
+    virtual bool showMiniDockInSettings(const QUuid& dockID, MiniDockEditorDestination destination);
     // A file-manager window with the item selected, or one showing the folder.
     virtual void activateFileViewerSelecting(const QUrl& url);
     virtual void openFileViewer(const QUrl& folder);
@@ -95,7 +81,8 @@ public:
     const Hooks& hooks() const { return m_hooks; }
 
 private:
-    Desktop m_desktop;
+    DesktopServices m_desktop;
+    ApplicationCatalog& m_catalog;
     Hooks m_hooks;
 };
 

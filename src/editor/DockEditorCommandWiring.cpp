@@ -6,6 +6,7 @@
 #include "editor/MediaEditorView.h"
 #include "media/MediaExportService.h"
 #include "platform/FileDialogPresenter.h"
+#include "platform/RequiredService.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "search/GrepSearchRunnerService.h"
@@ -95,7 +96,7 @@ GrepSearchItemEditor& DockEditorCommandWiring::searchEditor()
 {
     if (!m_searchEditor) {
         UserDefaults& defaults
-            = m_view.services().userDefaults ? *m_view.services().userDefaults : UserDefaults::standard();
+            = *requireService(m_view.services().userDefaults, "The Mini-Dock editor", "user defaults");
         GrepSearchItemEditor::Services services {m_view.settingsStore(), defaults, *m_view.services().alerts,
             *m_services.searchRunner, *m_services.searchResultWindows,
             [this](QWidget*) -> std::optional<QString> {

@@ -161,9 +161,10 @@ QList<AutomationHistoryService::HistoryEntry> AutomationHistoryService::decodeHi
     return entries;
 }
 
-QList<AutomationHistoryService::HistoryEntry> AutomationHistoryService::loadHistory(const QString& key)
+QList<AutomationHistoryService::HistoryEntry> AutomationHistoryService::loadHistory(
+    const UserDefaults& defaults, const QString& key)
 {
-    const std::optional<QByteArray> data = UserDefaults::standard().dataValue(key);
+    const std::optional<QByteArray> data = defaults.dataValue(key);
     if (!data)
         return {};
     QList<HistoryEntry> entries = decodeHistory(*data);
@@ -175,18 +176,20 @@ QList<AutomationHistoryService::HistoryEntry> AutomationHistoryService::loadHist
     return entries;
 }
 
-void AutomationHistoryService::saveHistory(const QList<HistoryEntry>& entries, const QString& key)
+void AutomationHistoryService::saveHistory(
+    UserDefaults& defaults, const QList<HistoryEntry>& entries, const QString& key)
 {
-    UserDefaults::standard().setData(key, encodeHistory(entries));
+    defaults.setData(key, encodeHistory(entries));
 }
 
-void AutomationHistoryService::recordEntry(const HistoryEntry& entry, const QString& key)
+void AutomationHistoryService::recordEntry(
+    UserDefaults& defaults, const HistoryEntry& entry, const QString& key)
 {
-    QList<HistoryEntry> entries = loadHistory(key);
+    QList<HistoryEntry> entries = loadHistory(defaults, key);
     entries.prepend(entry);
     if (entries.size() > maximumEntryCount)
         entries.resize(maximumEntryCount);
-    saveHistory(entries, key);
+    saveHistory(defaults, entries, key);
 }
 
 QString AutomationHistoryService::entryText(const HistoryEntry& entry, int position)
@@ -207,9 +210,10 @@ QString AutomationHistoryService::entryText(const HistoryEntry& entry, int posit
     return lines.join(QLatin1Char('\n'));
 }
 
-QString AutomationHistoryService::historyText(const QString& key, const QString& emptyText)
+QString AutomationHistoryService::historyText(
+    const UserDefaults& defaults, const QString& key, const QString& emptyText)
 {
-    const QList<HistoryEntry> entries = loadHistory(key);
+    const QList<HistoryEntry> entries = loadHistory(defaults, key);
     if (entries.isEmpty())
         return emptyText;
     QStringList texts;
@@ -218,7 +222,7 @@ QString AutomationHistoryService::historyText(const QString& key, const QString&
     return texts.join(QStringLiteral("\n\n"));
 }
 
-QString AutomationHistoryService::combinedHistoryText(
+QString AutomationHistoryService::combinedHistoryText(const UserDefaults& defaults,
     const QList<AutomationHistoryKind>& kinds, const AppleScriptCommandHistory& appleScriptHistory)
 {
     QStringList sections;
@@ -226,25 +230,25 @@ QString AutomationHistoryService::combinedHistoryText(
         const QString title = displayName(kind) + QStringLiteral(" History");
         const QString body = kind == AutomationHistoryKind::appleScript
             ? appleScriptHistory.historySummaryText()
-            : historyText(storageKey(kind), emptyHistoryText(kind));
+            : historyText(defaults, storageKey(kind), emptyHistoryText(kind));
         sections.append(
             title + QLatin1Char('\n') + QString(title.size(), QLatin1Char('-')) + QLatin1Char('\n') + body);
     }
     return sections.join(QStringLiteral("\n\n"));
 }
 
-void AutomationHistoryService::clearHistory(AutomationHistoryKind kind)
+void AutomationHistoryService::clearHistory(UserDefaults& defaults, AutomationHistoryKind kind)
 {
-    UserDefaults& defaults = UserDefaults::standard();
     defaults.remove(storageKey(kind));
     if (kind == AutomationHistoryKind::appleScript)
         defaults.remove(pendingAppleScriptHistoryIDKey);
 }
 
-void AutomationHistoryService::clearHistories(const QList<AutomationHistoryKind>& kinds)
+void AutomationHistoryService::clearHistories(
+    UserDefaults& defaults, const QList<AutomationHistoryKind>& kinds)
 {
     for (const AutomationHistoryKind kind : kinds)
-        clearHistory(kind);
+        clearHistory(defaults, kind);
 }
 
 } // namespace lumarel

@@ -12,10 +12,11 @@
 namespace lumarel {
 
 class AppleScriptCommandHistory;
+class UserDefaults;
 
 // The short histories of Automator workflow runs and shell-script runs started from items, kept in
-// user defaults (at most 25 entries each, newest first), and the texts shown for them and for the
-// AppleScript command history. Main thread only.
+// the user defaults handed in (at most 25 entries each, newest first), and the texts shown for them and for
+// the AppleScript command history. Main thread only.
 class AutomationHistoryService
 {
 public:
@@ -40,18 +41,18 @@ public:
 
     // The entries stored under the key, newest first (undated ones last). Entries that cannot be read
     // are left out; the others are kept.
-    static QList<HistoryEntry> loadHistory(const QString& key);
-    static void saveHistory(const QList<HistoryEntry>& entries, const QString& key);
+    static QList<HistoryEntry> loadHistory(const UserDefaults& defaults, const QString& key);
+    static void saveHistory(UserDefaults& defaults, const QList<HistoryEntry>& entries, const QString& key);
     // Puts the entry first and keeps the newest 25.
-    static void recordEntry(const HistoryEntry& entry, const QString& key);
+    static void recordEntry(UserDefaults& defaults, const HistoryEntry& entry, const QString& key);
 
     // The text of one stored history, or `emptyText` when it holds nothing.
-    static QString historyText(const QString& key, const QString& emptyText);
+    static QString historyText(const UserDefaults& defaults, const QString& key, const QString& emptyText);
     // One section per kind, in the given order, separated by a blank line.
-    static QString combinedHistoryText(
+    static QString combinedHistoryText(const UserDefaults& defaults,
         const QList<AutomationHistoryKind>& kinds, const AppleScriptCommandHistory& appleScriptHistory);
-    static void clearHistory(AutomationHistoryKind kind);
-    static void clearHistories(const QList<AutomationHistoryKind>& kinds);
+    static void clearHistory(UserDefaults& defaults, AutomationHistoryKind kind);
+    static void clearHistories(UserDefaults& defaults, const QList<AutomationHistoryKind>& kinds);
 
     // A date in the locale's short date and medium time form, as every history shows it.
     static QString dateText(const QDateTime& date);

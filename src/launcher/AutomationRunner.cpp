@@ -5,6 +5,7 @@
 #include "launcher/ShellScriptRunner.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Applications.h"
+#include "platform/RequiredService.h"
 #include "platform/TextDecoding.h"
 #include "platform/ToolPaths.h"
 #include "platform/Workspace.h"
@@ -91,24 +92,14 @@ QCoro::Task<> runAppleScriptFileTask(
 
 } // namespace
 
-AutomationRunner::AutomationRunner()
-    : AutomationRunner(Services {})
-{ }
-
 AutomationRunner::AutomationRunner(Services services)
     : m_showFailureAlert(std::move(services.showFailureAlert))
-    , m_appleScript(services.appleScript)
-    , m_shell(services.shell)
-    , m_applications(services.applications ? services.applications : &Applications::desktop())
-    , m_workspace(services.workspace ? services.workspace : &Workspace::desktop())
-{
-    static AppleScriptRunner plainAppleScript;
-    static ShellScriptRunner plainShell;
-    if (!m_appleScript)
-        m_appleScript = &plainAppleScript;
-    if (!m_shell)
-        m_shell = &plainShell;
-}
+    , m_appleScript(requireService(services.appleScript, "The Auto Folder runner", "AppleScript runner"))
+    , m_shell(requireService(services.shell, "The Auto Folder runner", "shell runner"))
+    , m_applications(requireService(services.applications, "The Auto Folder runner", "applications"))
+    , m_workspace(requireService(services.workspace, "The Auto Folder runner", "workspace"))
+    , m_alerts(requireService(services.alerts, "The Auto Folder runner", "alert"))
+{ }
 
 void AutomationRunner::fail(const QString& title, const QString& message) const
 {
@@ -118,7 +109,7 @@ void AutomationRunner::fail(const QString& title, const QString& message) const
     }
     // Shown after the run's own work has returned, like every item failure.
     QTimer::singleShot(0, QCoreApplication::instance(),
-        [title, message] { ItemLauncher::presentFailureAlert(AlertPresenter::desktop(), title, message); });
+        [alerts = m_alerts, title, message] { ItemLauncher::presentFailureAlert(*alerts, title, message); });
 }
 
 void AutomationRunner::runAutomationEntry(const QString& path) const
@@ -152,8 +143,8 @@ void AutomationRunner::runAppleScriptFile(const QString& path) const
     }
     auto failure = m_showFailureAlert;
     if (!failure)
-        failure = [](const QString& title, const QString& message) {
-            ItemLauncher::presentFailureAlert(AlertPresenter::desktop(), title, message);
+        failure = [alerts = m_alerts](const QString& title, const QString& message) {
+            ItemLauncher::presentFailureAlert(*alerts, title, message);
         };
     runAppleScriptFileTask(*m_appleScript, path, failure);
 }
@@ -210,17 +201,17 @@ void AutomationRunner::runShellFile(const QString& path) const
     configuration.source = *source;
     configuration.interpreter = *command.interpreter;
     auto failure = m_showFailureAlert;
-    const ShellScriptRunner::Start start
-        = m_shell->run(configuration, [failure](std::shared_ptr<ShellScriptRunSession> session) {
-              const ShellScriptRunSession::State state = session->state();
-              if (state.phase == ShellScriptRunSession::State::Phase::succeeded && state.exitStatus == 0)
-                  return;
-              const QString message = shellFailureDescription(*session);
-              if (failure)
-                  failure(shellScriptFailed(), message);
-              else
-                  ItemLauncher::presentFailureAlert(AlertPresenter::desktop(), shellScriptFailed(), message);
-          });
+    const ShellScriptRunner::Start start = m_shell->run(
+        configuration, [failure, alerts = m_alerts](std::shared_ptr<ShellScriptRunSession> session) {
+            const ShellScriptRunSession::State state = session->state();
+            if (state.phase == ShellScriptRunSession::State::Phase::succeeded && state.exitStatus == 0)
+                return;
+            const QString message = shellFailureDescription(*session);
+            if (failure)
+                failure(shellScriptFailed(), message);
+            else
+                ItemLauncher::presentFailureAlert(*alerts, shellScriptFailed(), message);
+        });
     if (!start.started())
         fail(shellScriptFailed(), start.errorDescription);
 }
@@ -237,11 +228,11 @@ void AutomationRunner::runAutomationProcess(const QString& program, const QStrin
     // Standard output stays the program's own; the error output is read as it comes, so it cannot stall.
     process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
     auto failure = m_showFailureAlert;
-    auto report = [failure, failureTitle](const QString& message) {
+    auto report = [failure, failureTitle, alerts = m_alerts](const QString& message) {
         if (failure)
             failure(failureTitle, message);
         else
-            ItemLauncher::presentFailureAlert(AlertPresenter::desktop(), failureTitle, message);
+            ItemLauncher::presentFailureAlert(*alerts, failureTitle, message);
     };
     QObject::connect(
         process, &QProcess::errorOccurred, process, [process, report](QProcess::ProcessError error) {

@@ -10,6 +10,7 @@
 
 namespace lumarel {
 
+class AlertPresenter;
 class AppleScriptRunner;
 class Applications;
 class ShellScriptRunner;
@@ -24,17 +25,17 @@ class AutomationRunner
 public:
     struct Services
     {
-        // `showFailureAlert(title, message)`; unset: the launcher's failure alert on the next turn.
+        // `showFailureAlert(title, message)`; unset: the launcher's failure alert in `alerts` on the next
+        // turn.
         std::function<void(const QString&, const QString&)> showFailureAlert;
-        // Run script files; null: the plain ones, which report themselves not available.
+        // The rest are required.
         AppleScriptRunner* appleScript = nullptr;
         ShellScriptRunner* shell = nullptr;
-        // Null: the desktop's own.
         Applications* applications = nullptr;
         Workspace* workspace = nullptr;
+        AlertPresenter* alerts = nullptr;
     };
 
-    AutomationRunner();
     explicit AutomationRunner(Services services);
 
     void runAutomationEntry(const QString& path) const;
@@ -64,6 +65,7 @@ private:
     ShellScriptRunner* m_shell = nullptr;
     Applications* m_applications = nullptr;
     Workspace* m_workspace = nullptr;
+    AlertPresenter* m_alerts = nullptr;
 };
 
 } // namespace lumarel

@@ -26,6 +26,7 @@ struct ItemAction
         reloadAppleScript,
         toggleDockActivation, // enables `targetDockID`, chosen in the menu's list of Mini-Docks
         edit, // `edit`
+        openSettings, // the program's settings window, brought to the front
     };
 
     ItemAction() = default;

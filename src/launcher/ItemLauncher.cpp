@@ -14,7 +14,7 @@
 #include "platform/Applications.h"
 #include "platform/Bookmarks.h"
 #include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
+#include "platform/RequiredService.h"
 #include "platform/SystemLog.h"
 #include "platform/Workspace.h"
 
@@ -73,34 +73,29 @@ QString lastPathComponent(QString path)
 
 } // namespace
 
-ItemLauncherServices ItemLauncherServices::resolved() const
+ItemLauncherServices ItemLauncherServices::checked() const
 {
-    // The plain ones report themselves not available; they keep no state.
-    static ItemServices plainItems;
-    static AppleScriptRunner plainAppleScript;
-    static AppleScriptCommandHistory plainHistory;
-    static ShellScriptRunner plainShell;
-    static GrepSearchRunner plainSearch;
-    static AppleScriptHistorySuppression plainSuppression;
-
-    ItemLauncherServices out = *this;
-    out.clock = clock ? clock : &Clock::desktop();
-    out.workspace = workspace ? workspace : &Workspace::desktop();
-    out.applications = applications ? applications : &Applications::desktop();
-    out.alerts = alerts ? alerts : &AlertPresenter::desktop();
-    out.prompts = prompts ? prompts : &TextPromptPresenter::desktop();
-    out.items = items ? items : &plainItems;
-    out.appleScript = appleScript ? appleScript : &plainAppleScript;
-    out.commandHistory = commandHistory ? commandHistory : &plainHistory;
-    out.historySuppression = historySuppression ? historySuppression : &plainSuppression;
-    out.scriptState = scriptState ? scriptState : &ScriptExecutionStateService::shared();
-    out.shell = shell ? shell : &plainShell;
-    out.search = search ? search : &plainSearch;
-    return out;
+    const char* owner = "The item launcher";
+    requireService(clock, owner, "clock");
+    requireService(userDefaults, owner, "user defaults");
+    requireService(workspace, owner, "workspace");
+    requireService(applications, owner, "applications");
+    requireService(alerts, owner, "alert");
+    requireService(prompts, owner, "text prompt");
+    requireService(items, owner, "item");
+    requireService(appleScript, owner, "AppleScript runner");
+    requireService(commandHistory, owner, "command history");
+    requireService(historySuppression, owner, "history suppression");
+    requireService(scriptState, owner, "script state");
+    requireService(shell, owner, "shell runner");
+    requireService(search, owner, "search runner");
+    if (!openSettings)
+        qFatal("%s was built without its settings window request", owner);
+    return *this;
 }
 
 ItemLauncher::ItemLauncher(ItemLauncherServices services)
-    : m_services(services.resolved())
+    : m_services(services.checked())
     , m_media(services.media)
 { }
 
@@ -195,7 +190,7 @@ void ItemLauncher::openApplication(const DockItem& item)
         const ItemLocation location(item);
         // Starting a second copy would replace the running one; bring up its settings instead.
         if (isThisProgram(location.url.toLocalFile())) {
-            NotificationCenter::shared().post(QStringLiteral("OpenLumarelSettings"));
+            m_services.openSettings();
             return;
         }
         result = m_services.applications->openApplication(location.url.toLocalFile());

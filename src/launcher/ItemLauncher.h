@@ -33,7 +33,7 @@ struct GrepSearchConfiguration;
 class ItemLauncher : public LauncherService
 {
 public:
-    explicit ItemLauncher(ItemLauncherServices services = {});
+    explicit ItemLauncher(ItemLauncherServices services);
 
     const ItemLauncherServices& services() const { return m_services; }
 

@@ -49,7 +49,8 @@ void ItemLauncher::recordAutomatorHistory(
     entry.path = path;
     entry.success = success;
     entry.message = message;
-    AutomationHistoryService::recordEntry(entry, AutomationHistoryService::automatorHistoryKey);
+    AutomationHistoryService::recordEntry(
+        *m_services.userDefaults, entry, AutomationHistoryService::automatorHistoryKey);
 }
 
 void ItemLauncher::showNotFoundAlertSoon(const DockItem& item) const

@@ -35,7 +35,8 @@ void ItemLauncher::recordShellHistory(const DockItem& item, const std::optional<
     entry.command = command;
     entry.success = success;
     entry.message = message;
-    AutomationHistoryService::recordEntry(entry, AutomationHistoryService::shellScriptHistoryKey);
+    AutomationHistoryService::recordEntry(
+        *m_services.userDefaults, entry, AutomationHistoryService::shellScriptHistoryKey);
 }
 
 void ItemLauncher::runShellScriptItem(const DockItem& item)
@@ -65,7 +66,7 @@ void ItemLauncher::runShellScriptTask(ItemLauncher launcher, DockItem item, QStr
     }
 
     const QStringList arguments = launcher.shellScriptArguments(item);
-    recordRecentShellCommand(firstShellCommandLine(text));
+    recordRecentShellCommand(*launcher.m_services.userDefaults, firstShellCommandLine(text));
 
     ShellScriptRunConfiguration configuration;
     configuration.title = item.title;

@@ -28,15 +28,16 @@ QUrl itemFileURL(const DockItem& item)
 
 } // namespace
 
-ItemServices::ItemServices(Workspace* workspace)
-    : m_workspace(workspace ? workspace : &Workspace::desktop())
+ItemServices::ItemServices(Workspace& workspace, UserDefaults& defaults)
+    : m_workspace(workspace)
+    , m_defaults(defaults)
 { }
 
 void ItemServices::showFolderMenu(const DockItem& item)
 {
     const QUrl folder = itemFileURL(item);
     if (!folder.isEmpty())
-        m_workspace->openURL(folder);
+        m_workspace.openURL(folder);
 }
 
 void ItemServices::showAutomationMenu(const DockItem& item)
@@ -45,9 +46,9 @@ void ItemServices::showAutomationMenu(const DockItem& item)
     if (url.isEmpty())
         return;
     if (item.kind == DockItemKind::folder)
-        m_workspace->openURL(url);
+        m_workspace.openURL(url);
     else
-        m_workspace->activateFileViewerSelectingURLs({url});
+        m_workspace.activateFileViewerSelectingURLs({url});
 }
 
 void ItemServices::insertClipping(const QString& text)
@@ -64,7 +65,7 @@ QCoro::Task<RunOutcome> ItemServices::runShortcut(QString name)
 
 void ItemServices::markWebPageRead(const QUuid& itemID)
 {
-    UserDefaults& defaults = UserDefaults::standard();
+    UserDefaults& defaults = m_defaults;
     const std::optional<QStringList> stored = defaults.stringListValue(unreadItemIDsKey);
     if (!stored)
         return;

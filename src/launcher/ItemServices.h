@@ -9,6 +9,7 @@
 
 namespace lumarel {
 
+class UserDefaults;
 class Workspace;
 
 // The item services that opening an item hands over to: folder and Auto Folder menus,
@@ -17,8 +18,8 @@ class Workspace;
 class ItemServices
 {
 public:
-    // Null: the desktop's workspace.
-    explicit ItemServices(Workspace* workspace = nullptr);
+    // `defaults` keeps the web-page monitor's unread marks.
+    ItemServices(Workspace& workspace, UserDefaults& defaults);
     virtual ~ItemServices() = default;
 
     // Pop-up menu of a folder item. Until installed: opens the folder in the file manager (a folder of
@@ -34,10 +35,11 @@ public:
     virtual void markWebPageRead(const QUuid& itemID);
 
 protected:
-    Workspace& workspace() const { return *m_workspace; }
+    Workspace& workspace() const { return m_workspace; }
 
 private:
-    Workspace* m_workspace;
+    Workspace& m_workspace;
+    UserDefaults& m_defaults;
 };
 
 } // namespace lumarel

@@ -24,14 +24,17 @@ QString tr(const char* text)
 }
 
 ItemMenus::Actions menuActions(
-    const AutomationRunner& automation, std::function<void(const DockItem& item)> openItem)
+    const AutomationRunner& automation, const LauncherItemServices::Services& services)
 {
+    if (!services.openItem || !services.openFile)
+        qFatal("The launcher's item services were built without a way to open items");
     ItemMenus::Actions actions;
-    actions.open = openItem ? std::move(openItem) : [](const DockItem& item) { ItemLauncher().open(item); };
-    actions.openFile = [](const DockItem& item) { ItemLauncher().openFile(item); };
-    actions.openURL = [](const QUrl& url) { Workspace::desktop().openURL(url); };
-    actions.openFolderInFinder = [](const QUrl& folder) {
-        if (!Workspace::desktop().openURL(folder))
+    actions.open = services.openItem;
+    actions.openFile = services.openFile;
+    Workspace* workspace = &services.workspace;
+    actions.openURL = [workspace](const QUrl& url) { workspace->openURL(url); };
+    actions.openFolderInFinder = [workspace](const QUrl& folder) {
+        if (!workspace->openURL(folder))
             SystemLog::log(
                 QStringLiteral("Lumarel could not open folder in Finder: ") + folder.toLocalFile());
     };
@@ -42,9 +45,11 @@ ItemMenus::Actions menuActions(
 } // namespace
 
 LauncherItemServices::LauncherItemServices(Services services)
-    : m_services(std::move(services))
-    , m_automation({m_services.showFailureAlert, m_services.appleScript, m_services.shell})
-    , m_menus(menuActions(m_automation, m_services.openItem))
+    : ItemServices(services.workspace, services.userDefaults)
+    , m_services(std::move(services))
+    , m_automation({m_services.showFailureAlert, m_services.appleScript, m_services.shell,
+          &m_services.applications, &m_services.workspace, &m_services.alerts})
+    , m_menus(menuActions(m_automation, m_services))
     , m_clippings(std::make_unique<ClippingInserter>(
           m_services.textInsertion, m_services.clipboard, m_services.alerts))
 { }
@@ -58,8 +63,9 @@ void LauncherItemServices::fail(const QString& title, const QString& message)
         return;
     }
     // After the click has been handled.
-    QTimer::singleShot(0, QCoreApplication::instance(),
-        [title, message] { ItemLauncher::presentFailureAlert(AlertPresenter::desktop(), title, message); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [alerts = &m_services.alerts, title, message] {
+        ItemLauncher::presentFailureAlert(*alerts, title, message);
+    });
 }
 
 void LauncherItemServices::showFolderMenu(const DockItem& item)

@@ -15,10 +15,13 @@ class QMenu;
 namespace lumarel {
 
 class AlertPresenter;
+class Applications;
 class AppleScriptRunner;
 class ShellScriptRunner;
 class TextInsertion;
+class UserDefaults;
 class WebsiteChangeMonitor;
+class Workspace;
 
 // The item services of the launcher: folder and Auto Folder menus, Shortcuts, clippings and the web-page
 // monitor's read marks. Main thread only.
@@ -29,6 +32,9 @@ public:
     {
         TextInsertion& textInsertion;
         AlertPresenter& alerts;
+        Workspace& workspace;
+        Applications& applications;
+        UserDefaults& userDefaults;
         QClipboard* clipboard = nullptr;
         WebsiteChangeMonitor* monitor = nullptr; // may be null: nothing is marked read
         ShortcutsTool shortcuts;
@@ -36,9 +42,10 @@ public:
         std::function<void(QMenu& menu)> popUpMenu;
         // Failure alerts of menus and runs; unset: the launcher's failure alert on the next turn.
         std::function<void(const QString& title, const QString& message)> showFailureAlert;
-        // Opens an item chosen in a folder menu; unset: a launcher over the desktop alone.
+        // Opens an item chosen in a folder menu, and a file in one as a file; required.
         std::function<void(const DockItem& item)> openItem;
-        // Run the Auto Folders' script files; null: the plain ones.
+        std::function<void(const DockItem& item)> openFile;
+        // Run the Auto Folders' script files; required.
         AppleScriptRunner* appleScript = nullptr;
         ShellScriptRunner* shell = nullptr;
     };

@@ -36,12 +36,11 @@ QString firstShellCommandLine(const QString& script)
     return {};
 }
 
-void recordRecentShellCommand(const QString& command)
+void recordRecentShellCommand(UserDefaults& defaults, const QString& command)
 {
     const QString trimmed = command.trimmed();
     if (trimmed.isEmpty())
         return;
-    UserDefaults& defaults = UserDefaults::standard();
     QStringList recent = defaults.stringListValue(recentCommandsKey).value_or(QStringList());
     recent.removeAll(trimmed);
     recent.prepend(trimmed);

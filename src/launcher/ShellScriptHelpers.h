@@ -6,6 +6,8 @@
 
 namespace lumarel {
 
+class UserDefaults;
+
 // Small text helpers of shell-script runs.
 
 // The first line (split at every newline character, trimmed) that is not empty and is no "#" comment; else
@@ -14,7 +16,7 @@ QString firstShellCommandLine(const QString& script);
 
 // Puts the trimmed command first in the recent commands ("Lumarel.ShellScriptRecentCommands", at most
 // 10, no duplicates); an empty command is ignored.
-void recordRecentShellCommand(const QString& command);
+void recordRecentShellCommand(UserDefaults& defaults, const QString& command);
 
 // One entry per trimmed line holding "=": name before the first "=" (trimmed), value after it; lines
 // with an empty name are skipped and a later line wins.

@@ -18,8 +18,10 @@
 
 namespace lumarel {
 
-AutomationHistoryPanel::AutomationHistoryPanel(AppleScriptCommandHistory* appleScriptHistory, QWidget* parent)
+AutomationHistoryPanel::AutomationHistoryPanel(
+    UserDefaults& defaults, AppleScriptCommandHistory* appleScriptHistory, QWidget* parent)
     : QWidget(parent)
+    , m_defaults(defaults)
     , m_appleScriptHistory(appleScriptHistory)
 {
     setAccessibleName(tr("Automation History"));
@@ -101,13 +103,13 @@ QString AutomationHistoryPanel::historyText(AutomationHistoryKind kind) const
         return text.isEmpty() ? tr("No AppleScript commands recorded.") : text;
     }
     case AutomationHistoryKind::automator:
-        return AutomationHistoryService::historyText(
+        return AutomationHistoryService::historyText(m_defaults,
             AutomationHistoryService::automatorHistoryKey, tr("No Automator workflow runs recorded."));
     case AutomationHistoryKind::shellScript:
         break;
     }
     return AutomationHistoryService::historyText(
-        AutomationHistoryService::shellScriptHistoryKey, tr("No Shell Script runs recorded."));
+        m_defaults, AutomationHistoryService::shellScriptHistoryKey, tr("No Shell Script runs recorded."));
 }
 
 void AutomationHistoryPanel::setSelectedAutomationHistory(AutomationHistoryKind kind)
@@ -164,7 +166,7 @@ void AutomationHistoryPanel::clearSelectedAutomationHistory()
     // Entries still held back would otherwise be written over the cleared history.
     if (m_appleScriptHistory)
         m_appleScriptHistory->flushHistory();
-    AutomationHistoryService::clearHistory(m_selected);
+    AutomationHistoryService::clearHistory(m_defaults, m_selected);
     renewRefreshID();
 }
 
@@ -184,7 +186,7 @@ void AutomationHistoryPanel::clearAllAutomationHistories()
 {
     if (m_appleScriptHistory)
         m_appleScriptHistory->flushHistory();
-    AutomationHistoryService::clearHistories(allAutomationHistoryKinds());
+    AutomationHistoryService::clearHistories(m_defaults, allAutomationHistoryKinds());
     renewRefreshID();
 }
 

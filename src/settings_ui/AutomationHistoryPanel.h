@@ -13,6 +13,7 @@ class QToolButton;
 namespace lumarel {
 
 class AppleScriptCommandHistory;
+class UserDefaults;
 
 // "Automation History" in the status column: one of the recorded histories (AppleScript commands,
 // Automator runs, shell-script runs) as selectable monospaced text, with a menu that copies or clears
@@ -23,7 +24,9 @@ class AutomationHistoryPanel : public QWidget
     Q_OBJECT
 public:
     // `appleScriptHistory` null: the AppleScript history reads as empty.
-    explicit AutomationHistoryPanel(AppleScriptCommandHistory* appleScriptHistory, QWidget* parent = nullptr);
+    // The Automator and shell-script histories are read from and cleared in `defaults`.
+    AutomationHistoryPanel(
+        UserDefaults& defaults, AppleScriptCommandHistory* appleScriptHistory, QWidget* parent = nullptr);
 
     AutomationHistoryKind selectedAutomationHistory() const { return m_selected; }
     void setSelectedAutomationHistory(AutomationHistoryKind kind);
@@ -51,6 +54,7 @@ private:
     void rebuildMenu();
     void renewRefreshID();
 
+    UserDefaults& m_defaults;
     AppleScriptCommandHistory* m_appleScriptHistory;
     AutomationHistoryKind m_selected = AutomationHistoryKind::appleScript;
     QUuid m_refreshID = QUuid::createUuid();

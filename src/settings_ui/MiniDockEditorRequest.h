@@ -35,7 +35,6 @@ inline const QString hideDiagnosticsColumn = QStringLiteral("lumarelHideDiagnost
 inline const QString selectMiniDockInSettings = QStringLiteral("LumarelSelectMiniDockInSettings");
 inline const QString settingsDidChangeFromAppleScript
     = QStringLiteral("LumarelSettingsDidChangeFromAppleScript");
-inline const QString openSettings = QStringLiteral("OpenLumarelSettings");
 inline const QString dockIDKey = QStringLiteral("dockID");
 inline const QString editorDestinationKey = QStringLiteral("editorDestination");
 } // namespace SettingsNotifications

@@ -16,10 +16,10 @@
 #include "settings_ui/MiniDockSearchResultsView.h"
 #include "settings_ui/MiniDockSelectionConnector.h"
 #include "settings_ui/SettingsColumnTopRows.h"
-#include "widgets/SettingsHelpButton.h"
 #include "settings_ui/SettingsTransferActions.h"
 #include "settings_ui/StatusColumn.h"
 #include "store/SettingsStore.h"
+#include "widgets/SettingsHelpButton.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -413,6 +413,7 @@ StatusColumn* SettingsView::buildStatusColumn()
 {
     StatusColumn::Services services;
     services.settingsStore = m_services.settingsStore;
+    services.userDefaults = m_services.userDefaults;
     services.launchAtLogin = m_services.launchAtLogin;
     services.appleScriptHistory = m_services.appleScriptHistory;
     services.resetDefaults = [this] { resetDefaults(); };

@@ -1,5 +1,6 @@
 #include "settings_ui/StatusColumn.h"
 
+#include "platform/RequiredService.h"
 #include "settings_ui/AppleDockEdgeRow.h"
 #include "settings_ui/AutomationHistoryPanel.h"
 #include "settings_ui/LaunchAtLoginState.h"
@@ -106,7 +107,9 @@ StatusColumn::StatusColumn(Services services, QWidget* parent)
     body->addWidget(faintDivider(m_body));
     m_diagnostics = new DiagnosticsSection(m_services.diagnostics, m_body);
     body->addWidget(m_diagnostics);
-    m_history = new AutomationHistoryPanel(m_services.appleScriptHistory, m_body);
+    m_history = new AutomationHistoryPanel(
+        *requireService(m_services.userDefaults, "The status column", "user defaults"),
+        m_services.appleScriptHistory, m_body);
     body->addWidget(m_history, 1);
     layout->addWidget(m_body, 1);
     refreshToggle();

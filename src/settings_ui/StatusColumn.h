@@ -16,6 +16,7 @@ class AppleDockEdgeRow;
 class AppleScriptCommandHistory;
 class AutomationHistoryPanel;
 class LaunchAtLoginState;
+class UserDefaults;
 class LoginItemStatusSection;
 
 // The optional right-hand column of the settings window: title with "Reset Defaults", the version
@@ -28,6 +29,8 @@ public:
     struct Services
     {
         SettingsStore* settingsStore = nullptr;
+        // Required: keeps the automation histories.
+        UserDefaults* userDefaults = nullptr;
         // Null: no toggle and no login-item status.
         LaunchAtLoginState* launchAtLogin = nullptr;
         AppleScriptCommandHistory* appleScriptHistory = nullptr;

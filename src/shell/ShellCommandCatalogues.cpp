@@ -325,10 +325,9 @@ const QList<ShellCommandCategory>& commandCategoriesFor(ShellScriptInterpreter i
     return builtInShellCommandCategories();
 }
 
-QStringList recentShellCommands()
+QStringList recentShellCommands(const UserDefaults& defaults)
 {
-    return UserDefaults::standard()
-        .stringListValue(QStringLiteral("Lumarel.ShellScriptRecentCommands"))
+    return defaults.stringListValue(QStringLiteral("Lumarel.ShellScriptRecentCommands"))
         .value_or(QStringList());
 }
 

@@ -7,6 +7,8 @@
 
 namespace lumarel {
 
+class UserDefaults;
+
 // The editor's built-in help for writing scripts: command catalogues per interpreter, ready-made
 // templates and the recently used commands. Built once on first use, read-only afterwards.
 
@@ -61,6 +63,6 @@ const QList<ShellScriptTemplateCategory>& builtInShellScriptTemplateCategories()
 const QList<ShellCommandCategory>& commandCategoriesFor(ShellScriptInterpreter interpreter);
 
 // "Lumarel.ShellScriptRecentCommands": newest first, at most 10.
-QStringList recentShellCommands();
+QStringList recentShellCommands(const UserDefaults& defaults);
 
 } // namespace lumarel

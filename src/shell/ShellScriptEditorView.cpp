@@ -6,6 +6,7 @@
 #include "launcher/SymbolImages.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
+#include "platform/RequiredService.h"
 #include "shell/ShellIconOptions.h"
 #include "shell/ShellScriptInterpreters.h"
 #include "shell/ShellScriptRunWindowController.h"
@@ -73,6 +74,13 @@ void setPlainTextKeepingCursor(QPlainTextEdit* field, const QString& text)
 
 } // namespace
 
+void checkShellScriptEditorServices(const ShellScriptEditorServices& services, const char* owner)
+{
+    requireService(services.alerts, owner, "alert");
+    requireService(services.userDefaults, owner, "user defaults");
+    requireService(services.clock, owner, "clock");
+}
+
 ShellScriptEditorView::ShellScriptEditorView(std::shared_ptr<ShellScriptEditorFields> fields,
     ShellScriptEditorServices services, std::function<void()> onSave, QWidget* parent)
     : QDialog(parent)
@@ -80,6 +88,7 @@ ShellScriptEditorView::ShellScriptEditorView(std::shared_ptr<ShellScriptEditorFi
     , m_services(std::move(services))
     , m_onSave(std::move(onSave))
 {
+    checkShellScriptEditorServices(m_services, "The shell script editor");
     setWindowTitle(tr("Shell Script Editor"));
     setMinimumSize(760, 680);
     buildLayout();
@@ -439,7 +448,7 @@ void ShellScriptEditorView::applyShellScriptTemplate(const ShellScriptTemplate& 
 
 void ShellScriptEditorView::insertShellCommand(const QString& command)
 {
-    recordRecentShellCommand(command);
+    recordRecentShellCommand(*m_services.userDefaults, command);
     QString& source = m_fields->scriptSource;
     if (source.trimmed().isEmpty())
         source = command;
@@ -505,7 +514,7 @@ void ShellScriptEditorView::populateInsertMenu(QMenu* menu)
 {
     menu->clear();
     qDeleteAll(menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
-    const QStringList recent = recentShellCommands();
+    const QStringList recent = recentShellCommands(*m_services.userDefaults);
     if (!recent.isEmpty()) {
         QMenu* recentMenu = menu->addMenu(tr("Recent Commands"));
         for (const QString& command : recent) {
@@ -550,8 +559,7 @@ bool ShellScriptEditorView::confirmRiskyShellScriptTest(const QStringList& warni
     alert.informativeText = tr("Lumarel found commands that may modify files or system state:\n\n")
         + bullets.join(QLatin1Char('\n'));
     alert.buttons = {tr("Run"), tr("Cancel")};
-    AlertPresenter& alerts = m_services.alerts ? *m_services.alerts : AlertPresenter::desktop();
-    return alerts.runModal(alert) == 0;
+    return m_services.alerts->runModal(alert) == 0;
 }
 
 void ShellScriptEditorView::runTest()
@@ -563,7 +571,7 @@ void ShellScriptEditorView::runTest()
         refreshDerived();
         return;
     }
-    recordRecentShellCommand(firstShellCommandLine(f.scriptSource));
+    recordRecentShellCommand(*m_services.userDefaults, firstShellCommandLine(f.scriptSource));
 
     ShellScriptRunConfiguration configuration;
     configuration.title = f.itemName.isEmpty() ? tr("Shell Script Test") : f.itemName;
@@ -583,18 +591,20 @@ void ShellScriptEditorView::runTest()
     }
     // The run may outlive the sheet: it reads the fields, not the sheet, when it ends.
     const std::shared_ptr<ShellScriptEditorFields> fields = m_fields;
-    const ShellScriptRunnerService::Result result = m_services.runner->run(
-        configuration, [fields](const std::shared_ptr<ShellScriptLiveSession>& session) {
+    const ShellScriptRunnerService::Result result = m_services.runner->run(configuration,
+        [fields, defaults = m_services.userDefaults, clock = m_services.clock](
+            const std::shared_ptr<ShellScriptLiveSession>& session) {
             const ShellScriptRunSession::State state = session->state();
             const QString output = session->output();
             AutomationHistoryService::HistoryEntry entry;
-            entry.date = Clock::desktop().now();
+            entry.date = clock->now();
             entry.itemName = fields->itemName.isEmpty() ? tr("Shell Script Test") : fields->itemName;
             entry.command = fields->scriptSource;
             entry.success
                 = state.phase == ShellScriptRunSession::State::Phase::succeeded && state.exitStatus == 0;
             entry.message = output.trimmed().isEmpty() ? session->statusText() : output;
-            AutomationHistoryService::recordEntry(entry, AutomationHistoryService::shellScriptHistoryKey);
+            AutomationHistoryService::recordEntry(
+                *defaults, entry, AutomationHistoryService::shellScriptHistoryKey);
         });
     if (!result) {
         m_runResultText = result.error().description();

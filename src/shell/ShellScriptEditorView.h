@@ -22,18 +22,27 @@ class QVBoxLayout;
 namespace lumarel {
 
 class AlertPresenter;
+class Clock;
 class ShellScriptRunnerService;
 class ShellScriptRunWindowController;
+class UserDefaults;
 
 // What the editor uses besides its fields.
 struct ShellScriptEditorServices
 {
     ShellScriptRunnerService* runner = nullptr; // test runs
     ShellScriptRunWindowController* windows = nullptr; // their output windows
-    AlertPresenter* alerts = nullptr; // the risky-test question; null: the shared presenter
+    // Required: the risky-test question and the missing-script alert; the recent commands and the run
+    // history; the history's dates.
+    AlertPresenter* alerts = nullptr;
+    UserDefaults* userDefaults = nullptr;
+    Clock* clock = nullptr;
     // Asks for a folder ("Choose…"); nothing when cancelled. Null: a folder dialog.
     std::function<std::optional<QString>(QWidget* parent, const QString& current)> chooseFolder;
 };
+
+// Ends the program when a required member of `services` is missing.
+void checkShellScriptEditorServices(const ShellScriptEditorServices& services, const char* owner);
 
 // The sheet in which a shell-script item is created or edited and tried: a window-modal dialog over
 // the presenter's fields. Save calls `onSave` and closes; Cancel only closes. The sheet never touches

@@ -22,7 +22,9 @@ ShellScriptItemEditor::ShellScriptItemEditor(
     : m_store(store)
     , m_services(std::move(services))
     , m_willAppendItem(std::move(willAppendItem))
-{ }
+{
+    checkShellScriptEditorServices(m_services, "The shell script item editor");
+}
 
 ShellScriptEditorFields ShellScriptItemEditor::fieldsFor(const std::optional<DockItem>& item)
 {
@@ -76,8 +78,7 @@ bool ShellScriptItemEditor::saveShellScriptItem(
         alert.style = Alert::Style::warning;
         alert.messageText = tr("Missing Shell Script");
         alert.informativeText = tr("Enter shell script source before saving.");
-        AlertPresenter& alerts = m_services.alerts ? *m_services.alerts : AlertPresenter::desktop();
-        alerts.runModal(alert);
+        m_services.alerts->runModal(alert);
         return false;
     }
     if (editedItem) {

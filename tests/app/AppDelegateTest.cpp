@@ -13,8 +13,6 @@
 #include "support/FakeRunningApplications.h"
 #include "support/FakeStatusItem.h"
 #include "support/FakeUpdater.h"
-#include "support/ScopedUserDefaults.h"
-#include "support/TempHome.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -113,8 +111,7 @@ protected:
     AppDelegate& launch(const AppSettings& settings)
     {
         m_store = storeWith(settings);
-        m_delegate = std::make_unique<AppDelegate>(environment());
-        m_delegate->setSettingsStore(m_store.get());
+        m_delegate = std::make_unique<AppDelegate>(*m_store, environment());
         m_delegate->didFinishLaunching();
         drainEvents();
         m_log.clear();
@@ -178,8 +175,7 @@ TEST_F(AppDelegateTest, LaunchRunsInTheGivenOrder)
 {
     m_store = storeWith(settingsOf({dock(QStringLiteral("Work"), ScreenEdge::left, true)}));
     m_bus.otherRunning = true;
-    m_delegate = std::make_unique<AppDelegate>(environment());
-    m_delegate->setSettingsStore(m_store.get());
+    m_delegate = std::make_unique<AppDelegate>(*m_store, environment());
     EXPECT_EQ(AppDelegate::current(), nullptr);
 
     m_delegate->didFinishLaunching();
@@ -197,20 +193,6 @@ TEST_F(AppDelegateTest, LaunchRunsInTheGivenOrder)
     // The last step filled the menu.
     EXPECT_EQ(dockEntryTitles(), QStringList {QStringLiteral("Work (left)")});
     EXPECT_EQ(m_delegate->settingsStore(), m_store.get());
-}
-
-TEST_F(AppDelegateTest, LaunchWithoutAStoreMakesAndSharesOne)
-{
-    // The store it makes reads and writes the user's own folders: a throw-away home stands in.
-    TempHome home;
-    ScopedUserDefaults defaults;
-    SettingsStore::setShared(nullptr);
-    m_delegate = std::make_unique<AppDelegate>(environment());
-    m_delegate->didFinishLaunching();
-    ASSERT_NE(m_delegate->settingsStore(), nullptr);
-    EXPECT_EQ(SettingsStore::shared(), m_delegate->settingsStore());
-    m_delegate.reset();
-    SettingsStore::setShared(nullptr);
 }
 
 TEST_F(AppDelegateTest, ForwardedRequestsReachTheDelegateOnlyAfterLaunch)
@@ -259,10 +241,10 @@ TEST_F(AppDelegateTest, MenuCommandsReachTheirTargets)
     }
 }
 
-TEST_F(AppDelegateTest, SettingsNotificationOpensTheWindowAfterThePostReturns)
+TEST_F(AppDelegateTest, ASettingsRequestOpensTheWindowAfterTheRequestReturns)
 {
     launch(settingsOf({}));
-    NotificationCenter::shared().post(AppDelegate::openSettingsNotification);
+    m_delegate->openSettingsSoon();
     EXPECT_EQ(m_window->shows, 0);
     drainEvents();
     EXPECT_EQ(m_log, (QStringList {QStringLiteral("activate"), QStringLiteral("showWindow")}));
@@ -511,8 +493,7 @@ TEST_F(AppDelegateTest, ASettingsFileThatCannotBeWrittenIsShownOnceAtLaunch)
     QDir().mkpath(dataFolder());
     ASSERT_TRUE(QFile::link(fifo, settingsPath()));
     m_store = makeStore();
-    m_delegate = std::make_unique<AppDelegate>(environment());
-    m_delegate->setSettingsStore(m_store.get());
+    m_delegate = std::make_unique<AppDelegate>(*m_store, environment());
     m_delegate->didFinishLaunching();
     drainEvents();
     ASSERT_EQ(m_alerts.alerts().size(), 1);

@@ -39,6 +39,7 @@ protected:
             = QStringLiteral("/home/u/.local/share/Lumarel/ScriptExecutionLog.jsonl");
         m_environment.launchAtLogin = m_launchAtLogin.get();
         m_environment.commandHistory = &m_history;
+        m_environment.userDefaults = &m_defaults.defaults();
     }
 
     ScopedUserDefaults m_defaults;

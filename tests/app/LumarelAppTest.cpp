@@ -3,6 +3,7 @@
 #include "app/AppFakes.h"
 #include "store/StoreFixture.h"
 #include "support/EventLoop.h"
+#include "support/FakeAlertPresenter.h"
 #include "support/FakeInstanceBus.h"
 
 #include <gtest/gtest.h>
@@ -93,13 +94,14 @@ protected:
             environment.instanceBus = bus;
             environment.handleURL
                 = [this](const QString& url) { m_log.append(QStringLiteral("url ") + url); };
-            environment.alerts = nullptr;
+            environment.alerts = &m_alerts;
             return environment;
         };
         return services;
     }
 
     QStringList m_log;
+    FakeAlertPresenter m_alerts;
     FakeInstanceBus* m_bus = nullptr;
     std::function<void(FakeInstanceBus&)> m_configureBus = [](FakeInstanceBus&) {};
 };

@@ -1,10 +1,14 @@
 #include "app/LumarelApp.h"
 #include "app/SettingsWindowAdapter.h"
 
+#include "app/LaunchAtLoginService.h"
+#include "applescript/AppleScriptDebugService.h"
+#include "docks/AppleScriptFileReloadService.h"
 #include "editor/DockEditorCommandWiring.h"
 #include "editor/DockEditorView.h"
 #include "editor/EditorItemListView.h"
 #include "editor/MediaEditorView.h"
+#include "launcher/LauncherService.h"
 #include "media/MediaItemServices.h"
 #include "platform/FileDialogPresenter.h"
 #include "search/ui/GrepSearchEditorView.h"
@@ -15,7 +19,9 @@
 #include "shell/ShellScripts.h"
 #include "store/StoreFixture.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/FakeDesktop.h"
 #include "support/FakeInstanceBus.h"
+#include "support/FakeLoginItem.h"
 #include "support/FakeWorkspace.h"
 #include "support/MediaTestSupport.h"
 
@@ -84,11 +90,11 @@ protected:
         services.makeInstanceBus = [this] { return std::make_unique<FakeInstanceBus>(&m_log); };
         services.makeSettingsStore = [this] { return makeStore(); };
         services.installDesktopIntegration = [] {};
-        services.makeEnvironment = [](InstanceBus* bus) {
+        services.makeEnvironment = [this](InstanceBus* bus) {
             AppDelegate::Environment environment;
             environment.instanceBus = bus;
             environment.handleURL = [](const QString&) {};
-            environment.alerts = nullptr;
+            environment.alerts = &m_alerts;
             return environment;
         };
         services.shellRunner = [this] { return &m_shell.launcherRunner(); };
@@ -241,7 +247,13 @@ TEST_F(SettingsWindowWiringTest, EditMediaPreviewsThroughTheProgramsPlayer)
     NoDialogs dialogs;
     MediaItemServices media({&m_workspace, &m_alerts, &dialogs,
         [&plays]() -> std::unique_ptr<MediaPlayer> { return std::make_unique<CountingPlayer>(&plays); }});
-    SettingsWindowAdapter window(*store, nullptr, nullptr, {}, &media, nullptr, {});
+    FakeDesktop desktop;
+    AppleScriptDebugService history(&desktop.userDefaults, &desktop.clock);
+    AppleScriptFileReloadService reload;
+    LaunchAtLoginService launchAtLogin(std::make_unique<FakeLoginItem>(), desktop.userDefaults);
+    SettingsWindowAdapter window(*store, nullptr,
+        SettingsWindowAdapter::Services {desktop.services(), history, std::make_shared<LauncherService>(),
+            &media, reload, launchAtLogin, {}});
     DockEditorCommandWiring* wiring = openEditor(window, dock.id);
     ASSERT_TRUE(wiring);
     wiring->itemCommands().editMediaItem(clip);

@@ -1,10 +1,15 @@
 #include "dockview/DockContentAccessibility.h"
 #include "dockview/DockContentWidget.h"
 
+#include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationStateService.h"
+#include "dockview/FakeApplicationCatalog.h"
 #include "launcher/ItemActivityState.h"
+#include "support/FakeApplications.h"
+#include "support/FakeClock.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
+#include "support/FakeSpeech.h"
 #include "support/ModelBuilders.h"
 #include "support/RecordingItemActionSink.h"
 
@@ -31,6 +36,11 @@ TEST(DockContentAccessibilityTest, ItemsAreAccessibleChildrenWithStatesAndAPress
     FakeRunningApplications running;
     ApplicationStateService applications(running);
     UnreadActivity activity;
+    FakeSpeech speech;
+    AccessibilitySpeechService speechService(speech);
+    FakeApplications desktopApplications;
+    FakeApplicationCatalog catalog;
+    FakeClock clock;
     QStringList opened;
 
     const DockItem page
@@ -53,8 +63,9 @@ TEST(DockContentAccessibilityTest, ItemsAreAccessibleChildrenWithStatesAndAPress
             opened.append(action.item.title);
     };
     root.actions = &sink;
-    DockContentWidget widget(
-        root, nullptr, DockItemView::Services {&applications, &activity, nullptr, &pointer, {}});
+    DockContentWidget widget(root, nullptr,
+        DockItemView::Services {&applications, &activity, &speechService, &pointer, {}, &desktopApplications,
+            nullptr, &catalog, &clock});
     widget.resize(120, 400);
     widget.show();
 

@@ -1,4 +1,5 @@
 #include "dockview/DockContentWidget.h"
+#include "dockview/FakeApplicationCatalog.h"
 
 #include "DropTestSupport.h"
 #include "FakeItemContextMenuServices.h"
@@ -8,7 +9,10 @@
 #include "dockview/ItemContextMenuPresenter.h"
 #include "launcher/ItemActivityState.h"
 #include "platform/FloatingPanel.h"
+#include "platform/ScreenGeometry.h"
 #include "support/EventLoop.h"
+#include "support/FakeApplications.h"
+#include "support/FakeClock.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
@@ -21,6 +25,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -40,7 +45,7 @@ public:
         VerticalInitialScroll scroll = VerticalInitialScroll::centered(), bool shown = true,
         DockItemView::ContextMenuPresenter menu = {})
         : applications(running)
-        , speechService(&speech)
+        , speechService(speech)
     {
         resetDragState();
         DockContentView root;
@@ -72,7 +77,8 @@ public:
             &monitors);
         root.externalDropState = dropState;
         widget = std::make_unique<DockContentWidget>(root, nullptr,
-            DockItemView::Services {&applications, &activity, &speechService, &pointer, std::move(menu)});
+            DockItemView::Services {&applications, &activity, &speechService, &pointer, std::move(menu),
+                &desktopApplications, nullptr, &catalog, &clock});
         widget->resize(size);
         if (shown)
             widget->show();
@@ -127,6 +133,9 @@ public:
     FakePointerState pointer;
     FakeRunningApplications running;
     ApplicationStateService applications;
+    FakeApplications desktopApplications;
+    FakeApplicationCatalog catalog;
+    FakeClock clock;
     ItemActivityState activity;
     FakeSpeech speech;
     AccessibilitySpeechService speechService;
@@ -158,7 +167,8 @@ TEST(DockContentInteractionTest, PointerMagnifiesTheItemAndItsNeighbours)
     EXPECT_EQ(scales, (QList<double> {1.0, 1.03, 1.1, 1.75, 1.1, 1.03, 1.0}));
 
     // The drawn scales follow with the spring; the hovered item rises by 4 on a bottom Mini-Dock.
-    ASSERT_TRUE(waitUntil([&panel] { return panel.widget->isSettled(); }, 10000));
+    panel.clock.advance(5);
+    ASSERT_TRUE(panel.widget->isSettled());
     for (int i = 0; i < 7; ++i)
         EXPECT_DOUBLE_EQ(panel.widget->itemView(i).inputs().scale, scales.at(i)) << i;
     EXPECT_EQ(panel.widget->cellOffset(3), QPointF(0, -4));
@@ -180,7 +190,8 @@ TEST(DockContentInteractionTest, FileDragOverASlotOpensAGapAndDropsThere)
     EXPECT_EQ(panel.dropState->beforeItemID(), before);
     EXPECT_TRUE(panel.widget->contentState().isActiveSlot(before));
     EXPECT_EQ(panel.widget->contentState().dragHoverIndex(), 2);
-    ASSERT_TRUE(waitUntil([&panel] { return panel.widget->isSettled(); }, 10000));
+    panel.clock.advance(5);
+    ASSERT_TRUE(panel.widget->isSettled());
     EXPECT_EQ(panel.widget->cellOffset(2), QPointF(-36, 0));
     EXPECT_EQ(panel.widget->cellOffset(3), QPointF(36, 0));
     EXPECT_DOUBLE_EQ(panel.widget->itemView(3).inputs().scale, 0.94);
@@ -394,6 +405,7 @@ TEST(DockContentInteractionTest, PanelRebuiltOrClosedWhileAMenuIsOpenKeepsItsCon
         Panel fakes(ScreenEdge::bottom, files(3), QSize(600, 260), VerticalInitialScroll::centered(), false);
         bool aliveWhenMenuClosed = false;
         QPointer<DockContentWidget> content;
+        FixedScreenGeometry screens({QGuiApplication::primaryScreen()->geometry()});
         std::unique_ptr<FloatingDockPanel> panel;
         const DockContentView root = fakes.widget->rootView();
         DockItemView::ContextMenuPresenter menu = [&](DockItemView&, const QPoint&) {
@@ -412,10 +424,11 @@ TEST(DockContentInteractionTest, PanelRebuiltOrClosedWhileAMenuIsOpenKeepsItsCon
             aliveWhenMenuClosed = !content.isNull();
         };
         panel = std::make_unique<FloatingDockPanel>(
-            nullptr, [&fakes, menu](const DockContentView& view, QWidget* parent) {
+            &screens, [&fakes, menu](const DockContentView& view, QWidget* parent) {
                 return new DockContentWidget(view, parent,
-                    DockItemView::Services {
-                        &fakes.applications, &fakes.activity, &fakes.speechService, &fakes.pointer, menu});
+                    DockItemView::Services {&fakes.applications, &fakes.activity, &fakes.speechService,
+                        &fakes.pointer, menu, &fakes.desktopApplications, nullptr, &fakes.catalog,
+                        &fakes.clock});
             });
         panel->setContent(root, QSizeF(600, 260), QRectF(0, 0, 600, 260));
         for (QWidget* child : panel->window()->findChildren<QWidget*>())

@@ -1,5 +1,12 @@
 #include "dockview/DockContentWidget.h"
+
+#include "dockview/AccessibilitySpeechService.h"
+#include "dockview/FakeApplicationCatalog.h"
 #include "support/EventLoop.h"
+#include "support/FakeApplications.h"
+#include "support/FakeClock.h"
+#include "support/FakePointerState.h"
+#include "support/FakeSpeech.h"
 #include "support/OwnDesktop.h"
 #include "support/RecordingItemActionSink.h"
 
@@ -64,7 +71,20 @@ TEST(DockContentOnDisplayChild, PointerHoversAndClicksTheItemsWhereTheyAreDrawn)
     };
     root.actions = &sink;
 
-    DockContentWidget widget(root, nullptr);
+    // The clicks come from the X server; the modifier keys and the rest of the desktop are fakes.
+    FakePointerState pointer;
+    FakeSpeech speech;
+    AccessibilitySpeechService speechService(speech);
+    FakeApplications applications;
+    FakeApplicationCatalog catalog;
+    DockItemView::Services services;
+    services.speech = &speechService;
+    services.pointer = &pointer;
+    services.applications = &applications;
+    services.applicationCatalog = &catalog;
+    FakeClock clock;
+    services.clock = &clock;
+    DockContentWidget widget(root, nullptr, services);
     widget.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     widget.setGeometry(200, 150, 492, 400);
     widget.show();

@@ -2,7 +2,11 @@
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationStateService.h"
 #include "dockview/DockViewsSetup.h"
+#include "dockview/FakeApplicationCatalog.h"
+#include "dockview/FakeItemContextMenuServices.h"
 #include "launcher/ItemActivityState.h"
+#include "support/EventLoop.h"
+#include "support/FakeApplications.h"
 #include "support/FakeClock.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
@@ -41,7 +45,7 @@ public:
         VerticalInitialScroll scroll = VerticalInitialScroll::centered(), QSize size = QSize(492, 400),
         DockItemView::ContextMenuPresenter menu = {})
         : applications(running)
-        , speechService(&speech)
+        , speechService(speech)
     {
         DockContentView root;
         root.config = std::move(config);
@@ -55,9 +59,9 @@ public:
         root.onVerticalScrollOffsetChanged = [this](double offset) { offsets.append(offset); };
         root.onMenuWillOpen = [this] { menus.append(QStringLiteral("willOpen")); };
         root.onMenuDidClose = [this] { menus.append(QStringLiteral("didClose")); };
-        DockItemView::Services services {&applications, &activity, &speechService, &pointer, std::move(menu)};
-        services.clock = &clock;
-        widget = std::make_unique<DockContentWidget>(root, nullptr, services);
+        widget = std::make_unique<DockContentWidget>(root, nullptr,
+            DockItemView::Services {&applications, &activity, &speechService, &pointer, std::move(menu),
+                &desktopApplications, nullptr, &catalog, &clock});
         widget->resize(size);
         widget->show();
     }
@@ -94,6 +98,8 @@ public:
     FakePointerState pointer;
     FakeRunningApplications running;
     ApplicationStateService applications;
+    FakeApplications desktopApplications;
+    FakeApplicationCatalog catalog;
     ItemActivityState activity;
     FakeSpeech speech;
     AccessibilitySpeechService speechService;
@@ -310,8 +316,21 @@ TEST(DockContentWidgetTest, TheFactoryMakesPanelsDrawTheDockViews)
 {
     DockContentView root;
     root.config = dock(ScreenEdge::left, 1);
+    FakeItemContextMenuServices menuServices;
+    FakeSpeech speech;
+    AccessibilitySpeechService speechService(speech);
+    FakePointerState pointer;
+    DockItemView::Services services;
+    FakeApplications applications;
+    FakeApplicationCatalog catalog;
+    services.speech = &speechService;
+    services.pointer = &pointer;
+    services.applications = &applications;
+    services.applicationCatalog = &catalog;
+    FakeClock clock;
+    services.clock = &clock;
     std::unique_ptr<DockContentHostingView> view(
-        DockContentHostingView::make(dockContentViewFactory({}), root, nullptr));
+        DockContentHostingView::make(dockContentViewFactory(services, menuServices), root, nullptr));
     EXPECT_NE(dynamic_cast<DockContentWidget*>(view.get()), nullptr);
     std::unique_ptr<DockContentHostingView> plain(DockContentHostingView::make({}, root, nullptr));
     EXPECT_EQ(dynamic_cast<DockContentWidget*>(plain.get()), nullptr);

@@ -35,7 +35,7 @@ class ItemViewFixture
 public:
     ItemViewFixture()
         : applications(running)
-        , speechService(&speech)
+        , speechService(speech)
     {
         sink.onPerform
             = [this](const ItemAction& action) { calls.append(RecordingItemActionSink::describe(action)); };

@@ -4,7 +4,9 @@
 #include "dockview/InsertionSlotDropDelegate.h"
 
 #include "DropTestSupport.h"
+#include "dockview/FakeApplicationCatalog.h"
 #include "support/EventLoop.h"
+#include "support/FakeApplications.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -268,6 +270,8 @@ TEST_F(RouterTest, FileDragLeavingAFolderForASlotDropsAtTheSlot)
     config.items = {folder};
     DockContentState state(config, dropState);
     QObject context;
+    FakeApplications applications;
+    FakeApplicationCatalog catalog;
     bool compatible = false;
 
     DropStrip strip(
@@ -275,7 +279,7 @@ TEST_F(RouterTest, FileDragLeavingAFolderForASlotDropsAtTheSlot)
             if (key.kind == DropTargetKey::Kind::item)
                 return std::make_unique<AppIconFileDropDelegate>(folder, QUuid(),
                     BoolBinding {[&] { return compatible; }, [&](bool c) { compatible = c; }}, nullptr,
-                    nullptr, dropState.get(), &context);
+                    nullptr, dropState.get(), &context, &applications, &catalog);
             return std::make_unique<InsertionSlotDropDelegate>(internalDragTypeIdentifier, key.id,
                 state.slotHoverIndex(key.id), &state, dropState.get(), nullptr);
         },

@@ -1,15 +1,28 @@
 #pragma once
 
+#include "dockview/FakeApplicationCatalog.h"
 #include "dockview/ItemContextMenuServices.h"
+#include "support/FakeDesktop.h"
 
 #include <QStringList>
 
 namespace lumarel {
 
+// The desktop the fake below stands on; a base so that it exists before the services it is handed to.
+struct FakeItemContextMenuDesktop
+{
+    FakeDesktop desktop;
+    FakeApplicationCatalog ownCatalog;
+};
+
 // Records what an item's menu asks of the outside world; answers with what the test set.
-class FakeItemContextMenuServices final : public ItemContextMenuServices
+class FakeItemContextMenuServices final : private FakeItemContextMenuDesktop, public ItemContextMenuServices
 {
 public:
+    FakeItemContextMenuServices()
+        : ItemContextMenuServices(desktop.services(), ownCatalog)
+    { }
+
     Qt::KeyboardModifiers modifierFlags() override { return modifiers; }
     bool isAppSandboxed() override { return sandboxed; }
     QList<RunningApplication> runningApplications() override { return running; }
@@ -45,13 +58,13 @@ public:
         return iconFile;
     }
     void showInvalidIconAlert() override { calls.append(QStringLiteral("invalid icon")); }
-    void openSettings() override { calls.append(QStringLiteral("settings")); }
-    void showMiniDockInSettings(const QUuid& dockID, MiniDockEditorDestination destination) override
+    bool showMiniDockInSettings(const QUuid& dockID, MiniDockEditorDestination destination) override
     {
         calls.append(QStringLiteral("%1 %2").arg(destination == MiniDockEditorDestination::controlPanel
                 ? QStringLiteral("control panel")
                 : QStringLiteral("contents editor"),
             dockID.toString()));
+        return true;
     }
     void activateFileViewerSelecting(const QUrl& url) override
     {
@@ -70,7 +83,7 @@ public:
     std::optional<QString> iconFile;
     QString iconStartFolder;
     QStringList calls;
-    // Null: the desktop's.
+    // Null: a catalog of its own, empty.
     ApplicationCatalog* catalog = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include "dockview/ItemContextMenu.h"
+#include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ItemContextMenuPresenter.h"
 #include "launcher/MenuActionTargetStorage.h"
 #include "platform/NotificationCenter.h"
@@ -6,6 +7,8 @@
 #include "FakeApplicationCatalog.h"
 #include "FakeItemContextMenuServices.h"
 #include "support/EventLoop.h"
+#include "support/FakePointerState.h"
+#include "support/FakeSpeech.h"
 #include "support/ModelBuilders.h"
 #include "support/RecordingItemActionSink.h"
 #include "support/TempHome.h"
@@ -403,8 +406,8 @@ TEST_F(ItemMenuTest, EntriesSendTheirActionsOrCallTheirServices)
         {folder, QStringLiteral("Use as Lumarel Auto Folder"), {"auto folder"}, {}},
         {folder, QStringLiteral("Use as BBEdit Project Folder"), {"bbedit"}, {}},
         {folder, QStringLiteral("Reveal in Finder"), {"reveal"}, {}},
-        {makeItem(DockItemKind::file, QStringLiteral("Thing")), QStringLiteral("Show Lumarel Settings"), {},
-            {"settings"}},
+        {makeItem(DockItemKind::file, QStringLiteral("Thing")), QStringLiteral("Show Lumarel Settings"),
+            {"settings"}, {}},
         {makeItem(DockItemKind::file, QStringLiteral("Thing")),
             QStringLiteral("Open all items in this Mini-Dock"), {"open all"}, {}},
         {makeItem(DockItemKind::file, QStringLiteral("Thing")),
@@ -584,7 +587,12 @@ TEST_F(ItemMenuTest, PresenterServesTheItemViewsMenu)
     inputs.currentDockID = m_dockID;
     inputs.onMenuWillOpen = [this] { m_callbacks.append(QStringLiteral("will open")); };
     inputs.onMenuDidClose = [this] { m_callbacks.append(QStringLiteral("did close")); };
+    FakeSpeech speech;
+    AccessibilitySpeechService speechService(speech);
+    FakePointerState pointer;
     DockItemView::Services services;
+    services.speech = &speechService;
+    services.pointer = &pointer;
     services.contextMenu = ItemContextMenuPresenter::presenter(m_services);
     services.actions = &m_sink;
     DockItemView view(inputs, services);
@@ -606,24 +614,21 @@ TEST_F(ItemMenuTest, PresenterServesTheItemViewsMenu)
     EXPECT_TRUE(view.suppressNextPrimaryClick());
 }
 
-TEST(ItemContextMenuServicesTest, MiniDockInSettingsFallsBackToTheSettingsWindowWithoutAnEditor)
+TEST(ItemContextMenuServicesTest, MiniDockInSettingsIsRefusedWithoutAnEditor)
 {
-    int settingsRequests = 0;
-    QObject context;
-    NotificationCenter::shared().observe(
-        QStringLiteral("OpenLumarelSettings"), &context, [&](const QVariantMap&) { ++settingsRequests; });
-    ItemContextMenuServices services;
-    services.showMiniDockInSettings(QUuid::createUuid(), MiniDockEditorDestination::contentsEditor);
-    EXPECT_EQ(settingsRequests, 1);
+    FakeDesktop desktop;
+    FakeApplicationCatalog catalog;
+    ItemContextMenuServices services(desktop.services(), catalog);
+    EXPECT_FALSE(
+        services.showMiniDockInSettings(QUuid::createUuid(), MiniDockEditorDestination::contentsEditor));
 
     QUuid shown;
     ItemContextMenuServices::Hooks hooks;
     hooks.showMiniDockInSettings = [&](const QUuid& id, MiniDockEditorDestination) { shown = id; };
-    ItemContextMenuServices withEditor(ItemContextMenuServices::Desktop {}, hooks);
+    ItemContextMenuServices withEditor(desktop.services(), catalog, hooks);
     const QUuid id = QUuid::createUuid();
-    withEditor.showMiniDockInSettings(id, MiniDockEditorDestination::controlPanel);
+    EXPECT_TRUE(withEditor.showMiniDockInSettings(id, MiniDockEditorDestination::controlPanel));
     EXPECT_EQ(shown, id);
-    EXPECT_EQ(settingsRequests, 1);
 }
 
 } // namespace

@@ -123,7 +123,7 @@ TEST(CutTextTest, CountsUserPerceivedCharacters)
 TEST(AccessibilitySpeechServiceTest, StopsThenSpeaksTheTrimmedText)
 {
     FakeSpeech speech;
-    AccessibilitySpeechService service(&speech);
+    AccessibilitySpeechService service(speech);
     service.speak(QStringLiteral("  Tools \n"));
     service.speak(QStringLiteral("Mail"));
     EXPECT_EQ(speech.calls(),
@@ -134,7 +134,7 @@ TEST(AccessibilitySpeechServiceTest, StopsThenSpeaksTheTrimmedText)
 TEST(AccessibilitySpeechServiceTest, BlankTextLeavesTheCurrentSpeechAlone)
 {
     FakeSpeech speech;
-    AccessibilitySpeechService service(&speech);
+    AccessibilitySpeechService service(speech);
     for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral(" \n\t\r\n ")})
         service.speak(blank);
     EXPECT_TRUE(speech.calls().isEmpty());

@@ -30,6 +30,9 @@ TEST_F(DockEditorCommandWiringTest, TheEditorGetsTheAddRowAndTheRowMenu)
     DockEditorCommandServices services;
     services.fileDialogs = &m_dialogs;
     services.workspace = &m_workspace;
+    services.shellScriptEditor.alerts = &m_alerts;
+    services.shellScriptEditor.userDefaults = &m_defaults;
+    services.shellScriptEditor.clock = &m_clock;
     DockEditorCommandWiring* wiring = DockEditorCommandWiring::install(view, services);
     ASSERT_TRUE(wiring);
 

@@ -329,7 +329,9 @@ TEST_F(AppleScriptRunTest, EachRunStopsSuppressingSixtySecondsAfterItStarted)
 TEST_F(AppleScriptRunTest, RunsFailWithAClearTextUntilARunnerIsInstalled)
 {
     ItemLauncherServices services = launcherServices();
-    services.appleScript = nullptr;
+    // The plain runner, which the program hands over when it is built without AppleScript.
+    AppleScriptRunner plain;
+    services.appleScript = &plain;
     ItemLauncher(services).open(scriptItem(QStringLiteral("return 1")));
     ASSERT_TRUE(waitUntil([&] { return !alerts.alerts().isEmpty(); }));
     ASSERT_EQ(alerts.alerts().size(), 1);

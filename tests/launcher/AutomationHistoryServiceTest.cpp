@@ -1,6 +1,6 @@
 #include "launcher/AutomationHistoryService.h"
 #include "launcher/LauncherFakes.h"
-#include "support/ScopedUserDefaults.h"
+#include "platform/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,38 +48,38 @@ protected:
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void TearDown() override { QLocale::setDefault(QLocale::system()); }
 
-    void storeJson(const QString& key, const QByteArray& json) { defaults.defaults().setData(key, json); }
+    void storeJson(const QString& key, const QByteArray& json) { defaults.setData(key, json); }
 
-    ScopedUserDefaults defaults;
+    UserDefaults defaults {QString()};
 };
 
 TEST_F(AutomationHistoryTest, KeepsTheNewest25NewestFirst)
 {
     for (int i = 0; i < 24; ++i)
-        AutomationHistoryService::recordEntry(entry(QString::number(i), at(i)), automatorKey);
-    EXPECT_EQ(AutomationHistoryService::loadHistory(automatorKey).size(), 24);
+        AutomationHistoryService::recordEntry(defaults, entry(QString::number(i), at(i)), automatorKey);
+    EXPECT_EQ(AutomationHistoryService::loadHistory(defaults, automatorKey).size(), 24);
 
-    AutomationHistoryService::recordEntry(entry(QStringLiteral("24"), at(24)), automatorKey);
-    QList<Entry> entries = AutomationHistoryService::loadHistory(automatorKey);
+    AutomationHistoryService::recordEntry(defaults, entry(QStringLiteral("24"), at(24)), automatorKey);
+    QList<Entry> entries = AutomationHistoryService::loadHistory(defaults, automatorKey);
     ASSERT_EQ(entries.size(), 25);
 
-    AutomationHistoryService::recordEntry(entry(QStringLiteral("25"), at(25)), automatorKey);
-    entries = AutomationHistoryService::loadHistory(automatorKey);
+    AutomationHistoryService::recordEntry(defaults, entry(QStringLiteral("25"), at(25)), automatorKey);
+    entries = AutomationHistoryService::loadHistory(defaults, automatorKey);
     ASSERT_EQ(entries.size(), 25);
     EXPECT_EQ(entries.first().itemName, QStringLiteral("25"));
     EXPECT_EQ(entries.last().itemName, QStringLiteral("1")); // "0" was the oldest
     // The other history is separate.
-    EXPECT_TRUE(AutomationHistoryService::loadHistory(shellKey).isEmpty());
+    EXPECT_TRUE(AutomationHistoryService::loadHistory(defaults, shellKey).isEmpty());
 }
 
 TEST_F(AutomationHistoryTest, LoadingSortsByDateNewestFirstUndatedLastAndStable)
 {
-    AutomationHistoryService::saveHistory(
+    AutomationHistoryService::saveHistory(defaults,
         {entry(QStringLiteral("undated-1"), std::nullopt), entry(QStringLiteral("old"), at(1)),
             entry(QStringLiteral("new"), at(30)), entry(QStringLiteral("tie-a"), at(10)),
             entry(QStringLiteral("undated-2"), std::nullopt), entry(QStringLiteral("tie-b"), at(10))},
         shellKey);
-    EXPECT_EQ(names(AutomationHistoryService::loadHistory(shellKey)),
+    EXPECT_EQ(names(AutomationHistoryService::loadHistory(defaults, shellKey)),
         (QStringList {"new", "tie-a", "tie-b", "old", "undated-1", "undated-2"}));
 }
 
@@ -93,9 +93,9 @@ TEST_F(AutomationHistoryTest, StoresTheDocumentedJson)
     full.success = false;
     full.message = QStringLiteral("Failed (exit 3)");
     full.output = QStringLiteral("log");
-    AutomationHistoryService::saveHistory({full, Entry {}}, shellKey);
+    AutomationHistoryService::saveHistory(defaults, {full, Entry {}}, shellKey);
 
-    const QJsonArray array = QJsonDocument::fromJson(*defaults.defaults().dataValue(shellKey)).array();
+    const QJsonArray array = QJsonDocument::fromJson(*defaults.dataValue(shellKey)).array();
     ASSERT_EQ(array.size(), 2);
     const QJsonObject object = array.at(0).toObject();
     EXPECT_DOUBLE_EQ(object.value(QStringLiteral("date")).toDouble(), 60.5);
@@ -103,7 +103,7 @@ TEST_F(AutomationHistoryTest, StoresTheDocumentedJson)
     EXPECT_EQ(object.value(QStringLiteral("success")), QJsonValue(false));
     EXPECT_EQ(object.keys().size(), 7);
     EXPECT_TRUE(array.at(1).toObject().isEmpty());
-    EXPECT_EQ(AutomationHistoryService::loadHistory(shellKey), (QList<Entry> {full, Entry {}}));
+    EXPECT_EQ(AutomationHistoryService::loadHistory(defaults, shellKey), (QList<Entry> {full, Entry {}}));
 }
 
 TEST_F(AutomationHistoryTest, UnreadableEntriesAreLeftOutAndTheRestKept)
@@ -116,20 +116,21 @@ TEST_F(AutomationHistoryTest, UnreadableEntriesAreLeftOutAndTheRestKept)
         {"itemName": "wrong success type", "success": "yes", "date": 50},
         {"itemName": "good-2", "date": 10, "message": null}
     ])");
-    const QList<Entry> entries = AutomationHistoryService::loadHistory(automatorKey);
+    const QList<Entry> entries = AutomationHistoryService::loadHistory(defaults, automatorKey);
     EXPECT_EQ(names(entries), (QStringList {"good-1", "wrong success type", "good-2"}));
     EXPECT_FALSE(entries.at(1).success.has_value());
     EXPECT_FALSE(entries.at(2).message.has_value());
 
     // The next run is added to what could be read instead of replacing it.
-    AutomationHistoryService::recordEntry(entry(QStringLiteral("new"), at(0)), automatorKey);
-    EXPECT_EQ(names(AutomationHistoryService::loadHistory(automatorKey)),
+    AutomationHistoryService::recordEntry(defaults, entry(QStringLiteral("new"), at(0)), automatorKey);
+    EXPECT_EQ(names(AutomationHistoryService::loadHistory(defaults, automatorKey)),
         (QStringList {"new", "good-1", "wrong success type", "good-2"}));
 
     for (const QByteArray& broken :
         {QByteArray("{\"itemName\": \"x\"}"), QByteArray("[1, 2"), QByteArray()}) {
         storeJson(shellKey, broken);
-        EXPECT_TRUE(AutomationHistoryService::loadHistory(shellKey).isEmpty()) << broken.constData();
+        EXPECT_TRUE(AutomationHistoryService::loadHistory(defaults, shellKey).isEmpty())
+            << broken.constData();
     }
 }
 
@@ -163,14 +164,14 @@ TEST_F(AutomationHistoryTest, EntryTextUsesItsFallbacks)
 
 TEST_F(AutomationHistoryTest, HistoryTextJoinsEntriesWithABlankLine)
 {
-    EXPECT_EQ(AutomationHistoryService::historyText(shellKey, QStringLiteral("Nothing.")),
+    EXPECT_EQ(AutomationHistoryService::historyText(defaults, shellKey, QStringLiteral("Nothing.")),
         QStringLiteral("Nothing."));
     Entry first;
     first.itemName = QStringLiteral("A");
     Entry second;
     second.itemName = QStringLiteral("B");
-    AutomationHistoryService::saveHistory({first, second}, shellKey);
-    EXPECT_EQ(AutomationHistoryService::historyText(shellKey, QStringLiteral("Nothing.")),
+    AutomationHistoryService::saveHistory(defaults, {first, second}, shellKey);
+    EXPECT_EQ(AutomationHistoryService::historyText(defaults, shellKey, QStringLiteral("Nothing.")),
         QStringLiteral("1. A\n   Status: Unknown\n   Result: No result recorded\n   Time: Unknown time\n\n"
                        "2. B\n   Status: Unknown\n   Result: No result recorded\n   Time: Unknown time"));
 }
@@ -179,30 +180,30 @@ TEST_F(AutomationHistoryTest, CombinedTextHasOneSectionPerKind)
 {
     FakeAppleScriptCommandHistory appleScript;
     const QString all
-        = AutomationHistoryService::combinedHistoryText(allAutomationHistoryKinds(), appleScript);
+        = AutomationHistoryService::combinedHistoryText(defaults, allAutomationHistoryKinds(), appleScript);
     EXPECT_EQ(all,
         QStringLiteral("AppleScript History\n-------------------\n1. tell app\n   Status: Pending\n\n"
                        "Automator History\n-----------------\nNo Automator workflow runs recorded.\n\n"
                        "Shell Script History\n--------------------\nNo Shell Script runs recorded."));
-    EXPECT_EQ(AutomationHistoryService::combinedHistoryText({}, appleScript), QString());
+    EXPECT_EQ(AutomationHistoryService::combinedHistoryText(defaults, {}, appleScript), QString());
     EXPECT_TRUE(AutomationHistoryService::combinedHistoryText(
-        {AutomationHistoryKind::shellScript, AutomationHistoryKind::automator}, appleScript)
+        defaults, {AutomationHistoryKind::shellScript, AutomationHistoryKind::automator}, appleScript)
                     .startsWith(QStringLiteral("Shell Script History\n")));
 }
 
 TEST_F(AutomationHistoryTest, ClearingRemovesOnlyThatKindsKeys)
 {
-    UserDefaults& store = defaults.defaults();
+    UserDefaults& store = defaults;
     for (const QString& key : {AutomationHistoryService::appleScriptHistoryKey, automatorKey, shellKey,
              QStringLiteral("Lumarel.PendingAppleScriptHistoryID"),
              QStringLiteral("Lumarel.LastAppleScriptCommand")})
         store.setString(key, QStringLiteral("x"));
 
-    AutomationHistoryService::clearHistory(AutomationHistoryKind::automator);
+    AutomationHistoryService::clearHistory(defaults, AutomationHistoryKind::automator);
     EXPECT_FALSE(store.contains(automatorKey));
     EXPECT_TRUE(store.contains(shellKey));
 
-    AutomationHistoryService::clearHistories({AutomationHistoryKind::appleScript});
+    AutomationHistoryService::clearHistories(defaults, {AutomationHistoryKind::appleScript});
     EXPECT_FALSE(store.contains(AutomationHistoryService::appleScriptHistoryKey));
     EXPECT_FALSE(store.contains(QStringLiteral("Lumarel.PendingAppleScriptHistoryID")));
     EXPECT_TRUE(store.contains(QStringLiteral("Lumarel.LastAppleScriptCommand")));

@@ -3,6 +3,7 @@
 #include "launcher/LauncherFakes.h"
 #include "platform/ToolPaths.h"
 #include "support/EventLoop.h"
+#include "support/FakeAlertPresenter.h"
 #include "support/FakeApplications.h"
 #include "support/FakeWorkspace.h"
 
@@ -47,10 +48,11 @@ protected:
     FakeShellScriptRunner shell;
     FakeApplications applications;
     FakeWorkspace workspace;
+    FakeAlertPresenter alerts;
     AutomationRunner runner {{[this](const QString& title, const QString& message) {
                                   failures.append(title + QStringLiteral(": ") + message);
                               },
-        &appleScripts, &shell, &applications, &workspace}};
+        &appleScripts, &shell, &applications, &workspace, &alerts}};
 };
 
 TEST_F(AutomationRunnerTest, ShellCommandHonoursTheFirstLine)

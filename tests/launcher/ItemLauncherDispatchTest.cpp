@@ -287,10 +287,6 @@ TEST_F(LauncherFixture, ApplicationThatCannotBeOpenedIsReported)
 
 TEST_F(LauncherFixture, OpeningLumarelItselfShowsItsSettingsInsteadOfStartingASecondCopy)
 {
-    int settingsRequests = 0;
-    QObject context;
-    NotificationCenter::shared().observe(
-        QStringLiteral("OpenLumarelSettings"), &context, [&](const QVariantMap&) { ++settingsRequests; });
     const QString self = QCoreApplication::applicationFilePath();
     for (const QString& target :
         {self, QStringLiteral("/usr/share/applications/com.orlendt.lumarel.desktop")}) {
@@ -365,10 +361,9 @@ TEST(FailureAlertTest, WarningOnlyWhenTheTitleContainsFailed)
         {"Run failed", Alert::Style::informational},
         {"FAILED", Alert::Style::informational},
     };
-    FakeAlertPresenter alerts;
-    ItemLauncherServices services;
-    services.alerts = &alerts;
-    const ItemLauncher launcher(services);
+    FakeLauncherServices fakes;
+    FakeAlertPresenter& alerts = fakes.desktop.alerts;
+    const ItemLauncher launcher(fakes.services());
     for (const auto& c : cases)
         launcher.showFailureAlert(QString::fromLatin1(c.title), QStringLiteral("Why"));
     ASSERT_EQ(alerts.alerts().size(), qsizetype(std::size(cases)));

@@ -1,7 +1,7 @@
 #include "launcher/ItemServices.h"
+#include "support/FakeDesktop.h"
 #include "support/FakeWorkspace.h"
 #include "support/ModelBuilders.h"
-#include "support/ScopedUserDefaults.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -20,8 +20,9 @@ DockItem item(DockItemKind kind, const QString& target)
 // What clicks on not-yet-served kinds do with the plain item services.
 TEST(ItemServicesDefaultsTest, DoThePlainestUsefulThing)
 {
-    FakeWorkspace workspace;
-    ItemServices services(&workspace);
+    FakeDesktop desktop;
+    FakeWorkspace& workspace = desktop.workspace;
+    ItemServices services(workspace, desktop.userDefaults);
 
     services.showFolderMenu(item(DockItemKind::folder, QStringLiteral("/home/u/Projects")));
     services.showFolderMenu(item(DockItemKind::folder, QString())); // a folder of items only
@@ -43,7 +44,9 @@ TEST(ItemServicesDefaultsTest, ShortcutsFailUntilServed)
     bool done = false;
     RunOutcome outcome;
     [&]() -> QCoro::Task<> {
-        outcome = co_await ItemServices().runShortcut(QStringLiteral("Resize"));
+        FakeDesktop desktop;
+        outcome = co_await ItemServices(desktop.workspace, desktop.userDefaults)
+                      .runShortcut(QStringLiteral("Resize"));
         done = true;
     }();
     ASSERT_TRUE(done);
@@ -53,18 +56,19 @@ TEST(ItemServicesDefaultsTest, ShortcutsFailUntilServed)
 
 TEST(ItemServicesDefaultsTest, OpeningForgetsTheStoredUnreadMark)
 {
-    ScopedUserDefaults defaults;
+    FakeDesktop desktop;
+    UserDefaults& defaults = desktop.userDefaults;
+    ItemServices services(desktop.workspace, defaults);
     const QString key = QStringLiteral("Lumarel.WebsiteChangeMonitor.UnreadItemIDs");
     const QUuid opened = QUuid::createUuid();
     const QUuid other = QUuid::createUuid();
-    ItemServices().markWebPageRead(opened);
-    EXPECT_FALSE(defaults.defaults().contains(key));
+    services.markWebPageRead(opened);
+    EXPECT_FALSE(defaults.contains(key));
 
-    defaults.defaults().setStringList(key,
+    defaults.setStringList(key,
         {opened.toString(QUuid::WithoutBraces).toUpper(), other.toString(QUuid::WithoutBraces).toUpper()});
-    ItemServices().markWebPageRead(opened);
-    EXPECT_EQ(defaults.defaults().stringListValue(key),
-        QStringList {other.toString(QUuid::WithoutBraces).toUpper()});
+    services.markWebPageRead(opened);
+    EXPECT_EQ(defaults.stringListValue(key), QStringList {other.toString(QUuid::WithoutBraces).toUpper()});
 }
 
 } // namespace

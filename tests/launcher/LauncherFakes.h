@@ -1,11 +1,15 @@
 #pragma once
 
 #include "launcher/AppleScriptCommandHistory.h"
+#include "launcher/AppleScriptHistorySuppression.h"
 #include "launcher/AppleScriptRunner.h"
 #include "launcher/GrepSearchRunner.h"
+#include "launcher/ItemLauncherServices.h"
 #include "launcher/ItemServices.h"
+#include "launcher/ScriptExecutionStateService.h"
 #include "launcher/ShellScriptRunner.h"
 #include "launcher/TextPromptPresenter.h"
+#include "support/FakeDesktop.h"
 
 #include <QList>
 #include <QObject>
@@ -187,7 +191,9 @@ public:
 class FakeItemServices final : public ItemServices
 {
 public:
-    FakeItemServices() = default;
+    FakeItemServices(Workspace& workspace, UserDefaults& defaults)
+        : ItemServices(workspace, defaults)
+    { }
 
     void showFolderMenu(const DockItem& item) override
     {
@@ -225,6 +231,41 @@ public:
     std::optional<QString> answer;
     QList<Alert> prompts;
     QSize lastFieldSize;
+};
+
+// Every service the item launcher requires, over fakes and the fake desktop; a test points the members it
+// looks at elsewhere.
+struct FakeLauncherServices
+{
+    FakeDesktop desktop;
+    FakeTextPromptPresenter prompts;
+    FakeItemServices items {desktop.workspace, desktop.userDefaults};
+    FakeAppleScriptRunner appleScript;
+    FakeAppleScriptCommandHistory commandHistory;
+    AppleScriptHistorySuppression historySuppression {&desktop.clock};
+    FakeShellScriptRunner shell;
+    FakeGrepSearchRunner search;
+    int settingsRequests = 0;
+
+    ItemLauncherServices services()
+    {
+        ItemLauncherServices out;
+        out.clock = &desktop.clock;
+        out.userDefaults = &desktop.userDefaults;
+        out.workspace = &desktop.workspace;
+        out.applications = &desktop.applications;
+        out.alerts = &desktop.alerts;
+        out.prompts = &prompts;
+        out.items = &items;
+        out.appleScript = &appleScript;
+        out.commandHistory = &commandHistory;
+        out.historySuppression = &historySuppression;
+        out.scriptState = &ScriptExecutionStateService::shared();
+        out.shell = &shell;
+        out.search = &search;
+        out.openSettings = [this] { ++settingsRequests; };
+        return out;
+    }
 };
 
 } // namespace lumarel

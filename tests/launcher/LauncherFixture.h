@@ -4,6 +4,7 @@
 #include "launcher/AutomationHistoryService.h"
 #include "launcher/ItemLauncher.h"
 #include "launcher/LauncherFakes.h"
+#include "launcher/ScriptExecutionStateService.h"
 #include "store/SettingsStore.h"
 #include "support/EventLoop.h"
 #include "support/FakeAlertPresenter.h"
@@ -53,7 +54,7 @@ protected:
 
     QList<AutomationHistoryService::HistoryEntry> history(const QString& key) const
     {
-        return AutomationHistoryService::loadHistory(key);
+        return AutomationHistoryService::loadHistory(defaults.defaults(), key);
     }
 
     ScopedUserDefaults defaults;
@@ -61,13 +62,14 @@ protected:
     FakeAlertPresenter alerts;
     FakeApplications applications;
     FakeWorkspace workspace;
-    FakeItemServices services;
+    FakeItemServices services {workspace, defaults.defaults()};
     FakeAppleScriptRunner appleScripts;
     FakeAppleScriptCommandHistory commandHistory;
     FakeShellScriptRunner shell;
     FakeGrepSearchRunner search;
     FakeTextPromptPresenter prompts;
     LogCapture log;
+    int settingsRequests = 0;
     AppleScriptHistorySuppression historySuppression {&clock};
 
     // The launcher over the fakes above; `store` where moved workflows are remembered.
@@ -75,6 +77,7 @@ protected:
     {
         ItemLauncherServices services;
         services.clock = &clock;
+        services.userDefaults = &defaults.defaults();
         services.workspace = &workspace;
         services.applications = &applications;
         services.alerts = &alerts;
@@ -85,6 +88,8 @@ protected:
         services.historySuppression = &historySuppression;
         services.shell = &shell;
         services.search = &search;
+        services.scriptState = &ScriptExecutionStateService::shared();
+        services.openSettings = [this] { ++settingsRequests; };
         services.store = store;
         return services;
     }

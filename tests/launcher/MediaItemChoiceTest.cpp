@@ -1,5 +1,6 @@
-#include "media/AppleMusicLinks.h"
 #include "launcher/ItemLauncher.h"
+#include "launcher/LauncherFakes.h"
+#include "media/AppleMusicLinks.h"
 #include "media/MediaClipRange.h"
 #include "media/MediaExportService.h"
 #include "media/MediaItemServices.h"
@@ -320,11 +321,14 @@ TEST_F(MediaItemChoiceTest, TheLauncherPlaysThroughTheMediaServicesItIsGiven)
     link.kind = DockItemKind::media;
     link.target = QStringLiteral("music://music.apple.com/us/playlist/pl.1");
     link.mediaReferenceKind = MediaReferenceKind::appleMusicPlaylist;
-    ItemLauncherServices services;
+    FakeLauncherServices fakes;
+    ItemLauncherServices services = fakes.services();
+    services.workspace = &m_workspace;
+    ItemLauncher(services).open(link); // without media services a click does nothing
+    EXPECT_TRUE(m_workspace.opened().isEmpty());
     services.media = m_services.get();
     ItemLauncher(services).open(link);
     EXPECT_EQ(m_workspace.opened(), QList<QUrl> {QUrl(link.target)});
-    ItemLauncher().open(link); // without media services a click does nothing
     EXPECT_EQ(m_workspace.opened().size(), 1);
 }
 

@@ -1,5 +1,5 @@
-#include "model/GrepSearchConfiguration.h"
 #include "launcher/LauncherFixture.h"
+#include "model/GrepSearchConfiguration.h"
 #include "platform/Bookmarks.h"
 
 #include <QTemporaryDir>
@@ -155,14 +155,17 @@ TEST_F(SearchRunTest, RunnerRefusalIsShownAndNoWindowOpens)
     EXPECT_EQ(alerts.alerts().first().messageText, QStringLiteral("Lumarel Search Failed"));
     EXPECT_EQ(alerts.alerts().first().informativeText, search.refusal);
     EXPECT_EQ(alerts.alerts().first().style, Alert::Style::warning);
-    EXPECT_TRUE(
-        AutomationHistoryService::loadHistory(AutomationHistoryService::shellScriptHistoryKey).isEmpty());
+    EXPECT_TRUE(AutomationHistoryService::loadHistory(
+        defaults.defaults(), AutomationHistoryService::shellScriptHistoryKey)
+                    .isEmpty());
 }
 
 TEST_F(SearchRunTest, SearchesFailClearlyUntilARunnerIsInstalled)
 {
     ItemLauncherServices services = launcherServices();
-    services.search = nullptr;
+    // The plain runner, which the program hands over when it is built without searches.
+    GrepSearchRunner plain;
+    services.search = &plain;
     launcher = ItemLauncher(services);
     launcher.open(searchItem(QStringLiteral("/tmp")));
     ASSERT_TRUE(waitUntil([&] { return !alerts.alerts().isEmpty(); }));

@@ -249,7 +249,9 @@ TEST_F(ShellRunTest, RunnerThatCannotStartIsRecordedQuietly)
 TEST_F(ShellRunTest, ShellRunsFailClearlyUntilARunnerIsInstalled)
 {
     ItemLauncherServices services = launcherServices();
-    services.shell = nullptr;
+    // The plain runner, which the program hands over when it is built without shell scripts.
+    ShellScriptRunner plain;
+    services.shell = &plain;
     launcher = ItemLauncher(services);
     click(shellItem(QStringLiteral("ls")));
     const QList<Entry> entries = shellHistory();
@@ -411,14 +413,14 @@ TEST(ShellHelpersTest, TextHelpers)
 
 TEST(ShellHelpersTest, RecentCommandsKeepTheNewestTenWithoutDuplicates)
 {
-    ScopedUserDefaults defaults;
+    UserDefaults defaults {QString()};
     const QString key = QStringLiteral("Lumarel.ShellScriptRecentCommands");
-    recordRecentShellCommand(QStringLiteral("   "));
-    EXPECT_FALSE(defaults.defaults().contains(key));
+    recordRecentShellCommand(defaults, QStringLiteral("   "));
+    EXPECT_FALSE(defaults.contains(key));
     for (int i = 0; i < 12; ++i)
-        recordRecentShellCommand(QStringLiteral(" cmd %1 ").arg(i));
-    recordRecentShellCommand(QStringLiteral("cmd 5"));
-    const QStringList recent = defaults.defaults().stringListValue(key).value_or(QStringList());
+        recordRecentShellCommand(defaults, QStringLiteral(" cmd %1 ").arg(i));
+    recordRecentShellCommand(defaults, QStringLiteral("cmd 5"));
+    const QStringList recent = defaults.stringListValue(key).value_or(QStringList());
     ASSERT_EQ(recent.size(), 10);
     EXPECT_EQ(recent.first(), QStringLiteral("cmd 5"));
     EXPECT_EQ(recent.at(1), QStringLiteral("cmd 11"));

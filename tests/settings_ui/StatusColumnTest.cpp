@@ -186,7 +186,7 @@ TEST_F(StatusColumnTest, HistoryPanelShowsCopiesAndClearsEachHistory)
     run.itemName = QStringLiteral("Backup");
     run.success = true;
     run.message = QStringLiteral("done");
-    AutomationHistoryService::recordEntry(run, AutomationHistoryService::shellScriptHistoryKey);
+    AutomationHistoryService::recordEntry(m_defaults, run, AutomationHistoryService::shellScriptHistoryKey);
     m_appleScriptHistory.text = QStringLiteral("1. tell app\n   Status: Success");
     history().refresh();
     EXPECT_TRUE(
@@ -210,7 +210,7 @@ TEST_F(StatusColumnTest, HistoryPanelShowsCopiesAndClearsEachHistory)
 
 TEST_F(StatusColumnTest, ClearingAppleScriptDropsThePendingMarkerToo)
 {
-    UserDefaults& defaults = UserDefaults::standard();
+    UserDefaults& defaults = m_defaults;
     defaults.setString(AutomationHistoryService::appleScriptHistoryKey, QStringLiteral("[]"));
     defaults.setString(QStringLiteral("Lumarel.PendingAppleScriptHistoryID"), QStringLiteral("X"));
     defaults.setString(AutomationHistoryService::automatorHistoryKey, QStringLiteral("[]"));

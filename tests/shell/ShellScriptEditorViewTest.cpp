@@ -7,6 +7,7 @@
 #include "shell/ShellScriptRunnerService.h"
 #include "support/EventLoop.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/FakeClock.h"
 #include "support/ScopedUserDefaults.h"
 
 #include <QAction>
@@ -44,17 +45,21 @@ protected:
         services.runner = &runner;
         services.windows = &windows;
         services.alerts = &alerts;
+        services.userDefaults = &defaults.defaults();
+        services.clock = &clock;
         services.chooseFolder = [this](QWidget*, const QString&) { return chosenFolder; };
         return std::make_unique<ShellScriptEditorView>(fields, services, [this] { ++saves; });
     }
 
     QList<AutomationHistoryService::HistoryEntry> history() const
     {
-        return AutomationHistoryService::loadHistory(AutomationHistoryService::shellScriptHistoryKey);
+        return AutomationHistoryService::loadHistory(
+            defaults.defaults(), AutomationHistoryService::shellScriptHistoryKey);
     }
 
     ScopedUserDefaults defaults;
     FakeAlertPresenter alerts;
+    FakeClock clock;
     ShellScriptRunnerService runner;
     ShellScriptRunWindowController windows;
     std::shared_ptr<ShellScriptEditorFields> fields;

@@ -2,14 +2,22 @@
 #include "shell/ShellScriptRunWindow.h"
 #include "shell/ShellScripts.h"
 
+#include "launcher/AppleScriptCommandHistory.h"
+#include "launcher/AppleScriptHistorySuppression.h"
+#include "launcher/AppleScriptRunner.h"
 #include "launcher/AutomationHistoryService.h"
+#include "launcher/GrepSearchRunner.h"
 #include "launcher/ItemLauncher.h"
+#include "launcher/ItemServices.h"
+#include "launcher/ScriptExecutionStateService.h"
+#include "launcher/TextPromptPresenter.h"
 #include "model/LumarelConfig.h"
 #include "platform/Clock.h"
 #include "store/SettingsStore.h"
 #include "support/EventLoop.h"
 #include "support/FakeAlertPresenter.h"
 #include "support/FakeClock.h"
+#include "support/FakeDesktop.h"
 #include "support/ScopedUserDefaults.h"
 
 #include <QApplication>
@@ -23,6 +31,44 @@
 namespace lumarel {
 
 namespace {
+
+// What the item launcher requires besides the shell runner: the fake desktop and the plain runners.
+struct LauncherOverShell
+{
+    struct NoPrompts final : TextPromptPresenter
+    {
+        std::optional<QString> runModal(const Alert&, QSize) override { return std::nullopt; }
+    };
+
+    FakeDesktop desktop;
+    NoPrompts prompts;
+    ItemServices items {desktop.workspace, desktop.userDefaults};
+    AppleScriptRunner appleScript;
+    AppleScriptCommandHistory commandHistory;
+    AppleScriptHistorySuppression historySuppression {&desktop.clock};
+    ShellScriptRunner noShell;
+    GrepSearchRunner search;
+
+    ItemLauncherServices services()
+    {
+        ItemLauncherServices out;
+        out.clock = &desktop.clock;
+        out.userDefaults = &desktop.userDefaults;
+        out.workspace = &desktop.workspace;
+        out.applications = &desktop.applications;
+        out.alerts = &desktop.alerts;
+        out.prompts = &prompts;
+        out.items = &items;
+        out.appleScript = &appleScript;
+        out.commandHistory = &commandHistory;
+        out.historySuppression = &historySuppression;
+        out.scriptState = &ScriptExecutionStateService::shared();
+        out.shell = &noShell;
+        out.search = &search;
+        out.openSettings = [] {};
+        return out;
+    }
+};
 
 QString u(const char* text)
 {
@@ -61,6 +107,8 @@ TEST_F(ShellItemsTest, SavingCreatesThenEditsInPlace)
 {
     ShellScriptEditorServices services;
     services.alerts = &alerts;
+    services.userDefaults = &defaults.defaults();
+    services.clock = &clock;
     ShellScriptItemEditor editor(*store, services);
 
     ShellScriptEditorFields fields = ShellScriptItemEditor::fieldsFor(std::nullopt);
@@ -109,6 +157,8 @@ TEST_F(ShellItemsTest, ThePresentedSheetSavesThroughTheStore)
     services.runner = &shell.runner();
     services.windows = &shell.windows();
     services.alerts = &alerts;
+    services.userDefaults = &defaults.defaults();
+    services.clock = &clock;
     ShellScriptItemEditor editor(*store, services);
     QWidget parent;
     QPointer<ShellScriptEditorView> sheet = editor.present(&parent, dockID, std::nullopt);
@@ -144,8 +194,10 @@ TEST_F(ShellItemsTest, AClickedItemRunsAndShowsItsOutputLive)
     item.shellScriptEnvironment = u("GATE=") + gate.filePath(u("open"));
     item.shellScriptInputMode = ShellScriptInputMode::fixedValues;
     item.shellScriptFixedArguments = u("arg");
-    ItemLauncherServices services;
+    LauncherOverShell fakes;
+    ItemLauncherServices services = fakes.services();
     services.shell = &shell.launcherRunner();
+    services.userDefaults = &defaults.defaults();
     ItemLauncher launcher(services);
     launcher.open(item);
     ASSERT_TRUE(waitUntil([&] { return shell.windows().windowCount() == 1; }, 10000));
@@ -162,8 +214,8 @@ TEST_F(ShellItemsTest, AClickedItemRunsAndShowsItsOutputLive)
     QFile(gate.filePath(u("open"))).open(QIODevice::WriteOnly);
     ASSERT_TRUE(waitUntil([&] { return window->statusText() == u("Succeeded (exit 0)"); }, 10000));
     EXPECT_EQ(window->shownOutput(), u("one arg\ntwo\n"));
-    const auto history
-        = AutomationHistoryService::loadHistory(AutomationHistoryService::shellScriptHistoryKey);
+    const auto history = AutomationHistoryService::loadHistory(
+        defaults.defaults(), AutomationHistoryService::shellScriptHistoryKey);
     ASSERT_EQ(history.size(), 1);
     EXPECT_EQ(history.first().success, true);
     EXPECT_EQ(history.first().message, u("one arg\ntwo"));
@@ -194,19 +246,24 @@ TEST_F(ShellItemsTest, InputModesDecideTheArguments)
         item.scriptSource = u("printf '%s:' \"$#\"; for a in \"$@\"; do printf '%s|' \"$a\"; done");
         item.shellScriptInputMode = c.mode;
         item.shellScriptFixedArguments = u(c.fixed);
-        const qsizetype before
-            = AutomationHistoryService::loadHistory(AutomationHistoryService::shellScriptHistoryKey).size();
-        ItemLauncherServices services;
+        const qsizetype before = AutomationHistoryService::loadHistory(
+            defaults.defaults(), AutomationHistoryService::shellScriptHistoryKey)
+                                     .size();
+        LauncherOverShell fakes;
+        ItemLauncherServices services = fakes.services();
         services.shell = &shell.launcherRunner();
+        services.userDefaults = &defaults.defaults();
         ItemLauncher(services).open(item);
         ASSERT_TRUE(waitUntil(
             [&] {
-                return AutomationHistoryService::loadHistory(AutomationHistoryService::shellScriptHistoryKey)
+                return AutomationHistoryService::loadHistory(
+                           defaults.defaults(), AutomationHistoryService::shellScriptHistoryKey)
                            .size()
                     > before;
             },
             10000));
-        EXPECT_EQ(AutomationHistoryService::loadHistory(AutomationHistoryService::shellScriptHistoryKey)
+        EXPECT_EQ(AutomationHistoryService::loadHistory(
+                      defaults.defaults(), AutomationHistoryService::shellScriptHistoryKey)
                       .first()
                       .message,
             u(c.printed));

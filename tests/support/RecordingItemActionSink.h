@@ -36,6 +36,8 @@ public:
             return QStringLiteral("reload script");
         case ItemAction::Kind::toggleDockActivation:
             return QStringLiteral("toggle dock");
+        case ItemAction::Kind::openSettings:
+            return QStringLiteral("settings");
         case ItemAction::Kind::edit:
             return describe(action.edit);
         }

@@ -17,6 +17,7 @@ public:
     ~ScopedUserDefaults() { UserDefaults::setStandardForTesting(nullptr); }
 
     UserDefaults& defaults() { return m_defaults; }
+    const UserDefaults& defaults() const { return m_defaults; }
 
 private:
     UserDefaults m_defaults;

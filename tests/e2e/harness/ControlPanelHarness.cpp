@@ -9,6 +9,8 @@
 #include "editor/ControlPanelSlider.h"
 #include "editor/DisplayAndTimingCard.h"
 #include "editor/MiniDockControlBindings.h"
+#include "platform/PointerState.h"
+#include "platform/ScreenGeometry.h"
 #include "store/SettingsStore.h"
 
 #include <QApplication>
@@ -32,7 +34,11 @@ int main(int argc, char** argv)
     SettingsStore::Options options;
     options.dataFolder = QString::fromLocal8Bit(argv[1]);
     SettingsStore store(options);
-    DockManager manager(store);
+    // This program stands in for the real one: the panels use the display's own pointer and screens.
+    DockManagerServices services;
+    services.panel.pointer = &PointerState::desktop();
+    services.panel.screens = &ScreenGeometry::desktop();
+    DockManager manager(store, services);
 
     LumarelConfig editable = store.settings().docks.value(0);
     MiniDockControlBindings bindings(store, editable);

@@ -2,6 +2,8 @@
 // argument and a dock manager over it, on the real display. Prints "ready" once the panels exist.
 
 #include "docks/DockManager.h"
+#include "platform/PointerState.h"
+#include "platform/ScreenGeometry.h"
 #include "store/SettingsStore.h"
 
 #include <QApplication>
@@ -19,7 +21,11 @@ int main(int argc, char** argv)
     lumarel::SettingsStore::Options options;
     options.dataFolder = QString::fromLocal8Bit(argv[1]);
     lumarel::SettingsStore store(options);
-    lumarel::DockManager manager(store);
+    // This program stands in for the real one: the panels use the display's own pointer and screens.
+    lumarel::DockManagerServices services;
+    services.panel.pointer = &lumarel::PointerState::desktop();
+    services.panel.screens = &lumarel::ScreenGeometry::desktop();
+    lumarel::DockManager manager(store, services);
     // After the subscription's first record has been applied too.
     QTimer::singleShot(500, [] {
         std::printf("ready\n");
