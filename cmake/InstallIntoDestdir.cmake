@@ -36,3 +36,10 @@ foreach(file applications/com.orlendt.lumarel.desktop dbus-1/services/com.orlend
     endif()
   endforeach()
 endforeach()
+
+# The installed program runs on its own and answers without a display.
+execute_process(COMMAND env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${installed}/${BINDIR}/lumarel" --version
+  RESULT_VARIABLE result OUTPUT_VARIABLE version ERROR_VARIABLE errors TIMEOUT 120)
+if(NOT result EQUAL 0 OR NOT version MATCHES "^Lumarel [0-9]")
+  message(FATAL_ERROR "the installed lumarel --version ended with ${result}: ${version}${errors}")
+endif()

@@ -36,15 +36,17 @@ set(CPACK_PACKAGE_NAME lumarel)
 set(CPACK_PACKAGE_VENDOR "Orlendt")
 set(CPACK_PACKAGE_CONTACT "Lumarel maintainers <lumarel@orlendt.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Mini-Docks at the edges of the screen")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Lumarel lives in the system tray and adds Mini-Docks: small dock panels at the left, right or bottom\n"
-  "screen edge that slide in when the pointer touches a thin trigger strip. Items open applications,\n"
-  "files, folders, URLs, clippings, shell scripts, saved text searches and media.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Lumarel lives in the system tray and adds Mini-Docks: small dock panels at the left, right or\n"
+  "bottom screen edge that slide in when the pointer touches a thin trigger strip. Items open\n"
+  "applications, files, folders, URLs, clippings, shell scripts, saved text searches and media.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The program registers its desktop entry and MIME type for the user with these tools when present.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, shared-mime-info")
+set(CPACK_STRIP_FILES ON)
+# The program registers its desktop entry and MIME type for the user with these tools when present;
+# spoken labels need a speech engine.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, shared-mime-info, qt6-speech-speechd-plugin")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orlendt.com/lumarel")
 include(CPack)
