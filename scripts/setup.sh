@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Lumarel needs (only those missing), then configures and builds.
+# Installs the Debian packages Lumarel needs (only those missing), then configures and builds
+# (not with --packages-only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,7 @@ packages=(
   libglib2.0-dev
   xvfb xdotool dbus tint2 desktop-file-utils shared-mime-info openbox imagemagick x11-xserver-utils
   at-spi2-core python3-pyatspi # the settings window driven through the accessibility bus in end-to-end tests
+  appstream dpkg-dev file # validating the desktop metadata, building the Debian package
   ripgrep # only for comparing lumarel-search-bench with it
   zsh ruby nano xterm
 )
@@ -26,6 +28,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "${1:-}" = "--packages-only" ]; then
+  exit 0
 fi
 
 BUILD_DIR=${BUILD_DIR:-build}

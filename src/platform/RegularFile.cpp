@@ -147,17 +147,6 @@ bool stillReplaceable(const QString& target)
     return S_ISREG(entry.st_mode);
 }
 
-bool syncFolderOf(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 } // namespace
 
 Result<void> writeRegularFile(
@@ -188,8 +177,19 @@ Result<void> writeRegularFile(
     if (!file.commit())
         return fail(file.errorString());
     if (options.syncFolder)
-        syncFolderOf(*target);
+        syncFolder(QFileInfo(*target).absolutePath());
     return {};
+}
+
+bool syncFolder(const QString& folderPath)
+{
+    const QByteArray native = QFile::encodeName(QFileInfo(folderPath).absoluteFilePath());
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace lumarel

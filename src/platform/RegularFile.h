@@ -54,6 +54,9 @@ struct RegularFileWriteOptions
 // FIFO with our file. The error is a short English reason naming no path.
 // The file that writeRegularFile(path) would replace (the path itself, or where its links lead), or why it
 // would refuse.
+// fsync of a folder, making renames inside it durable.
+bool syncFolder(const QString& folderPath);
+
 Result<QString> regularFileWriteTarget(const QString& path);
 
 Result<void> writeRegularFile(

@@ -5,8 +5,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace lumarel {
 
@@ -30,13 +28,7 @@ StoreResult<void> AtomicFile::write(const QString& path, const QByteArray& data,
 
 bool AtomicFile::syncFolder(const QString& folderPath)
 {
-    const QByteArray native = QFileInfo(folderPath).absoluteFilePath().toLocal8Bit();
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+    return lumarel::syncFolder(folderPath);
 }
 
 } // namespace lumarel

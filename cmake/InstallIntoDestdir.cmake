@@ -1,0 +1,45 @@
+# Installs the build in BUILD_DIR into a fresh DESTDIR root and checks that the program and its desktop
+# metadata landed where the desktop looks for them. Run with cmake -P by the test suite.
+file(REMOVE_RECURSE "${ROOT}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${ROOT}" "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
+  RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install into ${ROOT} failed: ${result}")
+endif()
+
+set(installed "${ROOT}${PREFIX}")
+foreach(path
+    ${BINDIR}/lumarel
+    ${DATADIR}/applications/com.orlendt.lumarel.desktop
+    ${DATADIR}/metainfo/com.orlendt.lumarel.metainfo.xml
+    ${DATADIR}/mime/packages/com.orlendt.lumarel.xml
+    ${DATADIR}/icons/hicolor/scalable/apps/com.orlendt.lumarel.svg
+    ${DATADIR}/dbus-1/services/com.orlendt.lumarel.service)
+  if(NOT EXISTS "${installed}/${path}")
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+execute_process(COMMAND test -x "${installed}/${BINDIR}/lumarel" RESULT_VARIABLE notExecutable)
+if(notExecutable)
+  message(FATAL_ERROR "the installed program is not executable")
+endif()
+
+# Both the desktop entry and the bus service start the installed program, not one in the build tree.
+foreach(file applications/com.orlendt.lumarel.desktop dbus-1/services/com.orlendt.lumarel.service)
+  file(STRINGS "${installed}/${DATADIR}/${file}" execLines REGEX "^Exec=")
+  if(NOT execLines)
+    message(FATAL_ERROR "${file} has no Exec line")
+  endif()
+  foreach(line IN LISTS execLines)
+    if(NOT line MATCHES "^Exec=${PREFIX}/${BINDIR}/lumarel( |$)")
+      message(FATAL_ERROR "${file} starts something else than the installed program: ${line}")
+    endif()
+  endforeach()
+endforeach()
+
+# The installed program runs on its own and answers without a display.
+execute_process(COMMAND env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${installed}/${BINDIR}/lumarel" --version
+  RESULT_VARIABLE result OUTPUT_VARIABLE version ERROR_VARIABLE errors TIMEOUT 120)
+if(NOT result EQUAL 0 OR NOT version MATCHES "^Lumarel [0-9]")
+  message(FATAL_ERROR "the installed lumarel --version ended with ${result}: ${version}${errors}")
+endif()

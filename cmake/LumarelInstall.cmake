@@ -1,0 +1,52 @@
+# Install rules for the program and its desktop metadata, and the Debian package built from them.
+
+get_property(LUMAREL_RUNTIME_TOOLS GLOBAL PROPERTY LUMAREL_RUNTIME_TOOLS)
+# The program finds its helper tools next to its own executable.
+install(TARGETS ${LUMAREL_RUNTIME_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+set(LUMAREL_INSTALLED_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}/lumarel")
+set(LUMAREL_DATA_OUT "${PROJECT_BINARY_DIR}/data")
+
+# The desktop entry names the installed program.
+file(READ "${PROJECT_SOURCE_DIR}/data/com.orlendt.lumarel.desktop" LUMAREL_DESKTOP_ENTRY)
+string(REPLACE "@EXEC@" "${LUMAREL_INSTALLED_PROGRAM}" LUMAREL_DESKTOP_ENTRY "${LUMAREL_DESKTOP_ENTRY}")
+file(CONFIGURE OUTPUT "${LUMAREL_DATA_OUT}/com.orlendt.lumarel.desktop" CONTENT "${LUMAREL_DESKTOP_ENTRY}" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  "${PROJECT_SOURCE_DIR}/data/com.orlendt.lumarel.desktop")
+configure_file("${PROJECT_SOURCE_DIR}/data/com.orlendt.lumarel.service.in"
+  "${LUMAREL_DATA_OUT}/com.orlendt.lumarel.service" @ONLY)
+configure_file("${PROJECT_SOURCE_DIR}/data/com.orlendt.lumarel.metainfo.xml.in"
+  "${LUMAREL_DATA_OUT}/com.orlendt.lumarel.metainfo.xml" @ONLY)
+
+install(FILES "${LUMAREL_DATA_OUT}/com.orlendt.lumarel.desktop"
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES "${LUMAREL_DATA_OUT}/com.orlendt.lumarel.metainfo.xml"
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES "${LUMAREL_DATA_OUT}/com.orlendt.lumarel.service"
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
+install(FILES "${PROJECT_SOURCE_DIR}/data/com.orlendt.lumarel.xml"
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+install(FILES "${PROJECT_SOURCE_DIR}/data/icons/lumarel.svg"
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME com.orlendt.lumarel.svg)
+
+# The Debian package: `cpack -G DEB` in a build configured with CMAKE_INSTALL_PREFIX=/usr
+# (scripts/package.sh).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME lumarel)
+set(CPACK_PACKAGE_VENDOR "Orlendt")
+set(CPACK_PACKAGE_CONTACT "Lumarel maintainers <lumarel@orlendt.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Mini-Docks at the edges of the screen")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Lumarel lives in the system tray and adds Mini-Docks: small dock panels at the left, right or\n"
+  "bottom screen edge that slide in when the pointer touches a thin trigger strip. Items open\n"
+  "applications, files, folders, URLs, clippings, shell scripts, saved text searches and media.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+# The program registers its desktop entry and MIME type for the user with these tools when present;
+# spoken labels need a speech engine.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, shared-mime-info, qt6-speech-speechd-plugin")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orlendt.com/lumarel")
+include(CPack)
