@@ -20,8 +20,8 @@
 #include "platform/UserDefaults.h"
 #include "settings_ui/MiniDockEditorRequestBinding.h"
 #include "settings_ui/SettingsColumnTopRows.h"
-#include "widgets/SettingsHelpButton.h"
 #include "store/SettingsStore.h"
+#include "widgets/SettingsHelpButton.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

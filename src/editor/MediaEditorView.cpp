@@ -1,7 +1,7 @@
 #include "editor/MediaEditorView.h"
 
-#include "media/MediaItemServices.h"
 #include "launcher/SymbolImages.h"
+#include "media/MediaItemServices.h"
 #include "platform/Bookmarks.h"
 
 #include <QCheckBox>

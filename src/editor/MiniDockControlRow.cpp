@@ -2,8 +2,8 @@
 
 #include "editor/MiniDockControlBindings.h"
 #include "editor/MiniDockEdgeMenu.h"
-#include "widgets/SettingsHelpButton.h"
 #include "store/SettingsStore.h"
+#include "widgets/SettingsHelpButton.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "launcher/ItemLauncher.h"
 
-#include "model/GrepSearchConfiguration.h"
 #include "launcher/GrepSearchRunner.h"
+#include "model/GrepSearchConfiguration.h"
 #include "model/ItemRules.h"
 
 #include <QCoreApplication>

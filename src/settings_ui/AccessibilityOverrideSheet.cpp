@@ -1,8 +1,8 @@
 #include "settings_ui/AccessibilityOverrideSheet.h"
 
 #include "settings_ui/SettingsColumnTopRows.h"
-#include "widgets/SettingsHelpButton.h"
 #include "store/SettingsStore.h"
+#include "widgets/SettingsHelpButton.h"
 
 #include <QCheckBox>
 #include <QFrame>

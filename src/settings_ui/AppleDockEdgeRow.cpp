@@ -1,7 +1,7 @@
 #include "settings_ui/AppleDockEdgeRow.h"
 
-#include "widgets/SettingsHelpButton.h"
 #include "store/SettingsStore.h"
+#include "widgets/SettingsHelpButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

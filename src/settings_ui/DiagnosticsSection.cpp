@@ -2,9 +2,9 @@
 
 #include "platform/Clock.h"
 #include "platform/Workspace.h"
-#include "widgets/SettingsHelpButton.h"
 #include "settings_ui/SupportMessage.h"
 #include "store/SettingsStore.h"
+#include "widgets/SettingsHelpButton.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

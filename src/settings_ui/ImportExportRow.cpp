@@ -1,7 +1,7 @@
 #include "settings_ui/ImportExportRow.h"
 
-#include "widgets/SettingsHelpButton.h"
 #include "settings_ui/SettingsTransferActions.h"
+#include "widgets/SettingsHelpButton.h"
 
 #include <QFrame>
 #include <QGuiApplication>
