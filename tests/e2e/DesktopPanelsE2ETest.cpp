@@ -47,14 +47,18 @@ public:
         if (!display)
             return false;
         m_display = *display;
-        const std::optional<QString> busAddress = startOwnSessionBus(m_bus, startLimitMs);
-        if (!busAddress)
-            return false;
-        m_busAddress = *busAddress;
         for (const QString& folder : {home() + QStringLiteral("/.config"), dataHome(), runtimeDir()})
             QDir().mkpath(folder);
         QFile::setPermissions(
             runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // What the bus starts (the accessibility bus among them) gets this desktop's environment: with the
+        // test runner's, the accessibility bus of every test at once would take the one socket in the
+        // runner's home, and the first to end would take it away from the others.
+        m_bus.setProcessEnvironment(environment());
+        const std::optional<QString> busAddress = startOwnSessionBus(m_bus, startLimitMs);
+        if (!busAddress)
+            return false;
+        m_busAddress = *busAddress;
         return true;
     }
 

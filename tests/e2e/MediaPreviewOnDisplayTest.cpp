@@ -50,15 +50,17 @@ public:
         if (!display)
             return false;
         m_display = *display;
-        const std::optional<QString> busAddress = startOwnSessionBus(m_bus, limitMs);
-        if (!busAddress)
-            return false;
-        m_busAddress = *busAddress;
         for (const QString& folder :
             {home() + QStringLiteral("/.config"), dataHome() + QStringLiteral("/Lumarel"), runtimeDir()})
             QDir().mkpath(folder);
         QFile::setPermissions(
             runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // What the bus starts gets this desktop's environment, not the test runner's shared one.
+        m_bus.setProcessEnvironment(environment());
+        const std::optional<QString> busAddress = startOwnSessionBus(m_bus, limitMs);
+        if (!busAddress)
+            return false;
+        m_busAddress = *busAddress;
 
         if (startWindowManager([&]() -> QProcess& { return launch(QStringLiteral("openbox"), {}); },
                 [&] {

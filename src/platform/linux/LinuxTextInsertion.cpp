@@ -1,5 +1,8 @@
 #include "platform/TextInsertion.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -169,12 +172,7 @@ class LinuxTextInsertion final : public TextInsertion
 public:
     bool insertTextViaAccessibility(const QString& text) override
     {
-        // The accessibility bus answers only where a desktop runs it; the paste path covers the rest.
-        static const bool ready = [] {
-            atspi_set_timeout(1000, 3000);
-            return atspi_init() >= 0;
-        }();
-        if (!ready || text.isEmpty())
+        if (text.isEmpty() || !accessibilityReady())
             return false;
         const AtspiRef<AtspiAccessible> focused = focusedEditableText();
         return focused && insertAtCaret(focused.object, text);
@@ -217,6 +215,46 @@ public:
     }
 
 private:
+    // The accessibility bus answers only where a desktop runs it; the paste path covers the rest.
+    // libatspi ends the whole process when a call finds no bus, and a start that failed cannot be
+    // tried again: it is started only once its bus takes a connection, and never used after a failed start.
+    static bool accessibilityReady()
+    {
+        enum class State
+        {
+            untried,
+            ready,
+            failed
+        };
+        static State state = State::untried;
+        if (state == State::untried && accessibilityBusConnects()) {
+            atspi_set_timeout(1000, 3000);
+            state = atspi_init() == 0 ? State::ready : State::failed;
+        }
+        return state == State::ready;
+    }
+
+    // Where libatspi looks first: the address in the environment, else the one the session bus gives.
+    static bool accessibilityBusConnects()
+    {
+        QString address = qEnvironmentVariable("AT_SPI_BUS_ADDRESS");
+        if (address.isEmpty()) {
+            QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"),
+                QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+                QStringLiteral("GetAddress"));
+            const QDBusReply<QString> reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+            if (!reply.isValid())
+                return false;
+            address = reply.value();
+        }
+        if (address.isEmpty())
+            return false;
+        const QString name = QStringLiteral("lumarel-accessibility-check");
+        const bool connected = QDBusConnection::connectToBus(address, name).isConnected();
+        QDBusConnection::disconnectFromBus(name);
+        return connected;
+    }
+
     // The accessibility panel of the desktops that have one.
     static QPair<QString, QStringList> settingsCommand()
     {
