@@ -15,6 +15,7 @@
 #include "settings_ui/MiniDockRowDelegate.h"
 #include "settings_ui/MiniDockSearchResultsView.h"
 #include "settings_ui/MiniDockSelectionConnector.h"
+#include "settings_ui/PaintedRowsAccessibility.h"
 #include "settings_ui/SettingsColumnTopRows.h"
 #include "settings_ui/SettingsTransferActions.h"
 #include "settings_ui/StatusColumn.h"
@@ -324,6 +325,11 @@ QWidget* SettingsView::buildListColumn()
                                   },
         [this](const QMimeData* data, const QUuid& target) { return handleMiniDockRowDrop(data, target); }});
     m_list = new MiniDockListView(*this, column);
+    // A screen reader selects a Mini-Dock with the row's press action, as a click does; the view's own row
+    // action only toggled the view's selection, which selects no Mini-Dock.
+    PaintedRowsAccessibility rows;
+    rows.pressRow = [this](int row) { m_list->setCurrentIndex(m_listModel->index(row)); };
+    PaintedRowsAccessibility::attach(m_list, std::move(rows));
     m_list->setAccessibleName(tr("Mini-Dock list"));
     m_list->setModel(m_listModel);
     m_list->setItemDelegate(new MiniDockRowDelegate(m_list));

@@ -5,6 +5,12 @@
 #include "support/EventLoop.h"
 #include "support/FakeAlertPresenter.h"
 #include "support/FakeInstanceBus.h"
+#include "support/MediaTestSupport.h"
+
+#include "media/MediaExportService.h"
+
+#include <QDirIterator>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -225,6 +231,51 @@ TEST_F(LumarelAppStartTest, TwoStartsThatNeverRanSetTheSettingsFileAside)
     EXPECT_EQ(
         QDir(dataFolder()).entryList({QStringLiteral("settings.failed-start-*.json")}, QDir::Files).size(),
         1);
+}
+
+// The program makes the clips of trimmed media items as soon as it has read its settings, and again when
+// they change, so that a drag out of a panel finds the clip ready instead of offering nothing.
+TEST_F(LumarelAppStartTest, TrimmedMediaItemsGetTheirClipsFromTheStartAndOnEveryChange)
+{
+    if (!media_test::hasFFmpeg())
+        GTEST_SKIP() << "ffmpeg is needed to make the test media (scripts/setup.sh installs it)";
+    QTemporaryDir media;
+    ASSERT_TRUE(media.isValid());
+    const QString tone = media.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(media_test::makeTone(tone, 3));
+    const auto trimmed = [&](const QString& title) {
+        DockItem item = media_test::mediaItem(tone, MediaContentKind::audio, title);
+        item.mediaEndTime = 1.0;
+        return item;
+    };
+    const QString first = QStringLiteral("Wiring Intro %1").arg(QCoreApplication::applicationPid());
+    const QString second = QStringLiteral("Wiring Outro %1").arg(QCoreApplication::applicationPid());
+    const auto clipMade = [](const QString& title) {
+        QDirIterator it(MediaExportService::temporaryExportFolder(), {title + QStringLiteral(" Clip.m4a")},
+            QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext();
+    };
+    LumarelConfig panel = dock(QStringLiteral("Media"), ScreenEdge::left, true);
+    panel.items = {trimmed(first)};
+    writeSettingsFile(settingsOf({panel}));
+
+    LumarelApp::Services withMedia = services();
+    withMedia.desktopItemServices = true;
+    {
+        LumarelApp app(withMedia);
+        ASSERT_EQ(app.start({QStringLiteral("lumarel")}), std::nullopt);
+        EXPECT_TRUE(waitUntil([&] { return clipMade(first); }, 60000)) << "no clip after the start";
+
+        const QUuid id = app.settingsStore()->settings().docks.value(0).id;
+        ASSERT_TRUE(app.settingsStore()->insertItem(trimmed(second), id, 1));
+        EXPECT_TRUE(waitUntil([&] { return clipMade(second); }, 60000)) << "no clip after the change";
+    }
+    for (const QString& title : {first, second}) {
+        QDirIterator it(MediaExportService::temporaryExportFolder(), {title + QStringLiteral(" Clip.m4a")},
+            QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            QDir(QFileInfo(it.next()).absolutePath()).removeRecursively();
+    }
 }
 
 TEST_F(LumarelAppStartTest, StartsThatSettleKeepTheSettingsFile)

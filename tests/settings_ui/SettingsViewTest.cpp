@@ -435,6 +435,25 @@ TEST_F(SettingsViewTest, ScreenReaderTogglesStoreTheSortAndTheOverride)
     EXPECT_FALSE(sheet->toggle(F::speaksOnHover)->isChecked());
 }
 
+// Qt's own row action ("Toggle") only flipped the view's selection, so a screen reader could not choose a
+// Mini-Dock to edit.
+TEST_F(SettingsViewTest, ScreenReaderChoosesAMiniDockWithTheRowsPressAction)
+{
+    makeFourDocks();
+    m_view->show();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m_view->miniDockList());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->childCount(), 4);
+    QAccessibleInterface* row = list->child(2);
+    ASSERT_TRUE(row && row->actionInterface());
+    const QString press = QAccessibleActionInterface::pressAction();
+    EXPECT_EQ(row->actionInterface()->actionNames(), QStringList {press});
+    EXPECT_TRUE(row->text(QAccessible::Name).startsWith(QStringLiteral("Dock 2")))
+        << row->text(QAccessible::Name).toStdString();
+    row->actionInterface()->doAction(press);
+    EXPECT_EQ(m_view->selectedDockID(), m_store->settings().docks.at(2).id);
+}
+
 TEST_F(SettingsViewTest, SearchHitsAreChosenThroughTheScreenReaderAndTheKeyboard)
 {
     LumarelConfig work = dock(QStringLiteral("Work"), ScreenEdge::left);
