@@ -63,7 +63,8 @@ inline std::shared_ptr<GrepSearchSession> runSearch(
     EXPECT_FALSE(start.error.has_value()) << qPrintable(start.error ? start.error->text() : QString());
     if (!start.session)
         return nullptr;
-    EXPECT_TRUE(waitUntil([&] { return !start.session->isRunning(); }, 20000));
+    // A bound on a hang, not a measurement: a scan of gigabytes on a loaded machine takes its time.
+    EXPECT_TRUE(waitUntil([&] { return !start.session->isRunning(); }, 120000));
     return start.session;
 }
 
