@@ -93,6 +93,15 @@ act(wait_for(lambda: find("Done", [pyatspi.ROLE_PUSH_BUTTON]), "Done"), "Press")
 wait_for(lambda: not find("Enable accessibility override", BUTTON), "the sheet closing")
 log("override enabled")
 
+# A row of the Mini-Dock list chooses that Mini-Dock for the editor, as a click does.
+work = wait_for(lambda: find("Work", [pyatspi.ROLE_LIST_ITEM], prefix=True), "the Work row")
+act(work, "Press")
+wait_for(
+    lambda: find("Mini-Dock Name", [pyatspi.ROLE_TEXT]).queryText().getText(0, -1) == "Work",
+    "the editor of Work",
+)
+log("Mini-Dock chosen")
+
 search = wait_for(lambda: find("Search Mini-Docks", [pyatspi.ROLE_TEXT]), "the search field")
 search.queryEditableText().setTextContents("mail")
 hit = wait_for(lambda: find("Mail,", [pyatspi.ROLE_LIST_ITEM], prefix=True), "the search hit")
