@@ -1,0 +1,102 @@
+#include "vantrel/CompatibilitySuiteReport.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace lumarel::vantrel {
+
+namespace {
+
+qsizetype countIn(const QList<CompatibilitySuiteEntry>& entries, CompatibilityTestRunState state)
+{
+    return std::count_if(entries.cbegin(), entries.cend(),
+        [state](const CompatibilitySuiteEntry& entry) { return entry.result.state == state; });
+}
+
+} // namespace
+
+qsizetype CompatibilitySuiteReport::passedCount() const
+{
+    return countIn(entries, CompatibilityTestRunState::passed);
+}
+
+qsizetype CompatibilitySuiteReport::failedCount() const
+{
+    return countIn(entries, CompatibilityTestRunState::failed);
+}
+
+CompatibilityTestResult compatibilityTestResult(
+    const CompatibilityTestDefinition& test, const ScriptExecutionResult& run)
+{
+    const QStringList mismatches = test.expectedOutcome
+        ? test.expectedOutcome->mismatches(run)
+        : QStringList {QStringLiteral("The test has no expected outcome")};
+    CompatibilityTestResult result;
+    result.observedStatus = run.status;
+    result.errorNumber = run.errorNumber;
+    result.duration = run.executionDuration;
+    if (mismatches.isEmpty()) {
+        result.state = CompatibilityTestRunState::passed;
+        result.message = QStringLiteral("Matched ") + test.expectedOutcome->summaryText() + QLatin1Char('.');
+    } else {
+        result.state = CompatibilityTestRunState::failed;
+        result.message = QStringLiteral("Assertion mismatch: ") + mismatches.join(QStringLiteral("; "))
+            + QLatin1Char('.');
+    }
+    return result;
+}
+
+QCoro::Task<CompatibilitySuiteReport> CompatibilitySuiteRun::run(CompatibilitySuiteRun suite,
+    const Clock& clock, std::optional<QUrl> fixturesFolder, QList<CompatibilityTestDefinition> tests,
+    CancellationToken stop)
+{
+    CompatibilitySuiteReport report;
+    report.startedAt = clock.now();
+    report.completion = CompatibilitySuiteCompletion::finished;
+    for (const CompatibilityTestDefinition& test : tests) {
+        if (test.disposition.kind != CompatibilityTestDisposition::Kind::automatic)
+            continue;
+        if (stop.isCancelled()) {
+            report.completion = CompatibilitySuiteCompletion::stopped;
+            break;
+        }
+        if (suite.onStart)
+            suite.onStart(test);
+
+        CompatibilityTestResult result;
+        const QString path = fixturesFolder ? fixturesFolder->toLocalFile() + test.relativePath : QString();
+        if (path.isEmpty() || !QFileInfo::exists(path)) {
+            result.state = CompatibilityTestRunState::failed;
+            result.message = QStringLiteral("The bundled test file is missing.");
+        } else {
+            auto onProgress = suite.onProgress;
+            ProgressHandler progress = [test, onProgress](const ScriptProgressSnapshot& snapshot) {
+                if (onProgress)
+                    onProgress(test, snapshot);
+            };
+            auto execution = suite.runScript(QUrl::fromLocalFile(path), test.timeout, std::move(progress));
+            const ScriptExecutionResult run = co_await execution;
+            if (run.status == ScriptExecutionStatus::cancelled && stop.isCancelled()) {
+                result.state = CompatibilityTestRunState::stopped;
+                result.observedStatus = ScriptExecutionStatus::cancelled;
+                result.errorNumber = run.errorNumber;
+                result.message = QStringLiteral("The suite was stopped.");
+                result.duration = run.executionDuration;
+                report.entries.append(CompatibilitySuiteEntry {test, result});
+                if (suite.onFinish)
+                    suite.onFinish(test, result);
+                report.completion = CompatibilitySuiteCompletion::stopped;
+                break;
+            }
+            result = compatibilityTestResult(test, run);
+        }
+        report.entries.append(CompatibilitySuiteEntry {test, result});
+        if (suite.onFinish)
+            suite.onFinish(test, result);
+    }
+    report.completedAt = clock.now();
+    co_return report;
+}
+
+} // namespace lumarel::vantrel

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace lumarel::vantrel {
+
+// The two forms in which the package writes its records: the helper's request and result files
+// (dates as seconds since 2001-01-01 UTC, pretty-printed, "/" escaped) and the log and summaries
+// (ISO-8601 dates with whole seconds, plain slashes).
+enum class DateForm
+{
+    referenceSeconds,
+    iso8601,
+};
+
+enum class JsonLayout
+{
+    compact,
+    pretty,
+};
+
+struct JsonWriteOptions
+{
+    JsonLayout layout = JsonLayout::compact;
+    bool escapeSlashes = false;
+};
+
+// Keys come out sorted at every level (QJsonObject keeps them so).
+QByteArray serializeJson(const QJsonObject& object, const JsonWriteOptions& options);
+QByteArray serializeJson(const QJsonArray& array, const JsonWriteOptions& options);
+
+QJsonValue encodeDate(const QDateTime& date, DateForm form);
+std::optional<QDateTime> decodeDate(const QJsonValue& value, DateForm form);
+// "2025-03-01T09:15:02Z": UTC, whole seconds.
+QString iso8601Text(const QDateTime& date);
+
+// Upper-case, no braces.
+QString uuidText(const QUuid& id);
+// The 36-character form only, any case.
+std::optional<QUuid> uuidFromText(const QString& text);
+
+// Reads the keys of one JSON object; the first problem is kept and every later read gives nothing.
+// A null value counts as absent.
+class JsonReader
+{
+public:
+    JsonReader(const QJsonObject& object, QString recordName);
+
+    std::optional<QString> string(const QString& key);
+    std::optional<QString> optionalString(const QString& key);
+    std::optional<qint64> integer(const QString& key);
+    std::optional<qint64> optionalInteger(const QString& key);
+    std::optional<double> number(const QString& key);
+    std::optional<double> optionalNumber(const QString& key);
+    std::optional<bool> boolean(const QString& key);
+    std::optional<QJsonObject> object(const QString& key);
+    std::optional<QJsonObject> optionalObject(const QString& key);
+    std::optional<QJsonArray> array(const QString& key);
+    std::optional<QDateTime> date(const QString& key, DateForm form);
+    std::optional<QDateTime> optionalDate(const QString& key, DateForm form);
+    std::optional<QUuid> uuid(const QString& key);
+
+    // Marks the record unreadable from outside (a value of the right type but not a case name).
+    void fail(const QString& reason);
+    bool ok() const { return m_error.isEmpty(); }
+    const QString& error() const { return m_error; }
+
+private:
+    std::optional<QJsonValue> required(const QString& key);
+    std::optional<QJsonValue> optional(const QString& key);
+    void wrongType(const QString& key, const char* expected);
+
+    QJsonObject m_object;
+    QString m_record;
+    QString m_error;
+};
+
+// Parses bytes holding one JSON object.
+Result<QJsonObject> parseJsonObject(const QByteArray& bytes);
+
+} // namespace lumarel::vantrel

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/Result.h"
+#include "vantrel/ScriptExecutionLogEntry.h"
+
+#include <QMutex>
+#include <QString>
+
+namespace lumarel::vantrel {
+
+// Appends one JSON line per run to the execution log, one call at a time. Keeps no file open between
+// calls, so the file can be read or moved meanwhile.
+class ScriptExecutionLogWriter
+{
+public:
+    struct Limits
+    {
+        // A file that would grow past this is moved aside to "<name>.1" (replacing the older one) and a
+        // new file begins.
+        qint64 maxFileBytes = 8 * 1024 * 1024;
+        // Result texts and paths longer than this many characters are cut, ending with "…".
+        qsizetype maxFieldLength = 16 * 1024;
+    };
+
+    explicit ScriptExecutionLogWriter(QString filePath);
+    ScriptExecutionLogWriter(QString filePath, Limits limits);
+    ScriptExecutionLogWriter(const ScriptExecutionLogWriter&) = delete;
+    ScriptExecutionLogWriter& operator=(const ScriptExecutionLogWriter&) = delete;
+
+    const QString& filePath() const { return m_filePath; }
+    QString rotatedFilePath() const { return m_filePath + QStringLiteral(".1"); }
+
+    // Creates the folder and the file (owner-only) when missing; writes the line with one appending
+    // write, after a line feed when the file's last line lacks one.
+    Result<void> append(const ScriptExecutionLogEntry& entry);
+
+    // The entry as it goes into the log: long texts cut.
+    ScriptExecutionLogEntry capped(const ScriptExecutionLogEntry& entry) const;
+
+private:
+    const QString m_filePath;
+    const Limits m_limits;
+    QMutex m_mutex;
+};
+
+} // namespace lumarel::vantrel

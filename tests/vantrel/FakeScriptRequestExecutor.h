@@ -1,0 +1,81 @@
+#pragma once
+
+#include "vantrel/ScriptRequestExecutor.h"
+
+#include <QCoro/QCoroSignal>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <functional>
+
+namespace lumarel::vantrel::test {
+
+// Answers each request at once with what `respond` says (a completed run by default), or, while
+// `holdRuns` is set, only when released or cancelled.
+class FakeScriptRequestExecutor final : public ScriptRequestExecutor
+{
+public:
+    using Outcome = Result<ScriptExecutionResult, ScriptExecutorError>;
+
+    QCoro::Task<Outcome> execute(ScriptExecutionRequest request, double timeout, ProgressHandler progress,
+        CancellationToken cancellation) override
+    {
+        requests.append(request);
+        timeouts.append(timeout);
+        for (ScriptProgressSnapshot snapshot : snapshotsPerRun) {
+            snapshot.requestID = request.requestID;
+            progress(snapshot);
+        }
+        if (holdRuns) {
+            QTimer gate;
+            gate.setSingleShot(true);
+            m_gate = &gate;
+            cancellation.onCancel([&gate] { gate.start(0); });
+            auto fired = qCoro(&gate, &QTimer::timeout);
+            co_await fired;
+            m_gate = nullptr;
+        }
+        Outcome outcome = cancellation.isCancelled()
+            ? Outcome(ScriptExecutorError {ScriptExecutorError::Kind::cancelled, 0, {}})
+            : respond ? respond(request)
+                      : Outcome(completed(request, QFileInfo(request.scriptURL.toLocalFile()).fileName()));
+        co_return outcome;
+    }
+
+    void cancel() override { ++cancelCalls; }
+
+    bool isHolding() const { return m_gate != nullptr; }
+    void release()
+    {
+        if (m_gate)
+            m_gate->start(0);
+    }
+
+    static ScriptExecutionResult completed(const ScriptExecutionRequest& request, const QString& value)
+    {
+        ScriptExecutionResult result;
+        result.requestID = request.requestID;
+        result.status = ScriptExecutionStatus::completed;
+        result.sourceResultDescription = value;
+        return result;
+    }
+
+    std::function<Outcome(const ScriptExecutionRequest&)> respond;
+    QList<ScriptProgressSnapshot> snapshotsPerRun;
+    bool holdRuns = false;
+    QList<ScriptExecutionRequest> requests;
+    QList<double> timeouts;
+    int cancelCalls = 0;
+
+private:
+    QTimer* m_gate = nullptr;
+};
+
+// Runs `task` to its end inside a coroutine of its own and keeps what it returns.
+template <typename T> QCoro::Task<> captureResult(QCoro::Task<T> task, std::optional<T>& out)
+{
+    T value = co_await task;
+    out.emplace(std::move(value));
+}
+
+} // namespace lumarel::vantrel::test
