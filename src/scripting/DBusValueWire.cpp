@@ -201,6 +201,7 @@ private:
             argument.endMap();
             return QVariant(fields);
         }
+        case QDBusArgument::MapEntryType: // only inside a map, read there
         case QDBusArgument::UnknownType:
             break;
         }
