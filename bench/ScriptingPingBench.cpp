@@ -19,9 +19,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace lumarel {
 
@@ -95,6 +98,41 @@ void BareEcho(benchmark::State& state)
     }
 }
 BENCHMARK(BareEcho)->UseRealTime()->MinTime(2.0);
+
+// Both calls in turn, each timed on its own, so that a machine whose load changes during the run weighs
+// on both alike: the medians and their ratio are reported as counters.
+void AlternatingMedians(benchmark::State& state)
+{
+    QDBusConnection client = clientConnection();
+    const QVariant missing = QVariant::fromValue(DBusValueWire::encode(ScriptValue::missingValue()));
+    QDBusMessage ping = QDBusMessage::createMethodCall(
+        serviceName, ScriptingBus::objectPath, ScriptingBus::interfaceName, QStringLiteral("Command"));
+    ping << QStringLiteral("ping") << missing << QVariantMap() << missing;
+    QDBusMessage echo = QDBusMessage::createMethodCall(serviceName, QStringLiteral("/Echo"),
+        QStringLiteral("com.orlendt.lumarel.Echo"), QStringLiteral("Echo"));
+    echo << QStringLiteral("Lumarel is responding.");
+    std::vector<double> pings, echoes;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        client.call(ping, QDBus::Block, 10000);
+        auto middle = std::chrono::steady_clock::now();
+        client.call(echo, QDBus::Block, 10000);
+        auto end = std::chrono::steady_clock::now();
+        pings.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
+        echoes.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
+    }
+    auto median = [](std::vector<double>& values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    if (pings.empty())
+        return;
+    const double pingMedian = median(pings), echoMedian = median(echoes);
+    state.counters["ping_us"] = pingMedian;
+    state.counters["echo_us"] = echoMedian;
+    state.counters["ratio"] = pingMedian / echoMedian;
+}
+BENCHMARK(AlternatingMedians)->UseRealTime()->MinTime(4.0);
 
 // Keeps the figures to compare them at the end.
 class RatioReporter final : public benchmark::ConsoleReporter
