@@ -183,6 +183,25 @@ int main(int argc, char** argv)
     }
     bus.setService(&service);
 
+    // What one ping costs the main thread itself, before the bus is involved: with its command history
+    // entry, and with the history suppressed (as during an item's script run).
+    auto timePing = [&service] {
+        CommandRequest request;
+        request.name = QStringLiteral("ping");
+        constexpr int rounds = 2000;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; ++i)
+            (void)service.commands().perform(request);
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count()
+            / rounds;
+    };
+    const double recorded = timePing();
+    defaults.setDate(AppleScriptDebugService::suppressUntilKey, QDateTime::currentDateTimeUtc().addYears(1));
+    const double unrecorded = timePing();
+    defaults.remove(AppleScriptDebugService::suppressUntilKey);
+    std::printf("ping on the main thread alone: %.1f us recorded, %.1f us with the history suppressed\n",
+        recorded, unrecorded);
+
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     int status = 0;
