@@ -101,6 +101,8 @@ public:
     // The settings window in front, once the asking call has returned: a panel's menu or Lumarel's own
     // item in a Mini-Dock asks for it.
     void openSettingsSoon();
+    // Brings the program to the front (scripting asks for it).
+    void activateApplication() { activate(); }
 
     // A settings or Mini-Dock export that the user opened with the program. A whole settings record
     // replaces everything only after the user agrees and a protected backup has been written. The file is

@@ -3,6 +3,7 @@
 #include "app/DesktopIntegration.h"
 #include "app/DockManagerAdapter.h"
 #include "app/LaunchAtLoginService.h"
+#include "app/ScriptingHostAdapter.h"
 #include "app/SettingsWindowAdapter.h"
 #include "app/ShortcutActions.h"
 #include "applescript/AppleScriptDebugService.h"
@@ -36,6 +37,7 @@
 #include "platform/FaviconFetcher.h"
 #include "platform/FileDialogPresenter.h"
 #include "platform/InstanceBus.h"
+#include "platform/NotificationCenter.h"
 #include "platform/PointerState.h"
 #include "platform/RunningApplications.h"
 #include "platform/ScreenGeometry.h"
@@ -48,11 +50,14 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "platform/linux/X11SystemDockPreferences.h"
+#include "scripting/ScriptingBus.h"
+#include "scripting/ScriptingService.h"
 #include "store/SettingsStore.h"
 #include "store/StartAttempts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -139,6 +144,12 @@ LumarelApp::~LumarelApp()
 {
     if (m_bus)
         m_bus->setActions(nullptr);
+    // Requests still arriving wait instead of reaching a service that is going.
+    if (m_scriptingBus)
+        m_scriptingBus->setService(nullptr);
+    m_scriptingBus.reset();
+    m_scriptingService.reset();
+    m_scriptingHost.reset();
     m_shortcutActions.reset();
     // The delegate holds the store weakly; it goes first.
     m_delegate.reset();
@@ -360,6 +371,12 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
         if (!m_bus->terminateOtherInstance(otherInstanceQuitTimeoutMs))
             SystemLog::log(QStringLiteral("Lumarel: the running copy did not quit in time; starting anyway"));
     }
+    // Exported before the name is taken, so that a script that starts the program by calling it finds the
+    // object; its calls wait until launching has finished.
+    m_scriptingBus = m_services.makeScriptingBus
+        ? m_services.makeScriptingBus()
+        : std::make_unique<ScriptingBus>(QDBusConnection::sessionBus());
+    m_scriptingBus->registerObject();
     m_bus->registerInstance();
 
     if (m_services.installDesktopIntegration)
@@ -430,6 +447,10 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
 void LumarelApp::finishLaunching(const LaunchRequest& request)
 {
     m_delegate->didFinishLaunching();
+    m_scriptingHost = std::make_unique<ScriptingHostAdapter>(*m_delegate, m_programServices->launcher);
+    m_scriptingService = std::make_unique<ScriptingService>(
+        *m_scriptingHost, *m_commandHistory, NotificationCenter::shared());
+    m_scriptingBus->setService(m_scriptingService.get());
     if (m_startAttempts)
         QTimer::singleShot(startSettleMs, this, [this] {
             // A window request the X server refuses ends the program on the round trip, not at the call.

@@ -20,6 +20,9 @@ class ShellScriptRunner;
 class InstanceBus;
 class ItemLauncher;
 class SettingsStore;
+class ScriptingBus;
+class ScriptingHostAdapter;
+class ScriptingService;
 class ShortcutActions;
 class StartAttempts;
 class SystemDockPreferences;
@@ -73,6 +76,9 @@ public:
         // The folder of the start marker, which sets the settings file aside after two starts in a row
         // that never got to run; empty: no marker. The program passes its data folder.
         QString startMarkerFolder;
+        // The scripting interface's object on the bus, exported before the name is taken; null: on the
+        // session bus.
+        std::function<std::unique_ptr<ScriptingBus>()> makeScriptingBus;
     };
 
     // How long a start runs before it counts as one that got through.
@@ -103,6 +109,7 @@ public:
     SettingsStore* settingsStore() const { return m_store.get(); }
     InstanceBus* instanceBus() const { return m_bus.get(); }
     ShortcutActions* shortcutActions() const { return m_shortcutActions.get(); }
+    ScriptingService* scriptingService() const { return m_scriptingService.get(); }
     // The settings window with the program's services, as the delegate gets it (after start()).
     std::unique_ptr<SettingsWindowAdapter> makeSettingsWindow(
         SettingsStore& store, DockManagerHandle* dockManager);
@@ -124,6 +131,9 @@ private:
     std::unique_ptr<TerminationSignals> m_terminationSignals;
     std::unique_ptr<AppleScriptDebugService> m_commandHistory;
     std::unique_ptr<ShortcutActions> m_shortcutActions;
+    std::unique_ptr<ScriptingBus> m_scriptingBus;
+    std::unique_ptr<ScriptingHostAdapter> m_scriptingHost;
+    std::unique_ptr<ScriptingService> m_scriptingService;
     std::unique_ptr<StartAttempts> m_startAttempts;
 };
 

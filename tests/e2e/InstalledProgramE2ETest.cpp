@@ -1,6 +1,12 @@
+#include "scripting/DBusValueWire.h"
 #include "support/EventLoop.h"
 #include "support/OwnDesktop.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -14,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <signal.h>
 
 namespace lumarel {
 
@@ -47,7 +55,9 @@ protected:
             = startOwnXServer(m_server, QStringLiteral("1920x1080"), startLimitMs);
         ASSERT_TRUE(display) << "Xvfb did not start";
         m_display = *display;
-        for (const QString& folder : {home() + QStringLiteral("/.config"), dataHome(), runtimeDir()})
+        // The bus looks for the program's activation file where its first run puts it.
+        for (const QString& folder : {home() + QStringLiteral("/.config"), dataHome(),
+                 dataHome() + QStringLiteral("/dbus-1/services"), runtimeDir()})
             QDir().mkpath(folder);
         QFile::setPermissions(
             runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -150,6 +160,57 @@ TEST_F(InstalledProgramE2ETest, StartsAndShowsItsSettingsThroughAURL)
         fileText(dataHome() + QStringLiteral("/applications/com.orlendt.lumarel.desktop")).contains(exec));
     EXPECT_TRUE(
         fileText(dataHome() + QStringLiteral("/dbus-1/services/com.orlendt.lumarel.service")).contains(exec));
+}
+
+TEST_F(InstalledProgramE2ETest, AScriptCallStartsTheProgramAndIsAnswered)
+{
+    // A first run registers the program with the bus for this user, then quits.
+    QProcess& first = launch({});
+    QString output;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            output += QString::fromLocal8Bit(first.readAll());
+            return output.contains(QStringLiteral(" started")) || first.state() == QProcess::NotRunning;
+        },
+        startLimitMs))
+        << output.toStdString();
+    ASSERT_TRUE(QFile::exists(dataHome() + QStringLiteral("/dbus-1/services/com.orlendt.lumarel.service")));
+    first.terminate();
+    ASSERT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }, startLimitMs));
+
+    const QString clientName = QStringLiteral("lumarel-e2e-script");
+    QDBusConnection client = QDBusConnection::connectToBus(m_busAddress, clientName);
+    ASSERT_TRUE(client.isConnected());
+    const QString name = QStringLiteral("com.orlendt.lumarel");
+    ASSERT_FALSE(client.interface()->isServiceRegistered(name).value());
+
+    // Nothing runs: the bus starts the program, whose answer comes once it has launched.
+    QDBusMessage ping = QDBusMessage::createMethodCall(name, QStringLiteral("/com/orlendt/lumarel/Scripting"),
+        QStringLiteral("com.orlendt.lumarel.Scripting"), QStringLiteral("Command"));
+    const QVariant missing = QVariant::fromValue(DBusValueWire::encode(ScriptValue::missingValue()));
+    ping << QStringLiteral("ping") << missing << QVariantMap() << missing;
+    QDBusPendingCall pending = client.asyncCall(ping, 3 * startLimitMs);
+    EXPECT_TRUE(waitUntil([&] { return pending.isFinished(); }, 3 * startLimitMs));
+    const QDBusMessage reply = pending.reply();
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const Result<ScriptValue> answer = DBusValueWire::decode(reply.arguments().value(0));
+    ASSERT_TRUE(answer.ok());
+    EXPECT_EQ(answer->text, QStringLiteral("Lumarel is responding."));
+
+    // The started copy is asked to quit, and made to.
+    const QDBusReply<uint> pid = client.interface()->servicePid(name);
+    QDBusMessage quit = QDBusMessage::createMethodCall(name, QStringLiteral("/com/orlendt/lumarel/Instance"),
+        QStringLiteral("com.orlendt.lumarel.Instance"), QStringLiteral("Quit"));
+    quit.setAutoStartService(false);
+    client.call(quit, QDBus::Block, startLimitMs);
+    const bool left
+        = waitUntil([&] { return !client.interface()->isServiceRegistered(name).value(); }, startLimitMs);
+    if (pid.isValid() && pid.value() > 0 && (!left || ::kill(pid_t(pid.value()), 0) == 0))
+        waitUntil([&] { return ::kill(pid_t(pid.value()), 0) != 0; }, startLimitMs);
+    if (pid.isValid() && pid.value() > 0 && ::kill(pid_t(pid.value()), 0) == 0)
+        ::kill(pid_t(pid.value()), SIGKILL);
+    EXPECT_TRUE(left);
+    QDBusConnection::disconnectFromBus(clientName);
 }
 
 } // namespace

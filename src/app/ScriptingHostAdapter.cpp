@@ -1,0 +1,94 @@
+#include "app/ScriptingHostAdapter.h"
+
+#include "app/AppDelegate.h"
+#include "app/AppInfo.h"
+#include "app/DiagnosticsReport.h"
+#include "app/SettingsWindowAdapter.h"
+#include "launcher/LauncherService.h"
+#include "platform/RequiredService.h"
+#include "settings_ui/SettingsWindowController.h"
+
+#include <QApplication>
+
+namespace lumarel {
+
+ScriptingHostAdapter::ScriptingHostAdapter(AppDelegate& delegate, std::shared_ptr<LauncherService> launcher)
+    : m_delegate(&delegate)
+    , m_launcher(std::move(launcher))
+{
+    requireService(m_launcher.get(), "The scripting host", "item launcher");
+}
+
+bool ScriptingHostAdapter::isLaunched() const
+{
+    return m_delegate && AppDelegate::current() == m_delegate;
+}
+
+SettingsStore* ScriptingHostAdapter::settingsStore() const
+{
+    return m_delegate ? m_delegate->settingsStore() : nullptr;
+}
+
+void ScriptingHostAdapter::activateApplication()
+{
+    if (m_delegate)
+        m_delegate->activateApplication();
+}
+
+bool ScriptingHostAdapter::hasSettingsWindow() const
+{
+    return m_delegate && m_delegate->settingsWindowController();
+}
+
+void ScriptingHostAdapter::showSettingsWindow()
+{
+    if (hasSettingsWindow())
+        m_delegate->settingsWindowController()->showWindow();
+}
+
+void ScriptingHostAdapter::setStatusColumnVisible(bool visible)
+{
+    if (!hasSettingsWindow())
+        return;
+    if (auto* window = dynamic_cast<SettingsWindowAdapter*>(m_delegate->settingsWindowController()))
+        window->controller().setStatusColumnVisible(visible);
+}
+
+ScriptingHost::Outcome ScriptingHostAdapter::showMiniDocks()
+{
+    if (!m_delegate)
+        return {false, QStringLiteral("Show mini docks failed because AppDelegate is unavailable.")};
+    const ShortcutURLHandler::Outcome outcome = m_delegate->showMiniDocks();
+    return {outcome.success, outcome.message};
+}
+
+ScriptingHost::Outcome ScriptingHostAdapter::hideMiniDocks()
+{
+    if (!m_delegate)
+        return {false, QStringLiteral("Hide mini docks failed because AppDelegate is unavailable.")};
+    const ShortcutURLHandler::Outcome outcome = m_delegate->hideMiniDocks();
+    return {outcome.success, outcome.message};
+}
+
+void ScriptingHostAdapter::openItem(const DockItem& item)
+{
+    m_launcher->open(item);
+}
+
+ScriptingHost::Version ScriptingHostAdapter::version() const
+{
+    const DiagnosticsEnvironment environment = DiagnosticsEnvironment::current();
+    return {environment.shortVersion, environment.bundleVersion};
+}
+
+QString ScriptingHostAdapter::helperVersionDescription() const
+{
+    return DiagnosticsEnvironment::current().helperVersionDescription;
+}
+
+bool ScriptingHostAdapter::isModalDialogOpen() const
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+} // namespace lumarel

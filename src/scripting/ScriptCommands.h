@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/Result.h"
+#include "scripting/ScriptError.h"
+#include "scripting/ScriptObjectModel.h"
+#include "scripting/ScriptValue.h"
+#include "scripting/ScriptableObjects.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace lumarel {
+
+class AutomationBackEnd;
+class CommandRecord;
+
+// One command as a script sent it: its name, the direct parameter, the named arguments and the
+// receivers, all unevaluated.
+struct CommandRequest
+{
+    QString name;
+    ScriptValue direct;
+    QList<QPair<QString, ScriptValue>> arguments;
+    ScriptValue receivers;
+
+    const ScriptValue* argument(const QString& key) const;
+};
+
+// What the command answers: a result (possibly missing value) or an error.
+using CommandReply = Result<ScriptValue, ScriptError>;
+
+// The resolved destination of the item-adding commands.
+struct ItemContainer
+{
+    ScriptableMiniDock dock;
+    std::optional<ScriptableDockItem> folder;
+    bool operator==(const ItemContainer&) const = default;
+};
+
+// The program's scripting commands: each records itself in the command history, resolves its
+// references, performs one operation through the back end and answers a sentence, an object or its
+// error number and message. The record is completed once, by its id, by whoever finishes the command.
+// Main thread only.
+class ScriptCommands
+{
+public:
+    // The body of one command; it may complete the record itself (back-end operations do).
+    using Body = std::function<CommandReply(
+        ScriptCommands& commands, const CommandRequest& request, CommandRecord& record)>;
+
+    ScriptCommands(AutomationBackEnd& backEnd, ScriptObjectModel& objects);
+
+    // Runs the command; an unknown name fails without a record.
+    CommandReply perform(const CommandRequest& request);
+    bool isKnown(const QString& name) const { return m_bodies.contains(name); }
+    QStringList commandNames() const;
+
+    // Property access, each a command of its own in the history ("get <key>" is not recorded; "set <key>"
+    // is).
+    CommandReply get(const ScriptValue& spec);
+    Result<void, ScriptError> set(const ScriptValue& spec, const ScriptValue& value);
+    Result<qint64, ScriptError> count(const ScriptValue& spec);
+    bool exists(const ScriptValue& spec);
+
+    // ---- Shared resolution
+
+    QList<ScriptableMiniDock> resolveMiniDocks(const ScriptValue& value) const;
+    QList<ScriptableSettingsBackup> resolveSettingsBackups(
+        const ScriptValue& value, CommandRecord* record) const;
+    std::optional<ItemContainer> resolveItemContainer(const ScriptValue& value) const;
+    std::optional<ScriptableDockItem> resolveDockItemReference(const ScriptValue& value) const;
+    Result<ScriptableDockItem, BackEndError> resolveMoveSourceItem(
+        const ScriptValue& value, const ScriptableMiniDock& dock) const;
+    // A boolean, or a number read as one; anything else, or no such argument, is nothing.
+    static std::optional<bool> boolArgument(const QString& key, const CommandRequest& request);
+
+    AutomationBackEnd& backEnd() const { return m_backEnd; }
+    ScriptObjectModel& objects() const { return m_objects; }
+
+private:
+    void registerApplicationCommands();
+    void registerItemHandlers();
+
+    AutomationBackEnd& m_backEnd;
+    ScriptObjectModel& m_objects;
+    QHash<QString, Body> m_bodies;
+    // Commands that read the history before they record themselves.
+    QString m_lastSummaryBeforeCommand;
+};
+
+} // namespace lumarel

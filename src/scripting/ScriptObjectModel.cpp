@@ -1,0 +1,441 @@
+#include "scripting/ScriptObjectModel.h"
+
+#include "model/Enums.h"
+#include "scripting/AutomationBackEnd.h"
+#include "scripting/CommandRecord.h"
+#include "scripting/ItemTreeEdits.h"
+#include "store/SettingsStore.h"
+
+#include <cmath>
+#include <limits>
+
+namespace lumarel {
+
+namespace {
+
+const QString miniDocksKey = QStringLiteral("miniDocks");
+const QString settingsBackupsKey = QStringLiteral("settingsBackups");
+const QString dockItemsKey = QStringLiteral("dockItems");
+const QString foldersKey = QStringLiteral("folders");
+
+// The number of silent Mini-Dock setters that now report what they refuse.
+constexpr int miniDockSettingError = 1759;
+
+ScriptError noSuchProperty(const QString& key)
+{
+    return {-10000 - 6, QStringLiteral("Can't access the property \"%1\".").arg(key)};
+}
+
+std::optional<qint64> wholeNumberOf(const ScriptValue& value)
+{
+    if (value.type == ScriptValue::Type::integer)
+        return value.integer;
+    if (value.type == ScriptValue::Type::real && std::isfinite(value.real)
+        && std::trunc(value.real) == value.real && std::fabs(value.real) < 9.0e18)
+        return qint64(value.real);
+    return std::nullopt;
+}
+
+std::optional<double> realOf(const ScriptValue& value)
+{
+    if (value.type == ScriptValue::Type::real)
+        return value.real;
+    if (value.type == ScriptValue::Type::integer)
+        return double(value.integer);
+    return std::nullopt;
+}
+
+std::optional<QString> textOf(const ScriptValue& value)
+{
+    if (value.isText() || value.type == ScriptValue::Type::enumeration)
+        return value.text;
+    return std::nullopt;
+}
+
+qint64 roundedHalfAway(double value)
+{
+    return std::isfinite(value) ? qint64(std::llround(value)) : 0;
+}
+
+// The position text of the item setter: an integer of 1 or more, or top/first/beginning, end/bottom/last.
+Result<qint64, QString> parseScriptingPosition(const ScriptValue& value)
+{
+    static const QString notPosition
+        = QStringLiteral("Position must be an integer, top, bottom, beginning, or end.");
+    if (const std::optional<qint64> whole = wholeNumberOf(value)) {
+        if (*whole < 1)
+            return fail(QStringLiteral("Position must be 1 or greater."));
+        return *whole;
+    }
+    const std::optional<QString> text = textOf(value);
+    if (!text)
+        return fail(notPosition);
+    const QString word = text->trimmed().toLower();
+    if (word == QLatin1String("top") || word == QLatin1String("first") || word == QLatin1String("beginning"))
+        return qint64(1);
+    if (word == QLatin1String("end") || word == QLatin1String("bottom") || word == QLatin1String("last"))
+        return ItemTreeEdits::endPosition;
+    bool ok = false;
+    const qint64 number = text->toLongLong(&ok);
+    if (!ok || number < 1 || *text != QString::number(number))
+        return fail(notPosition);
+    return number;
+}
+
+} // namespace
+
+ScriptObjectModel::ScriptObjectModel(AutomationBackEnd& backEnd)
+    : m_backEnd(backEnd)
+{ }
+
+std::optional<bool> ScriptObjectModel::booleanOf(const ScriptValue& value)
+{
+    switch (value.type) {
+    case ScriptValue::Type::boolean:
+        return value.boolean;
+    case ScriptValue::Type::integer:
+        return value.integer != 0;
+    case ScriptValue::Type::real:
+        return value.real != 0;
+    default:
+        return std::nullopt;
+    }
+}
+
+QString ScriptObjectModel::idOf(const ScriptObject& object) const
+{
+    if (const auto* dock = std::get_if<ScriptableMiniDock>(&object))
+        return scriptIDText(dock->dockID);
+    if (const auto* item = std::get_if<ScriptableDockItem>(&object))
+        return scriptIDText(item->itemID);
+    if (const auto* backup = std::get_if<ScriptableSettingsBackup>(&object))
+        return backup->backupID;
+    return {};
+}
+
+QString ScriptObjectModel::nameOf(const ScriptObject& object) const
+{
+    if (const auto* dock = std::get_if<ScriptableMiniDock>(&object)) {
+        const std::optional<LumarelConfig> config = m_backEnd.miniDockConfig(dock->dockID);
+        return config ? config->name : QString();
+    }
+    if (const auto* item = std::get_if<ScriptableDockItem>(&object)) {
+        const std::optional<DockItem> found = m_backEnd.findItem(*item);
+        return found ? found->title : QString();
+    }
+    if (const auto* backup = std::get_if<ScriptableSettingsBackup>(&object)) {
+        const std::optional<SettingsBackupInfo> info = m_backEnd.settingsBackupInfo(backup->backupID);
+        return info ? info->name : backup->backupID;
+    }
+    return QStringLiteral("Lumarel");
+}
+
+QList<ScriptObject> ScriptObjectModel::elements(
+    const ScriptObject& container, const QString& key, CommandRecord* record) const
+{
+    QList<ScriptObject> objects;
+    if (std::holds_alternative<ScriptApplication>(container)) {
+        if (key == miniDocksKey)
+            for (const ScriptableMiniDock& dock : m_backEnd.scriptableMiniDocks())
+                objects.append(dock);
+        else if (key == settingsBackupsKey)
+            for (const ScriptableSettingsBackup& backup : m_backEnd.scriptableSettingsBackups(record))
+                objects.append(backup);
+    } else if (const auto* dock = std::get_if<ScriptableMiniDock>(&container)) {
+        if (key == dockItemsKey || key == foldersKey)
+            for (const ScriptableDockItem& item : m_backEnd.topLevelItems(dock->dockID))
+                if (key == dockItemsKey || item.isFolder)
+                    objects.append(item);
+    } else if (const auto* folder = std::get_if<ScriptableDockItem>(&container)) {
+        if (folder->isFolder && key == dockItemsKey)
+            for (const ScriptableDockItem& item : m_backEnd.childItems(*folder))
+                objects.append(item);
+    }
+    return objects;
+}
+
+QList<ScriptObject> ScriptObjectModel::evaluate(const ObjectReference& reference, CommandRecord* record) const
+{
+    if (reference.isApplication())
+        return {ScriptApplication {}};
+    QList<ScriptObject> containers;
+    if (reference.container)
+        containers = evaluate(*reference.container, record);
+    else
+        containers.append(ScriptApplication {});
+
+    QList<ScriptObject> found;
+    for (const ScriptObject& container : std::as_const(containers)) {
+        if (reference.form == ObjectReference::Form::property
+            || reference.form == ObjectReference::Form::relative)
+            continue;
+        const QList<ScriptObject> candidates = elements(container, reference.key, record);
+        const qsizetype count = candidates.size();
+        switch (reference.form) {
+        case ObjectReference::Form::index: {
+            const qint64 index = reference.data.integer;
+            const qint64 zeroBased = index > 0 ? index - 1 : count + index;
+            if (index != 0 && zeroBased >= 0 && zeroBased < count)
+                found.append(candidates[qsizetype(zeroBased)]);
+            break;
+        }
+        case ObjectReference::Form::name: {
+            const QString wanted = reference.data.text.normalized(QString::NormalizationForm_C);
+            for (const ScriptObject& candidate : candidates)
+                if (nameOf(candidate).normalized(QString::NormalizationForm_C) == wanted)
+                    found.append(candidate);
+            break;
+        }
+        case ObjectReference::Form::id:
+            if (reference.data.isText())
+                for (const ScriptObject& candidate : candidates)
+                    if (idOf(candidate) == reference.data.text)
+                        found.append(candidate);
+            break;
+        case ObjectReference::Form::every:
+            found.append(candidates);
+            break;
+        case ObjectReference::Form::range: {
+            const std::optional<qint64> first = wholeNumberOf(reference.data.list.value(0));
+            const std::optional<qint64> last = wholeNumberOf(reference.data.list.value(1));
+            if (!first || !last || count == 0)
+                break;
+            auto toZeroBased = [count](qint64 index) { return index > 0 ? index - 1 : count + index; };
+            qint64 from = toZeroBased(*first), to = toZeroBased(*last);
+            if (*first == 0 || *last == 0)
+                break;
+            if (from > to)
+                std::swap(from, to);
+            if (from < 0 || to >= count)
+                break;
+            for (qint64 i = from; i <= to; ++i)
+                found.append(candidates[qsizetype(i)]);
+            break;
+        }
+        case ObjectReference::Form::application:
+        case ObjectReference::Form::property:
+        case ObjectReference::Form::relative:
+            break;
+        }
+    }
+    return found;
+}
+
+std::optional<ObjectReference> ScriptObjectModel::specifier(const ScriptObject& object) const
+{
+    auto inApplication = [](const QString& key, const QString& id) {
+        return ObjectReference::make(ObjectReference::Form::id, key, ScriptValue::fromText(id));
+    };
+    if (std::holds_alternative<ScriptApplication>(object))
+        return ObjectReference::application();
+    if (const auto* dock = std::get_if<ScriptableMiniDock>(&object))
+        return inApplication(miniDocksKey, scriptIDText(dock->dockID));
+    if (const auto* backup = std::get_if<ScriptableSettingsBackup>(&object))
+        return inApplication(settingsBackupsKey, backup->backupID);
+    const auto& item = std::get<ScriptableDockItem>(object);
+    std::optional<ObjectReference> container;
+    if (!item.ancestorFolderIDs.isEmpty()) {
+        if (const std::optional<DockItem> folder
+            = m_backEnd.findItem(item.dockID, item.ancestorFolderIDs.last())) {
+            QList<QUuid> outer = item.ancestorFolderIDs;
+            outer.removeLast();
+            container = specifier(m_backEnd.makeScriptableDockItem(item.dockID, *folder, outer));
+            if (!container)
+                return std::nullopt;
+        }
+    }
+    if (!container) {
+        if (!m_backEnd.miniDockConfig(item.dockID))
+            return std::nullopt;
+        container = specifier(ScriptableMiniDock {item.dockID});
+    }
+    return ObjectReference::make(ObjectReference::Form::id, dockItemsKey,
+        ScriptValue::fromText(scriptIDText(item.itemID)),
+        std::make_shared<const ObjectReference>(*container));
+}
+
+ScriptValue ScriptObjectModel::valueOf(const ScriptObject& object) const
+{
+    if (std::optional<ObjectReference> reference = specifier(object))
+        return ScriptValue::fromReference(std::move(*reference));
+    return ScriptValue::missingValue();
+}
+
+Result<ScriptValue, ScriptError> ScriptObjectModel::property(
+    const ScriptObject& object, const QString& key) const
+{
+    if (key == QLatin1String("id") && !std::holds_alternative<ScriptApplication>(object))
+        return ScriptValue::fromText(idOf(object));
+    if (key == QLatin1String("name"))
+        return ScriptValue::fromText(nameOf(object));
+
+    if (const auto* dock = std::get_if<ScriptableMiniDock>(&object)) {
+        const std::optional<LumarelConfig> config = m_backEnd.miniDockConfig(dock->dockID);
+        const LumarelConfig empty;
+        const LumarelConfig& c = config ? *config : empty;
+        if (key == QLatin1String("enabled"))
+            return ScriptValue::fromBoolean(config && c.isEnabled);
+        if (key == QLatin1String("default")) {
+            const SettingsStore* store = m_backEnd.host().settingsStore();
+            return ScriptValue::fromBoolean(store && store->isUserDefaultMiniDock(dock->dockID));
+        }
+        if (key == QLatin1String("edge"))
+            return ScriptValue::fromText(config ? rawValue(c.edge) : QString());
+        if (key == QLatin1String("labelMode"))
+            return ScriptValue::fromText(!config                ? QString()
+                    : c.labelMode == DockLabelMode::hoverBubble ? QStringLiteral("Hover Bubble")
+                                                                : QStringLiteral("Always Show"));
+        if (key == QLatin1String("iconSize"))
+            return ScriptValue::fromInteger(config ? roundedHalfAway(c.iconSize) : 0);
+        if (key == QLatin1String("triggerThickness"))
+            return ScriptValue::fromInteger(config ? roundedHalfAway(c.triggerThickness) : 0);
+        if (key == QLatin1String("triggerDelay"))
+            return ScriptValue::fromReal(config ? c.triggerDelay : 0.0);
+        if (key == QLatin1String("autoHideDelay"))
+            return ScriptValue::fromReal(config ? c.autoHideDelay : 0.0);
+        if (key == QLatin1String("palette"))
+            return ScriptValue::fromBoolean(config && c.isPalette);
+        if (key == QLatin1String("accessibilityMode"))
+            return ScriptValue::fromBoolean(config && c.accessibilityMode);
+        if (key == QLatin1String("speakLabelsOnHover"))
+            return ScriptValue::fromBoolean(config && c.speakLabelsOnHover);
+    } else if (const auto* item = std::get_if<ScriptableDockItem>(&object)) {
+        const std::optional<DockItem> found = m_backEnd.findItem(*item);
+        if (key == QLatin1String("target"))
+            return ScriptValue::fromText(found ? found->target : QString());
+        if (key == QLatin1String("kind"))
+            return ScriptValue::fromText(found ? rawValue(found->kind) : QString());
+        if (key == QLatin1String("scriptingPosition")) {
+            const std::optional<LumarelConfig> dock = m_backEnd.miniDockConfig(item->dockID);
+            const std::optional<qint64> position
+                = dock ? ItemTreeEdits::oneBasedItemPosition(item->itemID, dock->items) : std::nullopt;
+            return ScriptValue::fromInteger(position.value_or(0));
+        }
+    } else if (const auto* backup = std::get_if<ScriptableSettingsBackup>(&object)) {
+        const std::optional<SettingsBackupInfo> info = m_backEnd.settingsBackupInfo(backup->backupID);
+        if (key == QLatin1String("reason"))
+            return ScriptValue::fromText(info ? info->reason : QString());
+        if (key == QLatin1String("protected"))
+            return ScriptValue::fromBoolean(info && info->isProtected);
+    }
+    return fail(noSuchProperty(key));
+}
+
+Result<void, ScriptError> ScriptObjectModel::setProperty(
+    const ScriptObject& object, const QString& key, const ScriptValue& value, CommandRecord& record)
+{
+    auto report = [](int number, const BackEndError& error) { return ScriptError {number, error.message}; };
+    using BackEndResult = AutomationBackEnd::BackEndResult<void>;
+    auto check = [&](int number, const BackEndResult& result) -> Result<void, ScriptError> {
+        if (!result)
+            return report(number, result.error());
+        return {};
+    };
+
+    if (const auto* dock = std::get_if<ScriptableMiniDock>(&object)) {
+        const QUuid& id = dock->dockID;
+        if (key == QLatin1String("name")) {
+            const std::optional<QString> text = textOf(value);
+            if (!text)
+                return ScriptError {miniDockSettingError,
+                    QStringLiteral("Set mini dock name failed because the name is not text.")};
+            return check(miniDockSettingError, m_backEnd.setMiniDockName(id, *text));
+        }
+        if (key == QLatin1String("palette")) {
+            const std::optional<bool> flag = booleanOf(value);
+            if (!flag)
+                return ScriptError {miniDockSettingError,
+                    QStringLiteral(
+                        "Mini dock palette mode could not be updated because the value was not boolean.")};
+            return check(miniDockSettingError, m_backEnd.setMiniDockPaletteMode(id, *flag, record));
+        }
+        if (key == QLatin1String("default")) {
+            const std::optional<bool> flag = booleanOf(value);
+            if (!flag)
+                return ScriptError {miniDockSettingError,
+                    QStringLiteral(
+                        "The default mini dock could not be changed because the value was not boolean.")};
+            return check(miniDockSettingError, m_backEnd.setMiniDockIsDefault(id, *flag));
+        }
+        if (key == QLatin1String("enabled") || key == QLatin1String("accessibilityMode")
+            || key == QLatin1String("speakLabelsOnHover")) {
+            const std::optional<bool> flag = booleanOf(value);
+            if (!flag)
+                return ScriptError {miniDockSettingError,
+                    QStringLiteral("Mini dock could not be updated because the value was not boolean.")};
+            SettingsStore* store = m_backEnd.host().settingsStore();
+            if (!store)
+                return ScriptError {miniDockSettingError,
+                    QStringLiteral("Mini dock could not be updated because SettingsStore is unavailable.")};
+            if (!m_backEnd.miniDockConfig(id))
+                return ScriptError {miniDockSettingError,
+                    QStringLiteral(
+                        "Mini dock could not be updated because the referenced UUID is no longer valid.")};
+            if (key == QLatin1String("enabled"))
+                store->setMiniDockEnabled(id, *flag);
+            else if (key == QLatin1String("accessibilityMode"))
+                store->setAccessibilityMode(id, *flag);
+            else
+                store->setSpeakLabelsOnHover(id, *flag);
+            return {};
+        }
+        if (key == QLatin1String("id")) {
+            const std::optional<QString> text = textOf(value);
+            const QUuid newID = text ? QUuid::fromString(text->trimmed()) : QUuid();
+            if (newID.isNull())
+                return ScriptError {1751, QStringLiteral("Mini-dock ID must be a valid UUID.")};
+            SettingsStore* store = m_backEnd.host().settingsStore();
+            if (!store)
+                return ScriptError {1752, QStringLiteral("SettingsStore is unavailable.")};
+            if (newID == id && m_backEnd.miniDockConfig(id))
+                return {};
+            if (!store->changeMiniDockID(id, newID))
+                return ScriptError {1752,
+                    QStringLiteral("The mini-dock ID is already in use or the mini dock no longer exists.")};
+            return {};
+        }
+        if (key == QLatin1String("edge") || key == QLatin1String("labelMode")) {
+            const int number = key == QLatin1String("edge") ? 1753 : 1754;
+            const QString text = textOf(value).value_or(QString());
+            return check(number,
+                key == QLatin1String("edge") ? m_backEnd.setMiniDockEdge(id, text)
+                                             : m_backEnd.setMiniDockLabelMode(id, text));
+        }
+        if (key == QLatin1String("iconSize") || key == QLatin1String("triggerThickness")) {
+            const bool icon = key == QLatin1String("iconSize");
+            const std::optional<qint64> whole = wholeNumberOf(value);
+            // A value that is no whole number is out of every range.
+            const qint64 points = whole.value_or(std::numeric_limits<qint64>::min());
+            return check(icon ? 1755 : 1756,
+                icon ? m_backEnd.setMiniDockIconSize(id, points)
+                     : m_backEnd.setMiniDockTriggerThickness(id, points));
+        }
+        if (key == QLatin1String("triggerDelay") || key == QLatin1String("autoHideDelay")) {
+            const bool trigger = key == QLatin1String("triggerDelay");
+            const double seconds = realOf(value).value_or(std::nan(""));
+            return check(trigger ? 1757 : 1758,
+                trigger ? m_backEnd.setMiniDockTriggerDelay(id, seconds)
+                        : m_backEnd.setMiniDockAutoHideDelay(id, seconds));
+        }
+    } else if (const auto* item = std::get_if<ScriptableDockItem>(&object)) {
+        if (key == QLatin1String("name") || key == QLatin1String("target")) {
+            const bool name = key == QLatin1String("name");
+            const int number = name ? 1731 : 1732;
+            const std::optional<QString> text = textOf(value);
+            if (!text)
+                return ScriptError {number, QStringLiteral("The value must be text.")};
+            return check(number,
+                name ? m_backEnd.setDockItemName(item->itemID, item->dockID, *text, record)
+                     : m_backEnd.setDockItemTarget(item->itemID, item->dockID, *text, record));
+        }
+        if (key == QLatin1String("scriptingPosition")) {
+            const Result<qint64, QString> position = parseScriptingPosition(value);
+            if (!position)
+                return ScriptError {1761, position.error()};
+            return check(1761, m_backEnd.setDockItemPosition(item->itemID, item->dockID, *position));
+        }
+    }
+    return noSuchProperty(key);
+}
+
+} // namespace lumarel

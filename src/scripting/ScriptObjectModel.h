@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/Result.h"
+#include "scripting/ScriptError.h"
+#include "scripting/ScriptValue.h"
+#include "scripting/ScriptableObjects.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace lumarel {
+
+class AutomationBackEnd;
+class CommandRecord;
+
+// The program itself as a scripting object.
+struct ScriptApplication
+{
+    bool operator==(const ScriptApplication&) const = default;
+};
+
+using ScriptObject
+    = std::variant<ScriptApplication, ScriptableMiniDock, ScriptableDockItem, ScriptableSettingsBackup>;
+
+// The objects scripts reach by reference: the application's Mini-Docks and settings backups, a
+// Mini-Dock's items and folders, a folder's items, and their properties. Everything is looked up in the
+// live settings at each call. Main thread only.
+class ScriptObjectModel
+{
+public:
+    explicit ScriptObjectModel(AutomationBackEnd& backEnd);
+
+    // The objects a reference names, in order; empty when it names none (a property reference names no
+    // object). `record` receives a failed backup listing.
+    QList<ScriptObject> evaluate(const ObjectReference& reference, CommandRecord* record = nullptr) const;
+    // How the object is handed to a script: by unique id inside its container. Nothing when the object
+    // (or, for an item, its Mini-Dock) is gone.
+    std::optional<ObjectReference> specifier(const ScriptObject& object) const;
+    // The object as a reference value, or missing value.
+    ScriptValue valueOf(const ScriptObject& object) const;
+
+    // A property's value; missing objects answer their fallback values. An unknown key fails.
+    Result<ScriptValue, ScriptError> property(const ScriptObject& object, const QString& key) const;
+    // Changes the property through the back end; its failure carries the property's error number.
+    Result<void, ScriptError> setProperty(
+        const ScriptObject& object, const QString& key, const ScriptValue& value, CommandRecord& record);
+
+    // The name that name references compare with.
+    QString nameOf(const ScriptObject& object) const;
+    QString idOf(const ScriptObject& object) const;
+
+    // Booleans as scripts send them: a boolean, or a number (0 false, anything else true).
+    static std::optional<bool> booleanOf(const ScriptValue& value);
+
+private:
+    QList<ScriptObject> elements(
+        const ScriptObject& container, const QString& key, CommandRecord* record) const;
+
+    AutomationBackEnd& m_backEnd;
+};
+
+} // namespace lumarel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "model/DockItem.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace lumarel {
+
+class SettingsStore;
+
+// What the scripting server uses of the running application. The application shell supplies it; tests
+// supply their own. Main thread only.
+class ScriptingHost
+{
+public:
+    // The outcome of an operation that records an entry of its own in the command history.
+    struct Outcome
+    {
+        bool success = false;
+        QString message;
+    };
+    struct Version
+    {
+        std::optional<QString> shortVersion;
+        std::optional<QString> build;
+    };
+
+    virtual ~ScriptingHost() = default;
+
+    // Whether launching has finished: until then the commands that need the application fail.
+    virtual bool isLaunched() const = 0;
+    // The one settings store; null once it has gone (while the program quits).
+    virtual SettingsStore* settingsStore() const = 0;
+
+    virtual void activateApplication() = 0;
+    // Whether the settings window's controller exists, and its operations (nothing without one).
+    virtual bool hasSettingsWindow() const = 0;
+    virtual void showSettingsWindow() = 0;
+    virtual void setStatusColumnVisible(bool visible) = 0;
+    // The show-all and hide-all operations of the panels; each records and completes an entry of its own.
+    virtual Outcome showMiniDocks() = 0;
+    virtual Outcome hideMiniDocks() = 0;
+    // Opens or runs the item as a click on it in a panel does.
+    virtual void openItem(const DockItem& item) = 0;
+
+    virtual Version version() const = 0;
+    // The helper's version as "short (build)", "Unknown" for a missing part, or "Unavailable".
+    virtual QString helperVersionDescription() const = 0;
+    // Whether a modal dialog is open: requests wait until it is closed.
+    virtual bool isModalDialogOpen() const = 0;
+};
+
+} // namespace lumarel
