@@ -131,8 +131,10 @@ public:
     }
 
     RunResult run(const QStringList& arguments);
+    std::optional<ScriptError> initializeOnly();
 
 private:
+    void initialize();
     // steps
     void tick(const Node& n)
     {
@@ -237,19 +239,43 @@ private:
     std::int64_t m_instructions = 0;
 };
 
+void Interpreter::initialize()
+{
+    if (m_state.initialized)
+        return;
+    m_state.globals.assign(m_program.globals.size(), Value());
+    std::vector<Value> frame(1);
+    m_frame = frame.data();
+    const auto& preset = m_services.initialProperties;
+    for (std::size_t i = 0; i < m_program.properties.size(); ++i) {
+        // A compiled script starts from the values it was saved with.
+        m_state.globals[i] = i < preset.size() && preset[i] ? preset[i]->deepCopy()
+                                                            : evalValue(*m_program.properties[i].initializer);
+    }
+    m_frame = nullptr;
+    m_state.initialized = true;
+}
+
+std::optional<ScriptError> Interpreter::initializeOnly()
+{
+    try {
+        initialize();
+    } catch (const ScriptException& e) {
+        return e.error();
+    } catch (const RunStopped& stop) {
+        return stop.error;
+    } catch (const std::bad_alloc&) {
+        return makeError(errors::outOfMemory, QStringLiteral("Out of memory."));
+    }
+    return std::nullopt;
+}
+
 RunResult Interpreter::run(const QStringList& arguments)
 {
     RunResult result;
     try {
         try {
-            if (!m_state.initialized) {
-                m_state.globals.assign(m_program.globals.size(), Value());
-                std::vector<Value> frame(1);
-                m_frame = frame.data();
-                for (std::size_t i = 0; i < m_program.properties.size(); ++i)
-                    m_state.globals[i] = evalValue(*m_program.properties[i].initializer);
-                m_state.initialized = true;
-            }
+            initialize();
             const Handler& run = m_program.handlers[std::size_t(m_program.runHandler)];
             std::vector<Value> args;
             if (!run.parameters.empty()) {
@@ -860,6 +886,14 @@ Value Interpreter::pathTo(const Node& n)
         if (m_services.originPath.isEmpty())
             fail(cantGetError(QStringLiteral("path to me"), n.range));
         return Value::alias(m_services.originPath);
+    }
+    if (what == QLatin1String("resource")) {
+        const QString name = asText(evalValue(*n.kids[0]), n.kids[0]->range);
+        const QString path = m_services.resourceFolder + QLatin1Char('/') + name;
+        if (m_services.resourceFolder.isEmpty() || name.isEmpty() || !QFileInfo::exists(path))
+            fail(makeError(-192, QStringLiteral("A resource wasn’t found."), n.range));
+        return Value::alias(
+            QFileInfo(path).isDir() && !path.endsWith(QLatin1Char('/')) ? path + QLatin1Char('/') : path);
     }
     auto folder = [](const QString& path) {
         return Value::alias(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
@@ -1800,6 +1834,13 @@ RunResult runProgram(
 {
     Interpreter interpreter(program, state, services);
     return interpreter.run(arguments);
+}
+
+std::optional<ScriptError> initializeProperties(
+    const Program& program, ScriptState& state, const RuntimeServices& services)
+{
+    Interpreter interpreter(program, state, services);
+    return interpreter.initializeOnly();
 }
 
 } // namespace lumarel::osa::internal

@@ -1552,6 +1552,12 @@ NodePtr Parser::parseWord(bool allowOf)
             take();
             words.append(QStringLiteral("me"));
         }
+        if (words == QStringList {QStringLiteral("resource")}) {
+            n->kids.push_back(parseExpression());
+            finish(*n, start);
+            n->name = words.first();
+            return n;
+        }
         if (words.isEmpty())
             expected(QStringLiteral("“me” or a folder"));
         n->name = words.join(QLatin1Char(' '));
