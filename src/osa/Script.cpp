@@ -230,6 +230,7 @@ internal::RuntimeServices Script::runtimeServices()
     for (const auto& saved : d->savedProperties)
         services.initialProperties.push_back(saved.second);
     services.applications = d->environment.applications;
+    services.dialogs = d->environment.dialogs;
     services.cancelled = &d->cancelled;
     services.originPath = d->originPath;
     services.limits = d->limits;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "osa/ApplicationAdapter.h"
+#include "osa/Dialogs.h"
 #include "osa/ScriptError.h"
 #include "osa/Value.h"
 
@@ -45,6 +46,8 @@ struct ScriptEnvironment
     { }
     const ApplicationRegistry* applications;
     std::function<bool(const QString& name)> libraryExists; // none: every `use script` fails
+    // Shows dialogs; none where there is no display, and then every user interaction fails.
+    DialogHook dialogs;
 };
 
 // How a run ended: a value (absent when the script returned nothing) or an error.

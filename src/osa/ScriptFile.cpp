@@ -149,6 +149,7 @@ bool storable(const Value& v, int depth)
     case ValueClass::Nothing:
     case ValueClass::Reference:
     case ValueClass::Script:
+    case ValueClass::Date:
         return false;
     default:
         return true;

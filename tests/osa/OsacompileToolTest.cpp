@@ -99,7 +99,8 @@ TEST(OsacompileTool, ACompileErrorIsReportedAndLeavesTheOutputAlone)
     const QString sourcePath = dir.filePath(QStringLiteral("Broken.applescript"));
     const QString source = QStringLiteral("set x to \"unfinished");
     writeFile(sourcePath, source.toUtf8());
-    Script probe(ScriptEnvironment(ApplicationRegistry()), source);
+    const ApplicationRegistry noApps;
+    Script probe(ScriptEnvironment(noApps), source);
     const std::optional<ScriptError> expected = probe.compile();
     ASSERT_TRUE(expected.has_value());
 

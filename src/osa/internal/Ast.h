@@ -42,7 +42,8 @@ enum class Op : std::uint8_t
     TextItemDelimiters,
     ProgressProperty, // aux: which
     CurrentApplication,
-    // statements
+    Addition, // a scripting addition `name`; kids: values, `labels` their labels (empty for the direct one)
+              // statements
     Block, // kids: statements
     ExprStatement, // kids[0]
     Set, // kids[0] target, kids[1] value

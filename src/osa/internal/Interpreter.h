@@ -16,6 +16,7 @@ struct RuntimeServices
     const std::atomic<bool>* cancelled = nullptr;
     std::function<void(double seconds)> delay; // returns early when the run is cancelled
     std::function<void(const Value&)> log;
+    DialogHook dialogs;
     std::function<Progress()> progress;
     std::function<void(const Progress&)> setProgress; // also calls the script's hook
     QString originPath;
