@@ -7,6 +7,8 @@
 #include "osa/Script.h"
 #include "osa/ScriptFile.h"
 
+#include <QCryptographicHash>
+
 using namespace lumarel::osa;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -14,10 +16,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+namespace {
+
+void readOne(const QByteArray& bytes)
 {
     static const ApplicationRegistry applications;
-    const QByteArray bytes = lumarel::fuzz::bytesOf(data, size);
     QString problem;
     const std::optional<CompiledScript> compiled = readCompiledScript(bytes, &problem);
     lumarel::fuzz::require(compiled.has_value() || !problem.isEmpty());
@@ -27,6 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (script) {
         lumarel::fuzz::require(compiled.has_value());
         lumarel::fuzz::require(script->isCompiled());
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes = lumarel::fuzz::bytesOf(data, size);
+    readOne(bytes);
+    // The digest stops almost every change at the door; signed again, the changes reach the parts behind it.
+    if (bytes.size() > 32) {
+        QByteArray body = bytes.chopped(32);
+        readOne(body + QCryptographicHash::hash(body, QCryptographicHash::Sha256));
     }
     return 0;
 }

@@ -641,6 +641,20 @@ NodePtr Parser::parseStatement()
         s->kids.push_back(std::move(n));
         return s;
     }
+    // The terminal's `do script "…"`: two words, one command.
+    if (m_tellApplication > 0 && isWords({"do", "script"}) && startsExpression(2)) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Command;
+        n->name = QStringLiteral("do script");
+        m_p += 2;
+        n->kids.push_back(parseExpression());
+        finish(*n, start);
+        auto s = std::make_unique<Node>();
+        s->op = Op::ExprStatement;
+        s->range = n->range;
+        s->kids.push_back(std::move(n));
+        return s;
+    }
     // Inside an application's tell block, `word expression` is a command with a direct parameter.
     if (m_tellApplication > 0 && cur().kind == TokenKind::Word && !reservedWords().contains(cur().text)
         && !classNames().contains(cur().text) && startsExpression(1) && !additionHere()) {

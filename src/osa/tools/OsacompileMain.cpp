@@ -2,6 +2,7 @@
 // script bundle or an applet, by OUT's extension. A compile error is reported as
 // "[FILE:]start:end: script error: MESSAGE (NUMBER)" with exit status 1, and OUT is left as it was.
 
+#include "ToolServices.h"
 #include "osa/Script.h"
 #include "osa/ScriptFile.h"
 
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
         return usage();
 
     ApplicationRegistry applications;
+    registerStandardAdapters(applications, desktopAdapterServices());
     ScriptEnvironment environment(applications);
     std::unique_ptr<Script> script;
     QString prefix;

@@ -1,6 +1,7 @@
 // lumarel-osascript: runs a script given as a file, as -e lines or on standard input, prints its result and
 // reports errors as "[FILE:]start:end: execution error: MESSAGE (NUMBER)".
 
+#include "ToolServices.h"
 #include "WidgetDialogs.h"
 #include "osa/Rendering.h"
 #include "osa/Script.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv)
     }
 
     ApplicationRegistry applications;
+    registerStandardAdapters(applications, desktopAdapterServices());
     ScriptEnvironment environment(applications);
     // Dialogs need a display; without one every user interaction fails as it should.
     std::unique_ptr<QApplication> gui;
