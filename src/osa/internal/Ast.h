@@ -42,6 +42,7 @@ enum class Op : std::uint8_t
     TextItemDelimiters,
     ProgressProperty, // aux: which
     CurrentApplication,
+    BridgeCall, // a bridged method: kids[0] receiver, kids[1..] arguments, `name` the selector
     Addition, // a scripting addition `name`; kids: values, `labels` their labels (empty for the direct one)
               // statements
     Block, // kids: statements

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
@@ -261,6 +262,7 @@ private:
     void setProgressProperty(int which, const Value& v, const SourceRange& range);
     Value pathTo(const Node& n);
     Value addition(const Node& n);
+    Value bridgeCall(const Node& n);
     Value doShellScript(const QString& command, bool alterLineEndings, const Node& n);
     Value readFile(const Node& n, const std::map<QString, Value>& params);
     Value writeFile(const Node& n, const std::map<QString, Value>& params);
@@ -922,6 +924,8 @@ Value Interpreter::eval(const Node& n)
         return Value::constant(QStringLiteral("current application"));
     case Op::Addition:
         return addition(n);
+    case Op::BridgeCall:
+        return bridgeCall(n);
     default:
         fail(makeError(errors::general, QStringLiteral("An error has occurred."), n.range));
     }
@@ -1758,6 +1762,19 @@ Value Interpreter::property(const Node& n)
 Value Interpreter::propertyOf(const Value& container, const QString& name, const Node& n)
 {
     const QString lower = name.toLower();
+    // The few bridged classes and constants scripts use: current application's NSString, …
+    if (container.kind() == ValueClass::Constant
+        && container.string() == QLatin1String("current application")) {
+        static const std::pair<const char*, const char*> classes[]
+            = {{"nsstring", "NSString"}, {"nsfont", "NSFont"}, {"nsfilemanager", "NSFileManager"}};
+        for (const auto& [key, spelled] : classes) {
+            if (lower == QLatin1String(key))
+                return Value::constant(QStringLiteral("current application's ") + QLatin1String(spelled));
+        }
+        if (lower == QLatin1String("nsutf8stringencoding"))
+            return Value::integer(4);
+        fail(doesNotUnderstandError(name, n.range));
+    }
     if (container.kind() == ValueClass::Reference) {
         Value ref = referenceWith(container, {ObjectSpecifier::PartKind::Property, name, Value()});
         return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier());
@@ -2262,6 +2279,70 @@ Value Interpreter::userInteraction(const Node& n, const std::map<QString, Value>
     if (request.givingUpAfter > 0)
         fields.emplace_back(QStringLiteral("gave up"), Value::boolean(reply.gaveUp));
     return Value::record(std::move(fields));
+}
+
+Value Interpreter::bridgeCall(const Node& n)
+{
+    const Value receiver = evalValue(*n.kids[0]);
+    std::vector<Value> args;
+    for (std::size_t i = 1; i < n.kids.size(); ++i)
+        args.push_back(evalValue(*n.kids[i]));
+    const QString& selector = n.name;
+    auto is = [&](const char* object) {
+        return receiver.kind() == ValueClass::Constant && receiver.string() == QLatin1String(object);
+    };
+    auto textArg = [&](std::size_t i) { return asText(args[i], n.kids[i + 1]->range); };
+    // Only UTF-8 (4) is spoken here.
+    auto utf8 = [&](std::size_t i) { return args[i].isNumber() && args[i].realValue() == 4; };
+    if (is("current application") && selector == QLatin1String("NSTemporaryDirectory") && args.empty())
+        return Value::text(QDir::tempPath() + QLatin1Char('/'));
+    if (is("current application's NSString")) {
+        if (selector == QLatin1String("stringWithString:"))
+            return Value::text(textArg(0));
+        if (selector == QLatin1String("stringWithContentsOfFile:encoding:error:")) {
+            QFile file(textArg(0));
+            if (!utf8(1) || !file.open(QIODevice::ReadOnly))
+                return Value::missing();
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            const QString text = decoder.decode(file.readAll());
+            return decoder.hasError() ? Value::missing() : Value::text(text);
+        }
+    }
+    if (is("current application's NSFont") && selector == QLatin1String("systemFontSize") && args.empty())
+        return Value::real(13.0);
+    if (is("current application's NSFileManager") && selector == QLatin1String("defaultManager")
+        && args.empty())
+        return Value::constant(QStringLiteral("current application's NSFileManager's defaultManager()"));
+    if (is("current application's NSFileManager's defaultManager()")) {
+        if (selector == QLatin1String("fileExistsAtPath:"))
+            return Value::boolean(QFileInfo::exists(textArg(0)));
+        if (selector == QLatin1String("removeItemAtPath:error:")) {
+            const QString path = textArg(0);
+            const QFileInfo info(path);
+            if (!info.exists() && !info.isSymLink())
+                return Value::boolean(false);
+            return Value::boolean(
+                info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path));
+        }
+    }
+    if (receiver.kind() == ValueClass::Text) {
+        if (selector == QLatin1String("uppercaseString") && args.empty())
+            return Value::text(receiver.string().toUpper());
+        if (selector == QLatin1String("writeToFile:atomically:encoding:error:")) {
+            if (!utf8(2))
+                return Value::boolean(false);
+            const QByteArray bytes = receiver.string().toUtf8();
+            if (asBoolean(args[1], n.kids[2]->range)) {
+                QSaveFile file(textArg(0));
+                return Value::boolean(
+                    file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit());
+            }
+            QFile file(textArg(0));
+            return Value::boolean(
+                file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+        }
+    }
+    fail(doesNotUnderstandError(selector, n.range));
 }
 
 } // namespace

@@ -277,6 +277,7 @@ private:
     NodePtr parsePrimary(bool allowOf = true);
     NodePtr attachTo(NodePtr inner, NodePtr container, qsizetype start);
     NodePtr parseWord(bool allowOf);
+    NodePtr parseBridgeCall(NodePtr receiver, qsizetype start);
     // The addition whose name starts at the current token, or none.
     const AdditionSpec* additionHere() const;
     bool wordsHere(const QStringList& words, std::size_t k = 0) const;
@@ -1245,11 +1246,48 @@ NodePtr Parser::parsePostfix()
     auto left = parsePrimary();
     while (cur().kind == TokenKind::Possessive) {
         take();
+        // Bridged methods: x's name(), x's part:value part:value…
+        const bool word = cur().kind == TokenKind::Word || cur().kind == TokenKind::PipedWord;
+        if (word && left->op != Op::Me && (isSymbol(":", 1) || isSymbol("(", 1))) {
+            left = parseBridgeCall(std::move(left), start);
+            continue;
+        }
         // x's property, x's item 2
         auto inner = parsePrimary(false);
         left = attachTo(std::move(inner), std::move(left), start);
     }
     return left;
+}
+
+NodePtr Parser::parseBridgeCall(NodePtr receiver, qsizetype start)
+{
+    auto n = std::make_unique<Node>();
+    n->op = Op::BridgeCall;
+    n->kids.push_back(std::move(receiver));
+    auto spelled = [](const Token& t) { return t.kind == TokenKind::Word ? t.spelling : t.text; };
+    if (isSymbol("(", 1)) {
+        n->name = spelled(take());
+        take();
+        skipNewlines();
+        if (!acceptSymbol(")")) {
+            for (;;) {
+                n->kids.push_back(parseExpression());
+                skipNewlines();
+                if (acceptSymbol(")"))
+                    break;
+                expectSymbol(",");
+            }
+        }
+    } else {
+        // The selector is the parts with their colons: writeToFile:atomically:encoding:error:
+        while ((cur().kind == TokenKind::Word || cur().kind == TokenKind::PipedWord) && isSymbol(":", 1)) {
+            n->name += spelled(take()) + QLatin1Char(':');
+            take();
+            n->kids.push_back(parseExpression());
+        }
+    }
+    finish(*n, start);
+    return n;
 }
 
 NodePtr Parser::attachTo(NodePtr inner, NodePtr container, qsizetype start)
