@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -41,13 +42,18 @@ public:
 class ApplicationRegistry
 {
 public:
+    // Finds applications no adapter was added for (installed ones); none when there is no such application.
+    using Fallback = std::function<std::shared_ptr<ApplicationAdapter>(const QString& nameOrId, bool byId)>;
+
     void add(std::shared_ptr<ApplicationAdapter> adapter);
+    void setFallback(Fallback fallback);
     std::shared_ptr<ApplicationAdapter> byName(const QString& name) const;
     std::shared_ptr<ApplicationAdapter> byId(const QString& bundleIdentifier) const;
     std::shared_ptr<ApplicationAdapter> find(const ObjectSpecifier& specifier) const;
 
 private:
     std::vector<std::shared_ptr<ApplicationAdapter>> m_adapters;
+    Fallback m_fallback;
 };
 
 } // namespace lumarel::osa

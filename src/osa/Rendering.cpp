@@ -1,5 +1,7 @@
 #include "osa/Rendering.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -13,7 +15,10 @@ constexpr int maxRenderDepth = 2000;
 bool isPlainLabel(const QString& label)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return plain.match(label).hasMatch();
+    // The labels of the dialogs' results are terms of the language, written without bars.
+    static const QStringList terms
+        = {QStringLiteral("button returned"), QStringLiteral("text returned"), QStringLiteral("gave up")};
+    return plain.match(label).hasMatch() || terms.contains(label);
 }
 
 QString specifierText(const ObjectSpecifier& spec)
@@ -104,6 +109,9 @@ void appendSource(QString& out, const Value& v, int depth)
     case ValueClass::Reference:
         out += specifierText(*v.specifier());
         break;
+    case ValueClass::Date:
+        out += QStringLiteral("date ") + quotedText(dateText(v.realValue()));
+        break;
     case ValueClass::Script:
         out += QStringLiteral("«script»");
         break;
@@ -175,6 +183,9 @@ void appendDescriptor(QString& out, const Value& v, int depth)
     case ValueClass::Reference:
         out += QStringLiteral("'obj '(") + specifierText(*v.specifier()) + QLatin1Char(')');
         break;
+    case ValueClass::Date:
+        out += QStringLiteral("'ldt '(") + quotedText(dateText(v.realValue())) + QLatin1Char(')');
+        break;
     case ValueClass::Script:
         out += QStringLiteral("'scpt'()");
         break;
@@ -217,6 +228,9 @@ void appendReadable(QString& out, const Value& v, int depth)
         break;
     case ValueClass::Alias:
         out += QStringLiteral("alias ") + v.string();
+        break;
+    case ValueClass::Date:
+        out += QStringLiteral("date ") + dateText(v.realValue());
         break;
     default:
         appendSource(out, v, depth);
@@ -264,6 +278,12 @@ QString formatReal(double value)
     if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
         text += QStringLiteral(".0");
     return text;
+}
+
+QString dateText(double secondsSinceEpoch)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSinceEpoch * 1000)));
+    return QLocale::c().toString(local, QStringLiteral("dddd, d MMMM yyyy 'at' HH:mm:ss"));
 }
 
 QString sourceText(const Value& value)

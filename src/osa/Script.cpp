@@ -1,11 +1,12 @@
 #include "osa/Script.h"
 
+#include "osa/ScriptFile.h"
 #include "osa/internal/Compiler.h"
 #include "osa/internal/Interpreter.h"
 #include "osa/internal/Parser.h"
 
 #include <QFile>
-#include <QStringDecoder>
+#include <QFileInfo>
 
 #include <condition_variable>
 #include <mutex>
@@ -20,6 +21,9 @@ struct Script::Impl
     ScriptEnvironment environment;
     QString source;
     QString originPath;
+    QString resourceFolder;
+    bool runOnly = false;
+    std::vector<std::pair<QString, std::optional<Value>>> savedProperties;
     ScriptLimits limits;
     std::function<void(const Value&)> logHook;
     std::function<void(const Progress&)> progressHook;
@@ -43,29 +47,111 @@ Script::~Script() = default;
 std::unique_ptr<Script> Script::fromFile(
     ScriptEnvironment environment, const QString& path, ScriptError* error)
 {
-    QFile file(path);
-    if (!file.exists()) {
+    auto fail = [error](ScriptError e) -> std::unique_ptr<Script> {
         if (error)
-            *error = makeError(errors::fileNotFound, QStringLiteral("File %1 wasn’t found.").arg(path));
+            *error = std::move(e);
+        return nullptr;
+    };
+    const ScriptFileKind kind = scriptFileKind(path);
+    const bool bundle = kind == ScriptFileKind::Bundle || kind == ScriptFileKind::Applet;
+    if (bundle && !QFileInfo(path).isDir())
+        return fail(makeError(errors::general, QStringLiteral("%1 is not a script bundle.").arg(path)));
+    const QString filePath = bundle ? bundleMainScriptPath(path) : path;
+    QFile file(filePath);
+    if (!file.exists())
+        return fail(makeError(errors::fileNotFound, QStringLiteral("File %1 wasn’t found.").arg(filePath)));
+    if (QFileInfo(filePath).isDir() || !file.open(QIODevice::ReadOnly))
+        return fail(makeError(-54, QStringLiteral("File %1 could not be read.").arg(filePath)));
+    if (file.size() > maxScriptFileBytes)
+        return fail(makeError(
+            errors::general, QStringLiteral("The file %1 is too large for a script.").arg(filePath)));
+    const QByteArray bytes = file.read(maxScriptFileBytes + 1);
+    std::unique_ptr<Script> script;
+    if (looksCompiled(bytes) || kind != ScriptFileKind::Text) {
+        script = fromCompiled(std::move(environment), bytes, path, error);
+    } else {
+        std::optional<QString> text = decodeScriptText(bytes);
+        if (!text)
+            return fail(
+                makeError(errors::general, QStringLiteral("The file %1 is not a script text.").arg(path)));
+        script = std::make_unique<Script>(std::move(environment), std::move(*text), path);
+    }
+    if (script && bundle)
+        script->setResourceFolder(bundleResourcesPath(path));
+    return script;
+}
+
+std::unique_ptr<Script> Script::fromCompiled(
+    ScriptEnvironment environment, const QByteArray& bytes, QString originPath, ScriptError* error)
+{
+    QString problem;
+    std::optional<CompiledScript> compiled = readCompiledScript(bytes, &problem);
+    if (!compiled) {
+        if (error) {
+            *error = makeError(errors::general,
+                originPath.isEmpty() ? problem : QStringLiteral("%1: %2").arg(originPath, problem));
+        }
         return nullptr;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    auto script = std::make_unique<Script>(std::move(environment),
+        compiled->runOnly ? compiled->compiledText : compiled->source, std::move(originPath));
+    script->d->runOnly = compiled->runOnly;
+    script->d->savedProperties = std::move(compiled->properties);
+    if (std::optional<ScriptError> e = script->compile()) {
         if (error)
-            *error = makeError(-54, QStringLiteral("File %1 could not be read.").arg(path));
+            *error = std::move(*e);
         return nullptr;
     }
-    const QByteArray bytes = file.readAll();
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
+    // The saved values must belong to the properties the script declares.
+    const auto& declared = script->d->program->properties;
+    const auto& saved = script->d->savedProperties;
+    bool matches = declared.size() == saved.size();
+    for (std::size_t i = 0; matches && i < saved.size(); ++i)
+        matches = declared[i].name == saved[i].first;
+    if (!matches) {
         if (error)
-            *error
-                = makeError(errors::general, QStringLiteral("The file %1 is not a script text.").arg(path));
+            *error = makeError(errors::general, QStringLiteral("The compiled script is damaged."));
         return nullptr;
     }
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return std::make_unique<Script>(std::move(environment), std::move(text), path);
+    return script;
+}
+
+std::optional<QByteArray> Script::compiledBytes(bool runOnly, ScriptError* error)
+{
+    if (!d->program) {
+        if (std::optional<ScriptError> e = compile()) {
+            if (error)
+                *error = std::move(*e);
+            return std::nullopt;
+        }
+    }
+    if (d->runOnly && !runOnly) {
+        if (error)
+            *error = makeError(
+                errors::general, QStringLiteral("A run-only script can’t be saved with its source."));
+        return std::nullopt;
+    }
+    internal::ScriptState state;
+    internal::RuntimeServices services = runtimeServices();
+    if (std::optional<ScriptError> e = internal::initializeProperties(*d->program, state, services)) {
+        if (error)
+            *error = std::move(*e);
+        return std::nullopt;
+    }
+    std::vector<std::pair<QString, std::optional<Value>>> properties;
+    for (std::size_t i = 0; i < d->program->properties.size(); ++i)
+        properties.emplace_back(d->program->properties[i].name, state.globals[i]);
+    return writeCompiledScript(d->source, runOnly, properties);
+}
+
+bool Script::isRunOnly() const
+{
+    return d->runOnly;
+}
+
+void Script::setResourceFolder(const QString& folder)
+{
+    d->resourceFolder = folder;
 }
 
 const QString& Script::source() const
@@ -133,8 +219,18 @@ RunResult Script::execute(const QStringList& arguments)
         }
     }
     d->cancelled.store(false);
+    const internal::RuntimeServices services = runtimeServices();
+    return internal::runProgram(*d->program, d->state, services, arguments);
+}
+
+internal::RuntimeServices Script::runtimeServices()
+{
     internal::RuntimeServices services;
+    services.resourceFolder = d->resourceFolder;
+    for (const auto& saved : d->savedProperties)
+        services.initialProperties.push_back(saved.second);
     services.applications = d->environment.applications;
+    services.dialogs = d->environment.dialogs;
     services.cancelled = &d->cancelled;
     services.originPath = d->originPath;
     services.limits = d->limits;
@@ -160,7 +256,7 @@ RunResult Script::execute(const QStringList& arguments)
         if (impl->progressHook)
             impl->progressHook(p);
     };
-    return internal::runProgram(*d->program, d->state, services, arguments);
+    return services;
 }
 
 void Script::cancel()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "osa/ApplicationAdapter.h"
+#include "osa/Dialogs.h"
 #include "osa/ScriptError.h"
 #include "osa/Value.h"
 
@@ -12,6 +13,10 @@
 #include <optional>
 
 namespace lumarel::osa {
+
+namespace internal {
+struct RuntimeServices;
+}
 
 // The script's built-in progress properties.
 struct Progress
@@ -41,6 +46,8 @@ struct ScriptEnvironment
     { }
     const ApplicationRegistry* applications;
     std::function<bool(const QString& name)> libraryExists; // none: every `use script` fails
+    // Shows dialogs; none where there is no display, and then every user interaction fails.
+    DialogHook dialogs;
 };
 
 // How a run ended: a value (absent when the script returned nothing) or an error.
@@ -64,12 +71,25 @@ public:
     Script(const Script&) = delete;
     Script& operator=(const Script&) = delete;
 
-    // Reads a UTF-8 script file; fails with -43 when it does not exist and -2700 when it is not text.
+    // Reads a script file of any kind: text, compiled (.scpt), bundle (.scptd) or applet (.app); `path to me`
+    // is the path given. Fails with -43 when it does not exist, -54 when it can't be read and -2700 when it
+    // is neither text nor a compiled script that checks out (a compiled one is compiled here already).
     static std::unique_ptr<Script> fromFile(
         ScriptEnvironment environment, const QString& path, ScriptError* error);
+    // A compiled script's bytes; nothing of a file that does not check out is compiled or run.
+    static std::unique_ptr<Script> fromCompiled(
+        ScriptEnvironment environment, const QByteArray& bytes, QString originPath, ScriptError* error);
+
+    // The bytes of the compiled script file: compiles when needed and computes the properties' initial
+    // values (as a run would, without running anything else).
+    std::optional<QByteArray> compiledBytes(bool runOnly, ScriptError* error);
+    bool isRunOnly() const;
 
     const QString& source() const;
     const QString& originPath() const;
+
+    // Where `path to resource` looks: a bundle's Contents/Resources.
+    void setResourceFolder(const QString& folder);
 
     void setLimits(const ScriptLimits& limits);
     // Called with each value the script logs (`log x`).
@@ -88,6 +108,7 @@ public:
     void setProgress(const Progress& progress);
 
 private:
+    internal::RuntimeServices runtimeServices();
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -93,6 +93,14 @@ Value Value::file(QString posixPath)
     return r;
 }
 
+Value Value::date(double secondsSinceEpoch)
+{
+    Value r;
+    r.m_kind = ValueClass::Date;
+    r.m_real = secondsSinceEpoch;
+    return r;
+}
+
 Value Value::alias(QString posixPath)
 {
     Value r;

@@ -30,6 +30,7 @@ enum class ValueClass
     Constant, // an enumeration or constant word: `ask`, `yes`, …
     Reference, // an object of an application or of the script
     Script, // the script itself (`me`)
+    Date, // seconds since 1970 (UTC) in `realValue()`
 };
 
 using List = std::vector<Value>;
@@ -54,6 +55,7 @@ public:
     static Value constant(QString name);
     static Value reference(std::shared_ptr<const ObjectSpecifier> specifier);
     static Value script();
+    static Value date(double secondsSinceEpoch);
 
     ValueClass kind() const { return m_kind; }
     bool isNothing() const { return m_kind == ValueClass::Nothing; }

@@ -109,7 +109,7 @@ TEST(ScriptComponent, FileErrors)
     const QString binary = dir.filePath(QStringLiteral("binary.applescript"));
     QFile file(binary);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("\xff\xfe\x00\x80 not text", 14));
+    file.write(QByteArray("\x7f\x45LF\x02\x00\x00 not text", 16));
     file.close();
     EXPECT_FALSE(Script::fromFile(environmentWith(applications), binary, &error));
     EXPECT_EQ(error.number, -2700);

@@ -42,7 +42,9 @@ enum class Op : std::uint8_t
     TextItemDelimiters,
     ProgressProperty, // aux: which
     CurrentApplication,
-    // statements
+    BridgeCall, // a bridged method: kids[0] receiver, kids[1..] arguments, `name` the selector
+    Addition, // a scripting addition `name`; kids: values, `labels` their labels (empty for the direct one)
+              // statements
     Block, // kids: statements
     ExprStatement, // kids[0]
     Set, // kids[0] target, kids[1] value

@@ -2,11 +2,19 @@
 
 #include "osa/Rendering.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTextBoundaryFinder>
+
+#include <map>
 
 #include <cmath>
 
@@ -17,6 +25,35 @@ namespace {
 constexpr std::int64_t maxInteger = 536870911;
 
 // Errors that end the run whatever the script does: a try block cannot catch them.
+// The parts of a date a script can ask for: `year of d`, `time string of d`, …
+std::optional<Value> dateProperty(double secondsSinceEpoch, const QString& name)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(secondsSinceEpoch * 1000)));
+    const QDate date = local.date();
+    const QTime time = local.time();
+    if (name == QLatin1String("year"))
+        return Value::integer(date.year());
+    if (name == QLatin1String("month"))
+        return Value::constant(QLocale::c().monthName(date.month()));
+    if (name == QLatin1String("day"))
+        return Value::integer(date.day());
+    if (name == QLatin1String("weekday"))
+        return Value::constant(QLocale::c().dayName(date.dayOfWeek()));
+    if (name == QLatin1String("hours"))
+        return Value::integer(time.hour());
+    if (name == QLatin1String("minutes"))
+        return Value::integer(time.minute());
+    if (name == QLatin1String("seconds"))
+        return Value::integer(time.second());
+    if (name == QLatin1String("time"))
+        return Value::integer(time.msecsSinceStartOfDay() / 1000);
+    if (name == QLatin1String("date string"))
+        return Value::text(QLocale::c().toString(date, QStringLiteral("dddd, d MMMM yyyy")));
+    if (name == QLatin1String("time string"))
+        return Value::text(QLocale::c().toString(time, QStringLiteral("HH:mm:ss")));
+    return std::nullopt;
+}
+
 struct RunStopped
 {
     ScriptError error;
@@ -69,6 +106,8 @@ QString className(const Value& v)
         return QStringLiteral("reference");
     case ValueClass::Script:
         return QStringLiteral("script");
+    case ValueClass::Date:
+        return QStringLiteral("date");
     case ValueClass::Nothing:
         break;
     }
@@ -131,8 +170,10 @@ public:
     }
 
     RunResult run(const QStringList& arguments);
+    std::optional<ScriptError> initializeOnly();
 
 private:
+    void initialize();
     // steps
     void tick(const Node& n)
     {
@@ -220,6 +261,14 @@ private:
     void raiseError(const Node& n);
     void setProgressProperty(int which, const Value& v, const SourceRange& range);
     Value pathTo(const Node& n);
+    Value addition(const Node& n);
+    Value bridgeCall(const Node& n);
+    Value doShellScript(const QString& command, bool alterLineEndings, const Node& n);
+    Value readFile(const Node& n, const std::map<QString, Value>& params);
+    Value writeFile(const Node& n, const std::map<QString, Value>& params);
+    Value randomNumber(const Node& n, const std::map<QString, Value>& params);
+    Value userInteraction(const Node& n, const std::map<QString, Value>& params);
+    QString filePath(const Value& v, const SourceRange& range);
     void delay(const Node& n);
 
     const Program& m_program;
@@ -235,21 +284,46 @@ private:
     double m_timeout = 120;
     int m_callDepth = 0;
     std::int64_t m_instructions = 0;
+    std::optional<QRandomGenerator> m_seeded;
 };
+
+void Interpreter::initialize()
+{
+    if (m_state.initialized)
+        return;
+    m_state.globals.assign(m_program.globals.size(), Value());
+    std::vector<Value> frame(1);
+    m_frame = frame.data();
+    const auto& preset = m_services.initialProperties;
+    for (std::size_t i = 0; i < m_program.properties.size(); ++i) {
+        // A compiled script starts from the values it was saved with.
+        m_state.globals[i] = i < preset.size() && preset[i] ? preset[i]->deepCopy()
+                                                            : evalValue(*m_program.properties[i].initializer);
+    }
+    m_frame = nullptr;
+    m_state.initialized = true;
+}
+
+std::optional<ScriptError> Interpreter::initializeOnly()
+{
+    try {
+        initialize();
+    } catch (const ScriptException& e) {
+        return e.error();
+    } catch (const RunStopped& stop) {
+        return stop.error;
+    } catch (const std::bad_alloc&) {
+        return makeError(errors::outOfMemory, QStringLiteral("Out of memory."));
+    }
+    return std::nullopt;
+}
 
 RunResult Interpreter::run(const QStringList& arguments)
 {
     RunResult result;
     try {
         try {
-            if (!m_state.initialized) {
-                m_state.globals.assign(m_program.globals.size(), Value());
-                std::vector<Value> frame(1);
-                m_frame = frame.data();
-                for (std::size_t i = 0; i < m_program.properties.size(); ++i)
-                    m_state.globals[i] = evalValue(*m_program.properties[i].initializer);
-                m_state.initialized = true;
-            }
+            initialize();
             const Handler& run = m_program.handlers[std::size_t(m_program.runHandler)];
             std::vector<Value> args;
             if (!run.parameters.empty()) {
@@ -848,6 +922,10 @@ Value Interpreter::eval(const Node& n)
     }
     case Op::CurrentApplication:
         return Value::constant(QStringLiteral("current application"));
+    case Op::Addition:
+        return addition(n);
+    case Op::BridgeCall:
+        return bridgeCall(n);
     default:
         fail(makeError(errors::general, QStringLiteral("An error has occurred."), n.range));
     }
@@ -861,6 +939,14 @@ Value Interpreter::pathTo(const Node& n)
             fail(cantGetError(QStringLiteral("path to me"), n.range));
         return Value::alias(m_services.originPath);
     }
+    if (what == QLatin1String("resource")) {
+        const QString name = asText(evalValue(*n.kids[0]), n.kids[0]->range);
+        const QString path = m_services.resourceFolder + QLatin1Char('/') + name;
+        if (m_services.resourceFolder.isEmpty() || name.isEmpty() || !QFileInfo::exists(path))
+            fail(makeError(-192, QStringLiteral("A resource wasn’t found."), n.range));
+        return Value::alias(
+            QFileInfo(path).isDir() && !path.endsWith(QLatin1Char('/')) ? path + QLatin1Char('/') : path);
+    }
     auto folder = [](const QString& path) {
         return Value::alias(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
     };
@@ -872,6 +958,22 @@ Value Interpreter::pathTo(const Node& n)
         return folder(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
     if (what == QLatin1String("documents folder"))
         return folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // The other standard folders, as the desktop's user directories name them.
+    static const std::pair<const char*, QStandardPaths::StandardLocation> xdgFolders[] = {
+        {"music folder", QStandardPaths::MusicLocation},
+        {"pictures folder", QStandardPaths::PicturesLocation},
+        {"movies folder", QStandardPaths::MoviesLocation},
+        {"applications folder", QStandardPaths::ApplicationsLocation},
+        {"fonts folder", QStandardPaths::FontsLocation},
+        {"preferences", QStandardPaths::GenericConfigLocation},
+        {"preferences folder", QStandardPaths::GenericConfigLocation},
+    };
+    for (const auto& [name, location] : xdgFolders) {
+        if (what == QLatin1String(name))
+            return folder(QStandardPaths::writableLocation(location));
+    }
+    if (what == QLatin1String("startup disk"))
+        return folder(QStringLiteral("/"));
     if (what == QLatin1String("downloads folder"))
         return folder(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     if (what == QLatin1String("application support"))
@@ -891,6 +993,12 @@ Value Interpreter::binary(const Node& n)
         const double r = a.realValue() + b.realValue();
         if (!std::isinf(r))
             return Value::real(r);
+    }
+    if (a.kind() == ValueClass::Date && (op == BinaryOp::Add || op == BinaryOp::Subtract)) {
+        if (op == BinaryOp::Subtract && b.kind() == ValueClass::Date)
+            return integerOrReal(std::int64_t(std::llround(a.realValue() - b.realValue())));
+        const double seconds = asNumber(b, n.kids[1]->range);
+        return Value::date(a.realValue() + (op == BinaryOp::Add ? seconds : -seconds));
     }
     switch (op) {
     case BinaryOp::Add:
@@ -1112,6 +1220,8 @@ bool Interpreter::equal(const Value& a, const Value& b, int depth) const
         return a.string() == b.string();
     case ValueClass::Reference:
         return sourceText(a) == sourceText(b);
+    case ValueClass::Date:
+        return a.realValue() == b.realValue();
     default:
         return false;
     }
@@ -1119,6 +1229,8 @@ bool Interpreter::equal(const Value& a, const Value& b, int depth) const
 
 int Interpreter::compare(const Value& a, const Value& b, const Node& n)
 {
+    if (a.kind() == ValueClass::Date && b.kind() == ValueClass::Date)
+        return a.realValue() < b.realValue() ? -1 : a.realValue() > b.realValue() ? 1 : 0;
     if (a.isNumber()) {
         const double x = a.realValue();
         const double y = asNumber(b, n.kids[1]->range);
@@ -1193,6 +1305,8 @@ QString Interpreter::asText(const Value& v, const SourceRange& range, int depth)
     switch (v.kind()) {
     case ValueClass::Text:
         return v.string();
+    case ValueClass::Date:
+        return dateText(v.realValue());
     case ValueClass::Integer:
         return QString::number(v.integerValue());
     case ValueClass::Real:
@@ -1648,6 +1762,19 @@ Value Interpreter::property(const Node& n)
 Value Interpreter::propertyOf(const Value& container, const QString& name, const Node& n)
 {
     const QString lower = name.toLower();
+    // The few bridged classes and constants scripts use: current application's NSString, …
+    if (container.kind() == ValueClass::Constant
+        && container.string() == QLatin1String("current application")) {
+        static const std::pair<const char*, const char*> classes[]
+            = {{"nsstring", "NSString"}, {"nsfont", "NSFont"}, {"nsfilemanager", "NSFileManager"}};
+        for (const auto& [key, spelled] : classes) {
+            if (lower == QLatin1String(key))
+                return Value::constant(QStringLiteral("current application's ") + QLatin1String(spelled));
+        }
+        if (lower == QLatin1String("nsutf8stringencoding"))
+            return Value::integer(4);
+        fail(doesNotUnderstandError(name, n.range));
+    }
     if (container.kind() == ValueClass::Reference) {
         Value ref = referenceWith(container, {ObjectSpecifier::PartKind::Property, name, Value()});
         return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier());
@@ -1663,6 +1790,10 @@ Value Interpreter::propertyOf(const Value& container, const QString& name, const
     }
     if (lower == QLatin1String("contents"))
         return container;
+    if (container.kind() == ValueClass::Date) {
+        if (std::optional<Value> part = dateProperty(container.realValue(), lower))
+            return *part;
+    }
     if (lower == QLatin1String("length")) {
         if (container.kind() == ValueClass::Text)
             return Value::integer(
@@ -1793,6 +1924,427 @@ Value Interpreter::callHandler(const Handler& h, std::vector<Value> args, const 
     return out;
 }
 
+Value Interpreter::addition(const Node& n)
+{
+    std::map<QString, Value> params;
+    for (std::size_t i = 0; i < n.kids.size() && i < n.labels.size(); ++i)
+        params[n.labels[i]] = evalValue(*n.kids[i]);
+    auto flag = [&](const char* label, bool fallback) {
+        const auto it = params.find(QLatin1String(label));
+        return it == params.end() ? fallback : asBoolean(it->second, n.range);
+    };
+    if (n.name == QLatin1String("do shell script")) {
+        const auto direct = params.find(QString());
+        if (direct == params.end())
+            fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+        // Scripts get no way to raise their privileges: an administrator asks for them in a terminal.
+        if (flag("administrator privileges", false)) {
+            fail(makeError(-10004,
+                QStringLiteral("Administrator privileges are not available to scripts. Run the command with "
+                               "sudo or pkexec in a terminal instead."),
+                n.range));
+        }
+        return doShellScript(asText(direct->second, n.range), flag("altering line endings", true), n);
+    }
+    if (n.name == QLatin1String("current date"))
+        return Value::date(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+    if (n.name == QLatin1String("random number"))
+        return randomNumber(n, params);
+    if (n.name == QLatin1String("read"))
+        return readFile(n, params);
+    if (n.name == QLatin1String("write"))
+        return writeFile(n, params);
+    return userInteraction(n, params);
+}
+
+Value Interpreter::doShellScript(const QString& command, bool alterLineEndings, const Node& n)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments({QStringLiteral("-c"), command});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(-1))
+        fail(makeError(errors::general,
+            QStringLiteral("The shell could not be started: %1").arg(process.errorString()), n.range));
+    // waitForFinished keeps reading both pipes, so a chatty command never stalls.
+    while (!process.waitForFinished(50)) {
+        if (process.state() == QProcess::NotRunning)
+            break;
+        if (m_services.cancelled && m_services.cancelled->load()) {
+            process.kill();
+            process.waitForFinished(-1);
+            fail(userCanceledError(n.range));
+        }
+    }
+    auto text = [&](const QByteArray& bytes) {
+        QString out = QString::fromUtf8(bytes);
+        if (out.endsWith(QLatin1Char('\n')))
+            out.chop(1);
+        if (alterLineEndings)
+            out.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+        if (m_limits.maxValueSize > 0 && out.size() > m_limits.maxValueSize)
+            fail(makeError(errors::outOfMemory, QStringLiteral("Out of memory."), n.range));
+        return out;
+    };
+    const QString output = text(process.readAllStandardOutput());
+    const QString errorOutput = text(process.readAllStandardError());
+    if (process.exitStatus() == QProcess::CrashExit)
+        fail(makeError(errors::general,
+            errorOutput.isEmpty() ? QStringLiteral("The command was terminated.") : errorOutput, n.range));
+    if (process.exitCode() != 0) {
+        const int status = process.exitCode();
+        fail(makeError(status, errorOutput.isEmpty() ? defaultMessageFor(status) : errorOutput, n.range));
+    }
+    return Value::text(output);
+}
+
+QString Interpreter::filePath(const Value& v, const SourceRange& range)
+{
+    if (v.kind() == ValueClass::File || v.kind() == ValueClass::Alias)
+        return v.string();
+    return asText(v, range);
+}
+
+Value Interpreter::readFile(const Node& n, const std::map<QString, Value>& params)
+{
+    const auto direct = params.find(QString());
+    if (direct == params.end())
+        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+    const QString path = filePath(direct->second, n.range);
+    QFile file(path);
+    if (!file.exists() || QFileInfo(path).isDir())
+        fail(makeError(errors::fileNotFound, QStringLiteral("File %1 wasn’t found.").arg(path), n.range));
+    if (!file.open(QIODevice::ReadOnly))
+        fail(makeError(-5000, QStringLiteral("File %1 can’t be read.").arg(path), n.range));
+    const qsizetype cap = m_limits.maxValueSize > 0 ? m_limits.maxValueSize * 4 : qsizetype(1) << 30;
+    if (file.size() > cap)
+        fail(makeError(errors::outOfMemory, QStringLiteral("Out of memory."), n.range));
+    QByteArray bytes = file.readAll();
+    auto integerParam = [&](const char* label) -> std::optional<std::int64_t> {
+        const auto it = params.find(QLatin1String(label));
+        if (it == params.end())
+            return std::nullopt;
+        if (it->second.kind() == ValueClass::Constant && it->second.string() == QLatin1String("eof"))
+            return std::int64_t(bytes.size());
+        return std::int64_t(asNumber(it->second, n.range));
+    };
+    // Positions count bytes from 1; `to` is inclusive, `for` a count.
+    std::int64_t from = std::max<std::int64_t>(1, integerParam("from").value_or(1));
+    std::int64_t to = integerParam("to").value_or(bytes.size());
+    if (const std::optional<std::int64_t> count = integerParam("for"))
+        to = from - 1 + std::max<std::int64_t>(0, *count);
+    to = std::min<std::int64_t>(to, bytes.size());
+    if (from > to)
+        fail(makeError(-39, QStringLiteral("End of file error."), n.range));
+    bytes = bytes.mid(from - 1, to - from + 1);
+    for (const char* label : {"until", "before"}) {
+        const auto it = params.find(QLatin1String(label));
+        if (it == params.end())
+            continue;
+        const QByteArray stop = asText(it->second, n.range).toUtf8();
+        const qsizetype at = stop.isEmpty() ? -1 : bytes.indexOf(stop);
+        if (at >= 0)
+            bytes.truncate(at + (qstrcmp(label, "until") == 0 ? stop.size() : 0));
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    for (const char* label : {"using delimiter", "using delimiters"}) {
+        const auto it = params.find(QLatin1String(label));
+        if (it == params.end())
+            continue;
+        QStringList delimiters;
+        if (it->second.kind() == ValueClass::List) {
+            for (const Value& d : it->second.items())
+                delimiters.append(asText(d, n.range));
+        } else {
+            delimiters.append(asText(it->second, n.range));
+        }
+        List items;
+        qsizetype startAt = 0;
+        for (qsizetype i = 0; i < text.size();) {
+            qsizetype matched = 0;
+            for (const QString& d : delimiters) {
+                if (!d.isEmpty() && QStringView(text).mid(i).startsWith(d)) {
+                    matched = d.size();
+                    break;
+                }
+            }
+            if (matched > 0) {
+                items.push_back(Value::text(text.mid(startAt, i - startAt)));
+                i += matched;
+                startAt = i;
+            } else {
+                ++i;
+            }
+        }
+        if (startAt < text.size())
+            items.push_back(Value::text(text.mid(startAt)));
+        return Value::list(std::move(items));
+    }
+    const auto as = params.find(QStringLiteral("as"));
+    if (as != params.end() && as->second.kind() == ValueClass::Class)
+        return coerce(Value::text(text), as->second.string(), n.range);
+    return Value::text(text);
+}
+
+Value Interpreter::writeFile(const Node& n, const std::map<QString, Value>& params)
+{
+    const auto direct = params.find(QString());
+    const auto target = params.find(QStringLiteral("to"));
+    if (direct == params.end() || target == params.end())
+        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+    const QString path = filePath(target->second, n.range);
+    QByteArray bytes = asText(direct->second, n.range).toUtf8();
+    if (const auto count = params.find(QStringLiteral("for")); count != params.end())
+        bytes.truncate(qsizetype(std::max(0.0, asNumber(count->second, n.range))));
+    QFile file(path);
+    const auto startingAt = params.find(QStringLiteral("starting at"));
+    const bool append = startingAt != params.end() && startingAt->second.kind() == ValueClass::Constant
+        && startingAt->second.string() == QLatin1String("eof");
+    // Without a position the file holds exactly what was written: no stale tail of a longer old text.
+    QIODevice::OpenMode mode = QIODevice::WriteOnly;
+    if (append)
+        mode |= QIODevice::Append;
+    else if (startingAt == params.end())
+        mode |= QIODevice::Truncate;
+    if (QFileInfo(path).isDir() || !file.open(mode))
+        fail(makeError(-61, QStringLiteral("File %1 can’t be written.").arg(path), n.range));
+    if (startingAt != params.end() && !append) {
+        const std::int64_t at = std::int64_t(asNumber(startingAt->second, n.range));
+        if (at < 1 || !file.seek(at - 1))
+            fail(makeError(-39, QStringLiteral("End of file error."), n.range));
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        fail(makeError(-61, QStringLiteral("File %1 can’t be written.").arg(path), n.range));
+    return Value();
+}
+
+Value Interpreter::randomNumber(const Node& n, const std::map<QString, Value>& params)
+{
+    if (const auto seed = params.find(QStringLiteral("with seed")); seed != params.end())
+        m_seeded.emplace(quint32(std::int64_t(asNumber(seed->second, n.range))));
+    QRandomGenerator& random = m_seeded ? *m_seeded : *QRandomGenerator::global();
+    std::optional<Value> low;
+    std::optional<Value> high;
+    if (const auto direct = params.find(QString()); direct != params.end()) {
+        low = Value::integer(0);
+        high = direct->second;
+    }
+    if (const auto from = params.find(QStringLiteral("from")); from != params.end())
+        low = from->second;
+    if (const auto to = params.find(QStringLiteral("to")); to != params.end())
+        high = to->second;
+    if (!low && !high)
+        return Value::real(random.generateDouble());
+    const Value a = low.value_or(Value::integer(0));
+    const Value b = high.value_or(Value::integer(1));
+    double x = asNumber(a, n.range);
+    double y = asNumber(b, n.range);
+    if (x > y)
+        std::swap(x, y);
+    if (a.kind() != ValueClass::Real && b.kind() != ValueClass::Real) {
+        const std::int64_t lo = std::int64_t(x);
+        const std::int64_t hi = std::int64_t(y);
+        return Value::integer(lo + std::int64_t(random.bounded(quint64(hi - lo) + 1)));
+    }
+    return Value::real(x + random.generateDouble() * (y - x));
+}
+
+Value Interpreter::userInteraction(const Node& n, const std::map<QString, Value>& params)
+{
+    auto text = [&](const char* label) {
+        const auto it = params.find(QLatin1String(label));
+        return it == params.end() ? QString() : asText(it->second, n.range);
+    };
+    auto has = [&](const char* label) { return params.count(QLatin1String(label)) > 0; };
+    DialogRequest request;
+    request.text = text("");
+    if (n.name == QLatin1String("display notification")) {
+        request.kind = DialogRequest::Kind::Notification;
+        request.title = text("with title");
+        request.message = text("subtitle");
+        request.soundName = text("sound name");
+    } else if (n.name == QLatin1String("choose from list")) {
+        request.kind = DialogRequest::Kind::ChooseFromList;
+        const auto direct = params.find(QString());
+        if (direct == params.end() || direct->second.kind() != ValueClass::List)
+            fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+        for (const Value& item : direct->second.items())
+            request.items.append(asText(item, n.range));
+        request.text
+            = has("with prompt") ? text("with prompt") : QStringLiteral("Please make your selection:");
+        request.title = text("with title");
+        request.buttons = {has("ok button name") ? text("ok button name") : QStringLiteral("OK"),
+            has("cancel button name") ? text("cancel button name") : QStringLiteral("Cancel")};
+        request.defaultButton = 0;
+        request.cancelButton = 1;
+        if (const auto defaults = params.find(QStringLiteral("default items")); defaults != params.end()) {
+            const List wanted = defaults->second.kind() == ValueClass::List ? defaults->second.items()
+                                                                            : List {defaults->second};
+            for (const Value& w : wanted) {
+                const qsizetype at = request.items.indexOf(asText(w, n.range));
+                if (at >= 0)
+                    request.defaultItems.append(int(at));
+            }
+        }
+        request.multipleSelections = params.count(QStringLiteral("multiple selections allowed"))
+            && asBoolean(params.at(QStringLiteral("multiple selections allowed")), n.range);
+        request.emptySelection = params.count(QStringLiteral("empty selection allowed"))
+            && asBoolean(params.at(QStringLiteral("empty selection allowed")), n.range);
+    } else {
+        const bool alert = n.name == QLatin1String("display alert");
+        request.kind = alert ? DialogRequest::Kind::Alert : DialogRequest::Kind::Dialog;
+        request.title = text("with title");
+        request.message = text("message");
+        request.icon = alert ? text("as") : text("with icon");
+        const bool ownButtons = has("buttons");
+        if (ownButtons) {
+            const Value& buttons = params.at(QStringLiteral("buttons"));
+            const List items = buttons.kind() == ValueClass::List ? buttons.items() : List {buttons};
+            for (const Value& b : items)
+                request.buttons.append(asText(b, n.range));
+            if (request.buttons.size() > 3)
+                fail(makeError(-50, QStringLiteral("A dialog can’t have more than three buttons."), n.range));
+        } else {
+            request.buttons = alert ? QStringList {QStringLiteral("OK")}
+                                    : QStringList {QStringLiteral("Cancel"), QStringLiteral("OK")};
+        }
+        auto buttonIndex = [&](const char* label) -> int {
+            const auto it = params.find(QLatin1String(label));
+            if (it == params.end())
+                return -1;
+            if (it->second.isNumber()) {
+                const int index = int(asNumber(it->second, n.range)) - 1;
+                if (index < 0 || index >= request.buttons.size())
+                    fail(makeError(-50, QStringLiteral("There is no button %1.").arg(index + 1), n.range));
+                return index;
+            }
+            const qsizetype at = request.buttons.indexOf(asText(it->second, n.range));
+            if (at < 0)
+                fail(makeError(-50,
+                    QStringLiteral("There is no button “%1”.").arg(asText(it->second, n.range)), n.range));
+            return int(at);
+        };
+        request.defaultButton = buttonIndex("default button");
+        request.cancelButton = buttonIndex("cancel button");
+        if (!ownButtons && !alert) {
+            request.defaultButton = request.defaultButton < 0 ? 1 : request.defaultButton;
+            request.cancelButton = request.cancelButton < 0 ? 0 : request.cancelButton;
+        } else if (request.cancelButton < 0 && !alert) {
+            request.cancelButton = int(request.buttons.indexOf(QStringLiteral("Cancel")));
+        }
+        if (has("default answer"))
+            request.defaultAnswer = text("default answer");
+        request.hiddenAnswer = params.count(QStringLiteral("hidden answer"))
+            && asBoolean(params.at(QStringLiteral("hidden answer")), n.range);
+        if (has("giving up after"))
+            request.givingUpAfter
+                = std::max(0.0, asNumber(params.at(QStringLiteral("giving up after")), n.range));
+    }
+    if (!m_services.dialogs)
+        fail(makeError(-1713, QStringLiteral("No user interaction allowed."), n.range));
+    const DialogReply reply = m_services.dialogs(request);
+    if (m_services.cancelled && m_services.cancelled->load())
+        fail(userCanceledError(n.range));
+    switch (request.kind) {
+    case DialogRequest::Kind::Notification:
+        return Value();
+    case DialogRequest::Kind::ChooseFromList: {
+        // A cancelled list is `false`, not an error: scripts test for it.
+        if (reply.canceled)
+            return Value::boolean(false);
+        List chosen;
+        const List& items = params.at(QString()).items();
+        for (const int index : reply.chosen) {
+            if (index >= 0 && std::size_t(index) < items.size())
+                chosen.push_back(items[std::size_t(index)]);
+        }
+        return Value::list(std::move(chosen));
+    }
+    default:
+        break;
+    }
+    if (reply.canceled || (!reply.gaveUp && reply.button >= 0 && reply.button == request.cancelButton))
+        fail(userCanceledError(n.range));
+    std::vector<std::pair<QString, Value>> fields;
+    fields.emplace_back(QStringLiteral("button returned"),
+        Value::text(!reply.gaveUp && reply.button >= 0 && reply.button < request.buttons.size()
+                ? request.buttons.at(reply.button)
+                : QString()));
+    if (request.defaultAnswer)
+        fields.emplace_back(QStringLiteral("text returned"), Value::text(reply.text));
+    if (request.givingUpAfter > 0)
+        fields.emplace_back(QStringLiteral("gave up"), Value::boolean(reply.gaveUp));
+    return Value::record(std::move(fields));
+}
+
+Value Interpreter::bridgeCall(const Node& n)
+{
+    const Value receiver = evalValue(*n.kids[0]);
+    std::vector<Value> args;
+    for (std::size_t i = 1; i < n.kids.size(); ++i)
+        args.push_back(evalValue(*n.kids[i]));
+    const QString& selector = n.name;
+    auto is = [&](const char* object) {
+        return receiver.kind() == ValueClass::Constant && receiver.string() == QLatin1String(object);
+    };
+    auto textArg = [&](std::size_t i) { return asText(args[i], n.kids[i + 1]->range); };
+    // Only UTF-8 (4) is spoken here.
+    auto utf8 = [&](std::size_t i) { return args[i].isNumber() && args[i].realValue() == 4; };
+    if (is("current application") && selector == QLatin1String("NSTemporaryDirectory") && args.empty())
+        return Value::text(QDir::tempPath() + QLatin1Char('/'));
+    if (is("current application's NSString")) {
+        if (selector == QLatin1String("stringWithString:"))
+            return Value::text(textArg(0));
+        if (selector == QLatin1String("stringWithContentsOfFile:encoding:error:")) {
+            QFile file(textArg(0));
+            if (!utf8(1) || !file.open(QIODevice::ReadOnly))
+                return Value::missing();
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            const QString text = decoder.decode(file.readAll());
+            return decoder.hasError() ? Value::missing() : Value::text(text);
+        }
+    }
+    if (is("current application's NSFont") && selector == QLatin1String("systemFontSize") && args.empty())
+        return Value::real(13.0);
+    if (is("current application's NSFileManager") && selector == QLatin1String("defaultManager")
+        && args.empty())
+        return Value::constant(QStringLiteral("current application's NSFileManager's defaultManager()"));
+    if (is("current application's NSFileManager's defaultManager()")) {
+        if (selector == QLatin1String("fileExistsAtPath:"))
+            return Value::boolean(QFileInfo::exists(textArg(0)));
+        if (selector == QLatin1String("removeItemAtPath:error:")) {
+            const QString path = textArg(0);
+            const QFileInfo info(path);
+            if (!info.exists() && !info.isSymLink())
+                return Value::boolean(false);
+            return Value::boolean(
+                info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path));
+        }
+    }
+    if (receiver.kind() == ValueClass::Text) {
+        if (selector == QLatin1String("uppercaseString") && args.empty())
+            return Value::text(receiver.string().toUpper());
+        if (selector == QLatin1String("writeToFile:atomically:encoding:error:")) {
+            if (!utf8(2))
+                return Value::boolean(false);
+            const QByteArray bytes = receiver.string().toUtf8();
+            if (asBoolean(args[1], n.kids[2]->range)) {
+                QSaveFile file(textArg(0));
+                return Value::boolean(
+                    file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit());
+            }
+            QFile file(textArg(0));
+            return Value::boolean(
+                file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size());
+        }
+    }
+    fail(doesNotUnderstandError(selector, n.range));
+}
+
 } // namespace
 
 RunResult runProgram(
@@ -1800,6 +2352,13 @@ RunResult runProgram(
 {
     Interpreter interpreter(program, state, services);
     return interpreter.run(arguments);
+}
+
+std::optional<ScriptError> initializeProperties(
+    const Program& program, ScriptState& state, const RuntimeServices& services)
+{
+    Interpreter interpreter(program, state, services);
+    return interpreter.initializeOnly();
 }
 
 } // namespace lumarel::osa::internal

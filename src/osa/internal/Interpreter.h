@@ -16,9 +16,12 @@ struct RuntimeServices
     const std::atomic<bool>* cancelled = nullptr;
     std::function<void(double seconds)> delay; // returns early when the run is cancelled
     std::function<void(const Value&)> log;
+    DialogHook dialogs;
     std::function<Progress()> progress;
     std::function<void(const Progress&)> setProgress; // also calls the script's hook
     QString originPath;
+    QString resourceFolder; // a bundle's Contents/Resources; empty for a lone file
+    std::vector<std::optional<Value>> initialProperties; // saved values of a compiled script
     ScriptLimits limits;
 };
 
@@ -28,6 +31,10 @@ struct ScriptState
     std::vector<Value> globals;
     bool initialized = false;
 };
+
+// Gives the properties their initial values without running anything else.
+std::optional<ScriptError> initializeProperties(
+    const Program& program, ScriptState& state, const RuntimeServices& services);
 
 // Runs the program's run handler on the calling thread.
 RunResult runProgram(const Program& program, ScriptState& state, const RuntimeServices& services,

@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -24,6 +25,45 @@ const QSet<QString>& reservedWords()
         QStringLiteral("property"), QStringLiteral("global"), QStringLiteral("local"), QStringLiteral("copy"),
         QStringLiteral("my"), QStringLiteral("every"), QStringLiteral("whose"), QStringLiteral("where")};
     return words;
+}
+
+// The scripting additions: commands of the language's standard library, with their labeled parameters.
+// A label whose value is given by `with`/`without` alone is a flag.
+struct AdditionSpec
+{
+    const char* name;
+    bool direct; // takes a direct parameter
+    std::vector<const char*> labels;
+    std::vector<const char*> flags;
+};
+
+const std::vector<AdditionSpec>& additions()
+{
+    static const std::vector<AdditionSpec> specs = {
+        {"do shell script", true, {"user name", "password"},
+            {"administrator privileges", "altering line endings"}},
+        {"display dialog", true,
+            {"with title", "with icon", "buttons", "default button", "cancel button", "default answer",
+                "giving up after"},
+            {"hidden answer"}},
+        {"display alert", true,
+            {"message", "as", "buttons", "default button", "cancel button", "giving up after"}, {}},
+        {"display notification", true, {"with title", "subtitle", "sound name"}, {}},
+        {"choose from list", true,
+            {"with title", "with prompt", "default items", "ok button name", "cancel button name"},
+            {"multiple selections allowed", "empty selection allowed"}},
+        {"current date", false, {}, {}},
+        {"random number", true, {"from", "to", "with seed"}, {}},
+        {"read", true, {"from", "for", "to", "before", "until", "using delimiter", "using delimiters", "as"},
+            {}},
+        {"write", true, {"to", "starting at", "for", "as"}, {}},
+    };
+    return specs;
+}
+
+QStringList wordsOf(const char* text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char(' '));
 }
 
 int ordinalIndex(const QString& w)
@@ -237,6 +277,11 @@ private:
     NodePtr parsePrimary(bool allowOf = true);
     NodePtr attachTo(NodePtr inner, NodePtr container, qsizetype start);
     NodePtr parseWord(bool allowOf);
+    NodePtr parseBridgeCall(NodePtr receiver, qsizetype start);
+    // The addition whose name starts at the current token, or none.
+    const AdditionSpec* additionHere() const;
+    bool wordsHere(const QStringList& words, std::size_t k = 0) const;
+    NodePtr parseAddition(const AdditionSpec& spec);
     NodePtr parseIndex();
     NodePtr parseContainer();
     NodePtr parseElement(ElementClass cls, const QString& className, int ordinal, bool every, bool plural,
@@ -597,9 +642,23 @@ NodePtr Parser::parseStatement()
         s->kids.push_back(std::move(n));
         return s;
     }
+    // The terminal's `do script "…"`: two words, one command.
+    if (m_tellApplication > 0 && isWords({"do", "script"}) && startsExpression(2)) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Command;
+        n->name = QStringLiteral("do script");
+        m_p += 2;
+        n->kids.push_back(parseExpression());
+        finish(*n, start);
+        auto s = std::make_unique<Node>();
+        s->op = Op::ExprStatement;
+        s->range = n->range;
+        s->kids.push_back(std::move(n));
+        return s;
+    }
     // Inside an application's tell block, `word expression` is a command with a direct parameter.
     if (m_tellApplication > 0 && cur().kind == TokenKind::Word && !reservedWords().contains(cur().text)
-        && !classNames().contains(cur().text) && startsExpression(1)) {
+        && !classNames().contains(cur().text) && startsExpression(1) && !additionHere()) {
         auto n = std::make_unique<Node>();
         n->op = Op::Command;
         n->name = take().text;
@@ -1187,11 +1246,48 @@ NodePtr Parser::parsePostfix()
     auto left = parsePrimary();
     while (cur().kind == TokenKind::Possessive) {
         take();
+        // Bridged methods: x's name(), x's part:value part:value…
+        const bool word = cur().kind == TokenKind::Word || cur().kind == TokenKind::PipedWord;
+        if (word && left->op != Op::Me && (isSymbol(":", 1) || isSymbol("(", 1))) {
+            left = parseBridgeCall(std::move(left), start);
+            continue;
+        }
         // x's property, x's item 2
         auto inner = parsePrimary(false);
         left = attachTo(std::move(inner), std::move(left), start);
     }
     return left;
+}
+
+NodePtr Parser::parseBridgeCall(NodePtr receiver, qsizetype start)
+{
+    auto n = std::make_unique<Node>();
+    n->op = Op::BridgeCall;
+    n->kids.push_back(std::move(receiver));
+    auto spelled = [](const Token& t) { return t.kind == TokenKind::Word ? t.spelling : t.text; };
+    if (isSymbol("(", 1)) {
+        n->name = spelled(take());
+        take();
+        skipNewlines();
+        if (!acceptSymbol(")")) {
+            for (;;) {
+                n->kids.push_back(parseExpression());
+                skipNewlines();
+                if (acceptSymbol(")"))
+                    break;
+                expectSymbol(",");
+            }
+        }
+    } else {
+        // The selector is the parts with their colons: writeToFile:atomically:encoding:error:
+        while ((cur().kind == TokenKind::Word || cur().kind == TokenKind::PipedWord) && isSymbol(":", 1)) {
+            n->name += spelled(take()) + QLatin1Char(':');
+            take();
+            n->kids.push_back(parseExpression());
+        }
+    }
+    finish(*n, start);
+    return n;
 }
 
 NodePtr Parser::attachTo(NodePtr inner, NodePtr container, qsizetype start)
@@ -1463,6 +1559,118 @@ NodePtr Parser::parsePrimary(bool allowOf)
     }
 }
 
+bool Parser::wordsHere(const QStringList& words, std::size_t k) const
+{
+    for (const QString& w : words) {
+        const Token& t = at(k++);
+        if (t.kind != TokenKind::Word || t.text != w)
+            return false;
+    }
+    return true;
+}
+
+const AdditionSpec* Parser::additionHere() const
+{
+    if (cur().kind != TokenKind::Word)
+        return nullptr;
+    for (const AdditionSpec& spec : additions()) {
+        if (wordsHere(wordsOf(spec.name)))
+            return &spec;
+    }
+    return nullptr;
+}
+
+NodePtr Parser::parseAddition(const AdditionSpec& spec)
+{
+    const qsizetype start = cur().range.location;
+    auto n = std::make_unique<Node>();
+    n->op = Op::Addition;
+    n->name = QString::fromLatin1(spec.name);
+    m_p += std::size_t(wordsOf(spec.name).size());
+    auto labelHere = [&](const std::vector<const char*>& labels) -> const char* {
+        const char* best = nullptr;
+        qsizetype bestWords = 0;
+        for (const char* label : labels) {
+            const QStringList words = wordsOf(label);
+            if (words.size() > bestWords && wordsHere(words)) {
+                best = label;
+                bestWords = words.size();
+            }
+        }
+        return best;
+    };
+    auto add = [&](const QString& label, NodePtr value) {
+        n->labels.push_back(label);
+        n->kids.push_back(std::move(value));
+    };
+    if (spec.direct && !atLineEnd() && !labelHere(spec.labels) && !isWord("with") && !isWord("without")
+        && startsExpression()) {
+        NodePtr direct = parseExpression();
+        // `read f as text`, `display alert "x" as critical`: the coercion is the command's `as` parameter.
+        const bool read = n->name == QLatin1String("read");
+        const bool alert = n->name == QLatin1String("display alert");
+        if ((read || alert) && direct->op == Op::Coerce && direct->name != QLatin1String("alias")
+            && direct->name != QLatin1String("file")) {
+            add(QString(), std::move(direct->kids[0]));
+            auto cls = node(Op::Literal, direct->range.location);
+            cls->literal = read ? Value::classNamed(direct->name) : Value::constant(direct->name);
+            add(QStringLiteral("as"), std::move(cls));
+        } else {
+            add(QString(), std::move(direct));
+        }
+    }
+    for (;;) {
+        if (const char* label = labelHere(spec.labels)) {
+            const qsizetype labelStart = cur().range.location;
+            m_p += std::size_t(wordsOf(label).size());
+            // Icons and alert kinds are plain words: `with icon caution`, `as critical`.
+            const QString name = QString::fromLatin1(label);
+            if ((((name == QLatin1String("with icon") || name == QLatin1String("as"))
+                     && !reservedWords().contains(cur().text))
+                    || isWord("eof"))
+                && cur().kind == TokenKind::Word) {
+                auto constant = node(Op::Literal, labelStart);
+                constant->literal = Value::constant(take().text);
+                add(name, std::move(constant));
+            } else {
+                NodePtr value = parseExpression();
+                if (n->name == QLatin1String("display alert") && value->op == Op::Coerce) {
+                    auto kind = node(Op::Literal, value->range.location);
+                    kind->literal = Value::constant(value->name);
+                    add(name, std::move(value->kids[0]));
+                    add(QStringLiteral("as"), std::move(kind));
+                } else {
+                    add(name, std::move(value));
+                }
+            }
+            continue;
+        }
+        if ((isWord("with") || isWord("without")) && !spec.flags.empty()) {
+            const bool on = take().text == QLatin1String("with");
+            bool any = false;
+            for (;;) {
+                const char* flag = labelHere(spec.flags);
+                if (!flag)
+                    break;
+                const qsizetype flagStart = cur().range.location;
+                m_p += std::size_t(wordsOf(flag).size());
+                auto value = node(Op::Literal, flagStart);
+                value->literal = Value::boolean(on);
+                add(QString::fromLatin1(flag), std::move(value));
+                any = true;
+                if (!acceptWord("and") && !acceptSymbol(","))
+                    break;
+            }
+            if (!any)
+                expected(QStringLiteral("a parameter of “%1”").arg(n->name));
+            continue;
+        }
+        break;
+    }
+    finish(*n, start);
+    return n;
+}
+
 NodePtr Parser::parseWord(bool allowOf)
 {
     const qsizetype start = cur().range.location;
@@ -1474,6 +1682,25 @@ NodePtr Parser::parseWord(bool allowOf)
         n->literal = std::move(v);
         return n;
     };
+    if (const AdditionSpec* addition = additionHere())
+        return parseAddition(*addition);
+    // two-word built-in properties
+    static const std::array<std::array<const char*, 2>, 7> twoWordProperties
+        = {{{"posix", "path"}, {"quoted", "form"}, {"button", "returned"}, {"text", "returned"},
+            {"gave", "up"}, {"date", "string"}, {"time", "string"}}};
+    const auto twoWords = std::find_if(twoWordProperties.begin(), twoWordProperties.end(),
+        [&](const auto& words) { return isWord(words[0]) && isWord(words[1], 1); });
+    if (twoWords != twoWordProperties.end()) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Property;
+        n->name = QLatin1String((*twoWords)[0]) + QLatin1Char(' ') + QLatin1String((*twoWords)[1]);
+        m_p += 2;
+        n->kids.push_back(nullptr);
+        if (allowOf && acceptWord("of"))
+            n->kids[0] = parseContainer();
+        finish(*n, start);
+        return n;
+    }
     if (w == QLatin1String("true"))
         return literal(Value::boolean(true), 1);
     if (w == QLatin1String("false"))
@@ -1551,6 +1778,12 @@ NodePtr Parser::parseWord(bool allowOf)
         if (isWord("me")) {
             take();
             words.append(QStringLiteral("me"));
+        }
+        if (words == QStringList {QStringLiteral("resource")}) {
+            n->kids.push_back(parseExpression());
+            finish(*n, start);
+            n->name = words.first();
+            return n;
         }
         if (words.isEmpty())
             expected(QStringLiteral("“me” or a folder"));
@@ -1659,18 +1892,6 @@ NodePtr Parser::parseWord(bool allowOf)
             take();
             return parseElement(ElementClass::Text, QString(), 0, false, false, start, allowOf);
         }
-    }
-    // two-word built-in properties
-    if (isWords({"posix", "path"}) || isWords({"quoted", "form"})) {
-        auto n = std::make_unique<Node>();
-        n->op = Op::Property;
-        n->name = isWord("posix") ? QStringLiteral("posix path") : QStringLiteral("quoted form");
-        m_p += 2;
-        n->kids.push_back(nullptr);
-        if (allowOf && acceptWord("of"))
-            n->kids[0] = parseContainer();
-        finish(*n, start);
-        return n;
     }
     if (reservedWords().contains(w) && w != QLatin1String("every"))
         expected(QStringLiteral("expression"));

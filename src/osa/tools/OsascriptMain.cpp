@@ -1,8 +1,12 @@
 // lumarel-osascript: runs a script given as a file, as -e lines or on standard input, prints its result and
 // reports errors as "[FILE:]start:end: execution error: MESSAGE (NUMBER)".
 
+#include "ToolServices.h"
+#include "WidgetDialogs.h"
 #include "osa/Rendering.h"
 #include "osa/Script.h"
+
+#include <QApplication>
 
 #include <QFile>
 #include <QStringList>
@@ -72,7 +76,17 @@ int main(int argc, char** argv)
     }
 
     ApplicationRegistry applications;
+    registerStandardAdapters(applications, desktopAdapterServices());
     ScriptEnvironment environment(applications);
+    // Dialogs need a display; without one every user interaction fails as it should.
+    std::unique_ptr<QApplication> gui;
+    if (displayAvailable()) {
+        // Only the program's name: the script's own arguments are not Qt's options.
+        static int guiArgc = 1;
+        static char* guiArgv[] = {argv[0], nullptr};
+        gui = std::make_unique<QApplication>(guiArgc, guiArgv);
+        environment.dialogs = &showWidgetDialog;
+    }
 
     std::unique_ptr<Script> script;
     QString prefix;

@@ -1,0 +1,48 @@
+// Compiled script files from anywhere (the search scans them, the editor decompiles them): read, checked
+// and compiled, never run. Nothing may crash, hang or grow without bound, and what is accepted must save
+// back to a file that reads the same.
+
+#include "FuzzSupport.h"
+
+#include "osa/Script.h"
+#include "osa/ScriptFile.h"
+
+#include <QCryptographicHash>
+
+using namespace lumarel::osa;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return 0;
+}
+
+namespace {
+
+void readOne(const QByteArray& bytes)
+{
+    static const ApplicationRegistry applications;
+    QString problem;
+    const std::optional<CompiledScript> compiled = readCompiledScript(bytes, &problem);
+    lumarel::fuzz::require(compiled.has_value() || !problem.isEmpty());
+    ScriptError error;
+    std::unique_ptr<Script> script = Script::fromCompiled(ScriptEnvironment(applications), bytes, {}, &error);
+    lumarel::fuzz::require(script != nullptr || !error.message.isEmpty());
+    if (script) {
+        lumarel::fuzz::require(compiled.has_value());
+        lumarel::fuzz::require(script->isCompiled());
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes = lumarel::fuzz::bytesOf(data, size);
+    readOne(bytes);
+    // The digest stops almost every change at the door; signed again, the changes reach the parts behind it.
+    if (bytes.size() > 32) {
+        QByteArray body = bytes.chopped(32);
+        readOne(body + QCryptographicHash::hash(body, QCryptographicHash::Sha256));
+    }
+    return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace lumarel::osa {
+
+// What `display dialog`, `display alert`, `display notification` and `choose from list` ask of the
+// desktop. The library shows nothing itself: the program and the tools hand it a hook that does.
+struct DialogRequest
+{
+    enum class Kind
+    {
+        Dialog,
+        Alert,
+        Notification,
+        ChooseFromList,
+    };
+    Kind kind = Kind::Dialog;
+    QString text; // the dialog's text, the alert's headline, the notification, the list's prompt
+    QString title; // the window's title; the notification's title
+    QString message; // the alert's message; the notification's subtitle
+    QString icon; // dialog: stop, note, caution; alert: critical, informational, warning
+    QStringList buttons; // in order; for a list: its OK and Cancel buttons
+    int defaultButton = -1; // index into `buttons`, -1 for none
+    int cancelButton = -1;
+    std::optional<QString> defaultAnswer; // a text field with this text
+    bool hiddenAnswer = false;
+    double givingUpAfter = 0; // seconds; 0 waits for the user
+    QStringList items; // the list's items
+    QList<int> defaultItems; // indexes into `items`
+    bool multipleSelections = false;
+    bool emptySelection = false;
+    QString soundName;
+};
+
+struct DialogReply
+{
+    bool canceled = false; // closed with the cancel button (or Escape)
+    bool gaveUp = false; // `giving up after` passed
+    int button = -1; // index of the pressed button
+    QString text; // the text field's contents
+    QList<int> chosen; // indexes of the chosen items
+};
+
+using DialogHook = std::function<DialogReply(const DialogRequest&)>;
+
+} // namespace lumarel::osa

@@ -1,0 +1,645 @@
+#include "osa/ScriptFile.h"
+
+#include "osa/internal/Lexer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+
+namespace lumarel::osa {
+
+namespace {
+
+// Layout, integers little-endian:
+//   magic, u16 version, u16 flags,
+//   u32 source bytes, source (UTF-8; empty when run-only),
+//   u32 token count, tokens: u8 kind, u8 spaced, u32 bytes, the token as written (UTF-8),
+//   u32 property count, properties: u32 bytes, name (UTF-8), value,
+//   SHA-256 of everything before it.
+// Words and string literals stay plain UTF-8 runs, so a scan for printable text finds them.
+constexpr char magic[8] = {'L', 'M', 'R', 'L', 'S', 'C', 'P', 'T'};
+constexpr quint16 formatVersion = 1;
+constexpr quint16 runOnlyFlag = 1;
+constexpr int digestBytes = 32;
+constexpr int maxValueDepth = 32;
+constexpr quint32 maxTokens = 4u << 20;
+
+enum class Tag : quint8
+{
+    Missing,
+    Text,
+    Integer,
+    Real,
+    Boolean,
+    List,
+    Record,
+    File,
+    Alias,
+    Class,
+    Constant,
+};
+
+class Writer
+{
+public:
+    void u8(quint8 v) { m_bytes.append(char(v)); }
+    void u16(quint16 v)
+    {
+        char b[2];
+        qToLittleEndian(v, b);
+        m_bytes.append(b, 2);
+    }
+    void u32(quint32 v)
+    {
+        char b[4];
+        qToLittleEndian(v, b);
+        m_bytes.append(b, 4);
+    }
+    void u64(quint64 v)
+    {
+        char b[8];
+        qToLittleEndian(v, b);
+        m_bytes.append(b, 8);
+    }
+    void bytes(const QByteArray& b)
+    {
+        u32(quint32(b.size()));
+        m_bytes.append(b);
+    }
+    void text(const QString& t) { bytes(t.toUtf8()); }
+    void raw(const char* data, qsizetype size) { m_bytes.append(data, size); }
+    QByteArray& data() { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+// Every read checks the bounds; the first failure sticks and later reads give zeros.
+class Reader
+{
+public:
+    explicit Reader(QByteArrayView bytes)
+        : m_bytes(bytes)
+    { }
+    bool ok() const { return m_ok; }
+    bool atEnd() const { return m_pos == m_bytes.size(); }
+    qsizetype remaining() const { return m_bytes.size() - m_pos; }
+    void fail() { m_ok = false; }
+    quint8 u8() { return take(1) ? quint8(m_bytes[m_pos - 1]) : 0; }
+    quint16 u16() { return take(2) ? qFromLittleEndian<quint16>(m_bytes.data() + m_pos - 2) : 0; }
+    quint32 u32() { return take(4) ? qFromLittleEndian<quint32>(m_bytes.data() + m_pos - 4) : 0; }
+    quint64 u64() { return take(8) ? qFromLittleEndian<quint64>(m_bytes.data() + m_pos - 8) : 0; }
+    QString text()
+    {
+        const quint32 size = u32();
+        if (!m_ok || qsizetype(size) > remaining()) {
+            m_ok = false;
+            return {};
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString out = decoder.decode(m_bytes.sliced(m_pos, size));
+        m_pos += size;
+        if (decoder.hasError())
+            m_ok = false;
+        return out;
+    }
+
+private:
+    bool take(qsizetype n)
+    {
+        if (!m_ok || remaining() < n) {
+            m_ok = false;
+            return false;
+        }
+        m_pos += n;
+        return true;
+    }
+    QByteArrayView m_bytes;
+    qsizetype m_pos = 0;
+    bool m_ok = true;
+};
+
+// Whether a value can be kept in the file: references and the script itself belong to a run.
+bool storable(const Value& v, int depth)
+{
+    if (depth > maxValueDepth)
+        return false;
+    switch (v.kind()) {
+    case ValueClass::List:
+        for (const Value& item : v.items()) {
+            if (!storable(item, depth + 1))
+                return false;
+        }
+        return true;
+    case ValueClass::Record:
+        for (const auto& [label, value] : v.fields()) {
+            if (!storable(value, depth + 1))
+                return false;
+        }
+        return true;
+    case ValueClass::Nothing:
+    case ValueClass::Reference:
+    case ValueClass::Script:
+    case ValueClass::Date:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void writeValue(Writer& w, const Value& v)
+{
+    switch (v.kind()) {
+    case ValueClass::Text:
+        w.u8(quint8(Tag::Text));
+        w.text(v.string());
+        break;
+    case ValueClass::Integer:
+        w.u8(quint8(Tag::Integer));
+        w.u64(quint64(v.integerValue()));
+        break;
+    case ValueClass::Real: {
+        w.u8(quint8(Tag::Real));
+        const double r = v.realValue();
+        quint64 bits = 0;
+        std::memcpy(&bits, &r, sizeof bits);
+        w.u64(bits);
+        break;
+    }
+    case ValueClass::Boolean:
+        w.u8(quint8(Tag::Boolean));
+        w.u8(v.booleanValue() ? 1 : 0);
+        break;
+    case ValueClass::List:
+        w.u8(quint8(Tag::List));
+        w.u32(quint32(v.items().size()));
+        for (const Value& item : v.items())
+            writeValue(w, item);
+        break;
+    case ValueClass::Record:
+        w.u8(quint8(Tag::Record));
+        w.u32(quint32(v.fields().size()));
+        for (const auto& [label, value] : v.fields()) {
+            w.text(label);
+            writeValue(w, value);
+        }
+        break;
+    case ValueClass::File:
+        w.u8(quint8(Tag::File));
+        w.text(v.string());
+        break;
+    case ValueClass::Alias:
+        w.u8(quint8(Tag::Alias));
+        w.text(v.string());
+        break;
+    case ValueClass::Class:
+        w.u8(quint8(Tag::Class));
+        w.text(v.string());
+        break;
+    case ValueClass::Constant:
+        w.u8(quint8(Tag::Constant));
+        w.text(v.string());
+        break;
+    default:
+        w.u8(quint8(Tag::Missing));
+        break;
+    }
+}
+
+Value readValue(Reader& r, int depth)
+{
+    if (depth > maxValueDepth) {
+        r.fail();
+        return {};
+    }
+    switch (Tag(r.u8())) {
+    case Tag::Missing:
+        return Value::missing();
+    case Tag::Text:
+        return Value::text(r.text());
+    case Tag::Integer:
+        return Value::integer(std::int64_t(r.u64()));
+    case Tag::Real: {
+        const quint64 bits = r.u64();
+        double d = 0;
+        std::memcpy(&d, &bits, sizeof d);
+        if (!std::isfinite(d))
+            r.fail();
+        return Value::real(d);
+    }
+    case Tag::Boolean: {
+        const quint8 b = r.u8();
+        if (b > 1)
+            r.fail();
+        return Value::boolean(b == 1);
+    }
+    case Tag::List: {
+        const quint32 count = r.u32();
+        // Every item takes at least one byte: a count beyond what is left is a lie.
+        if (qsizetype(count) > r.remaining()) {
+            r.fail();
+            return {};
+        }
+        List items;
+        items.reserve(count);
+        for (quint32 i = 0; i < count && r.ok(); ++i)
+            items.push_back(readValue(r, depth + 1));
+        return Value::list(std::move(items));
+    }
+    case Tag::Record: {
+        const quint32 count = r.u32();
+        if (qsizetype(count) > r.remaining() / 5) {
+            r.fail();
+            return {};
+        }
+        std::vector<std::pair<QString, Value>> fields;
+        fields.reserve(count);
+        for (quint32 i = 0; i < count && r.ok(); ++i) {
+            QString label = r.text();
+            fields.emplace_back(std::move(label), readValue(r, depth + 1));
+        }
+        return Value::record(std::move(fields));
+    }
+    case Tag::File:
+        return Value::file(r.text());
+    case Tag::Alias:
+        return Value::alias(r.text());
+    case Tag::Class:
+        return Value::classNamed(r.text());
+    case Tag::Constant:
+        return Value::constant(r.text());
+    }
+    r.fail();
+    return {};
+}
+
+// The token text the script runs from: each token as written, one space where anything (space, comment,
+// continuation) stood between two tokens.
+struct StoredToken
+{
+    quint8 kind = 0;
+    bool spaced = false;
+    QString spelling;
+    bool operator==(const StoredToken&) const = default;
+};
+
+std::vector<StoredToken> storedTokens(const QString& source)
+{
+    const std::vector<internal::Token> tokens = internal::tokenize(source);
+    std::vector<StoredToken> out;
+    out.reserve(tokens.size());
+    qsizetype end = 0;
+    for (const internal::Token& t : tokens) {
+        out.push_back({quint8(t.kind), t.range.location > end, source.mid(t.range.location, t.range.length)});
+        end = t.range.end();
+    }
+    return out;
+}
+
+QString joinTokens(const std::vector<StoredToken>& tokens)
+{
+    QString text;
+    for (const StoredToken& t : tokens) {
+        if (t.spaced)
+            text += QLatin1Char(' ');
+        text += t.spelling;
+    }
+    return text;
+}
+
+bool copyTree(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+        QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(entry.filePath());
+        if (entry.isDir() && !entry.isSymLink()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else if (entry.isSymLink()) {
+            if (!QFile::link(entry.symLinkTarget(), target))
+                return false;
+        } else if (!QFile::copy(entry.filePath(), target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString shellQuoted(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+QString xmlEscaped(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+QByteArray infoPlist(const QString& executable, bool stayOpen)
+{
+    QString plist
+        = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n");
+    auto entry = [&](const char* key, const QString& value) {
+        plist += QStringLiteral("\t<key>%1</key>\n\t<string>%2</string>\n")
+                     .arg(QLatin1String(key), xmlEscaped(value));
+    };
+    entry("CFBundleExecutable", executable);
+    entry("CFBundleName", executable);
+    entry("CFBundlePackageType", QStringLiteral("APPL"));
+    entry("CFBundleShortVersionString", QStringLiteral("1.0"));
+    entry("CFBundleVersion", QStringLiteral("1"));
+    plist += QStringLiteral("\t<key>OSAAppletStayOpen</key>\n\t<%1/>\n")
+                 .arg(stayOpen ? QStringLiteral("true") : QStringLiteral("false"));
+    plist += QStringLiteral("</dict>\n</plist>\n");
+    return plist.toUtf8();
+}
+
+QByteArray appletExecutable(const QString& osascriptPath)
+{
+    const QString runner = osascriptPath.isEmpty() ? QStringLiteral("lumarel-osascript") : osascriptPath;
+    return QStringLiteral("#!/bin/sh\n"
+                          "# Runs the applet's main script with the arguments it was given.\n"
+                          "here=$(CDPATH= cd -- \"$(dirname -- \"$0\")\" && pwd) || exit 1\n"
+                          "exec %1 \"$here/../Resources/Scripts/main.scpt\" \"$@\"\n")
+        .arg(shellQuoted(runner))
+        .toUtf8();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
+        && file.flush();
+}
+
+std::optional<QString> saveBundle(
+    const QString& outPath, const QByteArray& compiled, const SaveOptions& options, bool applet)
+{
+    const QFileInfo out(outPath);
+    const QString parent = out.absolutePath();
+    // The new bundle grows in a temporary sibling (same file system, so the rename is atomic).
+    QTemporaryDir staging(parent + QStringLiteral("/.") + out.fileName() + QStringLiteral(".XXXXXX"));
+    if (!staging.isValid())
+        return QStringLiteral("Can’t create a folder beside %1.").arg(outPath);
+    const QString root = staging.path() + QStringLiteral("/bundle");
+    // A bundle being replaced keeps the resources that were put into it.
+    if (out.isDir() && QDir(bundleResourcesPath(outPath)).exists()
+        && !copyTree(bundleResourcesPath(outPath), bundleResourcesPath(root)))
+        return QStringLiteral("Can’t copy the resources of %1.").arg(outPath);
+    if (!QDir().mkpath(root + QStringLiteral("/Contents/Resources/Scripts")))
+        return QStringLiteral("Can’t create the bundle %1.").arg(outPath);
+    const QString mainScript = bundleMainScriptPath(root);
+    QFile::remove(mainScript);
+    if (!writeFile(mainScript, compiled))
+        return QStringLiteral("Can’t write the main script of %1.").arg(outPath);
+    if (applet) {
+        const QString name
+            = out.completeBaseName().isEmpty() ? QStringLiteral("applet") : out.completeBaseName();
+        const QString executable = root + QStringLiteral("/Contents/MacOS/") + name;
+        if (!QDir().mkpath(root + QStringLiteral("/Contents/MacOS"))
+            || !writeFile(root + QStringLiteral("/Contents/Info.plist"), infoPlist(name, options.stayOpen))
+            || !writeFile(executable, appletExecutable(options.osascriptPath))
+            || !QFile::setPermissions(executable,
+                QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                    | QFile::ReadOther | QFile::ExeOther))
+            return QStringLiteral("Can’t write the applet %1.").arg(outPath);
+    }
+    // Swap: the old bundle moves aside, the new one in, then the old one goes.
+    const QString old = staging.path() + QStringLiteral("/old");
+    const bool hadOld = out.exists() || out.isSymLink();
+    if (hadOld && !QDir().rename(outPath, old))
+        return QStringLiteral("Can’t replace %1.").arg(outPath);
+    if (!QDir().rename(root, outPath)) {
+        if (hadOld)
+            QDir().rename(old, outPath);
+        return QStringLiteral("Can’t move the new bundle to %1.").arg(outPath);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ScriptFileKind scriptFileKind(const QString& path)
+{
+    QString name = path;
+    while (name.endsWith(QLatin1Char('/')) && name.size() > 1)
+        name.chop(1);
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    if (suffix == QLatin1String("scpt"))
+        return ScriptFileKind::Compiled;
+    if (suffix == QLatin1String("scptd"))
+        return ScriptFileKind::Bundle;
+    if (suffix == QLatin1String("app"))
+        return ScriptFileKind::Applet;
+    return ScriptFileKind::Text;
+}
+
+std::optional<QString> decodeScriptText(const QByteArray& bytes)
+{
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes.sliced(3));
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        text = decoder.decode(bytes.sliced(2));
+        if (decoder.hasError() || bytes.size() % 2 != 0)
+            return std::nullopt;
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8.decode(bytes);
+        if (utf8.hasError())
+            text = QString::fromLatin1(bytes);
+    }
+    // No script text holds a NUL: this is some binary file.
+    if (text.contains(QChar(0)))
+        return std::nullopt;
+    return text;
+}
+
+bool looksCompiled(const QByteArray& bytes)
+{
+    return bytes.startsWith(QByteArrayView(magic, sizeof magic));
+}
+
+std::optional<CompiledScript> readCompiledScript(const QByteArray& bytes, QString* problem)
+{
+    auto refuse = [problem](const char* why) -> std::optional<CompiledScript> {
+        if (problem)
+            *problem = QString::fromUtf8(why);
+        return std::nullopt;
+    };
+    if (bytes.size() > maxScriptFileBytes)
+        return refuse("The compiled script is too large.");
+    if (!looksCompiled(bytes) || bytes.size() < qsizetype(sizeof magic) + 4 + digestBytes)
+        return refuse("The file is not a compiled script.");
+    const QByteArrayView body(bytes.constData(), bytes.size() - digestBytes);
+    if (QCryptographicHash::hash(body, QCryptographicHash::Sha256) != bytes.right(digestBytes))
+        return refuse("The compiled script is damaged.");
+    Reader r(body.sliced(sizeof magic));
+    const quint16 version = r.u16();
+    const quint16 flags = r.u16();
+    if (version != formatVersion)
+        return refuse("The compiled script was made by a version this program can’t read.");
+    if (flags & ~runOnlyFlag)
+        return refuse("The compiled script is damaged.");
+    CompiledScript script;
+    script.runOnly = (flags & runOnlyFlag) != 0;
+    script.source = r.text();
+    if (script.runOnly && !script.source.isEmpty())
+        return refuse("The compiled script is damaged.");
+    const quint32 count = r.u32();
+    // Each token takes at least six bytes.
+    if (!r.ok() || count > maxTokens || qsizetype(count) > r.remaining() / 6)
+        return refuse("The compiled script is damaged.");
+    std::vector<StoredToken> tokens;
+    tokens.reserve(count);
+    for (quint32 i = 0; i < count && r.ok(); ++i) {
+        StoredToken t;
+        t.kind = r.u8();
+        const quint8 spaced = r.u8();
+        if (spaced > 1)
+            r.fail();
+        t.spaced = spaced == 1;
+        t.spelling = r.text();
+        tokens.push_back(std::move(t));
+    }
+    const quint32 propertyCount = r.u32();
+    if (!r.ok() || qsizetype(propertyCount) > r.remaining() / 5)
+        return refuse("The compiled script is damaged.");
+    for (quint32 i = 0; i < propertyCount && r.ok(); ++i) {
+        QString name = r.text();
+        const quint8 present = r.u8();
+        std::optional<Value> value;
+        if (present == 1)
+            value = readValue(r, 0);
+        else if (present != 0)
+            r.fail();
+        script.properties.emplace_back(std::move(name), std::move(value));
+    }
+    if (!r.ok() || !r.atEnd())
+        return refuse("The compiled script is damaged.");
+    // The tokens must be exactly what their text gives, and the source must give the same tokens.
+    script.compiledText = joinTokens(tokens);
+    try {
+        if (storedTokens(script.compiledText) != tokens)
+            return refuse("The compiled script is damaged.");
+        if (!script.runOnly && storedTokens(script.source) != tokens)
+            return refuse("The compiled script’s source does not match its compiled form.");
+    } catch (const ScriptException&) {
+        return refuse("The compiled script is damaged.");
+    }
+    return script;
+}
+
+QByteArray writeCompiledScript(const QString& source, bool runOnly,
+    const std::vector<std::pair<QString, std::optional<Value>>>& properties)
+{
+    Writer w;
+    w.raw(magic, sizeof magic);
+    w.u16(formatVersion);
+    w.u16(runOnly ? runOnlyFlag : 0);
+    w.text(runOnly ? QString() : source);
+    const std::vector<StoredToken> tokens = storedTokens(source);
+    w.u32(quint32(tokens.size()));
+    for (const StoredToken& t : tokens) {
+        w.u8(t.kind);
+        w.u8(t.spaced ? 1 : 0);
+        w.text(t.spelling);
+    }
+    w.u32(quint32(properties.size()));
+    for (const auto& [name, value] : properties) {
+        w.text(name);
+        if (value && storable(*value, 0)) {
+            w.u8(1);
+            writeValue(w, *value);
+        } else {
+            w.u8(0);
+        }
+    }
+    const QByteArray digest = QCryptographicHash::hash(w.data(), QCryptographicHash::Sha256);
+    w.data().append(digest);
+    return w.data();
+}
+
+QString bundleMainScriptPath(const QString& bundlePath)
+{
+    return bundlePath + QStringLiteral("/Contents/Resources/Scripts/main.scpt");
+}
+
+QString bundleResourcesPath(const QString& bundlePath)
+{
+    return bundlePath + QStringLiteral("/Contents/Resources");
+}
+
+std::optional<QString> saveCompiledScript(
+    const QString& outPath, const QByteArray& compiled, const SaveOptions& options)
+{
+    switch (scriptFileKind(outPath)) {
+    case ScriptFileKind::Bundle:
+        return saveBundle(outPath, compiled, options, false);
+    case ScriptFileKind::Applet:
+        return saveBundle(outPath, compiled, options, true);
+    default:
+        break;
+    }
+    if (QFileInfo(outPath).isDir())
+        return QStringLiteral("%1 is a folder.").arg(outPath);
+    // QSaveFile writes a temporary sibling and renames it over the old file on commit.
+    QSaveFile file(outPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(compiled) != compiled.size() || !file.commit())
+        return QStringLiteral("Can’t write %1: %2").arg(outPath, file.errorString());
+    return std::nullopt;
+}
+
+std::optional<QString> decompileScriptFile(const QString& path, QString* problem)
+{
+    auto refuse = [problem](const QString& why) -> std::optional<QString> {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    };
+    const ScriptFileKind kind = scriptFileKind(path);
+    const QString file = kind == ScriptFileKind::Bundle || kind == ScriptFileKind::Applet
+        ? bundleMainScriptPath(path)
+        : path;
+    QFile in(file);
+    if (!in.exists())
+        return refuse(QStringLiteral("%1 wasn’t found.").arg(file));
+    if (QFileInfo(file).isDir() || !in.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("%1 can’t be read.").arg(file));
+    if (in.size() > maxScriptFileBytes)
+        return refuse(QStringLiteral("%1 is too large for a script.").arg(file));
+    const QByteArray bytes = in.read(maxScriptFileBytes + 1);
+    if (!looksCompiled(bytes)) {
+        if (kind != ScriptFileKind::Text)
+            return refuse(QStringLiteral("%1 is not a compiled script.").arg(file));
+        std::optional<QString> text = decodeScriptText(bytes);
+        if (!text)
+            return refuse(QStringLiteral("%1 is not a script text.").arg(file));
+        return text;
+    }
+    QString why;
+    std::optional<CompiledScript> compiled = readCompiledScript(bytes, &why);
+    if (!compiled)
+        return refuse(why);
+    if (compiled->runOnly)
+        return refuse(QStringLiteral("The script is run-only: it has no source to show."));
+    return compiled->source;
+}
+
+} // namespace lumarel::osa

@@ -1,0 +1,127 @@
+// lumarel-osacompile: compiles script text (-e lines, a file, or standard input) into a compiled script, a
+// script bundle or an applet, by OUT's extension. A compile error is reported as
+// "[FILE:]start:end: script error: MESSAGE (NUMBER)" with exit status 1, and OUT is left as it was.
+
+#include "ToolServices.h"
+#include "osa/Script.h"
+#include "osa/ScriptFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <cstdio>
+
+using namespace lumarel::osa;
+
+namespace {
+
+void writeLine(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+}
+
+int usage()
+{
+    writeLine(stderr,
+        QStringLiteral("usage: lumarel-osacompile [-l AppleScript] [-x] [-s] -o outfile [-e statement | "
+                       "programfile | -]"));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList lines;
+    QString outPath;
+    bool runOnly = false;
+    bool stayOpen = false;
+    int i = 1;
+    for (; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("-e") || arg == QLatin1String("-o") || arg == QLatin1String("-l")) {
+            if (++i >= argc)
+                return usage();
+            const QString value = QString::fromLocal8Bit(argv[i]);
+            if (arg == QLatin1String("-e"))
+                lines.append(value);
+            else if (arg == QLatin1String("-o"))
+                outPath = value;
+            else if (value.compare(QLatin1String("AppleScript"), Qt::CaseInsensitive) != 0)
+                return usage();
+        } else if (arg == QLatin1String("-x")) {
+            runOnly = true;
+        } else if (arg == QLatin1String("-s")) {
+            stayOpen = true;
+        } else if (arg == QLatin1String("--")) {
+            ++i;
+            break;
+        } else if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
+            return usage();
+        } else {
+            break;
+        }
+    }
+    if (outPath.isEmpty() || argc - i > 1 || (!lines.isEmpty() && i < argc))
+        return usage();
+
+    ApplicationRegistry applications;
+    registerStandardAdapters(applications, desktopAdapterServices());
+    ScriptEnvironment environment(applications);
+    std::unique_ptr<Script> script;
+    QString prefix;
+    if (!lines.isEmpty()) {
+        script = std::make_unique<Script>(environment, lines.join(QLatin1Char('\n')));
+    } else if (i >= argc || QString::fromLocal8Bit(argv[i]) == QLatin1String("-")) {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly))
+            return usage();
+        std::optional<QString> text = decodeScriptText(in.read(maxScriptFileBytes + 1));
+        if (!text) {
+            writeLine(stderr, QStringLiteral("lumarel-osacompile: the standard input is not a script text."));
+            return 1;
+        }
+        script = std::make_unique<Script>(environment, *text);
+    } else {
+        const QString path = QString::fromLocal8Bit(argv[i]);
+        ScriptError error;
+        script = Script::fromFile(environment, path, &error);
+        if (!script) {
+            writeLine(stderr,
+                QStringLiteral("lumarel-osacompile: %1: %2 (%3)").arg(path, error.message).arg(error.number));
+            return 1;
+        }
+        prefix = path + QLatin1Char(':');
+    }
+
+    ScriptError error;
+    std::optional<QByteArray> compiled;
+    if (std::optional<ScriptError> compileError = script->compile())
+        error = *compileError;
+    else
+        compiled = script->compiledBytes(runOnly, &error);
+    if (!compiled) {
+        writeLine(stderr,
+            QStringLiteral("%1%2:%3: script error: %4 (%5)")
+                .arg(prefix)
+                .arg(error.range.location)
+                .arg(error.range.end())
+                .arg(error.message)
+                .arg(error.number));
+        return 1;
+    }
+    SaveOptions options;
+    options.stayOpen = stayOpen;
+    // Applets start the runner that sits beside this tool.
+    options.osascriptPath
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumarel-osascript"));
+    if (std::optional<QString> failure = saveCompiledScript(outPath, *compiled, options)) {
+        writeLine(stderr, QStringLiteral("lumarel-osacompile: %1").arg(*failure));
+        return 1;
+    }
+    return 0;
+}

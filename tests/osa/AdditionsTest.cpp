@@ -1,0 +1,264 @@
+// The scripting additions: shell commands, files, dates, random numbers and the dialogs behind a hook.
+
+#include "OsaTestSupport.h"
+#include "support/EventLoop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace lumarel::osa;
+using namespace lumarel::osa::test;
+
+namespace {
+
+QString run(const QString& source, DialogHook dialogs = {})
+{
+    static const ApplicationRegistry none;
+    ScriptEnvironment environment(none);
+    environment.dialogs = std::move(dialogs);
+    Script script(environment, source);
+    return outcomeText(script.execute());
+}
+
+class AdditionCases : public ::testing::TestWithParam<ResultCase>
+{ };
+
+TEST_P(AdditionCases, GiveTheirResults)
+{
+    EXPECT_EQ(run(QString::fromUtf8(GetParam().script)), QString::fromUtf8(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(ShellAndNumbers, AdditionCases,
+    ::testing::Values(
+        // The last line feed goes, the others become returns unless told otherwise.
+        ResultCase {"do shell script \"printf 'a\\\\nb\\\\n\\\\n'\"", "\"a\rb\r\""},
+        ResultCase {"do shell script \"printf 'a\\\\nb\\\\n'\" without altering line endings", "\"a\nb\""},
+        ResultCase {"do shell script \"echo \" & quoted form of \"it's $HOME; rm\"", "\"it's $HOME; rm\""},
+        ResultCase {
+            "try\ndo shell script \"echo oops >&2; echo out; exit 3\"\non error m number n\nreturn {m, n}\n"
+            "end try",
+            "{\"oops\", 3}"},
+        ResultCase {"do shell script \"true\"", "\"\""},
+        ResultCase {
+            "set d to current date\nreturn {class of d, (d + 90) - d, (d - 30) < d}", "{date, 90, true}"},
+        ResultCase {"set d to current date\nreturn (year of d) > 2000 and (hours of d) < 24", "true"},
+        ResultCase {
+            "set r to random number from 3 to 5\nreturn r ≥ 3 and r ≤ 5 and class of r is integer", "true"},
+        ResultCase {
+            "return (random number from 1 to 1000 with seed 7) = (random number from 1 to 1000 with seed 7)",
+            "true"},
+        ResultCase {"set r to random number\nreturn r ≥ 0 and r ≤ 1 and class of r is real", "true"},
+        ResultCase {"return path to startup disk", "alias \"/\""},
+        ResultCase {"set d to current date\nreturn (date string of d) is in (d as text)", "true"}));
+
+TEST(ShellScript, ErrorsCarryTheStatusAndAdministratorPrivilegesAreRefused)
+{
+    const ErrorCase cases[] = {
+        {"do shell script \"echo 'no such thing' >&2; exit 42\"", 42, "no such thing",
+            "do shell script \"echo"},
+        {"do shell script \"exit 1\"", 1, "", "do shell script \"exit 1\""},
+        {"do shell script \"id -u\" with administrator privileges", -10004, "", "<any>"},
+        {"do shell script \"id -u\" password \"x\" with administrator privileges", -10004, "", "<any>"},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        const ApplicationRegistry noApps;
+        Script script(ScriptEnvironment(noApps), QString::fromUtf8(c.script));
+        const RunResult result = script.execute();
+        ASSERT_TRUE(result.error.has_value());
+        EXPECT_EQ(result.error->number, c.number);
+        if (*c.message)
+            EXPECT_EQ(result.error->message, QString::fromUtf8(c.message));
+        EXPECT_FALSE(result.error->message.isEmpty());
+        if (c.number == -10004)
+            EXPECT_TRUE(result.error->message.contains(QStringLiteral("Administrator privileges")));
+    }
+}
+
+TEST(ShellScript, CancelStopsTheCommand)
+{
+    QTemporaryDir dir;
+    const QString marker = dir.filePath(QStringLiteral("started"));
+    const ApplicationRegistry none;
+    Script script(ScriptEnvironment(none),
+        QStringLiteral("do shell script \"touch '%1'; sleep 600\"\nreturn 1").arg(marker));
+    RunResult result;
+    std::thread runner([&] { result = script.execute(); });
+    const bool started = lumarel::waitUntil([&] { return QFile::exists(marker); });
+    script.cancel();
+    runner.join();
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(result.error.has_value());
+    EXPECT_EQ(result.error->number, errors::userCanceled);
+}
+
+TEST(FileAdditions, WriteAndReadText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.txt"));
+    const QString p = quotedText(path);
+    struct Case
+    {
+        QString script;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("write \"Café — long old text\" to POSIX file %1\nread POSIX file %1").arg(p),
+            QStringLiteral("\"Café — long old text\"")},
+        // A shorter text replaces the file: nothing of the old one stays behind it.
+        {QStringLiteral("write \"short\" to %1\nread %1").arg(p), QStringLiteral("\"short\"")},
+        {QStringLiteral("write \"+more\" to %1 starting at eof\nread %1").arg(p),
+            QStringLiteral("\"short+more\"")},
+        {QStringLiteral("read file %1 for 3").arg(p), QStringLiteral("\"sho\"")},
+        {QStringLiteral("read %1 from 7").arg(p), QStringLiteral("\"more\"")},
+        {QStringLiteral("read %1 using delimiter \"+\"").arg(p), QStringLiteral("{\"short\", \"more\"}")},
+        {QStringLiteral("read %1 until \"+\"").arg(p), QStringLiteral("\"short+\"")},
+        {QStringLiteral("read %1 before \"+\"").arg(p), QStringLiteral("\"short\"")},
+        {QStringLiteral("read %1 as text").arg(p), QStringLiteral("\"short+more\"")},
+        {QStringLiteral("write \"\" to %1\nread %1").arg(p), QStringLiteral("error -39: End of file error.")},
+        {QStringLiteral("read %1").arg(quotedText(dir.filePath(QStringLiteral("none")))),
+            QStringLiteral("error -43: File %1 wasn’t found.").arg(dir.filePath(QStringLiteral("none")))},
+        {QStringLiteral("write \"x\" to %1").arg(quotedText(dir.filePath(QStringLiteral("no/such/dir/f")))),
+            QStringLiteral("error -61: File %1 can’t be written.")
+                .arg(dir.filePath(QStringLiteral("no/such/dir/f")))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        EXPECT_EQ(run(c.script), c.expected);
+    }
+}
+
+// Answers every dialog with a fixed reply and keeps the requests.
+struct FakeDialogs
+{
+    DialogReply reply;
+    std::vector<DialogRequest> requests;
+    DialogHook hook()
+    {
+        return [this](const DialogRequest& request) {
+            requests.push_back(request);
+            return reply;
+        };
+    }
+};
+
+TEST(DialogAdditions, RepliesBecomeResultsAndCancelIsAnError)
+{
+    struct Case
+    {
+        const char* script;
+        DialogReply reply;
+        const char* expected;
+    };
+    DialogReply pressSecond;
+    pressSecond.button = 1;
+    pressSecond.text = QStringLiteral("typed");
+    DialogReply pressFirst;
+    pressFirst.button = 0;
+    DialogReply canceled;
+    canceled.canceled = true;
+    DialogReply gaveUp;
+    gaveUp.gaveUp = true;
+    DialogReply chooseTwo;
+    chooseTwo.chosen = {2, 0};
+    const Case cases[] = {
+        {"display dialog \"Hi\"", pressSecond, "{button returned:\"OK\"}"},
+        {"display dialog \"Hi\"", pressFirst, "error -128: User canceled."},
+        {"display dialog \"Hi\"", canceled, "error -128: User canceled."},
+        {"display dialog \"Name?\" default answer \"\"", pressSecond,
+            "{button returned:\"OK\", text returned:\"typed\"}"},
+        {"display dialog \"Hi\" buttons {\"Stop\", \"Go\"} giving up after 5", gaveUp,
+            "{button returned:\"\", gave up:true}"},
+        // Own buttons: the one named Cancel cancels, the others return.
+        {"display dialog \"Hi\" buttons {\"Cancel\", \"Go\"}", pressFirst, "error -128: User canceled."},
+        {"display dialog \"Hi\" buttons {\"Stop\", \"Go\"}", pressFirst, "{button returned:\"Stop\"}"},
+        {"display alert \"Disk full\" message \"Free some space.\" as critical", pressFirst,
+            "{button returned:\"OK\"}"},
+        {"choose from list {\"a\", 2, \"c\"}", chooseTwo, "{\"c\", \"a\"}"},
+        {"set r to display dialog \"Q\" default answer \"\"\nreturn {button returned of r, text returned of "
+         "r}",
+            pressSecond, "{\"OK\", \"typed\"}"},
+        {"choose from list {\"a\", \"b\"}", canceled, "false"},
+        {"display notification \"Done\" with title \"Backup\"", pressFirst, ""},
+        {"display dialog \"Hi\" buttons {\"a\", \"b\", \"c\", \"d\"}", pressFirst,
+            "error -50: A dialog can’t have more than three buttons."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        FakeDialogs dialogs;
+        dialogs.reply = c.reply;
+        EXPECT_EQ(run(QString::fromUtf8(c.script), dialogs.hook()), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(DialogAdditions, RequestsCarryTheParameters)
+{
+    FakeDialogs dialogs;
+    dialogs.reply.button = 0;
+    run(QStringLiteral(
+            "display dialog \"Proceed?\" with title \"Sync\" with icon caution buttons {\"No\", \"Yes\"} "
+            "default button \"Yes\" cancel button 1 default answer \"pw\" with hidden answer\n"
+            "display alert \"A\" message \"B\" as warning\n"
+            "choose from list {\"x\", \"y\"} with prompt \"Pick\" default items {\"y\"} "
+            "OK button name \"Use\" with multiple selections allowed\n"
+            "display notification \"N\" with title \"T\" subtitle \"S\""),
+        dialogs.hook());
+    ASSERT_EQ(dialogs.requests.size(), 1u); // the first dialog was cancelled with "No"
+
+    dialogs.requests.clear();
+    dialogs.reply.button = 1;
+    run(QStringLiteral(
+            "display dialog \"Proceed?\" with title \"Sync\" with icon caution buttons {\"No\", \"Yes\"} "
+            "default button \"Yes\" cancel button 1 default answer \"pw\" with hidden answer\n"
+            "display alert \"A\" message \"B\" as warning\n"
+            "choose from list {\"x\", \"y\"} with prompt \"Pick\" default items {\"y\"} "
+            "OK button name \"Use\" with multiple selections allowed\n"
+            "display notification \"N\" with title \"T\" subtitle \"S\""),
+        dialogs.hook());
+    ASSERT_EQ(dialogs.requests.size(), 4u);
+    const DialogRequest& dialog = dialogs.requests[0];
+    EXPECT_EQ(dialog.kind, DialogRequest::Kind::Dialog);
+    EXPECT_EQ(dialog.text, QStringLiteral("Proceed?"));
+    EXPECT_EQ(dialog.title, QStringLiteral("Sync"));
+    EXPECT_EQ(dialog.icon, QStringLiteral("caution"));
+    EXPECT_EQ(dialog.buttons, (QStringList {QStringLiteral("No"), QStringLiteral("Yes")}));
+    EXPECT_EQ(dialog.defaultButton, 1);
+    EXPECT_EQ(dialog.cancelButton, 0);
+    EXPECT_EQ(dialog.defaultAnswer, std::optional<QString>(QStringLiteral("pw")));
+    EXPECT_TRUE(dialog.hiddenAnswer);
+    const DialogRequest& alert = dialogs.requests[1];
+    EXPECT_EQ(alert.kind, DialogRequest::Kind::Alert);
+    EXPECT_EQ(alert.message, QStringLiteral("B"));
+    EXPECT_EQ(alert.icon, QStringLiteral("warning"));
+    EXPECT_EQ(alert.buttons, QStringList {QStringLiteral("OK")});
+    const DialogRequest& list = dialogs.requests[2];
+    EXPECT_EQ(list.kind, DialogRequest::Kind::ChooseFromList);
+    EXPECT_EQ(list.text, QStringLiteral("Pick"));
+    EXPECT_EQ(list.defaultItems, QList<int> {1});
+    EXPECT_EQ(list.buttons.first(), QStringLiteral("Use"));
+    EXPECT_TRUE(list.multipleSelections);
+    const DialogRequest& notification = dialogs.requests[3];
+    EXPECT_EQ(notification.kind, DialogRequest::Kind::Notification);
+    EXPECT_EQ(notification.title, QStringLiteral("T"));
+    EXPECT_EQ(notification.message, QStringLiteral("S"));
+}
+
+TEST(DialogAdditions, CompileAlwaysAndFailWithoutADisplay)
+{
+    const char* scripts[] = {"display dialog \"Hi\"", "display alert \"Hi\"", "display notification \"Hi\"",
+        "choose from list {1, 2}"};
+    for (const char* source : scripts) {
+        SCOPED_TRACE(source);
+        const ApplicationRegistry noApps;
+        Script script(ScriptEnvironment(noApps), QString::fromUtf8(source));
+        EXPECT_EQ(script.compile(), std::nullopt);
+        EXPECT_EQ(outcomeText(script.execute()), QStringLiteral("error -1713: No user interaction allowed."));
+    }
+}
+
+} // namespace
