@@ -5,8 +5,8 @@ usage: bench/dock_peers.py BUILD_DIR [--rounds N] [--idle-seconds S] [--sweep-se
 
 Each round starts every program on a desktop of its own (Xvfb + openbox + xcompmgr) with 40 items, leaves the
 pointer still in the middle of the screen and counts, over the program's threads, the CPU time
-(/proc/<pid>/task/*/schedstat, in nanoseconds) and the wake-ups (voluntary and involuntary context switches in
-/proc/<pid>/task/*/status); then sweeps the pointer over the dock's items, 4 pixels every 16 ms, and counts
+(/proc/<pid>/task/*/schedstat, in nanoseconds) and the wake-ups (voluntary context switches in
+/proc/<pid>/task/*/status: each is a thread going to sleep, to be woken once); then sweeps the pointer over the dock's items, 4 pixels every 16 ms, and counts
 the CPU time again. Prints min/median/max over the rounds beside the goals: idle CPU <= Plank's, <= 1 wake-up/s
 with the pointer still, hover sweep <= half of Plank's.
 
@@ -50,7 +50,7 @@ def threads(pid):
 
 
 def counters(pid):
-    """(CPU seconds, context switches) summed over the process's live threads."""
+    """(CPU seconds, voluntary context switches) summed over the process's live threads."""
     cpu, switches = 0, 0
     for tid in threads(pid):
         try:
@@ -58,7 +58,7 @@ def counters(pid):
                 cpu += int(f.read().split()[0])
             with open(f"/proc/{pid}/task/{tid}/status") as f:
                 for line in f:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    if line.startswith("voluntary_ctxt_switches"):
                         switches += int(line.split()[1])
         except (FileNotFoundError, ProcessLookupError):
             pass
@@ -147,7 +147,7 @@ def measure(build, name, idle_seconds, sweep_seconds):
     try:
         d.xdotool("mousemove", WIDTH // 2, HEIGHT // 2)
         p = start(build, d)
-        time.sleep(5)
+        time.sleep(float(os.environ.get("DOCK_PEERS_SETTLE", 10)))  # start-up work (icons, first layout) ends
         if p.poll() is not None:
             return None
         c0, s0, t0 = *counters(p.pid), time.monotonic()

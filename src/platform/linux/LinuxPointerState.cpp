@@ -158,11 +158,13 @@ bool LinuxPointerState::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseMove: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
+        takeSample(mouse->globalPosition().toPoint());
         deliver(m_local, {draggedType(mouse->buttons()), mouse->modifiers()});
         break;
     }
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
+        takeSample(mouse->globalPosition().toPoint());
         PointerEventType type = PointerEventType::otherMouseDown;
         if (mouse->button() == Qt::LeftButton)
             type = PointerEventType::leftMouseDown;
@@ -196,7 +198,12 @@ bool LinuxPointerState::watchesModifiers() const
 
 void LinuxPointerState::sample() const
 {
-    m_samplePosition = readPosition();
+    takeSample(readPosition());
+}
+
+void LinuxPointerState::takeSample(QPoint position) const
+{
+    m_samplePosition = position;
     m_sampled.start();
 }
 

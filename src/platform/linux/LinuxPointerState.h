@@ -80,6 +80,8 @@ private:
     Qt::MouseButtons readButtons() const;
     bool watchesModifiers() const;
     void sample() const;
+    // An event in our own windows tells where the pointer is as well as asking would.
+    void takeSample(QPoint position) const;
     int watchIntervalMs() const;
     void restartPoll();
     void scheduleFirstTick();

@@ -1,9 +1,9 @@
 #include "platform/linux/XInputPointerActivity.h"
 
-#include <QGuiApplication>
+#include "platform/linux/X11Display.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
-#include <qguiapplication_platform.h>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -13,13 +13,8 @@ namespace lumarel {
 
 std::unique_ptr<XInputPointerActivity> XInputPointerActivity::open()
 {
-    // Only a program shown through X may ask X; an offscreen or Wayland program polls through Qt.
-    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    // The display Qt opened, which a -display argument may have chosen over $DISPLAY.
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    Display* shown = x11 ? x11->display() : nullptr;
-    return open(shown ? QByteArray(DisplayString(shown)) : qgetenv("DISPLAY"));
+    const std::optional<QByteArray> display = shownX11DisplayName();
+    return display ? open(*display) : nullptr;
 }
 
 std::unique_ptr<XInputPointerActivity> XInputPointerActivity::open(const QByteArray& displayName)
