@@ -1,9 +1,12 @@
 #include "platform/linux/LinuxPointerState.h"
 #include "support/EventLoop.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace lumarel {
 
@@ -27,7 +30,7 @@ protected:
                 ++modifierReads;
                 return modifiers;
             },
-            [this] { return buttons; }};
+            [this] { return buttons; }, [] { return std::unique_ptr<PointerActivity>(); }};
     }
 
     QPoint position {500, 500};
@@ -128,6 +131,201 @@ TEST_F(LinuxPointerStateTest, MovesReachTheMonitorsOfTheirKind)
     position = {520, 500};
     pointer.poll();
     EXPECT_EQ(seen, "md");
+}
+
+// A desktop that reports activity when the test says so; events that come while paused wait.
+class FakeActivity final : public PointerActivity
+{
+public:
+    struct State
+    {
+        bool moves = false;
+        bool modifiers = false;
+        bool paused = false;
+        bool waiting = false;
+        FakeActivity* activity = nullptr;
+    };
+
+    explicit FakeActivity(State* state)
+        : m_state(state)
+    {
+        m_state->activity = this;
+    }
+    ~FakeActivity() override { m_state->activity = nullptr; }
+
+    void watch(bool moves, bool modifiers) override
+    {
+        m_state->moves = moves;
+        m_state->modifiers = modifiers;
+    }
+    void pause() override { m_state->paused = true; }
+    bool resume() override
+    {
+        m_state->paused = false;
+        return std::exchange(m_state->waiting, false);
+    }
+    void happen()
+    {
+        if (m_state->paused)
+            m_state->waiting = true;
+        else
+            report();
+    }
+
+private:
+    State* m_state;
+};
+
+class ActivityPointerStateTest : public ::testing::Test
+{
+protected:
+    LinuxPointerState::Source source()
+    {
+        LinuxPointerState::Source source {[this] {
+                                              ++positionReads;
+                                              return position;
+                                          },
+            [this] {
+                ++modifierReads;
+                return modifiers;
+            },
+            [] { return Qt::MouseButtons(); }, [this] { return std::make_unique<FakeActivity>(&desktop); }};
+        source.clock = &clock;
+        return source;
+    }
+    void happen() { desktop.activity->happen(); }
+
+    FakeClock clock;
+    FakeActivity::State desktop;
+    QPoint position {500, 500};
+    Qt::KeyboardModifiers modifiers;
+    int positionReads = 0;
+    int modifierReads = 0;
+    LinuxPointerState pointer {source()};
+};
+
+// With the pointer at rest nothing waits to run: no poll, no spacing of ticks; the desktop is asked for
+// events only while someone watches.
+TEST_F(ActivityPointerStateTest, ARestingPointerLeavesNothingRunning)
+{
+    ASSERT_TRUE(pointer.followsActivity());
+    int ticks = 0;
+    const PointerState::MonitorToken strip = pointer.addGlobalMonitor(moved, 80, [](const PointerEvent&) {});
+    const PointerState::MonitorToken stripPoll = pointer.addPoll(80, [&] { ++ticks; });
+    EXPECT_TRUE(desktop.moves);
+    EXPECT_FALSE(desktop.modifiers);
+    drainEvents();
+    EXPECT_EQ(ticks, 1) << "a new poll looks once, at the next turn";
+    EXPECT_FALSE(pointer.hasPendingTick());
+    clock.advance(10);
+    drainEvents();
+    EXPECT_EQ(ticks, 1) << "and not again while nothing happens";
+
+    pointer.removeMonitor(strip);
+    pointer.removeMonitor(stripPoll);
+    EXPECT_FALSE(desktop.moves) << "nobody watches: the desktop sends nothing";
+    EXPECT_EQ(pointer.pollIntervalMs(), 0);
+}
+
+// Activity brings a tick at once, then at most one per interval while it goes on, and one more after the
+// last of it; the interval is the shortest any watcher asks for.
+TEST_F(ActivityPointerStateTest, ActivityTicksAtOnceThenOncePerInterval)
+{
+    struct Case
+    {
+        int panelIntervalMs; // 0: only the strip watches
+        int spacingMs;
+    };
+    for (const Case& c : {Case {0, 80}, Case {30, 30}}) {
+        SCOPED_TRACE(c.spacingMs);
+        std::string seen;
+        const PointerState::MonitorToken strip
+            = pointer.addGlobalMonitor(moved, 80, [&](const PointerEvent&) { seen += "m"; });
+        const PointerState::MonitorToken stripPoll = pointer.addPoll(80, [&] { seen += "p"; });
+        const PointerState::MonitorToken panel = c.panelIntervalMs
+            ? pointer.addGlobalMonitor(moved, c.panelIntervalMs, [](const PointerEvent&) {})
+            : 0;
+        drainEvents();
+        seen.clear();
+
+        position += QPoint(5, 0);
+        happen();
+        EXPECT_EQ(seen, "mp") << "the first event looks at once";
+        position += QPoint(5, 0);
+        happen();
+        happen();
+        EXPECT_EQ(seen, "mp") << "events within the interval wait";
+        clock.advance((c.spacingMs - 1) / 1000.0);
+        EXPECT_EQ(seen, "mp");
+        clock.advance(0.001);
+        EXPECT_EQ(seen, "mpmp") << "one look for all that waited";
+        clock.advance(c.spacingMs / 1000.0);
+        EXPECT_EQ(seen, "mpmp");
+        EXPECT_FALSE(pointer.hasPendingTick()) << "nothing came meanwhile: the pointer rests";
+        EXPECT_FALSE(desktop.paused);
+
+        happen();
+        EXPECT_EQ(seen, "mpmpp") << "an event without a move runs the polls only";
+        pointer.removeMonitor(strip);
+        pointer.removeMonitor(stripPoll);
+        if (panel)
+            pointer.removeMonitor(panel);
+        EXPECT_FALSE(pointer.hasPendingTick()) << "the spacing goes with the last watcher";
+        EXPECT_FALSE(desktop.paused) << "and the desktop's events flow again";
+        clock.advance(1);
+        EXPECT_EQ(seen, "mpmpp");
+    }
+}
+
+// The modifier keys are watched on the desktop only while a monitor wants them, and each change that
+// the desktop reports reaches that monitor.
+TEST_F(ActivityPointerStateTest, ModifierChangesAreWatchedOnlyWhenAsked)
+{
+    std::string seen;
+    const PointerState::MonitorToken strip = pointer.addGlobalMonitor(moved, 80, [](const PointerEvent&) {});
+    EXPECT_FALSE(desktop.modifiers);
+    const PointerState::MonitorToken shift
+        = pointer.addGlobalMonitor(flags, 30, [&](const PointerEvent& event) {
+              seen += event.modifierFlags.testFlag(Qt::ShiftModifier) ? "S" : "-";
+          });
+    EXPECT_TRUE(desktop.modifiers);
+    modifiers = Qt::ShiftModifier;
+    happen();
+    clock.advance(0.03);
+    modifiers = {};
+    happen();
+    EXPECT_EQ(seen, "S-");
+    pointer.removeMonitor(shift);
+    EXPECT_FALSE(desktop.modifiers);
+    EXPECT_TRUE(desktop.moves);
+    modifierReads = 0;
+    clock.advance(1);
+    happen();
+    EXPECT_EQ(modifierReads, 0);
+    pointer.removeMonitor(strip);
+}
+
+// A watcher that goes during the tick that activity brought, the last one with it, leaves no spacing
+// behind and no handler to call.
+TEST_F(ActivityPointerStateTest, AWatcherThatLeavesDuringItsTickStopsEverything)
+{
+    int calls = 0;
+    PointerState::MonitorToken poll = 0;
+    poll = pointer.addPoll(80, [&] {
+        if (++calls == 2)
+            pointer.removeMonitor(poll);
+    });
+    drainEvents();
+    EXPECT_EQ(calls, 1);
+    happen();
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(pointer.hasPendingTick());
+    EXPECT_FALSE(desktop.moves);
+    EXPECT_FALSE(desktop.paused);
+    drainEvents();
+    clock.advance(1);
+    happen();
+    EXPECT_EQ(calls, 2);
 }
 
 } // namespace

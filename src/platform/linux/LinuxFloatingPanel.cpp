@@ -1,5 +1,7 @@
 #include "platform/FloatingPanel.h"
 
+#include "platform/linux/X11SelectionOwnerWatch.h"
+
 #include <QBackingStore>
 #include <QChildEvent>
 #include <QGuiApplication>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace lumarel {
@@ -74,8 +77,8 @@ bool detectCompositor()
     return owned;
 }
 
-// A compositor may start or stop while the program runs. One look every 2 s serves every panel, so an
-// idle desktop pays one request per look however many panels there are.
+// A compositor may start or stop while the program runs. The X server says when its selection changes
+// hands; where it cannot (no XFixes), one look every 2 s serves every panel.
 class CompositorWatch
 {
 public:
@@ -94,8 +97,13 @@ public:
     int add(Listener listener)
     {
         if (m_listeners.empty()) {
-            m_compositor = detectCompositor();
-            if (x11Connection())
+            if (!m_triedEvents) {
+                m_triedEvents = true;
+                m_events = X11SelectionOwnerWatch::open(
+                    QByteArrayLiteral("_NET_WM_CM_S"), [this](bool owned) { changed(owned); });
+            }
+            m_compositor = m_events ? m_events->isOwned() : detectCompositor();
+            if (!m_events && x11Connection())
                 m_timer.start();
         }
         m_listeners.emplace(++m_lastID, std::move(listener));
@@ -113,12 +121,11 @@ private:
     CompositorWatch()
     {
         m_timer.setInterval(checkIntervalMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { check(); });
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { changed(detectCompositor()); });
     }
 
-    void check()
+    void changed(bool compositor)
     {
-        const bool compositor = detectCompositor();
         if (compositor == m_compositor)
             return;
         m_compositor = compositor;
@@ -134,6 +141,8 @@ private:
     }
 
     QTimer m_timer;
+    std::unique_ptr<X11SelectionOwnerWatch> m_events;
+    bool m_triedEvents = false;
     std::map<int, Listener> m_listeners;
     int m_lastID = 0;
     bool m_compositor = false;

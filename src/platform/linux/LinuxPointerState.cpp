@@ -1,6 +1,8 @@
 #include "platform/linux/LinuxPointerState.h"
 
 #include "platform/ScreenGeometry.h"
+#include "platform/SystemLog.h"
+#include "platform/linux/XInputPointerActivity.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -9,8 +11,10 @@
 #include <QList>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QScreen>
 
 #include <algorithm>
+#include <utility>
 
 namespace lumarel {
 
@@ -29,15 +33,45 @@ PointerEventType draggedType(Qt::MouseButtons buttons)
 
 } // namespace
 
+LinuxPointerState::LinuxPointerState()
+    : LinuxPointerState(Source {})
+{ }
+
 LinuxPointerState::LinuxPointerState(Source source)
     : m_source(std::move(source))
 {
     m_poll.setTimerType(Qt::CoarseTimer);
     QObject::connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
+    if (m_source.activity) {
+        m_activity = m_source.activity();
+    } else if (qGuiApp) {
+        m_activity = XInputPointerActivity::open();
+        SystemLog::log(m_activity
+                ? QStringLiteral("Lumarel: pointer monitors follow XInput2 events")
+                : QStringLiteral("Lumarel: no XInput2 on this display; pointer monitors poll the pointer"));
+    }
+    if (!m_activity)
+        return;
+    m_activity->setHandler([this] { activityCame(); });
+    // A resting pointer can still enter or leave a strip when the screens change under it.
+    if (qGuiApp) {
+        const auto watchScreen = [this](QScreen* screen) {
+            QObject::connect(screen, &QScreen::geometryChanged, this, [this] { activityCame(); });
+        };
+        for (QScreen* screen : QGuiApplication::screens())
+            watchScreen(screen);
+        QObject::connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watchScreen](QScreen* screen) {
+            watchScreen(screen);
+            activityCame();
+        });
+        QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { activityCame(); });
+    }
 }
 
 LinuxPointerState::~LinuxPointerState()
 {
+    if (m_spacing)
+        m_spacing->cancel();
     if (m_filtering && qGuiApp)
         qGuiApp->removeEventFilter(this);
 }
@@ -55,8 +89,8 @@ Qt::MouseButtons LinuxPointerState::readButtons() const
 QPointF LinuxPointerState::mouseLocation() const
 {
     // During a tick and until the next one, the tick's sample is current; otherwise ask.
-    if (!m_ticking
-        && (!m_poll.isActive() || !m_sampled.isValid() || m_sampled.elapsed() >= m_poll.interval()))
+    const int interval = pollIntervalMs();
+    if (!m_ticking && (!interval || !m_sampled.isValid() || m_sampled.elapsed() >= interval))
         sample();
     return ScreenGeometry::desktop().pixelToYUp(m_samplePosition);
 }
@@ -97,6 +131,9 @@ PointerState::MonitorToken LinuxPointerState::addPoll(int intervalMs, std::funct
     const MonitorToken token = ++m_lastToken;
     m_polls.emplace(token, Poll {std::max(intervalMs, 1), std::move(handler)});
     restartPoll();
+    // Without a timer, a new poll would not look until the pointer moves.
+    if (m_activity)
+        scheduleFirstTick();
     return token;
 }
 
@@ -121,11 +158,13 @@ bool LinuxPointerState::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseMove: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
+        takeSample(mouse->globalPosition().toPoint());
         deliver(m_local, {draggedType(mouse->buttons()), mouse->modifiers()});
         break;
     }
     case QEvent::MouseButtonPress: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
+        takeSample(mouse->globalPosition().toPoint());
         PointerEventType type = PointerEventType::otherMouseDown;
         if (mouse->button() == Qt::LeftButton)
             type = PointerEventType::leftMouseDown;
@@ -159,26 +198,66 @@ bool LinuxPointerState::watchesModifiers() const
 
 void LinuxPointerState::sample() const
 {
-    m_samplePosition = readPosition();
+    takeSample(readPosition());
+}
+
+void LinuxPointerState::takeSample(QPoint position) const
+{
+    m_samplePosition = position;
     m_sampled.start();
 }
 
-void LinuxPointerState::restartPoll()
+int LinuxPointerState::pollIntervalMs() const
+{
+    if (m_activity)
+        return m_activityIntervalMs;
+    return m_poll.isActive() ? m_poll.interval() : 0;
+}
+
+bool LinuxPointerState::hasPendingTick() const
+{
+    return m_poll.isActive() || m_firstTickPending || (m_spacing && m_spacing->isPending());
+}
+
+int LinuxPointerState::watchIntervalMs() const
 {
     int interval = 0;
     for (const auto& [token, monitor] : m_global)
         interval = interval ? std::min(interval, monitor.intervalMs) : monitor.intervalMs;
     for (const auto& [token, poll] : m_polls)
         interval = interval ? std::min(interval, poll.intervalMs) : poll.intervalMs;
+    return interval;
+}
+
+void LinuxPointerState::restartPoll()
+{
+    const int interval = watchIntervalMs();
     if (!interval) {
         m_poll.stop();
         m_watchingModifiers = false;
+        if (m_activity) {
+            m_activityIntervalMs = 0;
+            m_activity->watch(false, false);
+            if (m_spacing) {
+                std::exchange(m_spacing, nullptr)->cancel();
+                m_activity->resume();
+            }
+        }
         return;
     }
     const bool watching = watchesModifiers();
     if (watching && !m_watchingModifiers)
         m_lastModifiers = modifierFlags();
     m_watchingModifiers = watching;
+    if (m_activity) {
+        if (!m_activityIntervalMs) {
+            sample();
+            m_lastPosition = m_samplePosition;
+        }
+        m_activityIntervalMs = interval;
+        m_activity->watch(true, watching);
+        return;
+    }
     if (m_poll.isActive() && m_poll.interval() == interval)
         return;
     if (!m_poll.isActive()) {
@@ -186,16 +265,50 @@ void LinuxPointerState::restartPoll()
         m_lastPosition = m_samplePosition;
         // A poll that starts has its first tick on the next turn of the event loop rather than a whole
         // interval later: a pointer resting in a strip at start-up shows its panel without waiting.
-        if (!m_firstTickPending) {
-            m_firstTickPending = true;
-            QTimer::singleShot(0, this, [this] {
-                m_firstTickPending = false;
-                if (m_poll.isActive())
-                    poll();
-            });
-        }
+        scheduleFirstTick();
     }
     m_poll.start(interval);
+}
+
+void LinuxPointerState::scheduleFirstTick()
+{
+    if (m_firstTickPending)
+        return;
+    m_firstTickPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_firstTickPending = false;
+        if (pollIntervalMs())
+            poll();
+    });
+}
+
+void LinuxPointerState::activityCame()
+{
+    if (!m_activityIntervalMs || m_spacing)
+        return;
+    poll();
+    spaceActivityTicks();
+}
+
+void LinuxPointerState::spaceActivityTicks()
+{
+    // The tick's handlers may have removed every watcher.
+    if (!m_activityIntervalMs)
+        return;
+    // Activity that comes within the interval waits unread and brings one more tick when it ends; a
+    // pointer that came to rest leaves nothing running.
+    m_activity->pause();
+    Clock& clock = m_source.clock ? *m_source.clock : Clock::desktop();
+    m_spacing = clock.asyncAfter(
+        m_activityIntervalMs / 1000.0,
+        [this] {
+            m_spacing.reset();
+            if (m_activity->resume() && m_activityIntervalMs) {
+                poll();
+                spaceActivityTicks();
+            }
+        },
+        this);
 }
 
 void LinuxPointerState::poll()

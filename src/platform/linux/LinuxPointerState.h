@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/PointerState.h"
+#include "platform/linux/PointerActivity.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -9,16 +11,20 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace lumarel {
 
-// X11 sends pointer events only to the window under the pointer, so events elsewhere on the desktop
-// are seen by polling the pointer; events in our own windows come through an application event filter.
-// One poll serves everything: each tick asks the X server for the pointer once, hands moves to the global
-// monitors and runs the polls, whose reads of the position take that sample. It runs at the shortest
+// X11 sends pointer events only to the window under the pointer; events in our own windows come through
+// an application event filter, and events elsewhere on the desktop are found by looking at the pointer.
+// One look serves everything: each tick asks the X server for the pointer once, hands moves to the global
+// monitors and runs the polls, whose reads of the position take that sample. Ticks come at the shortest
 // interval any global monitor or poll asks for (the edge triggers' 80 ms while nothing else watches, 30 ms
-// while a shown panel's monitors are installed) and reads the modifier keys only while a monitor watches
+// while a shown panel's monitors are installed); the modifier keys are read only while a monitor watches
 // them.
+// Where the desktop reports pointer activity (XInput2), a tick runs only when something happened: at
+// once, then at most once per interval while the activity goes on, with no timer at all while the pointer
+// rests. Elsewhere a timer ticks at the interval.
 class LinuxPointerState final : public QObject, public PointerState
 {
 public:
@@ -28,9 +34,13 @@ public:
         std::function<QPoint()> position; // top-left pixels, as QCursor::pos()
         std::function<Qt::KeyboardModifiers()> modifiers;
         std::function<Qt::MouseButtons()> buttons; // the buttons that this program saw go down
+        // Unset: XInput2 on the X display where there is one; a factory that returns null means polling.
+        std::function<std::unique_ptr<PointerActivity>()> activity;
+        Clock* clock = nullptr; // spaces the ticks that activity brings; null: the desktop's
     };
 
-    explicit LinuxPointerState(Source source = {});
+    LinuxPointerState();
+    explicit LinuxPointerState(Source source);
     ~LinuxPointerState() override;
 
     QPointF mouseLocation() const override;
@@ -40,9 +50,13 @@ public:
     MonitorToken addPoll(int intervalMs, std::function<void()> handler) override;
     void removeMonitor(MonitorToken token) override;
 
-    // The interval the one poll runs at; 0 while it is stopped.
-    int pollIntervalMs() const { return m_poll.isActive() ? m_poll.interval() : 0; }
-    // One tick of the poll, as its timer runs it.
+    // Whether ticks follow reported activity rather than a timer.
+    bool followsActivity() const { return m_activity != nullptr; }
+    // The interval between ticks; 0 while nobody watches.
+    int pollIntervalMs() const;
+    // Whether a timer is waiting to tick (the poll, the first look or the spacing of activity ticks).
+    bool hasPendingTick() const;
+    // One tick, as its timer or reported activity runs it.
     void poll();
 
 protected:
@@ -66,11 +80,19 @@ private:
     Qt::MouseButtons readButtons() const;
     bool watchesModifiers() const;
     void sample() const;
+    // An event in our own windows tells where the pointer is as well as asking would.
+    void takeSample(QPoint position) const;
+    int watchIntervalMs() const;
     void restartPoll();
+    void scheduleFirstTick();
+    void activityCame();
+    void spaceActivityTicks();
     // Handlers may add or remove monitors while they run: each token is looked up again before its call.
     void deliver(Monitors& monitors, const PointerEvent& event);
 
     Source m_source;
+    std::unique_ptr<PointerActivity> m_activity;
+    Clock::TaskRef m_spacing; // while set, activity waits for the next tick
     Monitors m_global;
     Monitors m_local;
     std::map<MonitorToken, Poll> m_polls;
@@ -83,6 +105,7 @@ private:
     bool m_watchingModifiers = false;
     bool m_ticking = false;
     bool m_firstTickPending = false;
+    int m_activityIntervalMs = 0;
     Qt::KeyboardModifiers m_lastLocalModifiers;
     bool m_filtering = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/StatusItem.h"
 
 #include "platform/ShownText.h"
+#include "platform/linux/X11SelectionOwnerWatch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,11 +51,16 @@ public:
                 popUpMenu();
         });
         // The desktop's tray often starts after us (launch at login), and may restart: watch for it
-        // rather than asking once.
+        // rather than asking once. The X server says when the tray's selection changes hands; where it
+        // cannot, a look every 2 s.
         m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
-        m_trayWatch.setInterval(2000);
-        connect(&m_trayWatch, &QTimer::timeout, this, [this] { checkTray(); });
-        m_trayWatch.start();
+        m_trayOwner = X11SelectionOwnerWatch::open(
+            QByteArrayLiteral("_NET_SYSTEM_TRAY_S"), [this](bool) { checkTray(); });
+        if (!m_trayOwner) {
+            m_trayWatch.setInterval(2000);
+            connect(&m_trayWatch, &QTimer::timeout, this, [this] { checkTray(); });
+            m_trayWatch.start();
+        }
     }
 
     ~TrayStatusItem() override { discardMenu(true); }
@@ -180,6 +186,7 @@ private:
 
     QSystemTrayIcon* m_tray = nullptr;
     QTimer m_trayWatch;
+    std::unique_ptr<X11SelectionOwnerWatch> m_trayOwner;
     bool m_trayAvailable = false;
     QPointer<QMenu> m_menu;
     QList<QAction*> m_actions;

@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""A 40-item dock at rest and under a hover sweep: Lumarel beside Plank and Cairo-Dock, in the same run.
+
+usage: bench/dock_peers.py BUILD_DIR [--rounds N] [--idle-seconds S] [--sweep-seconds S] [--only NAME,...]
+
+Each round starts every program on a desktop of its own (Xvfb + openbox + xcompmgr) with 40 items, leaves the
+pointer still in the middle of the screen and counts, over the program's threads, the CPU time
+(/proc/<pid>/task/*/schedstat, in nanoseconds) and the wake-ups (voluntary context switches in
+/proc/<pid>/task/*/status: each is a thread going to sleep, to be woken once); then sweeps the pointer over the dock's items, 4 pixels every 16 ms, and counts
+the CPU time again. Prints min/median/max over the rounds beside the goals: idle CPU <= Plank's, <= 1 wake-up/s
+with the pointer still, hover sweep <= half of Plank's.
+
+The peers come from their Debian packages; run as root, the script installs what is missing
+(apt-get install plank cairo-dock xcompmgr), otherwise it says what to install.
+"""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop_cpu  # noqa: E402
+
+WIDTH, HEIGHT = 1280, 800
+PACKAGES = {"plank": "plank", "cairo-dock": "cairo-dock", "xcompmgr": "xcompmgr", "openbox": "openbox",
+            "Xvfb": "xvfb", "xdotool": "xdotool", "dbus-run-session": "dbus"}
+
+
+def ensure_packages():
+    missing = sorted({pkg for tool, pkg in PACKAGES.items() if not shutil.which(tool)})
+    if not missing:
+        return True
+    if os.geteuid() != 0:
+        print("missing: sudo apt-get install " + " ".join(missing))
+        return False
+    subprocess.run(["apt-get", "update", "-qq"], check=True)
+    subprocess.run(["apt-get", "install", "-y", "-qq", *missing], check=True,
+                   env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+    return True
+
+
+def threads(pid):
+    try:
+        return os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        return []
+
+
+def counters(pid):
+    """(CPU seconds, voluntary context switches) summed over the process's live threads."""
+    cpu, switches = 0, 0
+    for tid in threads(pid):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                cpu += int(f.read().split()[0])
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches"):
+                        switches += int(line.split()[1])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return cpu / 1e9, switches
+
+
+class Desktop(desktop_cpu.Desktop):
+    def __init__(self):
+        super().__init__(f"{WIDTH}x{HEIGHT}x24")
+        self.spawn(["xcompmgr"])
+        self.apps = os.path.join(self.home.name, "data", "applications")
+        os.makedirs(self.apps, exist_ok=True)
+        time.sleep(0.3)
+
+    def launchers(self, count=40):
+        """Desktop entries for the peers' items (nothing runs unless clicked)."""
+        paths = []
+        for i in range(count):
+            path = os.path.join(self.apps, f"bench-item-{i:02d}.desktop")
+            with open(path, "w") as f:
+                f.write(f"[Desktop Entry]\nType=Application\nName=Item {i}\nExec=true\n"
+                        f"Icon={'folder' if i % 2 else 'text-x-generic'}\n")
+            paths.append(path)
+        return paths
+
+
+def start_lumarel(build, d):
+    desktop_cpu.settings(build, d, "hover")
+    p, _ = desktop_cpu.start_lumarel(build, d)
+    return p
+
+
+def start_plank(build, d):
+    folder = os.path.join(d.env["XDG_CONFIG_HOME"], "plank", "dock1", "launchers")
+    os.makedirs(folder, exist_ok=True)
+    for i, path in enumerate(d.launchers()):
+        with open(os.path.join(folder, f"item{i:02d}.dockitem"), "w") as f:
+            f.write(f"[PlankDockItemPreferences]\nLauncher=file://{path}\n")
+    return d.spawn(["plank"])
+
+
+def start_cairo_dock(build, d):
+    # A first start lays out its own folder (under ~/.config whatever XDG says) and greets the user; the
+    # second start, with our 40 launchers in place of the theme's, is the one measured.
+    first = d.spawn(["cairo-dock", "-c"])  # the cairo back end: Xvfb has no OpenGL worth the name
+    folder = os.path.join(d.home.name, ".config", "cairo-dock", "current_theme", "launchers")
+    deadline = time.monotonic() + 20
+    while not os.path.isdir(folder) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    time.sleep(3)
+    first.terminate()
+    first.wait(5)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for i, path in enumerate(d.launchers()):
+        with open(os.path.join(folder, f"{i:02d}item.desktop"), "w") as f:
+            f.write(f"[Desktop Entry]\nContainer=_MainDock_\nName=Item {i}\n"
+                    f"Icon={'folder' if i % 2 else 'text-x-generic'}\nExec=true\n"
+                    f"prevent inhibate=false\nStartupWMClass=\nTerminal=false\nShowOnViewport=0\n"
+                    f"Order={i + 1}\nIcon Type=0\nType=Application\nOrigin={path}\n")
+    return d.spawn(["cairo-dock", "-c"])
+
+
+def sweep_steps(seconds, vertical, lo, hi, across):
+    steps, pos, delta = [], lo, 4
+    for _ in range(int(seconds / 0.016)):
+        x, y = (across, pos) if vertical else (pos, across)
+        steps += ["mousemove", x, y, "sleep", "0.016"]
+        pos += delta
+        if pos >= hi or pos <= lo:
+            delta = -delta
+    return steps
+
+
+PROGRAMS = {
+    # name: (start, how to bring the dock up (pointer moves), sweep: vertical?, from, to, across)
+    "Lumarel": (start_lumarel, [(0, 400)], (True, 220, 580, 45)),
+    "Plank": (start_plank, [], (False, WIDTH // 2 - 300, WIDTH // 2 + 300, HEIGHT - 20)),
+    "Cairo-Dock": (start_cairo_dock, [], (False, WIDTH // 2 - 300, WIDTH // 2 + 300, HEIGHT - 20)),
+}
+
+
+def measure(build, name, idle_seconds, sweep_seconds):
+    start, reveal, (vertical, lo, hi, across) = PROGRAMS[name]
+    d = Desktop()
+    try:
+        d.xdotool("mousemove", WIDTH // 2, HEIGHT // 2)
+        p = start(build, d)
+        time.sleep(float(os.environ.get("DOCK_PEERS_SETTLE", 10)))  # start-up work (icons, first layout) ends
+        if p.poll() is not None:
+            return None
+        c0, s0, t0 = *counters(p.pid), time.monotonic()
+        time.sleep(idle_seconds)
+        c1, s1, t1 = *counters(p.pid), time.monotonic()
+        idle_cpu, wakeups = 100 * (c1 - c0) / (t1 - t0), (s1 - s0) / (t1 - t0)
+        for x, y in reveal:
+            d.xdotool("mousemove", x, y)
+        time.sleep(1)
+        c0, t0 = counters(p.pid)[0], time.monotonic()
+        d.xdotool(*sweep_steps(sweep_seconds, vertical, lo, hi, across))
+        c1, t1 = counters(p.pid)[0], time.monotonic()
+        return idle_cpu, wakeups, 100 * (c1 - c0) / (t1 - t0)
+    finally:
+        d.close()
+
+
+def spread(values, unit):
+    if not values:
+        return "n/a"
+    return (f"{min(values):.2f} / {statistics.median(values):.2f} / {max(values):.2f} {unit}")
+
+
+def main():
+    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
+        print(__doc__)
+        return 2
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv])
+    if not ensure_packages():
+        return 1
+    build = os.path.abspath(sys.argv[1])
+
+    def option(flag, default):
+        return type(default)(sys.argv[sys.argv.index(flag) + 1]) if flag in sys.argv else default
+    rounds = option("--rounds", 5)
+    idle_seconds = option("--idle-seconds", 20.0)
+    sweep_seconds = option("--sweep-seconds", 10.0)
+    names = option("--only", ",".join(PROGRAMS)).split(",")
+
+    results = {name: [] for name in names}
+    for r in range(rounds):
+        for name in names:
+            m = measure(build, name, idle_seconds, sweep_seconds)
+            if m is None:
+                print(f"round {r + 1}: {name} did not stay up", flush=True)
+                continue
+            results[name].append(m)
+            print(f"round {r + 1}: {name}: idle {m[0]:.3f} % of a core, {m[1]:.1f} wake-ups/s; "
+                  f"hover sweep {m[2]:.2f} %", flush=True)
+
+    print(f"\n{rounds} rounds, min / median / max; idle over {idle_seconds:.0f} s, sweep over {sweep_seconds:.0f} s")
+    for name, ms in results.items():
+        print(f"{name:11} idle CPU {spread([m[0] for m in ms], '%'):24} wake-ups {spread([m[1] for m in ms], '/s'):26}"
+              f" hover {spread([m[2] for m in ms], '%')}")
+    ours, plank = results.get("Lumarel"), results.get("Plank")
+    if ours:
+        med = [statistics.median(m[i] for m in ours) for i in range(3)]
+        print(f"goal: <= 1 wake-up/s with the pointer still: {med[1]:.2f} -> {'met' if med[1] <= 1 else 'NOT met'}")
+        if plank:
+            pmed = [statistics.median(m[i] for m in plank) for i in range(3)]
+            print(f"goal: idle CPU <= Plank's: {med[0]:.3f} % vs {pmed[0]:.3f} % -> "
+                  f"{'met' if med[0] <= pmed[0] else 'NOT met'}")
+            print(f"goal: hover sweep <= half of Plank's: {med[2]:.2f} % vs {pmed[2] / 2:.2f} % -> "
+                  f"{'met' if med[2] <= pmed[2] / 2 else 'NOT met'}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
