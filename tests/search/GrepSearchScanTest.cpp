@@ -604,7 +604,7 @@ TEST(GrepSearchScan, ManyResultsArriveInOrderAcrossDeliveries)
         auto configuration = searchConfiguration(tree.root(), QStringLiteral("hit"));
         configuration.maxResults = limit;
         const auto session = runSearch(service, configuration);
-        const QList<GrepSearchResult>& results = session->results();
+        const GrepSearchResults& results = session->results();
         ASSERT_EQ(results.size(), std::min<qint64>(limit, 80000)) << limit;
         for (qsizetype i = 0; i < results.size(); ++i) {
             const qsizetype file = i / 4000, hit = i % 4000;
