@@ -55,8 +55,9 @@ public:
     const unsigned char* data() const { return m_data; }
     size_t size() const { return m_size; }
 
-    // Files up to this size are read; larger ones are mapped.
-    static constexpr size_t readLimit = 1u << 20;
+    // Files up to this size are read; larger ones are mapped (each reading thread keeps a buffer this
+    // large).
+    static constexpr size_t readLimit = 256u << 10;
 
 private:
     const unsigned char* m_data = nullptr;

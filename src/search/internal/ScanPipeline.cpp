@@ -549,7 +549,7 @@ private:
             const QByteArray path = ownBytes ? job.nativePath : QFile::encodeName(source.path);
             if (!bytes.open(path, scratch.buffer))
                 return true;
-            if (!matcher.scanBytes(bytes.data(), bytes.size(), room, &m_stop, hits) || stopped())
+            if (!matcher.scanMappedBytes(bytes.data(), bytes.size(), room, &m_stop, hits) || stopped())
                 return true;
             // Previews are made from the bytes when they are shown; a file with a name hit already has
             // its entry, which then reads its own bytes.

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <utility>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace lumarel::search_internal {
 
 namespace {
@@ -322,6 +325,79 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
     }
     if (!hits.empty() && !valid())
         return false;
+    return true;
+}
+
+} // namespace lumarel::search_internal
+
+namespace lumarel::search_internal {
+
+namespace {
+
+// The end of a stretch that starts at `from`: just after the last LF within about `segmentBytes`, else
+// after the next one, else the end of the bytes. A stretch so ends on a line's end and a character's.
+size_t segmentEnd(const unsigned char* p, size_t n, size_t from)
+{
+    if (n - from <= TextMatcher::segmentBytes)
+        return n;
+    const size_t limit = from + TextMatcher::segmentBytes;
+    const size_t window = TextMatcher::segmentBytes / 4;
+    if (const void* lf = ::memrchr(p + limit - window, '\n', window))
+        return size_t(static_cast<const unsigned char*>(lf) - p) + 1;
+    if (const void* lf = std::memchr(p + limit, '\n', n - limit))
+        return size_t(static_cast<const unsigned char*>(lf) - p) + 1;
+    return n;
+}
+
+// Drops the whole pages of [from, to) from the process; they are read again from the page cache if
+// touched.
+void releasePages(const unsigned char* from, const unsigned char* to)
+{
+    static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (uintptr_t(from) + page - 1) & ~(page - 1);
+    const uintptr_t end = uintptr_t(to) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+} // namespace
+
+bool TextMatcher::scanMappedBytes(const unsigned char* p, size_t n, size_t maximumHits,
+    const std::atomic<bool>* cancelled, std::vector<LineHit>& hits)
+{
+    hits.clear();
+    if (n <= segmentBytes)
+        return scanBytes(p, n, maximumHits, cancelled, hits);
+    std::vector<LineHit>& part = m_segmentHits;
+    qint64 lines = 0;
+    for (size_t from = 0; from < n;) {
+        const size_t to = segmentEnd(p, n, from);
+        // A file's text is all or nothing: the bytes past the last hit must be valid too.
+        if (!isValidUtf8(p + from, to - from)) {
+            hits.clear();
+            return false;
+        }
+        if (hits.size() < maximumHits) {
+            if (!scanBytes(p + from, to - from, maximumHits - hits.size(), cancelled, part)) {
+                hits.clear();
+                return false;
+            }
+            for (LineHit hit : part) {
+                hit.lineIndex += lines;
+                hit.start += from;
+                hit.end += from;
+                hit.match += from;
+                hits.push_back(hit);
+            }
+            size_t lineStart = 0;
+            lines += countLineBreaks(p, n, from, to, lineStart);
+        } else if (cancelled && cancelled->load(std::memory_order_relaxed)) {
+            hits.clear();
+            return false;
+        }
+        releasePages(p + from, p + to);
+        from = to;
+    }
     return true;
 }
 
