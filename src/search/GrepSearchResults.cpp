@@ -77,7 +77,12 @@ GrepSearchResults::~GrepSearchResults() = default;
 GrepSearchResult GrepSearchResults::at(qsizetype index) const
 {
     const Hit& hit = m_hits.at(index);
-    return {hit.id, QUrl::fromLocalFile(m_files.at(hit.file).path), hit.lineNumber, preview(index)};
+    return {hit.id, fileURL(index), hit.lineNumber, preview(index)};
+}
+
+QString GrepSearchResults::filePath(qsizetype index) const
+{
+    return QFile::decodeName(m_files.at(m_hits.at(index).file).path);
 }
 
 GrepSearchResult GrepSearchResults::value(qsizetype index) const
@@ -91,7 +96,7 @@ QString GrepSearchResults::preview(qsizetype index) const
     if (hit.stored)
         return m_stored.at(hit.stored - 1);
     if (hit.lineNumber < 1) {
-        const QString& path = m_files.at(hit.file).path;
+        const QString path = filePath(index);
         return QStringLiteral("Name: ") + path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     }
     return filePreview(hit);
@@ -106,8 +111,7 @@ QString GrepSearchResults::filePreview(const Hit& hit) const
         const File& file = m_files.at(hit.file);
         last.bytes.close();
         last.file = hit.file;
-        last.readable = last.bytes.open(
-            file.bytesPath.isEmpty() ? QFile::encodeName(file.path) : file.bytesPath, last.buffer);
+        last.readable = last.bytes.open(file.bytesPath.isEmpty() ? file.path : file.bytesPath, last.buffer);
     }
     const unsigned char* p = last.bytes.data();
     const size_t n = last.bytes.size();
@@ -124,9 +128,9 @@ QString GrepSearchResults::filePreview(const Hit& hit) const
     return search_internal::bytePreview(p, n, place, m_contextLineCount);
 }
 
-qsizetype GrepSearchResults::addFile(const QString& path, const QByteArray& bytesPath)
+qsizetype GrepSearchResults::addFile(const QByteArray& nativePath, const QByteArray& bytesPath)
 {
-    m_files.append({path, bytesPath});
+    m_files.append({nativePath, bytesPath});
     return m_files.size() - 1;
 }
 
@@ -149,7 +153,7 @@ void GrepSearchResults::addHit(qsizetype file, const QUuid& id, qint64 lineNumbe
 
 void GrepSearchResults::append(const GrepSearchResult& result)
 {
-    const QString path = result.fileURL.toLocalFile();
+    const QByteArray path = QFile::encodeName(result.fileURL.toLocalFile());
     qsizetype file = m_files.size() - 1;
     if (isEmpty() || m_hits.last().file != quint32(file) || m_files.at(file).path != path
         || !m_files.at(file).bytesPath.isEmpty())

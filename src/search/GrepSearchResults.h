@@ -44,15 +44,15 @@ public:
     QUuid id(qsizetype index) const { return m_hits.at(index).id; }
     qint64 lineNumber(qsizetype index) const { return m_hits.at(index).lineNumber; }
     QUrl fileURL(qsizetype index) const { return QUrl::fromLocalFile(filePath(index)); }
-    QString filePath(qsizetype index) const { return m_files.at(m_hits.at(index).file).path; }
+    QString filePath(qsizetype index) const;
     // Hits of the same file share its index.
     qsizetype fileIndex(qsizetype index) const { return m_hits.at(index).file; }
     QString preview(qsizetype index) const;
 
     // Building --------------------------------------------------------------------------------------
-    // A file the hits added next belong to, by its local path; `bytesPath` is where its bytes were
-    // read, when not at its own path. Returns its index.
-    qsizetype addFile(const QString& path, const QByteArray& bytesPath = {});
+    // A file the hits added next belong to, by its local path in the file system's encoding;
+    // `bytesPath` is where its bytes were read, when not at its own path. Returns its index.
+    qsizetype addFile(const QByteArray& nativePath, const QByteArray& bytesPath = {});
     // A hit on line `lineNumber` (1-based) of the file whose bytes at `lineStart` start the line and
     // at `match` (in a line too long to show whole) its match.
     void addLineHit(qsizetype file, const QUuid& id, qint64 lineNumber, quint64 lineStart, quint64 match);
@@ -106,7 +106,7 @@ public:
 private:
     struct File
     {
-        QString path;
+        QByteArray path; // as the file system has it: shared with the scan's, and half the size
         QByteArray bytesPath; // empty: its own path
     };
     struct Hit

@@ -57,7 +57,7 @@ public:
 
     // Files up to this size are read; larger ones are mapped (each reading thread keeps a buffer this
     // large).
-    static constexpr size_t readLimit = 256u << 10;
+    static constexpr size_t readLimit = 1u << 20;
 
 private:
     const unsigned char* m_data = nullptr;

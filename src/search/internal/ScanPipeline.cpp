@@ -530,7 +530,7 @@ private:
         QByteArray bytesPath;
         const auto fileIndex = [&] {
             if (file < 0)
-                file = results.addFile(entry.path, bytesPath);
+                file = results.addFile(job.nativePath, bytesPath);
             return file;
         };
         const GrepSearchMatchMode mode = m_configuration.matchMode;
