@@ -378,6 +378,7 @@ TEST(GrepSearchScan, LargeFilesAreMatchedAStretchAtATimeAsAWhole)
         {"CR alone, no LF to cut at", "\r", {}, 1'000'000, true},
         {"not text at the very end", "\n", "\xFF\n", 1'000'000, false},
         {"not text past the limit", "\n", "\xFF\n", 2, false},
+        {"a long run of stray continuation bytes", "\n", QByteArray(3 << 19, '\x80'), 1'000'000, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -370,33 +370,42 @@ bool TextMatcher::scanMappedBytes(const unsigned char* p, size_t n, size_t maxim
         return scanBytes(p, n, maximumHits, cancelled, hits);
     std::vector<LineHit>& part = m_segmentHits;
     qint64 lines = 0;
-    for (size_t from = 0; from < n;) {
+    size_t from = 0;
+    for (; from < n && hits.size() < maximumHits;) {
         const size_t to = segmentEnd(p, n, from);
-        // A file's text is all or nothing: the bytes past the last hit must be valid too.
-        if (!isValidUtf8(p + from, to - from)) {
+        if (!scanBytes(p + from, to - from, maximumHits - hits.size(), cancelled, part)) {
             hits.clear();
             return false;
         }
-        if (hits.size() < maximumHits) {
-            if (!scanBytes(p + from, to - from, maximumHits - hits.size(), cancelled, part)) {
-                hits.clear();
-                return false;
-            }
-            for (LineHit hit : part) {
-                hit.lineIndex += lines;
-                hit.start += from;
-                hit.end += from;
-                hit.match += from;
-                hits.push_back(hit);
-            }
-            size_t lineStart = 0;
-            lines += countLineBreaks(p, n, from, to, lineStart);
-        } else if (cancelled && cancelled->load(std::memory_order_relaxed)) {
-            hits.clear();
-            return false;
+        for (LineHit hit : part) {
+            hit.lineIndex += lines;
+            hit.start += from;
+            hit.end += from;
+            hit.match += from;
+            hits.push_back(hit);
         }
+        size_t lineStart = 0;
+        lines += countLineBreaks(p, n, from, to, lineStart);
         releasePages(p + from, p + to);
         from = to;
+    }
+    if (hits.empty())
+        return true;
+    // A file's text is all or nothing: every stretch must be valid, past the last hit too.
+    for (from = 0; from < n;) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed)) {
+            hits.clear();
+            return false;
+        }
+        const size_t to = std::min(n, from + segmentBytes);
+        const size_t end = to == n ? n : characterStart(p, to);
+        // No character is longer than four bytes.
+        if (end <= from || to - end > 3 || !isValidUtf8(p + from, end - from)) {
+            hits.clear();
+            return false;
+        }
+        releasePages(p + from, p + end);
+        from = end;
     }
     return true;
 }
