@@ -633,11 +633,8 @@ private:
                 const qsizetype count = qsizetype(std::min<qint64>(results.size(), room));
                 delivered += count;
                 pendingResults.append(results, count);
-                // A file with many hits leaves no room behind in its slot.
-                if (results.size() > 64)
-                    results = GrepSearchResults(m_contextCount);
-                else
-                    results.clear(); // keeps its room
+                // Few files have hits: their slots keep no room for the next entry.
+                results = GrepSearchResults();
                 // The entries after the one that reached the limit are neither counted nor reported.
                 if (delivered >= m_limit)
                     finalState = State::succeeded();
