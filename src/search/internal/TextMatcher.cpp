@@ -369,6 +369,8 @@ bool TextMatcher::scanMappedBytes(const unsigned char* p, size_t n, size_t maxim
     if (n <= segmentBytes)
         return scanBytes(p, n, maximumHits, cancelled, hits);
     std::vector<LineHit>& part = m_segmentHits;
+    // The stretches not yet known to be valid text: one with hits was checked whole by its scan.
+    std::vector<std::pair<size_t, size_t>> unchecked;
     qint64 lines = 0;
     size_t from = 0;
     for (; from < n && hits.size() < maximumHits;) {
@@ -377,6 +379,8 @@ bool TextMatcher::scanMappedBytes(const unsigned char* p, size_t n, size_t maxim
             hits.clear();
             return false;
         }
+        if (part.empty())
+            unchecked.emplace_back(from, to);
         for (LineHit hit : part) {
             hit.lineIndex += lines;
             hit.start += from;
@@ -384,28 +388,34 @@ bool TextMatcher::scanMappedBytes(const unsigned char* p, size_t n, size_t maxim
             hit.match += from;
             hits.push_back(hit);
         }
-        size_t lineStart = 0;
-        lines += countLineBreaks(p, n, from, to, lineStart);
+        if (to < n) {
+            size_t lineStart = 0;
+            lines += countLineBreaks(p, n, from, to, lineStart);
+        }
         releasePages(p + from, p + to);
         from = to;
     }
     if (hits.empty())
         return true;
-    // A file's text is all or nothing: every stretch must be valid, past the last hit too.
-    for (from = 0; from < n;) {
-        if (cancelled && cancelled->load(std::memory_order_relaxed)) {
-            hits.clear();
-            return false;
+    // A file's text is all or nothing: the rest must be valid too, past the last hit as well.
+    if (from < n)
+        unchecked.emplace_back(from, n);
+    for (const auto& [begin, end] : unchecked) {
+        for (size_t at = begin; at < end;) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed)) {
+                hits.clear();
+                return false;
+            }
+            const size_t to = std::min(end, at + segmentBytes);
+            const size_t stop = to == end ? end : characterStart(p, to);
+            // No character is longer than four bytes.
+            if (stop <= at || to - stop > 3 || !isValidUtf8(p + at, stop - at)) {
+                hits.clear();
+                return false;
+            }
+            releasePages(p + at, p + stop);
+            at = stop;
         }
-        const size_t to = std::min(n, from + segmentBytes);
-        const size_t end = to == n ? n : characterStart(p, to);
-        // No character is longer than four bytes.
-        if (end <= from || to - end > 3 || !isValidUtf8(p + from, end - from)) {
-            hits.clear();
-            return false;
-        }
-        releasePages(p + from, p + end);
-        from = end;
     }
     return true;
 }
