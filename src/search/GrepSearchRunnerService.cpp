@@ -60,8 +60,8 @@ GrepSearchRunnerService::Start GrepSearchRunnerService::start(const GrepSearchCo
         return {nullptr, std::move(error)};
 
     // The last holder may be a scan thread; the session is then deleted on its own thread.
-    std::shared_ptr<GrepSearchSession> session(
-        new GrepSearchSession(configuration.title, configuration.query, configuration.rootURL),
+    std::shared_ptr<GrepSearchSession> session(new GrepSearchSession(configuration.title, configuration.query,
+                                                   configuration.rootURL, configuration.contextLineCount),
         [](GrepSearchSession* s) {
             if (QThread::currentThread() == s->thread())
                 delete s;

@@ -1,7 +1,6 @@
 #include "search/GrepSearchSession.h"
 
 #include "search/GrepSearchTask.h"
-#include "search/internal/FileBytes.h"
 
 #include <QCoreApplication>
 
@@ -9,15 +8,13 @@
 
 namespace lumarel {
 
-namespace {
-constexpr size_t hugeListBytes = 4 << 20;
-} // namespace
-
-GrepSearchSession::GrepSearchSession(const QString& title, const QString& query, const QUrl& rootURL)
+GrepSearchSession::GrepSearchSession(
+    const QString& title, const QString& query, const QUrl& rootURL, qint64 contextLineCount)
     : m_id(QUuid::createUuid())
     , m_title(title)
     , m_query(query.trimmed())
     , m_rootURL(rootURL)
+    , m_results(contextLineCount)
 { }
 
 GrepSearchSession::~GrepSearchSession() = default;
@@ -49,27 +46,26 @@ void GrepSearchSession::cancel()
         m_task->cancel();
 }
 
-void GrepSearchSession::appendGrepSearchResults(QList<GrepSearchResult> batch, qint64 limit)
+void GrepSearchSession::appendGrepSearchResults(const GrepSearchResults& batch, qint64 limit)
 {
     if (!isRunning() || batch.isEmpty())
         return;
     const qint64 room = limit - m_results.size();
     if (room < 1)
         return;
-    if (batch.size() > room)
-        batch.resize(room);
-    if (m_results.isEmpty()) {
-        m_results = std::move(batch);
-    } else {
-        // The list grows in place: results are relocatable, so a large list is moved to its new size by
-        // the system rather than copied into fresh memory, which is costly to fault in.
-        const qsizetype oldCapacity = m_results.capacity();
-        m_results.append(std::move(batch));
-        const size_t bytes = size_t(m_results.capacity()) * sizeof(GrepSearchResult);
-        // The room it has grown by is backed by huge pages as it fills, where the system has them.
-        if (m_results.capacity() != oldCapacity && bytes >= hugeListBytes)
-            search_internal::adviseHugePages(m_results.data(), bytes);
-    }
+    m_results.append(batch, qsizetype(std::min<qint64>(room, batch.size())));
+    Q_EMIT resultsChanged();
+}
+
+void GrepSearchSession::appendGrepSearchResults(const QList<GrepSearchResult>& batch, qint64 limit)
+{
+    if (!isRunning() || batch.isEmpty())
+        return;
+    const qint64 room = limit - m_results.size();
+    if (room < 1)
+        return;
+    for (qsizetype i = 0; i < batch.size() && i < room; ++i)
+        m_results.append(batch.at(i));
     Q_EMIT resultsChanged();
 }
 

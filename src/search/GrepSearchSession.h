@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/GrepSearchResult.h"
+#include "search/GrepSearchResults.h"
 
 #include <QList>
 #include <QObject>
@@ -40,14 +41,16 @@ public:
         bool operator==(const State&) const = default;
     };
 
-    GrepSearchSession(const QString& title, const QString& query, const QUrl& rootURL);
+    // `contextLineCount` lines around each hit line show in the previews made from files.
+    GrepSearchSession(
+        const QString& title, const QString& query, const QUrl& rootURL, qint64 contextLineCount = 0);
     ~GrepSearchSession() override;
 
     QUuid id() const { return m_id; }
     QString title() const { return m_title; }
     QString query() const { return m_query; } // trimmed, for display
     QUrl rootURL() const { return m_rootURL; }
-    const QList<GrepSearchResult>& results() const { return m_results; }
+    const GrepSearchResults& results() const { return m_results; }
     qint64 scannedFileCount() const { return m_scannedFileCount; }
     State state() const { return m_state; }
     bool isRunning() const { return m_state.kind == State::Kind::running; }
@@ -63,7 +66,8 @@ public:
 
     // The scan's ways in; each does nothing once the session has left `running`.
     // Appends from the front of `batch` as many results as the limit still allows.
-    void appendGrepSearchResults(QList<GrepSearchResult> batch, qint64 limit);
+    void appendGrepSearchResults(const GrepSearchResults& batch, qint64 limit);
+    void appendGrepSearchResults(const QList<GrepSearchResult>& batch, qint64 limit);
     void finishGrepSearchSession(const State& state);
     void addScannedFiles(qint64 count);
 
@@ -77,7 +81,7 @@ private:
     QString m_title;
     QString m_query;
     QUrl m_rootURL;
-    QList<GrepSearchResult> m_results;
+    GrepSearchResults m_results;
     qint64 m_scannedFileCount = 0;
     State m_state;
     std::shared_ptr<GrepSearchTask> m_task;

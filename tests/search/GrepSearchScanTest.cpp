@@ -360,6 +360,67 @@ TEST(GrepSearchScan, LargeFilesAreMappedAndMatchedAcrossWindows)
     EXPECT_EQ(lines, expected);
 }
 
+TEST(GrepSearchScan, LargeFilesAreMatchedAStretchAtATimeAsAWhole)
+{
+    // Files of some megabytes are matched a stretch of lines at a time: line numbers, previews and the
+    // all-or-nothing rule for bytes that are not text hold across stretches, whatever ends the lines.
+    struct Case
+    {
+        const char* name;
+        QByteArray lineBreak;
+        QByteArray tail; // after the last line
+        qint64 maxResults;
+        bool hits;
+    };
+    const std::vector<Case> cases = {
+        {"LF", "\n", {}, 1'000'000, true},
+        {"CR LF", "\r\n", {}, 1'000'000, true},
+        {"CR alone, no LF to cut at", "\r", {}, 1'000'000, true},
+        {"not text at the very end", "\n", "\xFF\n", 1'000'000, false},
+        {"not text past the limit", "\n", "\xFF\n", 2, false},
+        {"a long run of stray continuation bytes", "\n", QByteArray(3 << 19, '\x80'), 1'000'000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchTree tree;
+        QByteArray bytes;
+        QList<qint64> expected;
+        QStringList previews;
+        // A break of two characters ends two lines, with an empty one between them.
+        const qint64 linesPerRow = c.lineBreak.size();
+        for (qint64 row = 0; bytes.size() < (3 << 20) + 777; ++row) {
+            const bool hit = row % 4999 == 7;
+            const QByteArray text = hit ? "row " + QByteArray::number(row) + " holds the Needle"
+                                        : "row " + QByteArray::number(row) + " is plain text of no interest";
+            bytes += text + c.lineBreak;
+            if (hit) {
+                const qint64 line = row * linesPerRow + 1;
+                expected.append(line);
+                previews.append(QString::fromLatin1(text));
+            }
+        }
+        bytes += c.tail;
+        tree.write(QStringLiteral("big.txt"), bytes);
+        GrepSearchRunnerService service;
+        auto configuration = searchConfiguration(tree.root(), QStringLiteral("needle"));
+        configuration.maxResults = c.maxResults;
+        const auto session = runSearch(service, configuration);
+        QList<qint64> lines;
+        QStringList shown;
+        for (const GrepSearchResult& result : session->results()) {
+            lines.append(result.lineNumber);
+            shown.append(result.preview);
+        }
+        if (!c.hits) {
+            EXPECT_TRUE(lines.isEmpty());
+            continue;
+        }
+        ASSERT_GT(expected.size(), 10);
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(shown, previews);
+    }
+}
+
 TEST(GrepSearchScan, AHitInALineOfGigabytesIsPreviewedAroundItself)
 {
     // Sparse files: zero bytes without a line break, which take no room on disk. Only a window around
@@ -604,7 +665,7 @@ TEST(GrepSearchScan, ManyResultsArriveInOrderAcrossDeliveries)
         auto configuration = searchConfiguration(tree.root(), QStringLiteral("hit"));
         configuration.maxResults = limit;
         const auto session = runSearch(service, configuration);
-        const QList<GrepSearchResult>& results = session->results();
+        const GrepSearchResults& results = session->results();
         ASSERT_EQ(results.size(), std::min<qint64>(limit, 80000)) << limit;
         for (qsizetype i = 0; i < results.size(); ++i) {
             const qsizetype file = i / 4000, hit = i % 4000;
@@ -619,6 +680,30 @@ TEST(GrepSearchScan, ManyResultsArriveInOrderAcrossDeliveries)
         EXPECT_EQ(session->state(), GrepSearchSession::State::succeeded()) << limit;
         EXPECT_EQ(session->scannedFileCount(), limit < 80000 ? 13 : 20) << limit;
     }
+}
+
+TEST(GrepSearchScan, PreviewsAreReadWhenShownFromTheFileAsItIsThen)
+{
+    // Results keep where their lines are; a file that shrank or went away since shows an empty preview.
+    SearchTree tree;
+    const QString a = tree.write(QStringLiteral("a.txt"), "one\ntwo hit\nthree\n");
+    tree.write(QStringLiteral("b.txt"), QByteArray(5000, 'x') + "\nlast hit\n");
+    GrepSearchRunnerService service;
+    auto configuration = searchConfiguration(tree.root(), QStringLiteral("hit"));
+    configuration.contextLineCount = 1;
+    const auto session = runSearch(service, configuration);
+    const GrepSearchResults& results = session->results();
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(results.preview(0), QStringLiteral("  1: one\n> 2: two hit\n  3: three"));
+    EXPECT_TRUE(results.preview(1).endsWith(QStringLiteral("x\u2026\n> 2: last hit\n  3: ")));
+    EXPECT_EQ(results.fileURL(0), QUrl::fromLocalFile(a));
+
+    tree.write(QStringLiteral("b.txt"), "short\n");
+    QFile::remove(a);
+    GrepSearchResults copy = results; // reads the files afresh
+    EXPECT_EQ(copy.preview(1), QString());
+    EXPECT_EQ(copy.preview(0), QString());
+    EXPECT_EQ(copy.lineNumber(1), 2);
 }
 
 TEST(GrepSearchSession, FollowsTheStateRules)

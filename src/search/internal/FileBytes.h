@@ -18,6 +18,13 @@ void prefault(void* data, size_t size);
 // few steps instead of one page at a time; a hint, without effect where it is not supported.
 void adviseHugePages(void* data, size_t size);
 
+struct FileBytesLimits
+{
+    // Files up to this size are read; larger ones are mapped (each reading thread keeps a buffer up to
+    // this large).
+    static constexpr size_t readLimit = 1u << 20;
+};
+
 // Room for small files, reused from file to file by one reading thread; grows without clearing.
 class ReadBuffer
 {
@@ -25,7 +32,8 @@ public:
     unsigned char* reserve(size_t size)
     {
         if (size > m_capacity) {
-            m_capacity = std::max(size, m_capacity * 2);
+            // Never more than the largest file read.
+            m_capacity = std::max(size, std::min(m_capacity * 2, FileBytesLimits::readLimit));
             m_data.reset(new unsigned char[m_capacity]);
             prefault(m_data.get(), size);
         }
@@ -55,8 +63,7 @@ public:
     const unsigned char* data() const { return m_data; }
     size_t size() const { return m_size; }
 
-    // Files up to this size are read; larger ones are mapped.
-    static constexpr size_t readLimit = 1u << 20;
+    static constexpr size_t readLimit = FileBytesLimits::readLimit;
 
 private:
     const unsigned char* m_data = nullptr;

@@ -5,7 +5,6 @@
 #include "search/GrepSearchSession.h"
 #include "search/GrepSearchTask.h"
 #include "search/internal/FileBytes.h"
-#include "search/internal/TextArena.h"
 #include "search/internal/TextMatcher.h"
 #include "search/internal/Utf8.h"
 
@@ -14,11 +13,9 @@
 #include <QHash>
 #include <QMetaObject>
 #include <QRandomGenerator>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -77,14 +74,8 @@ private:
 struct ReaderScratch
 {
     ReadBuffer buffer;
-    TextArena previews;
     ResultIds ids;
     std::vector<TextMatcher::LineHit> hits;
-    struct Row
-    {
-        size_t start, end;
-    };
-    std::vector<Row> rows;
 };
 
 // One entry in flight, from the walker through a reader to the committer. Slots are reused in turn:
@@ -97,7 +88,7 @@ struct Slot
     Job job;
     std::atomic<bool> ready = false;
     bool passed = false; // whether the entry passed the filters, and so counts as scanned
-    QList<GrepSearchResult> results;
+    GrepSearchResults results;
 };
 
 // What the walker, the readers and the committer share.
@@ -524,7 +515,7 @@ private:
 
     // Matches one entry; false when it does not pass the filters (it is then not counted).
     bool matchEntry(
-        const Job& job, TextMatcher& matcher, ReaderScratch& scratch, QList<GrepSearchResult>& results) const
+        const Job& job, TextMatcher& matcher, ReaderScratch& scratch, GrepSearchResults& results) const
     {
         GrepSearchEntry entry;
         entry.path = QFile::decodeName(job.nativePath);
@@ -534,15 +525,17 @@ private:
         if (!m_filter.passesFileFilters(entry))
             return false;
         std::vector<TextMatcher::LineHit>& hits = scratch.hits;
-        QUrl url; // made only for a file with hits, and shared by all of them
-        const auto add = [&](qint64 line, QString preview) {
-            if (url.isEmpty())
-                url = QUrl::fromLocalFile(entry.path);
-            results.append({scratch.ids.next(), url, line, std::move(preview)});
+        // Made only for a file with hits, and shared by all of them.
+        qsizetype file = -1;
+        QByteArray bytesPath;
+        const auto fileIndex = [&] {
+            if (file < 0)
+                file = results.addFile(job.nativePath, bytesPath);
+            return file;
         };
         const GrepSearchMatchMode mode = m_configuration.matchMode;
         if (mode != GrepSearchMatchMode::contents && matcher.matches(entry.name))
-            add(0, QStringLiteral("Name: ") + entry.name);
+            results.addNameHit(fileIndex(), scratch.ids.next());
         if (mode == GrepSearchMatchMode::names || !shouldSearchContents(entry, m_configuration))
             return true;
         // No file can add more than the limit allows.
@@ -551,16 +544,21 @@ private:
             return true;
         const GrepSearchContentSource source = searchableContent(entry, m_configuration);
         if (source.kind == GrepSearchContentSource::Kind::utf8File) {
-            FileBytes file;
-            const QByteArray path
-                = source.path == entry.path ? job.nativePath : QFile::encodeName(source.path);
-            if (!file.open(path, scratch.buffer))
+            FileBytes bytes;
+            const bool ownBytes = source.path == entry.path;
+            const QByteArray path = ownBytes ? job.nativePath : QFile::encodeName(source.path);
+            if (!bytes.open(path, scratch.buffer))
                 return true;
-            if (!matcher.scanBytes(file.data(), file.size(), room, &m_stop, hits) || stopped())
+            if (!matcher.scanMappedBytes(bytes.data(), bytes.size(), room, &m_stop, hits) || stopped())
                 return true;
-            results.reserve(results.size() + qsizetype(hits.size()));
+            // Previews are made from the bytes when they are shown; a file with a name hit already has
+            // its entry, which then reads its own bytes.
+            if (!ownBytes && !hits.empty()) {
+                bytesPath = path;
+                file = -1;
+            }
             for (const auto& hit : hits)
-                add(hit.lineIndex + 1, bytePreview(file.data(), file.size(), hit, scratch));
+                results.addLineHit(fileIndex(), scratch.ids.next(), hit.lineIndex + 1, hit.start, hit.match);
         } else if (source.kind == GrepSearchContentSource::Kind::text) {
             const QStringList lines = splitLines(source.text);
             size_t found = 0;
@@ -568,7 +566,8 @@ private:
                 const QString& line = lines.at(i);
                 if (matcher.matches(line)) {
                     const qsizetype at = line.size() > previewLineLength ? matcher.matchStart(line) : 0;
-                    add(i + 1, makeMatchPreview(i, lines, m_contextCount, at));
+                    results.addHit(fileIndex(), scratch.ids.next(), i + 1,
+                        makeMatchPreview(i, lines, m_contextCount, at));
                     ++found;
                 }
             }
@@ -590,137 +589,12 @@ private:
         return lines;
     }
 
-    // Writes the text of the line at [start, end) of a valid UTF-8 file; returns the end of what it wrote,
-    // at most end - start characters.
-    static char16_t* writeLine(char16_t* out, const unsigned char* p, size_t start, size_t end)
-    {
-        const unsigned char* bytes = p + start;
-        size_t n = end - start;
-        if (start == 0 && n >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-            bytes += 3;
-            n -= 3;
-        }
-        if (widenAscii(out, bytes, n) == n)
-            return out + n;
-        // As the text decoder reads a line of its own (which drops a byte-order mark at its start).
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QChar* written = decoder.appendToBuffer(reinterpret_cast<QChar*>(out),
-            QByteArrayView(reinterpret_cast<const char*>(bytes), qsizetype(n)));
-        return reinterpret_cast<char16_t*>(written);
-    }
-
-    static char16_t* writeNumber(char16_t* out, qint64 number)
-    {
-        char digits[24];
-        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, number);
-        for (const char* d = digits; d != end; ++d)
-            *out++ = char16_t(*d);
-        return out;
-    }
-
-    // The part of the line at [start, end) that a preview shows: the whole line when it is short, else
-    // at most `wholeLineBytes` around `focus`, on character boundaries.
-    struct Shown
-    {
-        size_t start, end;
-        bool cutBefore, cutAfter;
-    };
-    static Shown shownPart(const unsigned char* p, size_t start, size_t end, size_t focus)
-    {
-        constexpr size_t limit = TextMatcher::wholeLineBytes;
-        if (end - start <= limit)
-            return {start, end, false, false};
-        focus = std::clamp(focus, start, end);
-        // A little before the match, most of the room after it.
-        size_t from = focus - std::min(focus - start, limit / 4);
-        const size_t to = std::min(end, from + limit);
-        from = std::max(start, std::min(from, to - limit));
-        size_t shownStart = from;
-        while (shownStart < to && (p[shownStart] & 0xC0) == 0x80)
-            ++shownStart;
-        const size_t shownEnd = to == end ? end : characterStart(p, to);
-        return {shownStart, shownEnd, shownStart > start, shownEnd < end};
-    }
-
-    // Writes the shown part of a line, with an ellipsis where it was cut.
-    static char16_t* writeShown(char16_t* out, const unsigned char* p, const Shown& shown)
-    {
-        if (shown.cutBefore)
-            *out++ = u'\u2026';
-        out = writeLine(out, p, shown.start, shown.end);
-        if (shown.cutAfter)
-            *out++ = u'\u2026';
-        return out;
-    }
-
-    // The preview of a hit from the file's bytes, written into the reader's arena: only the part of each
-    // line it shows is decoded, straight into the preview, so its size is bounded whatever the lines.
-    QString bytePreview(
-        const unsigned char* p, size_t n, const TextMatcher::LineHit& hit, ReaderScratch& scratch) const
-    {
-        TextArena& arena = scratch.previews;
-        if (m_contextCount < 1) {
-            const Shown shown = shownPart(p, hit.start, hit.end, hit.match);
-            char16_t* out = arena.reserve(qsizetype(shown.end - shown.start + 2));
-            char16_t* end = writeShown(out, p, shown);
-            // Trimmed as QString::trimmed trims.
-            char16_t* begin = out;
-            while (begin < end && QChar::isSpace(char32_t(*begin)))
-                ++begin;
-            while (end > begin && QChar::isSpace(char32_t(end[-1])))
-                --end;
-            if (begin != out)
-                std::copy(begin, end, out);
-            return arena.take(end - begin);
-        }
-        using Row = ReaderScratch::Row;
-        std::vector<Row>& rows = scratch.rows;
-        rows.clear();
-        size_t start = hit.start;
-        for (qint64 k = 0; k < m_contextCount && start > 0; ++k) {
-            const size_t end = start - lineBreakBefore(p, start);
-            const size_t s = lineStart(p, end);
-            rows.push_back({s, end});
-            start = s;
-        }
-        std::reverse(rows.begin(), rows.end());
-        const size_t hitRow = rows.size();
-        rows.push_back({hit.start, hit.end});
-        size_t end = hit.end;
-        for (qint64 k = 0; k < m_contextCount && end < n; ++k) {
-            const size_t s = end + lineBreakLength(p, n, end);
-            const size_t e = lineEnd(p, n, s);
-            rows.push_back({s, e});
-            end = e;
-        }
-        // A line's UTF-16 length is at most its byte length; a row adds a newline, its marker and number,
-        // and the cut marks.
-        size_t room = 0;
-        for (const Row& r : rows)
-            room += std::min(r.end - r.start, TextMatcher::wholeLineBytes) + 30;
-        char16_t* const out = arena.reserve(qsizetype(room));
-        char16_t* w = out;
-        qint64 number = hit.lineIndex + 1 - qint64(hitRow);
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (i > 0)
-                *w++ = u'\n';
-            *w++ = i == hitRow ? u'>' : u' ';
-            *w++ = u' ';
-            w = writeNumber(w, number++);
-            *w++ = u':';
-            *w++ = u' ';
-            const size_t focus = i == hitRow ? hit.match : rows[i].start;
-            w = writeShown(w, p, shownPart(p, rows[i].start, rows[i].end, focus));
-        }
-        return arena.take(w - out);
-    }
-
     // Committer ------------------------------------------------------------------------------------
 
     void commitLoop()
     {
         qint64 pendingCount = 0;
-        QList<GrepSearchResult> pendingResults;
+        GrepSearchResults pendingResults(m_contextCount);
         qint64 delivered = 0;
         auto lastDelivery = Clock::now();
         std::optional<State> finalState;
@@ -752,15 +626,15 @@ private:
                 if (!slot.passed)
                     continue;
                 ++pendingCount;
-                QList<GrepSearchResult>& results = slot.results;
+                GrepSearchResults& results = slot.results;
                 if (results.isEmpty())
                     continue;
                 const qint64 room = m_limit - delivered;
-                if (results.size() > room)
-                    results.resize(room);
-                delivered += results.size();
-                pendingResults.append(std::move(results));
-                results.clear(); // keeps its room
+                const qsizetype count = qsizetype(std::min<qint64>(results.size(), room));
+                delivered += count;
+                pendingResults.append(results, count);
+                // Few files have hits: their slots keep no room for the next entry.
+                results = GrepSearchResults();
                 // The entries after the one that reached the limit are neither counted nor reported.
                 if (delivered >= m_limit)
                     finalState = State::succeeded();
@@ -781,7 +655,7 @@ private:
                     || Clock::now() - lastDelivery >= deliveryInterval)) {
                 deliver(pendingCount, std::move(pendingResults), std::nullopt);
                 pendingCount = 0;
-                pendingResults = {};
+                pendingResults = GrepSearchResults(m_contextCount);
                 lastDelivery = Clock::now();
             }
         }
@@ -794,14 +668,14 @@ private:
         deliver(pendingCount, std::move(pendingResults), finalState);
     }
 
-    void deliver(qint64 count, QList<GrepSearchResult> results, std::optional<State> state)
+    void deliver(qint64 count, GrepSearchResults results, std::optional<State> state)
     {
         GrepSearchSession* target = m_session.get();
         QMetaObject::invokeMethod(
             target,
             [session = m_session, count, results = std::move(results), state, limit = m_limit]() mutable {
                 session->addScannedFiles(count);
-                session->appendGrepSearchResults(std::move(results), limit);
+                session->appendGrepSearchResults(results, limit);
                 if (state)
                     session->finishGrepSearchSession(*state);
             },

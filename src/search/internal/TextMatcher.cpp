@@ -8,6 +8,9 @@
 #include <cstring>
 #include <utility>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace lumarel::search_internal {
 
 namespace {
@@ -322,6 +325,98 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
     }
     if (!hits.empty() && !valid())
         return false;
+    return true;
+}
+
+} // namespace lumarel::search_internal
+
+namespace lumarel::search_internal {
+
+namespace {
+
+// The end of a stretch that starts at `from`: just after the last LF within about `segmentBytes`, else
+// after the next one, else the end of the bytes. A stretch so ends on a line's end and a character's.
+size_t segmentEnd(const unsigned char* p, size_t n, size_t from)
+{
+    if (n - from <= TextMatcher::segmentBytes)
+        return n;
+    const size_t limit = from + TextMatcher::segmentBytes;
+    const size_t window = TextMatcher::segmentBytes / 4;
+    if (const void* lf = ::memrchr(p + limit - window, '\n', window))
+        return size_t(static_cast<const unsigned char*>(lf) - p) + 1;
+    if (const void* lf = std::memchr(p + limit, '\n', n - limit))
+        return size_t(static_cast<const unsigned char*>(lf) - p) + 1;
+    return n;
+}
+
+// Drops the whole pages of [from, to) from the process; they are read again from the page cache if
+// touched.
+void releasePages(const unsigned char* from, const unsigned char* to)
+{
+    static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (uintptr_t(from) + page - 1) & ~(page - 1);
+    const uintptr_t end = uintptr_t(to) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+} // namespace
+
+bool TextMatcher::scanMappedBytes(const unsigned char* p, size_t n, size_t maximumHits,
+    const std::atomic<bool>* cancelled, std::vector<LineHit>& hits)
+{
+    hits.clear();
+    if (n <= segmentBytes)
+        return scanBytes(p, n, maximumHits, cancelled, hits);
+    std::vector<LineHit>& part = m_segmentHits;
+    // The stretches not yet known to be valid text: one with hits was checked whole by its scan.
+    std::vector<std::pair<size_t, size_t>> unchecked;
+    qint64 lines = 0;
+    size_t from = 0;
+    for (; from < n && hits.size() < maximumHits;) {
+        const size_t to = segmentEnd(p, n, from);
+        if (!scanBytes(p + from, to - from, maximumHits - hits.size(), cancelled, part)) {
+            hits.clear();
+            return false;
+        }
+        if (part.empty())
+            unchecked.emplace_back(from, to);
+        for (LineHit hit : part) {
+            hit.lineIndex += lines;
+            hit.start += from;
+            hit.end += from;
+            hit.match += from;
+            hits.push_back(hit);
+        }
+        if (to < n) {
+            size_t lineStart = 0;
+            lines += countLineBreaks(p, n, from, to, lineStart);
+        }
+        releasePages(p + from, p + to);
+        from = to;
+    }
+    if (hits.empty())
+        return true;
+    // A file's text is all or nothing: the rest must be valid too, past the last hit as well.
+    if (from < n)
+        unchecked.emplace_back(from, n);
+    for (const auto& [begin, end] : unchecked) {
+        for (size_t at = begin; at < end;) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed)) {
+                hits.clear();
+                return false;
+            }
+            const size_t to = std::min(end, at + segmentBytes);
+            const size_t stop = to == end ? end : characterStart(p, to);
+            // No character is longer than four bytes.
+            if (stop <= at || to - stop > 3 || !isValidUtf8(p + at, stop - at)) {
+                hits.clear();
+                return false;
+            }
+            releasePages(p + at, p + stop);
+            at = stop;
+        }
+    }
     return true;
 }
 

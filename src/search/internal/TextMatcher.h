@@ -47,6 +47,13 @@ public:
     bool scanBytes(const unsigned char* data, size_t size, size_t maximumHits,
         const std::atomic<bool>* cancelled, std::vector<LineHit>& hits);
 
+    // As scanBytes, for the bytes of a large mapped file: a stretch of whole lines of about
+    // `segmentBytes` at a time, each stretch's pages handed back to the system once it is matched, so
+    // that a file of any size holds little more than one stretch in memory.
+    static constexpr size_t segmentBytes = size_t(1) << 20;
+    bool scanMappedBytes(const unsigned char* data, size_t size, size_t maximumHits,
+        const std::atomic<bool>* cancelled, std::vector<LineHit>& hits);
+
     // Case and diacritics folded away: decomposed, non-spacing marks dropped, case folded.
     static QString fold(QStringView text);
 
@@ -61,6 +68,7 @@ private:
     // Where the first match in the line starts, in bytes; nothing when the line holds none.
     std::optional<size_t> lineMatch(const unsigned char* data, size_t start, size_t end) const;
 
+    std::vector<LineHit> m_segmentHits;
     Mode m_mode = Mode::exact;
     QString m_query; // exact: as entered; folded: folded
     QRegularExpression m_regex;

@@ -24,41 +24,67 @@ GrepSearchResultModel::GrepSearchResultModel(std::shared_ptr<GrepSearchSession> 
 
 void GrepSearchResultModel::sync()
 {
-    const QList<GrepSearchResult>& results = m_session->results();
+    const GrepSearchResults& results = m_session->results();
     // Results are only ever appended; take what is new.
     for (; m_seen < results.size(); ++m_seen) {
-        const GrepSearchResult& result = results.at(m_seen);
-        const QString path = result.fileURL.toLocalFile();
-        auto found = m_groupByPath.constFind(path);
-        if (found == m_groupByPath.cend()) {
-            const int row = int(m_groups.size());
-            beginInsertRows({}, row, row);
-            m_groups.append({result.fileURL, {}});
-            m_groupByPath.insert(path, row);
-            endInsertRows();
-            found = m_groupByPath.constFind(path);
+        const qsizetype file = results.fileIndex(m_seen);
+        if (file != m_lastFile) {
+            const QString path = results.filePath(m_seen);
+            auto found = m_groupByPath.constFind(path);
+            if (found == m_groupByPath.cend()) {
+                const int row = int(m_groups.size());
+                beginInsertRows({}, row, row);
+                m_groups.append({QUrl::fromLocalFile(path), {}});
+                m_groupByPath.insert(path, row);
+                endInsertRows();
+                found = m_groupByPath.constFind(path);
+            }
+            m_lastFile = file;
+            m_lastGroup = *found;
         }
-        const int group = *found;
-        const int row = int(m_groups[group].results.size());
-        beginInsertRows(index(group, 0), row, row);
-        m_groups[group].results.append(result);
+        const int row = int(m_groups[m_lastGroup].results.size());
+        beginInsertRows(index(m_lastGroup, 0), row, row);
+        m_groups[m_lastGroup].results.append(m_seen);
         endInsertRows();
     }
 }
 
-const GrepSearchResult* GrepSearchResultModel::resultAt(const QModelIndex& index) const
+QList<GrepSearchResultModel::Group> GrepSearchResultModel::groups() const
+{
+    const GrepSearchResults& results = m_session->results();
+    QList<Group> groups;
+    groups.reserve(m_groups.size());
+    for (const Rows& rows : m_groups) {
+        Group group {rows.fileURL, {}};
+        group.results.reserve(rows.results.size());
+        for (const qsizetype i : rows.results)
+            group.results.append(results.at(i));
+        groups.append(std::move(group));
+    }
+    return groups;
+}
+
+qsizetype GrepSearchResultModel::resultIndex(const QModelIndex& index) const
 {
     if (!index.isValid() || index.internalId() == fileRowId)
-        return nullptr;
-    const Group& group = m_groups.at(int(index.internalId() - 1));
-    return &group.results.at(index.row());
+        return -1;
+    return m_groups.at(int(index.internalId() - 1)).results.at(index.row());
+}
+
+std::optional<GrepSearchResult> GrepSearchResultModel::resultAt(const QModelIndex& index) const
+{
+    const qsizetype i = resultIndex(index);
+    if (i < 0)
+        return std::nullopt;
+    return m_session->results().at(i);
 }
 
 QModelIndex GrepSearchResultModel::indexOfResult(const QUuid& id) const
 {
+    const GrepSearchResults& results = m_session->results();
     for (int g = 0; g < m_groups.size(); ++g) {
         for (int r = 0; r < m_groups[g].results.size(); ++r) {
-            if (m_groups[g].results[r].id == id)
+            if (results.id(m_groups[g].results[r]) == id)
                 return createIndex(r, 0, quintptr(g + 1));
         }
     }
@@ -104,7 +130,7 @@ QVariant GrepSearchResultModel::data(const QModelIndex& index, int role) const
     if (!index.isValid())
         return {};
     if (index.internalId() == fileRowId) {
-        const Group& group = m_groups.at(index.row());
+        const Rows& group = m_groups.at(index.row());
         const QString path = group.fileURL.toLocalFile();
         switch (role) {
         case Qt::DisplayRole:
@@ -120,23 +146,28 @@ QVariant GrepSearchResultModel::data(const QModelIndex& index, int role) const
             return {};
         }
     }
-    const GrepSearchResult* result = resultAt(index);
-    const QString label = result->lineNumber < 1
+    const GrepSearchResults& results = m_session->results();
+    const qsizetype i = resultIndex(index);
+    const qint64 lineNumber = results.lineNumber(i);
+    const QString label = lineNumber < 1
         ? QCoreApplication::translate("GrepSearchResultWindow", "Name match")
-        : QCoreApplication::translate("GrepSearchResultWindow", "Line %1").arg(result->lineNumber);
+        : QCoreApplication::translate("GrepSearchResultWindow", "Line %1").arg(lineNumber);
     switch (role) {
     case Qt::DisplayRole:
         return label;
     case Qt::AccessibleTextRole:
-        return label + QLatin1Char('\n') + result->preview;
+        return label + QLatin1Char('\n') + results.preview(i);
     case ResultIdRole:
-        return result->id;
+        return results.id(i);
     case FileUrlRole:
-        return result->fileURL;
+        return results.fileURL(i);
     case LineNumberRole:
-        return result->lineNumber;
-    case PreviewRole:
-        return result->preview.isEmpty() ? QStringLiteral(" ") : result->preview;
+        return lineNumber;
+    case PreviewRole: {
+        // Made from the file as the row is shown.
+        const QString preview = results.preview(i);
+        return preview.isEmpty() ? QStringLiteral(" ") : preview;
+    }
     case IsGroupRole:
         return false;
     default:

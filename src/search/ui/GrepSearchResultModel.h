@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
 
 namespace lumarel {
 
@@ -36,9 +37,10 @@ public:
         QUrl fileURL;
         QList<GrepSearchResult> results;
     };
-    const QList<Group>& groups() const { return m_groups; }
+    // Every group with its results whole (their previews made now), for copying.
+    QList<Group> groups() const;
     // The result a row shows; none for a file row.
-    const GrepSearchResult* resultAt(const QModelIndex& index) const;
+    std::optional<GrepSearchResult> resultAt(const QModelIndex& index) const;
     QModelIndex indexOfResult(const QUuid& id) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
@@ -53,9 +55,19 @@ public:
 private:
     void sync();
 
+    // The session's results are not copied: a group lists the indexes of its results in the session.
+    struct Rows
+    {
+        QUrl fileURL;
+        QList<qsizetype> results;
+    };
+    qsizetype resultIndex(const QModelIndex& index) const;
+
     std::shared_ptr<GrepSearchSession> m_session;
-    QList<Group> m_groups;
+    QList<Rows> m_groups;
     QHash<QString, int> m_groupByPath;
+    qsizetype m_lastFile = -1; // the session's file index of the last result taken, and its group
+    int m_lastGroup = -1;
     qsizetype m_seen = 0;
 };
 

@@ -266,7 +266,7 @@ GrepSearchResultWindow::GrepSearchResultWindow(
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &GrepSearchResultWindow::refresh);
     connect(m_view, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (const GrepSearchResult* result = m_model->resultAt(index))
+        if (const auto result = m_model->resultAt(index))
             openUrl(result->fileURL);
     });
     connect(m_copy, &QPushButton::clicked, this, &GrepSearchResultWindow::copyResults);
@@ -288,7 +288,7 @@ std::optional<GrepSearchResult> GrepSearchResultWindow::selectedResult() const
     const QModelIndexList selected = m_view->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return std::nullopt;
-    const GrepSearchResult* result = m_model->resultAt(selected.first());
+    const std::optional<GrepSearchResult> result = m_model->resultAt(selected.first());
     if (!result)
         return std::nullopt;
     return *result;

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# rows.sh BENCH TREE [RUNS] [QUERY...]: the search rows, each measured in one run beside ripgrep.
+# BENCH is the built lumarel-search-bench, TREE a tree from make-system-tree.sh. For each query (by
+# default three with few, some and many hits on that tree) it times the search and `rg -uu -F -i -n`
+# in turn, RUNS times each (default 5) after a warm-up: first with the tree in the page cache (warm),
+# then with the tree's files dropped from it before every run (cold; only the tree's own pages are
+# dropped, so the rest of the machine keeps its cache). Prints wall seconds and peak memory as
+# min/median/max, the hit counts, and the ratio of the medians.
+# Needs ripgrep (`apt-get install ripgrep`), python3 and GNU time (/usr/bin/time).
+set -euo pipefail
+bench=${1:?usage: rows.sh BENCH TREE [RUNS] [QUERY...]}
+tree=${2:?}
+runs=${3:-5}
+shift $(( $# < 3 ? $# : 3 ))
+queries=("$@")
+[ ${#queries[@]} -gt 0 ] || queries=(memmem mmap include)
+command -v rg >/dev/null || { echo "ripgrep is missing: apt-get install ripgrep" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "GNU time is missing: apt-get install time" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Drops the tree's file contents from the page cache.
+evict() {
+  python3 - "$tree" <<'PY'
+import os, sys
+for folder, _, names in os.walk(sys.argv[1]):
+    for name in names:
+        try:
+            fd = os.open(os.path.join(folder, name), os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK)
+        except OSError:
+            continue
+        try:
+            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        finally:
+            os.close(fd)
+PY
+}
+
+# run NAME QUERY: one timed run; appends "seconds kilobytes hits" to $work/NAME.
+run() {
+  local name=$1 query=$2 hits
+  if [ "$name" = lumarel ]; then
+    LUMAREL_BENCH_QUIET=1 LUMAREL_BENCH_NO_RG=1 /usr/bin/time -f "%e %M" -o "$work/time" \
+      "$bench" "$tree" "$query" 2> "$work/err" > /dev/null || true
+    hits=$(sed -n 's/^lumarel: \([0-9]*\) matches.*/\1/p' "$work/err")
+  else
+    # Through a pipe: ripgrep stops early when it sees its output go to /dev/null.
+    hits=$( { /usr/bin/time -f "%e %M" -o "$work/time" rg -uu -F -i -n --no-messages -- "$query" "$tree" || true; } | wc -l)
+  fi
+  echo "$(cat "$work/time") $hits" >> "$work/$name"
+}
+
+summary() {
+  python3 - "$work/lumarel" "$work/rg" <<'PY'
+import statistics, sys
+rows = {}
+for path, name in zip(sys.argv[1:], ("lumarel", "rg")):
+    rows[name] = [tuple(float(x) for x in line.split()) for line in open(path) if line.strip()]
+def mmm(values, fmt):
+    return "/".join(fmt % v for v in (min(values), statistics.median(values), max(values)))
+for name, values in rows.items():
+    print("  %-8s wall %s s   peak %s MB   hits %d" % (name, mmm([v[0] for v in values], "%.2f"),
+          mmm([v[1] / 1024 for v in values], "%.0f"), int(values[0][2])))
+ours = statistics.median(v[0] for v in rows["lumarel"])
+theirs = statistics.median(v[0] for v in rows["rg"])
+pairs = sorted(a[0] / b[0] for a, b in zip(rows["lumarel"], rows["rg"]))
+print("  ratio lumarel/rg of medians %.2f (pairs %s)" % (ours / theirs, mmm(pairs, "%.2f")))
+PY
+}
+
+echo "$(find "$tree" -type f | wc -l) files in $tree; $(nproc) processors"
+for cache in warm cold; do
+  for query in "${queries[@]}"; do
+    rm -f "$work/lumarel" "$work/rg"
+    run lumarel "$query"; run rg "$query" # warm-up
+    rm -f "$work/lumarel" "$work/rg"
+    for _ in $(seq 1 "$runs"); do
+      [ "$cache" = cold ] && evict
+      run lumarel "$query"
+      [ "$cache" = cold ] && evict
+      run rg "$query"
+    done
+    echo "$cache cache, \"$query\":"
+    summary
+  done
+done
