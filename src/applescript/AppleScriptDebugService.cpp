@@ -18,9 +18,11 @@ namespace lumarel {
 
 namespace {
 
-QDateTime referenceDate()
+const QDateTime& referenceDate()
 {
-    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    // Built once: every entry read or written needs it.
+    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return date;
 }
 
 // Far enough for any real date, near enough that milliseconds never overflow.
@@ -29,7 +31,7 @@ constexpr double maximumReferenceSeconds = 1.0e11;
 // A date as the stored form gives it back: UTC, whole milliseconds, an invalid one as the reference date.
 QDateTime storedDate(const QDateTime& date)
 {
-    return referenceDate().addMSecs(referenceDate().msecsTo(date));
+    return date.isValid() ? date.toUTC() : referenceDate();
 }
 
 std::optional<AppleScriptDebugService::HistoryEntry> decodeEntry(const QJsonValue& value)
