@@ -18,13 +18,21 @@ namespace lumarel {
 
 namespace {
 
-QDateTime referenceDate()
+const QDateTime& referenceDate()
 {
-    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    // Built once: every entry read or written needs it.
+    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+    return date;
 }
 
 // Far enough for any real date, near enough that milliseconds never overflow.
 constexpr double maximumReferenceSeconds = 1.0e11;
+
+// A date as the stored form gives it back: UTC, whole milliseconds, an invalid one as the reference date.
+QDateTime storedDate(const QDateTime& date)
+{
+    return date.isValid() ? date.toUTC() : referenceDate();
+}
 
 std::optional<AppleScriptDebugService::HistoryEntry> decodeEntry(const QJsonValue& value)
 {
@@ -80,6 +88,11 @@ AppleScriptDebugService::~AppleScriptDebugService()
 void AppleScriptDebugService::flushHistory()
 {
     m_writeBehind.stop();
+    if (m_historyUnwritten) {
+        m_historyText = QString::fromLatin1(encodeHistory(m_history).toBase64());
+        m_unwritten.insert(historyKey, QJsonValue(*m_historyText));
+        m_historyUnwritten = false;
+    }
     if (m_unwritten.isEmpty())
         return;
     const QHash<QString, std::optional<QJsonValue>> changes = std::exchange(m_unwritten, {});
@@ -105,6 +118,11 @@ std::optional<QString> AppleScriptDebugService::stringValue(const QString& key) 
 void AppleScriptDebugService::change(const QString& key, std::optional<QJsonValue> value)
 {
     m_unwritten.insert(key, std::move(value));
+    scheduleWrite();
+}
+
+void AppleScriptDebugService::scheduleWrite()
+{
     // The first change of a quiet spell starts the wait; later ones join it.
     if (!m_writeBehind.isActive())
         m_writeBehind.start();
@@ -144,11 +162,10 @@ std::optional<QUuid> AppleScriptDebugService::beginCommand(const QString& name)
     change(lastSuccessKey, std::nullopt);
     change(pendingIDKey, QJsonValue(uuidText(id)));
 
-    QList<HistoryEntry> history = loadHistory();
-    history.prepend({id, name, date, std::nullopt, std::nullopt});
-    if (history.size() > maximumEntryCount)
-        history.resize(maximumEntryCount);
-    saveHistory(history);
+    QList<HistoryEntry>& entries = changeHistory();
+    entries.prepend({id, name, storedDate(date), std::nullopt, std::nullopt});
+    if (entries.size() > maximumEntryCount)
+        entries.resize(maximumEntryCount);
     return id;
 }
 
@@ -168,32 +185,50 @@ void AppleScriptDebugService::completeCommand(
         target = uuidFromText(stringValue(pendingIDKey).value_or(QString()));
     if (!target)
         return;
-    QList<HistoryEntry> history = loadHistory();
-    const auto entry = std::find_if(history.begin(), history.end(),
+    const QList<HistoryEntry>& current = history();
+    const auto entry = std::find_if(current.begin(), current.end(),
         [&](const HistoryEntry& candidate) { return candidate.id == *target; });
-    if (entry == history.end())
+    if (entry == current.end())
         return;
-    entry->success = success;
-    entry->result = message;
-    saveHistory(history);
+    const qsizetype index = entry - current.begin();
+    HistoryEntry& changed = changeHistory()[index];
+    changed.success = success;
+    changed.result = message;
 }
 
 QList<AppleScriptDebugService::HistoryEntry> AppleScriptDebugService::loadHistory() const
 {
-    // Stored as base64, as user defaults store data.
-    const std::optional<QString> text = stringValue(historyKey);
-    if (!text)
-        return {};
-    const auto data
-        = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!data)
-        return {};
-    return decodeHistory(data.decoded).value_or(QList<HistoryEntry>());
+    return history();
 }
 
-void AppleScriptDebugService::saveHistory(const QList<HistoryEntry>& entries)
+const QList<AppleScriptDebugService::HistoryEntry>& AppleScriptDebugService::history() const
 {
-    change(historyKey, QJsonValue(QString::fromLatin1(encodeHistory(entries).toBase64())));
+    if (m_historyUnwritten)
+        return m_history;
+    // Once written, the stored history is others' to change too (it may be cleared, or the file read
+    // again): what is held stands only while the stored text is the one it was read from or written as.
+    const std::optional<QString> text = stringValue(historyKey);
+    if (m_historyRead && text == m_historyText)
+        return m_history;
+    m_history.clear();
+    if (text) {
+        // Stored as base64, as user defaults store data.
+        const auto data
+            = QByteArray::fromBase64Encoding(text->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (data)
+            m_history = decodeHistory(data.decoded).value_or(QList<HistoryEntry>());
+    }
+    m_historyText = text;
+    m_historyRead = true;
+    return m_history;
+}
+
+QList<AppleScriptDebugService::HistoryEntry>& AppleScriptDebugService::changeHistory()
+{
+    history();
+    m_historyUnwritten = true;
+    scheduleWrite();
+    return m_history;
 }
 
 QByteArray AppleScriptDebugService::encodeHistory(const QList<HistoryEntry>& entries)

@@ -60,7 +60,7 @@ public:
     void flushHistory() override;
     QString lastCommandSummaryText() const;
     // Whether changes wait to be written.
-    bool hasUnwrittenChanges() const { return !m_unwritten.isEmpty(); }
+    bool hasUnwrittenChanges() const { return !m_unwritten.isEmpty() || m_historyUnwritten; }
 
     // In stored order; an unreadable list reads as empty.
     QList<HistoryEntry> loadHistory() const;
@@ -72,7 +72,11 @@ private:
     UserDefaults& defaults() const;
     QDateTime now() const;
     bool isHistorySuppressed() const;
-    void saveHistory(const QList<HistoryEntry>& entries);
+    // The history as it will be stored; decoded again only when the stored text changed under it.
+    const QList<HistoryEntry>& history() const;
+    // The history to change in place; the change is written behind.
+    QList<HistoryEntry>& changeHistory();
+    void scheduleWrite();
     // A key as it will be stored: the change not yet written, else the stored value.
     std::optional<QJsonValue> value(const QString& key) const;
     std::optional<QString> stringValue(const QString& key) const;
@@ -83,6 +87,12 @@ private:
     Clock* m_clock;
     QHash<QString, std::optional<QJsonValue>> m_unwritten;
     QTimer m_writeBehind;
+    // The decoded history and the stored text it stands for (absent: no stored history). Changes to it are
+    // encoded only when they are written.
+    mutable QList<HistoryEntry> m_history;
+    mutable std::optional<QString> m_historyText;
+    mutable bool m_historyRead = false;
+    bool m_historyUnwritten = false;
 };
 
 } // namespace lumarel

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace lumarel {
@@ -126,6 +128,63 @@ TEST_F(AppleScriptDebugServiceTest,
     const QByteArray stored = *m_defaults.dataValue(AppleScriptDebugService::historyKey);
     EXPECT_TRUE(stored.contains("\"command\":\"fresh\"")) << stored.constData();
     EXPECT_FALSE(stored.contains("success")) << stored.constData();
+}
+
+// Once written, the stored history belongs to the user defaults: a clear or another writer's history
+// must be what the next command builds on, not the list held from before.
+TEST_F(AppleScriptDebugServiceTest, ChangesToTheStoredHistoryAfterAWriteAreBuiltOn)
+{
+    const AppleScriptDebugService::HistoryEntry outsider {QUuid::createUuid(), QStringLiteral("outsider"),
+        m_clock.now().toUTC(), true, QStringLiteral("elsewhere")};
+    const struct
+    {
+        const char* name;
+        std::function<void(UserDefaults&)> change;
+        QStringList before; // the history read right after the change
+    } cases[] = {
+        {"cleared",
+            [](UserDefaults& defaults) {
+                AutomationHistoryService::clearHistory(defaults, AutomationHistoryKind::appleScript);
+            },
+            {}},
+        {"replaced",
+            [&](UserDefaults& defaults) {
+                defaults.setData(
+                    AppleScriptDebugService::historyKey, AppleScriptDebugService::encodeHistory({outsider}));
+            },
+            {QStringLiteral("outsider")}},
+        {"made unreadable",
+            [](UserDefaults& defaults) { defaults.setString(AppleScriptDebugService::historyKey, "%%"); },
+            {}},
+    };
+    const auto commands = [](const QList<AppleScriptDebugService::HistoryEntry>& entries) {
+        QStringList names;
+        for (const AppleScriptDebugService::HistoryEntry& entry : entries)
+            names.append(entry.command);
+        return names;
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        UserDefaults defaults {QString()};
+        AppleScriptDebugService service {&defaults, &m_clock};
+        service.completeCommand(true, QString(), service.beginCommand(QStringLiteral("held")));
+        service.flushHistory();
+
+        test.change(defaults);
+        EXPECT_EQ(commands(service.loadHistory()), test.before);
+        const std::optional<QUuid> next = service.beginCommand(QStringLiteral("next"));
+        service.completeCommand(true, QStringLiteral("done"), outsider.id);
+        service.flushHistory();
+
+        AppleScriptDebugService reader {&defaults, &m_clock};
+        const QList<AppleScriptDebugService::HistoryEntry> stored = reader.loadHistory();
+        EXPECT_EQ(commands(stored), QStringList {QStringLiteral("next")} + test.before);
+        EXPECT_EQ(stored, service.loadHistory());
+        ASSERT_FALSE(stored.isEmpty());
+        EXPECT_EQ(stored.first().id, next);
+        if (stored.size() > 1)
+            EXPECT_EQ(stored.last().result, QStringLiteral("done"));
+    }
 }
 
 TEST(AppleScriptDebugServiceWriteBehind, AFloodOfCommandsIsWrittenTogetherLaterAndAtTheEnd)
