@@ -7,6 +7,7 @@
 #include "app/ShortcutActions.h"
 #include "applescript/AppleScriptDebugService.h"
 #include "docks/AppleScriptFileReloadService.h"
+#include "docks/DialogDockItemNamePresenter.h"
 #include "docks/DockManager.h"
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationCatalog.h"
@@ -84,21 +85,22 @@ QList<DockItem> allItems(const AppSettings& settings)
     return items;
 }
 
-// The desktop's own layers: the one place the program reaches for them.
-DesktopServices systemDesktop()
-{
-    return {Workspace::desktop(), Applications::desktop(), RunningApplications::desktop(),
-        ApplicationTerminator::desktop(), AlertPresenter::desktop(), PointerState::desktop(),
-        ScreenGeometry::desktop(), Speech::desktop(), UserDefaults::standard(), Clock::desktop()};
-}
-
 } // namespace
+
+// The desktop's own layers: the one place the program makes them.
+struct LumarelApp::SystemDesktop
+{
+    std::unique_ptr<Clock> clock = Clock::createSystem();
+    DesktopServices services {Workspace::desktop(), Applications::desktop(), RunningApplications::desktop(),
+        ApplicationTerminator::desktop(), AlertPresenter::desktop(), PointerState::desktop(),
+        ScreenGeometry::desktop(), Speech::desktop(), UserDefaults::standard(), *clock};
+};
 
 struct LumarelApp::ProgramServices
 {
     explicit ProgramServices(DesktopServices desktop)
         : desktop(desktop)
-        , historySuppression(&desktop.clock)
+        , historySuppression(desktop.clock, desktop.userDefaults)
         , items(desktop.workspace, desktop.userDefaults)
         , speech(desktop.speech)
     { }
@@ -107,6 +109,7 @@ struct LumarelApp::ProgramServices
     AppleScriptHistorySuppression historySuppression;
     ItemServices items;
     AccessibilitySpeechService speech;
+    DialogDockItemNamePresenter namePresenter;
     // The runners of subsystems this program is built without; they report themselves not available.
     AppleScriptRunner appleScript;
     GrepSearchRunner noSearch;
@@ -143,14 +146,12 @@ LumarelApp::~LumarelApp()
     // The delegate holds the store weakly; it goes first.
     m_delegate.reset();
     m_programServices.reset();
-    if (SettingsStore::shared() == m_store.get())
-        SettingsStore::setShared(nullptr);
     m_store.reset();
 }
 
 void LumarelApp::buildProgramServices()
 {
-    m_programServices = std::make_unique<ProgramServices>(systemDesktop());
+    m_programServices = std::make_unique<ProgramServices>(m_systemDesktop->services);
     ProgramServices& services = *m_programServices;
     const DesktopServices& desktop = services.desktop;
     GrepSearchRunner* search = m_services.searchRunner ? m_services.searchRunner() : nullptr;
@@ -293,9 +294,11 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
         services.launcher = m_programServices->launcher;
         services.itemActions = m_programServices->itemActions.get();
         services.reloadService = &m_programServices->appleScriptReload;
+        services.namePresenter = &m_programServices->namePresenter;
         services.panel.websiteMonitor = m_programServices->monitor.get();
         services.panel.pointer = &m_programServices->desktop.pointer;
         services.panel.screens = &m_programServices->desktop.screens;
+        services.panel.clock = &m_programServices->desktop.clock;
         DockItemView::Services views;
         views.activity = m_programServices->activity.get();
         views.speech = &m_programServices->speech;
@@ -324,7 +327,7 @@ std::unique_ptr<SettingsWindowAdapter> LumarelApp::makeSettingsWindow(
     return std::make_unique<SettingsWindowAdapter>(store, dockManager,
         SettingsWindowAdapter::Services {m_programServices->desktop, *m_commandHistory,
             m_programServices->launcher, m_programServices->media.get(), m_programServices->appleScriptReload,
-            LaunchAtLoginService::shared(), m_services.editorSheets});
+            LaunchAtLoginService::shared(), m_programServices->namePresenter, m_services.editorSheets});
 }
 
 std::optional<int> LumarelApp::start(const QStringList& arguments)
@@ -361,6 +364,7 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
             SystemLog::log(QStringLiteral("Lumarel: the running copy did not quit in time; starting anyway"));
     }
     m_bus->registerInstance();
+    m_systemDesktop = std::make_unique<SystemDesktop>();
 
     if (m_services.installDesktopIntegration)
         m_services.installDesktopIntegration();
@@ -371,7 +375,7 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
     StartAttempts::Recovery recovery = StartAttempts::Recovery::none;
     if (!m_services.startMarkerFolder.isEmpty()) {
         m_startAttempts = std::make_unique<StartAttempts>(m_services.startMarkerFolder);
-        recovery = m_startAttempts->begin(Clock::desktop().now());
+        recovery = m_startAttempts->begin(m_systemDesktop->services.clock.now());
         connect(qApp, &QCoreApplication::aboutToQuit, this, &LumarelApp::startSettled);
     }
 
@@ -379,6 +383,8 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
         m_store = m_services.makeSettingsStore();
     } else {
         SettingsStore::Options options;
+        options.userDefaults = &m_systemDesktop->services.userDefaults;
+        options.clock = &m_systemDesktop->services.clock;
         options.recoverFromBackups = recovery != StartAttempts::Recovery::useFactorySettings;
         // Known before the settings load, so that a desktop without a dock keeps every edge usable.
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -391,9 +397,9 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
         m_store->setFaviconFetch(
             [favicons](const QString& target) { return favicons->fetchFavicon(target); });
     }
-    SettingsStore::setShared(m_store.get());
     // The item launcher records its script runs in the same history as the URL commands.
-    m_commandHistory = std::make_unique<AppleScriptDebugService>();
+    m_commandHistory = std::make_unique<AppleScriptDebugService>(
+        m_systemDesktop->services.userDefaults, m_systemDesktop->services.clock);
     buildProgramServices();
 
     AppDelegate::Environment environment = m_services.makeEnvironment

@@ -63,7 +63,7 @@ QString statusText(const std::optional<bool>& success)
 
 } // namespace
 
-AppleScriptDebugService::AppleScriptDebugService(UserDefaults* defaults, Clock* clock)
+AppleScriptDebugService::AppleScriptDebugService(UserDefaults& defaults, Clock& clock)
     : m_defaults(defaults)
     , m_clock(clock)
 {
@@ -112,12 +112,12 @@ void AppleScriptDebugService::change(const QString& key, std::optional<QJsonValu
 
 UserDefaults& AppleScriptDebugService::defaults() const
 {
-    return m_defaults ? *m_defaults : UserDefaults::standard();
+    return m_defaults;
 }
 
 QDateTime AppleScriptDebugService::now() const
 {
-    return m_clock ? m_clock->now() : Clock::desktop().now();
+    return m_clock.now();
 }
 
 bool AppleScriptDebugService::isHistorySuppressed() const
