@@ -6,6 +6,7 @@
 #include "editor/DisplayAndTimingCard.h"
 #include "editor/MiniDockControlBindings.h"
 #include "model/SettingsCoding.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "store/SettingsStore.h"
 
@@ -59,7 +60,8 @@ int main(int argc, char** argv)
     file.write(*encodeAppSettings(benchSettings(), JsonStyle::Compact));
     file.close();
     UserDefaults defaults {QString()};
-    SettingsStore store(SettingsStore::Options {folder, &defaults, nullptr, QString()});
+    const std::unique_ptr<Clock> clock = Clock::createSystem();
+    SettingsStore store(SettingsStore::Options {folder, &defaults, clock.get(), QString()});
     store.flush();
 
     LumarelConfig editable = store.settings().docks[0];

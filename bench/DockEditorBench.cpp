@@ -4,6 +4,7 @@
 #include "editor/EditorItemListView.h"
 #include "model/SettingsCoding.h"
 #include "platform/AlertPresenter.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "settings_ui/SettingsWindowController.h"
@@ -106,7 +107,8 @@ int main(int argc, char** argv)
     file.write(*encodeAppSettings(benchSettings(), JsonStyle::Compact));
     file.close();
     UserDefaults defaults {QString()};
-    SettingsStore store(SettingsStore::Options {folder, &defaults, nullptr, QString()});
+    const std::unique_ptr<Clock> clock = Clock::createSystem();
+    SettingsStore store(SettingsStore::Options {folder, &defaults, clock.get(), QString()});
     CancellingAlerts alerts;
 
     SettingsViewServices services;

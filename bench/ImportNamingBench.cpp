@@ -1,5 +1,6 @@
 // Importing a Mini-Dock export that holds many Mini-Docks of one name: naming them must stay linear.
 
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "store/DockTransferPackage.h"
 #include "store/SettingsStore.h"
@@ -34,8 +35,9 @@ void importSameNamedDocks(benchmark::State& state)
         state.PauseTiming();
         QTemporaryDir dir;
         UserDefaults defaults {QString()};
+        const std::unique_ptr<Clock> clock = Clock::createSystem();
         SettingsStore store(SettingsStore::Options {dir.filePath(QStringLiteral("Lumarel")), &defaults,
-            nullptr, QStringLiteral("/opt/lumarel/bin/lumarel")});
+            clock.get(), QStringLiteral("/opt/lumarel/bin/lumarel")});
         state.ResumeTiming();
         const StoreResult<std::optional<int>> imported = store.importSettingsData(data);
         if (!imported)

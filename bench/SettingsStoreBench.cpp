@@ -122,6 +122,7 @@ struct Fixture
     QTemporaryDir dir;
     QByteArray bytes;
     std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<lumarel::Clock> clock = lumarel::Clock::createSystem();
     QList<QUrl> droppedFiles;
 
     Fixture()
@@ -147,6 +148,7 @@ struct Fixture
         SettingsStore::Options o;
         o.dataFolder = dir.path();
         o.userDefaults = defaults.get();
+        o.clock = clock.get();
         o.applicationPath = QStringLiteral("/usr/bin/lumarel");
         return o;
     }

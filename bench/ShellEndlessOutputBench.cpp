@@ -2,6 +2,7 @@
 // program's resident memory every few seconds and at the end, to show that it stays bounded.
 // Usage: bench_shell_endless_output [seconds]
 
+#include "platform/Workspace.h"
 #include "shell/ShellScriptRunWindow.h"
 #include "shell/ShellScriptRunnerService.h"
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
 
-    lumarel::ShellScriptRunnerService runner;
+    lumarel::ShellScriptRunnerService runner({&lumarel::Workspace::desktop()});
     lumarel::ShellScriptRunConfiguration configuration;
     configuration.title = QStringLiteral("Endless");
     configuration.source = QStringLiteral("yes 'an endless line of output, with é and ü'");

@@ -5,6 +5,7 @@
 // to the raw read.
 // Usage: bench_shell_output_window [runs]
 
+#include "platform/Workspace.h"
 #include "shell/ShellOutputView.h"
 #include "shell/ShellScriptRunWindow.h"
 #include "shell/ShellScriptRunnerService.h"
@@ -143,7 +144,7 @@ int main(int argc, char** argv)
         {"seq 1 5000000", "5000000"},
         {"yes | head -c 100000000", "y"},
     };
-    lumarel::ShellScriptRunnerService runner;
+    lumarel::ShellScriptRunnerService runner({&lumarel::Workspace::desktop()});
     for (const Command& command : commands) {
         const QString source = QString::fromLatin1(command.source);
         QList<double> raw, null, alone, shown;

@@ -1,6 +1,7 @@
 // 50 MB printed by a script, read through the runner (process group, UTF-8 decoding across reads,
 // bounded tail, published changes) against the same process read raw with QProcess.
 
+#include "platform/Workspace.h"
 #include "shell/ShellScriptRunnerService.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,7 @@ void rawQProcess(benchmark::State& state)
 
 void throughRunner(benchmark::State& state)
 {
-    lumarel::ShellScriptRunnerService runner;
+    lumarel::ShellScriptRunnerService runner({&lumarel::Workspace::desktop()});
     for (auto _ : state) {
         lumarel::ShellScriptRunConfiguration configuration;
         configuration.title = QStringLiteral("bench");

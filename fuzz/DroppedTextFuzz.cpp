@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     clippingDefaultName(text);
     AcceptingPresenter presenter;
-    makeDockItemFromDroppedText(text, &presenter);
+    makeDockItemFromDroppedText(text, presenter);
 
     // The same bytes as a text/uri-list.
     QList<QUrl> urls;

@@ -4,6 +4,7 @@
 
 #include "FuzzSupport.h"
 #include "model/SettingsTransferDocument.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "store/SettingsStore.h"
 
@@ -22,13 +23,19 @@ UserDefaults& defaults()
     return inMemory;
 }
 
+Clock& clock()
+{
+    static const std::unique_ptr<Clock> system = Clock::createSystem();
+    return *system;
+}
+
 std::unique_ptr<SettingsStore>& store()
 {
     static std::unique_ptr<SettingsStore> instance;
     // A fresh store now and then keeps imports from piling up.
     if (!instance || instance->settings().docks.size() > 64)
         instance = std::make_unique<SettingsStore>(
-            SettingsStore::Options {scratch().filePath(QStringLiteral("Lumarel")), &defaults(), nullptr,
+            SettingsStore::Options {scratch().filePath(QStringLiteral("Lumarel")), &defaults(), &clock(),
                 QStringLiteral("/opt/lumarel")});
     return instance;
 }

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     lumarel::LumarelApp::setUpApplication();
     // The search and shell subsystems sit above the application shell: they are built here and handed in.
     lumarel::SearchServices search(lumarel::Workspace::desktop());
-    lumarel::ShellScripts shellScripts;
+    lumarel::ShellScripts shellScripts({&lumarel::Workspace::desktop()});
     lumarel::LumarelApp::Services services;
     services.searchRunner = [&search] { return &search; };
     services.shellRunner = [&shellScripts] { return &shellScripts.launcherRunner(); };

@@ -8,6 +8,7 @@
 #include "app/ShortcutActions.h"
 #include "applescript/AppleScriptDebugService.h"
 #include "docks/AppleScriptFileReloadService.h"
+#include "docks/DialogDockItemNamePresenter.h"
 #include "docks/DockManager.h"
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationCatalog.h"
@@ -89,21 +90,22 @@ QList<DockItem> allItems(const AppSettings& settings)
     return items;
 }
 
-// The desktop's own layers: the one place the program reaches for them.
-DesktopServices systemDesktop()
-{
-    return {Workspace::desktop(), Applications::desktop(), RunningApplications::desktop(),
-        ApplicationTerminator::desktop(), AlertPresenter::desktop(), PointerState::desktop(),
-        ScreenGeometry::desktop(), Speech::desktop(), UserDefaults::standard(), Clock::desktop()};
-}
-
 } // namespace
+
+// The desktop's own layers: the one place the program makes them.
+struct LumarelApp::SystemDesktop
+{
+    std::unique_ptr<Clock> clock = Clock::createSystem();
+    DesktopServices services {Workspace::desktop(), Applications::desktop(), RunningApplications::desktop(),
+        ApplicationTerminator::desktop(), AlertPresenter::desktop(), PointerState::desktop(),
+        ScreenGeometry::desktop(), Speech::desktop(), UserDefaults::standard(), *clock};
+};
 
 struct LumarelApp::ProgramServices
 {
     explicit ProgramServices(DesktopServices desktop)
         : desktop(desktop)
-        , historySuppression(&desktop.clock)
+        , historySuppression(desktop.clock, desktop.userDefaults)
         , items(desktop.workspace, desktop.userDefaults)
         , speech(desktop.speech)
     { }
@@ -112,6 +114,7 @@ struct LumarelApp::ProgramServices
     AppleScriptHistorySuppression historySuppression;
     ItemServices items;
     AccessibilitySpeechService speech;
+    DialogDockItemNamePresenter namePresenter;
     // The runners of subsystems this program is built without; they report themselves not available.
     AppleScriptRunner appleScript;
     GrepSearchRunner noSearch;
@@ -154,14 +157,12 @@ LumarelApp::~LumarelApp()
     // The delegate holds the store weakly; it goes first.
     m_delegate.reset();
     m_programServices.reset();
-    if (SettingsStore::shared() == m_store.get())
-        SettingsStore::setShared(nullptr);
     m_store.reset();
 }
 
 void LumarelApp::buildProgramServices()
 {
-    m_programServices = std::make_unique<ProgramServices>(systemDesktop());
+    m_programServices = std::make_unique<ProgramServices>(m_systemDesktop->services);
     ProgramServices& services = *m_programServices;
     const DesktopServices& desktop = services.desktop;
     GrepSearchRunner* search = m_services.searchRunner ? m_services.searchRunner() : nullptr;
@@ -304,9 +305,11 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
         services.launcher = m_programServices->launcher;
         services.itemActions = m_programServices->itemActions.get();
         services.reloadService = &m_programServices->appleScriptReload;
+        services.namePresenter = &m_programServices->namePresenter;
         services.panel.websiteMonitor = m_programServices->monitor.get();
         services.panel.pointer = &m_programServices->desktop.pointer;
         services.panel.screens = &m_programServices->desktop.screens;
+        services.panel.clock = &m_programServices->desktop.clock;
         DockItemView::Services views;
         views.activity = m_programServices->activity.get();
         views.speech = &m_programServices->speech;
@@ -335,7 +338,7 @@ std::unique_ptr<SettingsWindowAdapter> LumarelApp::makeSettingsWindow(
     return std::make_unique<SettingsWindowAdapter>(store, dockManager,
         SettingsWindowAdapter::Services {m_programServices->desktop, *m_commandHistory,
             m_programServices->launcher, m_programServices->media.get(), m_programServices->appleScriptReload,
-            LaunchAtLoginService::shared(), m_services.editorSheets});
+            LaunchAtLoginService::shared(), m_programServices->namePresenter, m_services.editorSheets});
 }
 
 std::optional<int> LumarelApp::start(const QStringList& arguments)
@@ -378,6 +381,7 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
         : std::make_unique<ScriptingBus>(QDBusConnection::sessionBus());
     m_scriptingBus->registerObject();
     m_bus->registerInstance();
+    m_systemDesktop = std::make_unique<SystemDesktop>();
 
     if (m_services.installDesktopIntegration)
         m_services.installDesktopIntegration();
@@ -388,7 +392,7 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
     StartAttempts::Recovery recovery = StartAttempts::Recovery::none;
     if (!m_services.startMarkerFolder.isEmpty()) {
         m_startAttempts = std::make_unique<StartAttempts>(m_services.startMarkerFolder);
-        recovery = m_startAttempts->begin(Clock::desktop().now());
+        recovery = m_startAttempts->begin(m_systemDesktop->services.clock.now());
         connect(qApp, &QCoreApplication::aboutToQuit, this, &LumarelApp::startSettled);
     }
 
@@ -396,6 +400,8 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
         m_store = m_services.makeSettingsStore();
     } else {
         SettingsStore::Options options;
+        options.userDefaults = &m_systemDesktop->services.userDefaults;
+        options.clock = &m_systemDesktop->services.clock;
         options.recoverFromBackups = recovery != StartAttempts::Recovery::useFactorySettings;
         // Known before the settings load, so that a desktop without a dock keeps every edge usable.
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -408,9 +414,9 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
         m_store->setFaviconFetch(
             [favicons](const QString& target) { return favicons->fetchFavicon(target); });
     }
-    SettingsStore::setShared(m_store.get());
     // The item launcher records its script runs in the same history as the URL commands.
-    m_commandHistory = std::make_unique<AppleScriptDebugService>();
+    m_commandHistory = std::make_unique<AppleScriptDebugService>(
+        m_systemDesktop->services.userDefaults, m_systemDesktop->services.clock);
     buildProgramServices();
 
     AppDelegate::Environment environment = m_services.makeEnvironment

@@ -123,6 +123,9 @@ private:
     void finishLaunching(const LaunchRequest& request);
 
     Services m_services;
+    // The desktop's layers, made once the program knows it runs; they outlive everything that uses them.
+    struct SystemDesktop;
+    std::unique_ptr<SystemDesktop> m_systemDesktop;
     std::unique_ptr<InstanceBus> m_bus;
     std::unique_ptr<SystemDockPreferences> m_systemDockPreferences;
     std::unique_ptr<SettingsStore> m_store;

@@ -39,6 +39,7 @@ SettingsWindowAdapter::SettingsWindowAdapter(
     services.settingsStore = &store;
     services.userDefaults = &desktop.userDefaults;
     services.alerts = &desktop.alerts;
+    services.clock = &desktop.clock;
     services.notifications = &NotificationCenter::shared();
     if (dockManager) {
         services.revealDockTemporarily = [dockManager](const QUuid& id, double seconds) {
@@ -71,16 +72,19 @@ SettingsWindowAdapter::SettingsWindowAdapter(
     MediaItemServices* media = programServices.media;
     AppleScriptFileReloadService* reloadService = &programServices.reloadService;
     const EditorSheetServices sheets = programServices.sheets;
-    services.makeDockEditor = [&store, desktop, fileDialogs, launcher, media, dockManager, reloadService,
-                                  sheets](const DockEditorContext& context, QWidget* parent) -> QWidget* {
+    DockItemNamePresenter* namePresenter = &programServices.namePresenter;
+    services.makeDockEditor
+        = [&store, desktop, fileDialogs, launcher, media, dockManager, reloadService, sheets, namePresenter](
+              const DockEditorContext& context, QWidget* parent) -> QWidget* {
         DockEditorServices editorServices;
         editorServices.settingsStore = &store;
         editorServices.alerts = &desktop.alerts;
         editorServices.userDefaults = &desktop.userDefaults;
         Workspace* workspace = &desktop.workspace;
         editorServices.openURL = [workspace](const QUrl& url) { workspace->openURL(url); };
-        editorServices.makeDockItemFromDroppedText
-            = [](const QString& text) { return makeDockItemFromDroppedText(text); };
+        editorServices.makeDockItemFromDroppedText = [namePresenter](const QString& text) {
+            return makeDockItemFromDroppedText(text, *namePresenter);
+        };
         if (dockManager) {
             editorServices.setEditingDock = [dockManager](const std::optional<QUuid>& id, bool show) {
                 dockManager->setEditingDock(id, show);

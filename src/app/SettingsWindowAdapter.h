@@ -9,6 +9,7 @@
 namespace lumarel {
 
 class AppleScriptDebugService;
+class DockItemNamePresenter;
 class AppleScriptFileReloadService;
 class LaunchAtLoginService;
 
@@ -48,6 +49,8 @@ public:
         // Reloads AppleScript items from their files.
         AppleScriptFileReloadService& reloadService;
         LaunchAtLoginService& launchAtLogin;
+        // Asks for the name of an item made from dropped text.
+        DockItemNamePresenter& namePresenter;
         // The shell script editor's test runs and the search editor's runner and result windows.
         EditorSheetServices sheets;
     };

@@ -71,7 +71,7 @@ QString statusText(const std::optional<bool>& success)
 
 } // namespace
 
-AppleScriptDebugService::AppleScriptDebugService(UserDefaults* defaults, Clock* clock)
+AppleScriptDebugService::AppleScriptDebugService(UserDefaults& defaults, Clock& clock)
     : m_defaults(defaults)
     , m_clock(clock)
 {
@@ -130,12 +130,12 @@ void AppleScriptDebugService::scheduleWrite()
 
 UserDefaults& AppleScriptDebugService::defaults() const
 {
-    return m_defaults ? *m_defaults : UserDefaults::standard();
+    return m_defaults;
 }
 
 QDateTime AppleScriptDebugService::now() const
 {
-    return m_clock ? m_clock->now() : Clock::desktop().now();
+    return m_clock.now();
 }
 
 bool AppleScriptDebugService::isHistorySuppressed() const

@@ -47,8 +47,7 @@ public:
     static constexpr qsizetype maximumEntryCount = 25;
     static constexpr int writeBehindMs = 300;
 
-    // Null: the standard user defaults and the shared clock, looked up at each use.
-    explicit AppleScriptDebugService(UserDefaults* defaults = nullptr, Clock* clock = nullptr);
+    AppleScriptDebugService(UserDefaults& defaults, Clock& clock);
     ~AppleScriptDebugService() override;
     AppleScriptDebugService(const AppleScriptDebugService&) = delete;
     AppleScriptDebugService& operator=(const AppleScriptDebugService&) = delete;
@@ -83,8 +82,8 @@ private:
     // Records a change (nothing: the key is removed) to be written behind.
     void change(const QString& key, std::optional<QJsonValue> value);
 
-    UserDefaults* m_defaults;
-    Clock* m_clock;
+    UserDefaults& m_defaults;
+    Clock& m_clock;
     QHash<QString, std::optional<QJsonValue>> m_unwritten;
     QTimer m_writeBehind;
     // The decoded history and the stored text it stands for (absent: no stored history). Changes to it are

@@ -24,9 +24,6 @@ public:
 
     // The field's text as typed when the confirm button ended the prompt; nothing when cancelled.
     virtual std::optional<QString> askName(const Request& request) = 0;
-
-    // The desktop's: a modal dialog.
-    static DockItemNamePresenter& desktop();
 };
 
 } // namespace lumarel

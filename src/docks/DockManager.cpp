@@ -10,6 +10,7 @@
 #include "launcher/LauncherService.h"
 #include "model/ActiveDocks.h"
 #include "model/DockItemTree.h"
+#include "platform/RequiredService.h"
 #include "platform/SystemLog.h"
 #include "store/SettingsStore.h"
 
@@ -67,11 +68,10 @@ DockManager::DockManager(SettingsStore& settingsStore, DockManagerServices servi
     , m_launcherService(m_services.launcher ? m_services.launcher : std::make_shared<LauncherService>())
     , m_itemActionSink(std::make_unique<DockManagerActionSink>(*this))
 {
+    requireService(m_services.panel.clock, "The Mini-Dock manager", "clock");
+    requireService(m_services.itemActions, "The Mini-Dock manager", "item actions");
+    requireService(m_services.namePresenter, "The Mini-Dock manager", "item name prompt");
     m_services.panel.actions = m_itemActionSink.get();
-    if (!m_services.itemActions) {
-        m_plainItemActions = std::make_unique<DockItemActions>();
-        m_services.itemActions = m_plainItemActions.get();
-    }
     if (!m_services.moveItem)
         m_services.moveItem
             = [store = &m_settingsStore](const QUuid& itemID, const QUuid& source, const QUuid& target,
@@ -88,8 +88,9 @@ DockManager::DockManager(SettingsStore& settingsStore, DockManagerServices servi
             lumarel::loadDroppedProviderText(provider, std::move(completion));
         };
     if (!m_services.makeDockItemFromDroppedText)
-        m_services.makeDockItemFromDroppedText
-            = [](const QString& text) { return lumarel::makeDockItemFromDroppedText(text); };
+        m_services.makeDockItemFromDroppedText = [presenter = m_services.namePresenter](const QString& text) {
+            return lumarel::makeDockItemFromDroppedText(text, *presenter);
+        };
     if (!m_services.keyWindow)
         m_services.keyWindow = [] { return QGuiApplication::focusWindow(); };
     if (!m_services.makeKeyWindow)
@@ -137,7 +138,7 @@ DockManager::~DockManager()
 
 Clock& DockManager::clock() const
 {
-    return m_services.panel.clock ? *m_services.panel.clock : Clock::desktop();
+    return *m_services.panel.clock;
 }
 
 bool DockManager::hasPendingApply() const

@@ -26,6 +26,7 @@ namespace lumarel {
 
 class AppleScriptFileReloadService;
 class DockItemActions;
+class DockItemNamePresenter;
 class EdgeMonitor;
 class LauncherService;
 class SettingsStore;
@@ -37,8 +38,10 @@ struct DockManagerServices
     DockPanelServices panel;
     // Opens clicked items. Null: one that opens nothing.
     std::shared_ptr<LauncherService> launcher;
-    // "Open all", Automator and reveal for the panels' items; null: the plain ones.
+    // "Open all", Automator and reveal for the panels' items; required.
     DockItemActions* itemActions = nullptr;
+    // Asks for the name of an item made from dropped text; required.
+    DockItemNamePresenter* namePresenter = nullptr;
     std::function<std::unique_ptr<TriggerBoundaryPreviewController::Window>()> makeOutlineWindow;
     // Null: AppleScript items are not reloaded.
     AppleScriptFileReloadService* reloadService = nullptr;
@@ -168,7 +171,6 @@ private:
     bool m_showsEditingDock = false;
     std::optional<QUuid> m_lastAppliedEditingPreviewDockID;
     std::unique_ptr<TriggerBoundaryPreviewController> m_triggerBoundaryPreview;
-    std::unique_ptr<DockItemActions> m_plainItemActions;
     // Last: gone first, so that views outliving the manager find no sink instead of a dead manager.
     std::unique_ptr<ItemActionSink> m_itemActionSink;
 };

@@ -33,6 +33,7 @@ DockPanelController::DockPanelController(LumarelConfig config, QList<LumarelConf
 {
     requireService(m_services.pointer, "A Mini-Dock panel controller", "pointer");
     requireService(m_services.screens, "A Mini-Dock panel controller", "screen");
+    requireService(m_services.clock, "A Mini-Dock panel controller", "clock");
     m_panel = m_services.makePanel
         ? m_services.makePanel()
         : std::make_unique<FloatingDockPanel>(m_services.screens, m_services.makeContentView);
@@ -66,7 +67,7 @@ ScreenGeometry& DockPanelController::screens() const
 
 Clock& DockPanelController::clock() const
 {
-    return m_services.clock ? *m_services.clock : Clock::desktop();
+    return *m_services.clock;
 }
 
 EffectiveConfigEnvironment DockPanelController::environment() const

@@ -23,7 +23,8 @@ class ItemActionSink;
 class ScreenGeometry;
 class WebsiteChangeMonitorService;
 
-// What a panel controller uses from outside; tests supply fakes. `pointer` and `screens` are required.
+// What a panel controller uses from outside; tests supply fakes. `pointer`, `screens` and `clock` are
+// required.
 struct DockPanelServices
 {
     // Makes the panel's window; null: a floating panel on the desktop.

@@ -220,16 +220,16 @@ QString clippingDefaultName(const QString& text)
 }
 
 std::optional<QString> askDockItemName(const QString& title, const QString& message,
-    const QString& defaultName, const QString& confirmButtonTitle, DockItemNamePresenter* presenter)
+    const QString& defaultName, const QString& confirmButtonTitle, DockItemNamePresenter& presenter)
 {
-    DockItemNamePresenter& asked = presenter ? *presenter : DockItemNamePresenter::desktop();
-    const std::optional<QString> entered = asked.askName({title, message, defaultName, confirmButtonTitle});
+    const std::optional<QString> entered
+        = presenter.askName({title, message, defaultName, confirmButtonTitle});
     if (!entered)
         return std::nullopt;
     return entered->trimmed();
 }
 
-std::optional<DockItem> makeDockItemFromDroppedText(const QString& text, DockItemNamePresenter* presenter)
+std::optional<DockItem> makeDockItemFromDroppedText(const QString& text, DockItemNamePresenter& presenter)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())

@@ -33,15 +33,13 @@ QString urlItemDefaultName(const QUrl& url);
 QString clippingDefaultName(const QString& text);
 
 // The name typed into the prompt, trimmed (possibly empty: callers use the default name then);
-// nothing when cancelled. `presenter` null: DockItemNamePresenter::desktop().
+// nothing when cancelled.
 std::optional<QString> askDockItemName(const QString& title, const QString& message,
-    const QString& defaultName, const QString& confirmButtonTitle,
-    DockItemNamePresenter* presenter = nullptr);
+    const QString& defaultName, const QString& confirmButtonTitle, DockItemNamePresenter& presenter);
 
 // A mail-to item, a web URL item or a clipping from a dropped text, after asking for its name; nothing
 // for a blank text, for the id of the Dock Item being dragged, or when the user cancels. Stores
 // nothing.
-std::optional<DockItem> makeDockItemFromDroppedText(
-    const QString& text, DockItemNamePresenter* presenter = nullptr);
+std::optional<DockItem> makeDockItemFromDroppedText(const QString& text, DockItemNamePresenter& presenter);
 
 } // namespace lumarel

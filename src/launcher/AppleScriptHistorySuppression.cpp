@@ -5,14 +5,15 @@
 
 namespace lumarel {
 
-AppleScriptHistorySuppression::AppleScriptHistorySuppression(Clock* clock)
-    : m_clock(clock ? clock : &Clock::desktop())
+AppleScriptHistorySuppression::AppleScriptHistorySuppression(Clock& clock, UserDefaults& defaults)
+    : m_clock(clock)
+    , m_defaults(defaults)
 { }
 
 quint64 AppleScriptHistorySuppression::begin()
 {
     const quint64 token = m_nextToken++;
-    m_runs.insert(token, m_clock->now().addSecs(suppressionSeconds));
+    m_runs.insert(token, m_clock.now().addSecs(suppressionSeconds));
     store();
     return token;
 }
@@ -20,7 +21,7 @@ quint64 AppleScriptHistorySuppression::begin()
 void AppleScriptHistorySuppression::end(quint64 token, const std::function<void()>& whileLifted)
 {
     m_runs.remove(token);
-    UserDefaults::standard().remove(defaultsKey);
+    m_defaults.remove(defaultsKey);
     if (whileLifted)
         whileLifted();
     if (!m_runs.isEmpty())
@@ -29,15 +30,15 @@ void AppleScriptHistorySuppression::end(quint64 token, const std::function<void(
 
 void AppleScriptHistorySuppression::store() const
 {
-    const QDateTime now = m_clock->now();
+    const QDateTime now = m_clock.now();
     QDateTime until;
     for (const QDateTime& end : m_runs)
         if (end > now && (!until.isValid() || end > until))
             until = end;
     if (until.isValid())
-        UserDefaults::standard().setDate(defaultsKey, until);
+        m_defaults.setDate(defaultsKey, until);
     else
-        UserDefaults::standard().remove(defaultsKey);
+        m_defaults.remove(defaultsKey);
 }
 
 } // namespace lumarel

@@ -8,6 +8,7 @@
 namespace lumarel {
 
 class Clock;
+class UserDefaults;
 
 // Keeps the AppleScript command history from recording the commands that a running item script sends
 // back to the program. The one user-defaults date serves every run, so the runs are counted: the date
@@ -20,8 +21,8 @@ public:
         = QStringLiteral("Lumarel.SuppressAppleScriptCommandHistoryUntil");
     static constexpr qint64 suppressionSeconds = 60;
 
-    // Null: the desktop's clock.
-    explicit AppleScriptHistorySuppression(Clock* clock = nullptr);
+    // `defaults` are the ones the command history reads.
+    AppleScriptHistorySuppression(Clock& clock, UserDefaults& defaults);
 
     // Suppresses for one more run; the token ends it.
     quint64 begin();
@@ -34,7 +35,8 @@ public:
 private:
     void store() const;
 
-    Clock* m_clock;
+    Clock& m_clock;
+    UserDefaults& m_defaults;
 
     quint64 m_nextToken = 1;
     QMap<quint64, QDateTime> m_runs; // token -> the date its suppression ends

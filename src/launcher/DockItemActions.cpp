@@ -7,8 +7,8 @@
 
 namespace lumarel {
 
-DockItemActions::DockItemActions(Workspace* workspace)
-    : m_workspace(workspace ? workspace : &Workspace::desktop())
+DockItemActions::DockItemActions(Workspace& workspace)
+    : m_workspace(workspace)
 { }
 
 void DockItemActions::openAll(const QList<DockItem>& items, LauncherService& launcher)
@@ -32,7 +32,7 @@ void DockItemActions::revealInFinder(const DockItem& item)
     if (path.isEmpty())
         return;
     // The workspace asks the file manager to select it, else opens the folder.
-    m_workspace->activateFileViewerSelectingURLs({QUrl::fromLocalFile(path)});
+    m_workspace.activateFileViewerSelectingURLs({QUrl::fromLocalFile(path)});
 }
 
 } // namespace lumarel

@@ -15,8 +15,7 @@ class Workspace;
 class DockItemActions
 {
 public:
-    // Null: the desktop's workspace.
-    explicit DockItemActions(Workspace* workspace = nullptr);
+    explicit DockItemActions(Workspace& workspace);
     virtual ~DockItemActions() = default;
 
     // Each item in order through the launcher, separators skipped.
@@ -27,7 +26,7 @@ public:
     virtual void revealInFinder(const DockItem& item);
 
 private:
-    Workspace* m_workspace;
+    Workspace& m_workspace;
 };
 
 } // namespace lumarel

@@ -28,7 +28,7 @@ bool LauncherItemActivityState::isScriptRunning(const QUuid& itemID) const
 }
 
 LauncherItemActions::LauncherItemActions(ItemLauncher launcher)
-    : DockItemActions(launcher.services().workspace)
+    : DockItemActions(*launcher.services().workspace)
     , m_launcher(std::move(launcher))
 { }
 

@@ -28,11 +28,6 @@ enum class JsonStyle
     PrettySorted, // backups and exports: indented, keys sorted
 };
 
-struct DecodeError
-{
-    QString message;
-};
-
 Result<AppSettings> decodeAppSettings(const QByteArray& json);
 Result<QByteArray> encodeAppSettings(const AppSettings& settings, JsonStyle style);
 

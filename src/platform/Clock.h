@@ -59,9 +59,9 @@ public:
         return asyncAfter(frameInterval, std::move(frame), context);
     }
 
-    // The desktop's own, on the Qt event loop. It cannot be replaced: objects get theirs from whoever
-    // builds them, and tests hand them fakes.
-    static Clock& desktop();
+    // The desktop's own, on the Qt event loop. The program makes one and hands it to every object that
+    // keeps time; tests hand them fakes.
+    static std::unique_ptr<Clock> createSystem();
 
 protected:
     // For implementations: runs the block of a task that was not cancelled.

@@ -3,6 +3,7 @@
 #include "docks/InternalItemDragRecord.h"
 #include "platform/AlertPresenter.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RequiredService.h"
 #include "platform/ShownText.h"
 #include "platform/UserDefaults.h"
 #include "settings_ui/AccessibilityOverrideSheet.h"
@@ -106,7 +107,7 @@ SettingsView::SettingsView(SettingsViewServices services, QWidget* parent)
 {
     setAccessibleName(tr("Lumarel Settings"));
     m_sortDocksAlphabetically = m_services.userDefaults->boolValue(sortAlphabeticallyKey).value_or(false);
-    m_clock = m_services.clock ? m_services.clock : &Clock::desktop();
+    m_clock = requireService(m_services.clock, "The settings window", "clock");
     m_transferActions
         = new SettingsTransferActions({m_services.settingsStore, m_services.alerts, m_services.panels,
                                           m_services.workspace, m_services.sharing},

@@ -64,7 +64,7 @@ struct SettingsViewServices
     // Null: the column shows no Launch at Login toggle.
     LaunchAtLoginState* launchAtLogin = nullptr;
     AppleScriptCommandHistory* appleScriptHistory = nullptr;
-    // The status texts' lifetimes; null: the desktop's.
+    // The status texts' lifetimes.
     Clock* clock = nullptr;
     std::function<QString(const AppSettings&)> makeDiagnosticsReport;
     QString shortVersion;

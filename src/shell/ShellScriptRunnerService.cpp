@@ -1,6 +1,7 @@
 #include "shell/ShellScriptRunnerService.h"
 
 #include "platform/DataPaths.h"
+#include "platform/RequiredService.h"
 #include "platform/ToolPaths.h"
 #include "platform/Workspace.h"
 #include "shell/ShellScriptInterpreters.h"
@@ -77,7 +78,9 @@ const QList<RiskRule>& riskRules()
 
 ShellScriptRunnerService::ShellScriptRunnerService(ShellScriptRunnerServices services)
     : m_services(std::move(services))
-{ }
+{
+    requireService(m_services.workspace, "The shell script runner", "workspace");
+}
 
 ShellScriptRunnerService::~ShellScriptRunnerService()
 {
@@ -203,8 +206,7 @@ ShellScriptRunnerService::Result ShellScriptRunnerService::runInTerminal(
         return session;
     }
     // No terminal opened: say so, and offer the draft in its default application instead.
-    Workspace& workspace = m_services.workspace ? *m_services.workspace : Workspace::desktop();
-    const bool opened = workspace.openURL(QUrl::fromLocalFile(path));
+    const bool opened = m_services.workspace->openURL(QUrl::fromLocalFile(path));
     QString report = tr("No terminal could be opened (%1).\n")
                          .arg(terminal.isEmpty() ? ToolPaths::terminalEmulator : terminal);
     report += opened ? tr("Opened the draft with its default application instead:\n")

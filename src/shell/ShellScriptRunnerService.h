@@ -21,10 +21,10 @@ namespace lumarel {
 
 class Workspace;
 
-// What the runner uses besides its configuration; the defaults are the desktop's.
+// What the runner uses besides its configuration.
 struct ShellScriptRunnerServices
 {
-    // Opens a Terminal draft with its default application when no terminal starts; null: the shared one.
+    // Opens a Terminal draft with its default application when no terminal starts; required.
     Workspace* workspace = nullptr;
     // Where drafts are written; empty: the private temporary folder.
     QString draftFolder;
@@ -46,7 +46,7 @@ public:
     // The session of a run that started, or why nothing started.
     using Result = lumarel::Result<std::shared_ptr<ShellScriptLiveSession>, ShellScriptRunnerError>;
 
-    explicit ShellScriptRunnerService(ShellScriptRunnerServices services = {});
+    explicit ShellScriptRunnerService(ShellScriptRunnerServices services);
     // Runs still going are ended (their process groups terminated): nothing outlives the program.
     ~ShellScriptRunnerService();
     ShellScriptRunnerService(const ShellScriptRunnerService&) = delete;

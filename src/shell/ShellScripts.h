@@ -11,7 +11,7 @@ namespace lumarel {
 class ShellScripts
 {
 public:
-    explicit ShellScripts(ShellScriptRunnerServices services = {});
+    explicit ShellScripts(ShellScriptRunnerServices services);
     ShellScripts(const ShellScripts&) = delete;
     ShellScripts& operator=(const ShellScripts&) = delete;
 

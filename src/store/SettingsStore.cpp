@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/DataPaths.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RequiredService.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
 #include "store/AtomicFile.h"
@@ -21,40 +22,26 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 #include <QTimer>
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <utility>
 
 namespace lumarel {
-
-namespace {
-QPointer<SettingsStore>& sharedStore()
-{
-    static QPointer<SettingsStore> store;
-    return store;
-}
-} // namespace
-
-SettingsStore::SettingsStore(QObject* parent)
-    : SettingsStore(Options {}, parent)
-{ }
 
 SettingsStore::SettingsStore(Options options, QObject* parent)
     : QObject(parent)
     , m_options(std::move(options))
 {
+    requireService(m_options.clock, "The settings store", "clock");
+    requireService(m_options.userDefaults, "The settings store", "user defaults");
     if (m_options.dataFolder.isEmpty())
         m_options.dataFolder = DataPaths::dataFolder();
     if (m_options.applicationPath.isEmpty())
         m_options.applicationPath = BuiltInContent::systemEnvironment().ownApplicationPath();
     m_fileURL = QDir(m_options.dataFolder).filePath(QStringLiteral("settings.json"));
 
-    m_saveTimer = new QTimer(this);
-    m_saveTimer->setSingleShot(true);
-    m_saveTimer->setInterval(saveDelayMs);
-    connect(m_saveTimer, &QTimer::timeout, this, [this] { handOverWrite(); });
     // A failed write is logged from the main thread once it is known.
     m_writer = std::make_unique<SettingsFileWriter>(m_fileURL, [this] {
         QMetaObject::invokeMethod(
@@ -72,29 +59,18 @@ SettingsStore::SettingsStore(Options options, QObject* parent)
 SettingsStore::~SettingsStore()
 {
     // What was saved reaches the file before the store goes.
+    cancelPendingSave();
     m_writer.reset();
-    if (sharedStore() == this)
-        sharedStore() = nullptr;
-}
-
-SettingsStore* SettingsStore::shared()
-{
-    return sharedStore();
-}
-
-void SettingsStore::setShared(SettingsStore* store)
-{
-    sharedStore() = store;
 }
 
 QDateTime SettingsStore::now() const
 {
-    return (m_options.clock ? *m_options.clock : Clock::desktop()).now();
+    return m_options.clock->now();
 }
 
 UserDefaults& SettingsStore::userDefaults() const
 {
-    return m_options.userDefaults ? *m_options.userDefaults : UserDefaults::standard();
+    return *m_options.userDefaults;
 }
 
 Result<AppSettings> SettingsStore::decodeSettingsData(const QByteArray& data)
@@ -150,7 +126,7 @@ void SettingsStore::load()
     // Steps that end where they began leave nothing to write: a start with nothing to change keeps the
     // file as it is.
     if (readFromFile && m_settings == asRead)
-        m_saveTimer->stop();
+        cancelPendingSave();
 }
 
 bool SettingsStore::preserveUnreadableSettingsFile(const QString& path)
@@ -207,17 +183,27 @@ QMetaObject::Connection SettingsStore::subscribe(
 
 void SettingsStore::scheduleSave()
 {
-    m_saveTimer->start();
+    cancelPendingSave();
+    m_pendingSave = m_options.clock->asyncAfter(
+        saveDelayMs / 1000.0, [this] { handOverWrite(); }, this);
 }
 
 bool SettingsStore::hasPendingSave() const
 {
-    return m_saveTimer->isActive();
+    return m_pendingSave && m_pendingSave->isPending();
+}
+
+bool SettingsStore::cancelPendingSave()
+{
+    const bool pending = hasPendingSave();
+    if (m_pendingSave)
+        std::exchange(m_pendingSave, nullptr)->cancel();
+    return pending;
 }
 
 void SettingsStore::saveNow()
 {
-    m_saveTimer->stop();
+    cancelPendingSave();
     handOverWrite();
     // The live settings changed either way: views refresh, and the backup keeps the change on disk even when
     // the settings file could not take it.
@@ -227,7 +213,7 @@ void SettingsStore::saveNow()
 
 bool SettingsStore::saveNowAndWait()
 {
-    m_saveTimer->stop();
+    cancelPendingSave();
     const bool written = writeSettingsFile();
     NotificationCenter::shared().post(settingsDidChangeNotification);
     scheduleAutomaticBackup(QStringLiteral("Settings changed"));
@@ -236,8 +222,7 @@ bool SettingsStore::saveNowAndWait()
 
 bool SettingsStore::flush()
 {
-    if (m_saveTimer->isActive()) {
-        m_saveTimer->stop();
+    if (cancelPendingSave()) {
         if (!handOverWrite())
             return false;
     }

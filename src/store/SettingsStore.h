@@ -3,6 +3,7 @@
 #include "model/AppSettings.h"
 #include "model/ItemEdit.h"
 #include "model/LumarelConfig.h"
+#include "platform/Clock.h"
 #include "platform/RegularFile.h"
 #include "store/SettingsBackupInfo.h"
 #include "store/StoreResult.h"
@@ -26,14 +27,13 @@ class QTimer;
 
 namespace lumarel {
 
-class Clock;
 class SettingsFileWriter;
 class UserDefaults;
 
 // The one owner of the live settings. It loads settings.json at creation (recovering from the newest
 // readable backup, else the factory settings), publishes every assignment, writes the file 0.35 s after the
 // last change or at once for the operations that save now, and keeps the automatic and protected backups.
-// Main thread only; the delays are timers of the Qt event loop.
+// Main thread only; the save delay runs on the store's clock, the backup delay on the Qt event loop.
 class SettingsStore : public QObject
 {
     Q_OBJECT
@@ -42,8 +42,8 @@ public:
     struct Options
     {
         QString dataFolder; // empty: DataPaths::dataFolder()
-        UserDefaults* userDefaults = nullptr; // null: UserDefaults::standard()
-        Clock* clock = nullptr; // null: Clock::desktop() at each use
+        UserDefaults* userDefaults = nullptr; // required
+        Clock* clock = nullptr; // required: dates and the delayed save
         QString
             applicationPath; // the running program as the built-in items name it; empty: the installed one
         // Whether a dock window of the desktop reserves an edge at start (see AppSettings).
@@ -58,13 +58,8 @@ public:
     static constexpr int saveDelayMs = 350;
     static constexpr int backupDelayMs = 2000;
 
-    explicit SettingsStore(QObject* parent = nullptr);
     explicit SettingsStore(Options options, QObject* parent = nullptr);
     ~SettingsStore() override;
-
-    // The process-wide instance that the application registers at start.
-    static SettingsStore* shared();
-    static void setShared(SettingsStore* store);
 
     // ---- Load, publish and save
 
@@ -265,11 +260,14 @@ private:
     bool m_unreadableFileUnpreserved = false;
     // Hands the current settings to the writer; false when an unreadable file could not be kept first.
     bool handOverWrite();
+    // Drops the delayed save; whether one was waiting.
+    bool cancelPendingSave();
     void logWriteErrors();
     QString m_fileRefusal;
     SettingsFileEncoder m_encoder; // encodeSettingsFile's
     std::unique_ptr<SettingsFileWriter> m_writer;
-    QTimer* m_saveTimer = nullptr;
+    // The delayed save, while it waits.
+    std::shared_ptr<Clock::Task> m_pendingSave;
     QTimer* m_backupTimer = nullptr;
     QString m_pendingBackupReason;
 

@@ -44,7 +44,7 @@ protected:
 
     ScopedUserDefaults m_defaults;
     FakeClock m_clock;
-    AppleScriptDebugService m_history {&m_defaults.defaults(), &m_clock};
+    AppleScriptDebugService m_history {m_defaults.defaults(), m_clock};
     FakeLoginItem* m_loginItem = nullptr;
     std::unique_ptr<LaunchAtLoginService> m_launchAtLogin;
     DiagnosticsEnvironment m_environment;

@@ -130,7 +130,6 @@ TEST_F(LumarelAppStartTest, PlainStartLoadsOnlyAfterTheRunningCopyHasGone)
             QStringLiteral("makeSettingsStore")}));
     ASSERT_NE(app.settingsStore(), nullptr);
     EXPECT_EQ(app.settingsStore()->settings().docks.value(0).name, QStringLiteral("Saved at quit"));
-    EXPECT_EQ(SettingsStore::shared(), app.settingsStore());
 
     // The launch sequence runs on the first turn of the event loop.
     EXPECT_EQ(AppDelegate::current(), nullptr);

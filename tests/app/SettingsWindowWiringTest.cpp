@@ -4,6 +4,7 @@
 #include "app/LaunchAtLoginService.h"
 #include "applescript/AppleScriptDebugService.h"
 #include "docks/AppleScriptFileReloadService.h"
+#include "docks/FakeDockItemNamePresenter.h"
 #include "editor/DockEditorCommandWiring.h"
 #include "editor/DockEditorView.h"
 #include "editor/EditorItemListView.h"
@@ -248,12 +249,13 @@ TEST_F(SettingsWindowWiringTest, EditMediaPreviewsThroughTheProgramsPlayer)
     MediaItemServices media({&m_workspace, &m_alerts, &dialogs,
         [&plays]() -> std::unique_ptr<MediaPlayer> { return std::make_unique<CountingPlayer>(&plays); }});
     FakeDesktop desktop;
-    AppleScriptDebugService history(&desktop.userDefaults, &desktop.clock);
+    AppleScriptDebugService history(desktop.userDefaults, desktop.clock);
     AppleScriptFileReloadService reload;
     LaunchAtLoginService launchAtLogin(std::make_unique<FakeLoginItem>(), desktop.userDefaults);
+    FakeDockItemNamePresenter namePresenter;
     SettingsWindowAdapter window(*store, nullptr,
         SettingsWindowAdapter::Services {desktop.services(), history, std::make_shared<LauncherService>(),
-            &media, reload, launchAtLogin, {}});
+            &media, reload, launchAtLogin, namePresenter, {}});
     DockEditorCommandWiring* wiring = openEditor(window, dock.id);
     ASSERT_TRUE(wiring);
     wiring->itemCommands().editMediaItem(clip);

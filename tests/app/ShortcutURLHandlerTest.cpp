@@ -100,7 +100,7 @@ protected:
     QStringList m_log;
     FakeDockManager m_docks {&m_log};
     FakeSettingsWindow m_window {&m_log};
-    AppleScriptDebugService m_history {&m_defaults, &m_clock};
+    AppleScriptDebugService m_history {m_defaults, m_clock};
     std::unique_ptr<ShortcutURLHandler> m_handler;
 };
 

@@ -30,7 +30,7 @@ protected:
 
     UserDefaults m_defaults {QString()};
     FakeClock m_clock;
-    AppleScriptDebugService m_service {&m_defaults, &m_clock};
+    AppleScriptDebugService m_service {m_defaults, m_clock};
 };
 
 TEST_F(AppleScriptDebugServiceTest, CompletionByIdReachesItsOwnEntryAndWithoutIdThePendingOne)
@@ -192,15 +192,15 @@ TEST(AppleScriptDebugServiceWriteBehind, AFloodOfCommandsIsWrittenTogetherLaterA
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString file = folder.filePath(QStringLiteral("defaults.json"));
+    FakeClock clock;
     const auto stored = [&] {
         UserDefaults reader(file);
-        AppleScriptDebugService view(&reader);
+        AppleScriptDebugService view(reader, clock);
         return std::make_pair(
             view.loadHistory(), reader.stringValue(AppleScriptDebugService::lastCommandKey));
     };
     UserDefaults defaults(file);
-    FakeClock clock;
-    auto service = std::make_unique<AppleScriptDebugService>(&defaults, &clock);
+    auto service = std::make_unique<AppleScriptDebugService>(defaults, clock);
 
     // Without a turn of the event loop nothing reaches the file, yet the history reads every change.
     for (int i = 0; i < 200; ++i) {

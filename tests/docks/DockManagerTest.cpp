@@ -14,8 +14,10 @@
 #include "support/EventLoop.h"
 #include "support/FakeClock.h"
 #include "support/FakePointerState.h"
+#include "support/FakeWorkspace.h"
 #include "support/LogCapture.h"
 
+#include "FakeDockItemNamePresenter.h"
 #include "FakeDockPanel.h"
 #include "support/ModelBuilders.h"
 
@@ -113,6 +115,7 @@ protected:
         services.reloadService = &reloader;
         services.launcher = launcher;
         services.itemActions = &itemActions;
+        services.namePresenter = &namePresenter;
         if (useStoreOperations) {
             manager = std::make_unique<DockManager>(*store, services);
             return;
@@ -185,8 +188,9 @@ protected:
     class RecordingItemActions final : public DockItemActions
     {
     public:
-        explicit RecordingItemActions(QStringList& calls)
-            : m_calls(calls)
+        RecordingItemActions(QStringList& calls, Workspace& workspace)
+            : DockItemActions(workspace)
+            , m_calls(calls)
         { }
         void openAll(const QList<DockItem>& items, LauncherService& launcher) override
         {
@@ -210,7 +214,9 @@ protected:
     RecordingReloader reloader;
     QStringList calls;
     std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>(calls);
-    RecordingItemActions itemActions {calls};
+    FakeWorkspace workspace;
+    RecordingItemActions itemActions {calls, workspace};
+    FakeDockItemNamePresenter namePresenter;
     bool moveSucceeds = false;
     bool useStoreOperations = false; // the store's own item operations instead of the recording ones
     std::unique_ptr<SettingsStore> store;

@@ -195,7 +195,7 @@ TEST_F(MakeDockItemFromDroppedTextTest, MakesMailURLAndClippingItems)
         SCOPED_TRACE(c.label);
         presenter.requests.clear();
         presenter.answers = {c.answer};
-        const std::optional<DockItem> item = makeDockItemFromDroppedText(c.text, &presenter);
+        const std::optional<DockItem> item = makeDockItemFromDroppedText(c.text, presenter);
         ASSERT_EQ(presenter.requests.size(), 1);
         const DockItemNamePresenter::Request& asked = presenter.requests.first();
         EXPECT_EQ(asked.title, c.expectedPromptTitle);
@@ -214,9 +214,9 @@ TEST_F(MakeDockItemFromDroppedTextTest, MakesMailURLAndClippingItems)
 TEST_F(MakeDockItemFromDroppedTextTest, PromptMessagesNameWhatWasFound)
 {
     presenter.answers = {QString(), QString(), QString()};
-    makeDockItemFromDroppedText(QStringLiteral("jane@example.com"), &presenter);
-    makeDockItemFromDroppedText(QStringLiteral("https://example.com/a"), &presenter);
-    makeDockItemFromDroppedText(QStringLiteral("words"), &presenter);
+    makeDockItemFromDroppedText(QStringLiteral("jane@example.com"), presenter);
+    makeDockItemFromDroppedText(QStringLiteral("https://example.com/a"), presenter);
+    makeDockItemFromDroppedText(QStringLiteral("words"), presenter);
     ASSERT_EQ(presenter.requests.size(), 3);
     EXPECT_EQ(presenter.requests[0].message,
         QStringLiteral(
@@ -234,21 +234,21 @@ TEST_F(MakeDockItemFromDroppedTextTest, CancelBlankTextAndOwnDragMakeNothing)
     for (const QString& text : {QStringLiteral("jane@example.com"), QStringLiteral("https://example.com"),
              QStringLiteral("some text")}) {
         presenter.answers = {std::nullopt};
-        EXPECT_FALSE(makeDockItemFromDroppedText(text, &presenter)) << text.toStdString();
+        EXPECT_FALSE(makeDockItemFromDroppedText(text, presenter)) << text.toStdString();
     }
     EXPECT_EQ(presenter.requests.size(), 3);
 
     presenter.requests.clear();
-    EXPECT_FALSE(makeDockItemFromDroppedText(QStringLiteral(" \n\t "), &presenter));
+    EXPECT_FALSE(makeDockItemFromDroppedText(QStringLiteral(" \n\t "), presenter));
 
     const QUuid dragged = QUuid::createUuid();
     beginInternalItemDrag(dragged, QUuid::createUuid(), {});
     EXPECT_FALSE(makeDockItemFromDroppedText(
-        QStringLiteral("  ") + uuidText(dragged).toLower() + QStringLiteral("\n"), &presenter));
+        QStringLiteral("  ") + uuidText(dragged).toLower() + QStringLiteral("\n"), presenter));
     EXPECT_TRUE(presenter.requests.isEmpty());
 
     // Another id is just text.
-    EXPECT_TRUE(makeDockItemFromDroppedText(uuidText(QUuid::createUuid()), &presenter));
+    EXPECT_TRUE(makeDockItemFromDroppedText(uuidText(QUuid::createUuid()), presenter));
     EXPECT_EQ(presenter.requests.size(), 1);
 }
 
@@ -257,10 +257,10 @@ TEST(AskDockItemNameTest, TrimsTheAnswer)
     FakeDockItemNamePresenter presenter;
     presenter.answers = {QStringLiteral("  Name \n"), std::nullopt};
     EXPECT_EQ(askDockItemName(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("D"),
-                  QStringLiteral("OK"), &presenter),
+                  QStringLiteral("OK"), presenter),
         QStringLiteral("Name"));
     EXPECT_EQ(askDockItemName(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("D"),
-                  QStringLiteral("OK"), &presenter),
+                  QStringLiteral("OK"), presenter),
         std::nullopt);
 }
 

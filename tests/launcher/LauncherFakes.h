@@ -242,7 +242,7 @@ struct FakeLauncherServices
     FakeItemServices items {desktop.workspace, desktop.userDefaults};
     FakeAppleScriptRunner appleScript;
     FakeAppleScriptCommandHistory commandHistory;
-    AppleScriptHistorySuppression historySuppression {&desktop.clock};
+    AppleScriptHistorySuppression historySuppression {desktop.clock, desktop.userDefaults};
     FakeShellScriptRunner shell;
     FakeGrepSearchRunner search;
     int settingsRequests = 0;

@@ -70,7 +70,7 @@ protected:
     FakeTextPromptPresenter prompts;
     LogCapture log;
     int settingsRequests = 0;
-    AppleScriptHistorySuppression historySuppression {&clock};
+    AppleScriptHistorySuppression historySuppression {clock, defaults.defaults()};
 
     // The launcher over the fakes above; `store` where moved workflows are remembered.
     ItemLauncherServices launcherServices(SettingsStore* store = nullptr)

@@ -17,6 +17,7 @@ protected:
         services.settingsStore = m_store.get();
         services.userDefaults = &m_defaults;
         services.alerts = &m_alerts;
+        services.clock = &m_viewClock;
         services.notifications = &NotificationCenter::shared();
         return std::make_unique<SettingsWindowController>(services);
     }

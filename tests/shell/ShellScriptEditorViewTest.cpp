@@ -8,6 +8,7 @@
 #include "support/EventLoop.h"
 #include "support/FakeAlertPresenter.h"
 #include "support/FakeClock.h"
+#include "support/FakeWorkspace.h"
 #include "support/ScopedUserDefaults.h"
 
 #include <QAction>
@@ -60,7 +61,8 @@ protected:
     ScopedUserDefaults defaults;
     FakeAlertPresenter alerts;
     FakeClock clock;
-    ShellScriptRunnerService runner;
+    FakeWorkspace workspace;
+    ShellScriptRunnerService runner {{&workspace}};
     ShellScriptRunWindowController windows;
     std::shared_ptr<ShellScriptEditorFields> fields;
     std::optional<QString> chosenFolder;

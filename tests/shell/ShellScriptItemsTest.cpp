@@ -45,7 +45,7 @@ struct LauncherOverShell
     ItemServices items {desktop.workspace, desktop.userDefaults};
     AppleScriptRunner appleScript;
     AppleScriptCommandHistory commandHistory;
-    AppleScriptHistorySuppression historySuppression {&desktop.clock};
+    AppleScriptHistorySuppression historySuppression {desktop.clock, desktop.userDefaults};
     ShellScriptRunner noShell;
     GrepSearchRunner search;
 
@@ -98,6 +98,7 @@ protected:
     ScopedUserDefaults defaults;
     FakeAlertPresenter alerts;
     FakeClock clock;
+    FakeWorkspace workspace;
     QTemporaryDir data;
     std::unique_ptr<SettingsStore> store;
     QUuid dockID;
@@ -152,7 +153,7 @@ TEST_F(ShellItemsTest, SavingCreatesThenEditsInPlace)
 
 TEST_F(ShellItemsTest, ThePresentedSheetSavesThroughTheStore)
 {
-    ShellScripts shell;
+    ShellScripts shell {{&workspace}};
     ShellScriptEditorServices services;
     services.runner = &shell.runner();
     services.windows = &shell.windows();
@@ -183,7 +184,7 @@ TEST_F(ShellItemsTest, ThePresentedSheetSavesThroughTheStore)
 
 TEST_F(ShellItemsTest, AClickedItemRunsAndShowsItsOutputLive)
 {
-    ShellScripts shell;
+    ShellScripts shell {{&workspace}};
     DockItem item;
     item.id = QUuid::createUuid();
     item.kind = DockItemKind::shellScript;
@@ -224,7 +225,7 @@ TEST_F(ShellItemsTest, AClickedItemRunsAndShowsItsOutputLive)
 
 TEST_F(ShellItemsTest, InputModesDecideTheArguments)
 {
-    ShellScripts shell;
+    ShellScripts shell {{&workspace}};
     const struct
     {
         ShellScriptInputMode mode;

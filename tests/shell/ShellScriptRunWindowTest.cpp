@@ -5,6 +5,7 @@
 #include "shell/ShellScriptTerminalDraft.h"
 
 #include "support/EventLoop.h"
+#include "support/FakeWorkspace.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,7 +42,8 @@ std::shared_ptr<ShellScriptLiveSession> startRun(ShellScriptRunnerService& runne
 
 TEST(ShellRunWindowControllerTest, OneWindowPerRunUntilItIsClosed)
 {
-    ShellScriptRunnerService runner;
+    FakeWorkspace workspace;
+    ShellScriptRunnerService runner({&workspace});
     ShellScriptRunWindowController controller;
     const auto session = startRun(runner, u("echo hi"));
     controller.show(session);
@@ -59,7 +61,8 @@ TEST(ShellRunWindowControllerTest, OneWindowPerRunUntilItIsClosed)
 
 TEST(ShellRunWindowTest, FollowsTheRunFromWaitingToDone)
 {
-    ShellScriptRunnerService runner;
+    FakeWorkspace workspace;
+    ShellScriptRunnerService runner({&workspace});
     // The script goes on only when the test says so.
     QTemporaryDir gate;
     const QString open = gate.filePath(u("open"));
@@ -90,7 +93,8 @@ TEST(ShellRunWindowTest, FollowsTheRunFromWaitingToDone)
 
 TEST(ShellRunWindowTest, RunWithoutOutputSaysSo)
 {
-    ShellScriptRunnerService runner;
+    FakeWorkspace workspace;
+    ShellScriptRunnerService runner({&workspace});
     const auto session = startRun(runner, u("exit 4"));
     ShellScriptRunWindow window(session);
     ASSERT_TRUE(waitUntil([&] { return !session->isRunning(); }, 10000));
@@ -102,7 +106,8 @@ TEST(ShellRunWindowTest, RunWithoutOutputSaysSo)
 
 TEST(ShellRunWindowTest, CancelShowsCancelledOnceTheRunHasEnded)
 {
-    ShellScriptRunnerService runner;
+    FakeWorkspace workspace;
+    ShellScriptRunnerService runner({&workspace});
     // Ignores the terminate request for a moment, then ends by itself.
     int completions = 0;
     ShellScriptRunConfiguration configuration;
@@ -128,7 +133,8 @@ TEST(ShellRunWindowTest, CancelShowsCancelledOnceTheRunHasEnded)
 
 TEST(ShellRunWindowTest, ClosingLeavesTheRunGoing)
 {
-    ShellScriptRunnerService runner;
+    FakeWorkspace workspace;
+    ShellScriptRunnerService runner({&workspace});
     auto ended = std::make_shared<bool>(false);
     ShellScriptRunConfiguration configuration;
     configuration.title = u("Goes on");
@@ -158,7 +164,8 @@ bool processExists(qint64 pid)
 
 TEST(ShellRunWindowTest, FloodOfOutputStaysBoundedAndShowsTheLastLine)
 {
-    ShellScriptRunnerService runner;
+    FakeWorkspace workspace;
+    ShellScriptRunnerService runner({&workspace});
     // One line of 150 MB, then 150 MB of short lines, then a last line.
     const auto session = startRun(runner,
         u("head -c 150000000 /dev/zero | tr '\\0' x; yes 'a short line' | head -c 150000000; echo; echo the "
@@ -205,7 +212,9 @@ TEST(ShellRunWindowTest, FloodOfOutputStaysBoundedAndShowsTheLastLine)
 
 TEST(ShellRunWindowTest, QuitEndsAFloodingRun)
 {
+    FakeWorkspace workspace;
     ShellScriptRunnerServices services;
+    services.workspace = &workspace;
     services.terminationGrace = std::chrono::milliseconds(200);
     auto runner = std::make_unique<ShellScriptRunnerService>(services);
     const auto session = startRun(
@@ -221,7 +230,9 @@ TEST(ShellRunWindowTest, QuitEndsAFloodingRun)
 
 TEST(ShellRunWindowTest, ShowsOnlyTheTailOfEndlessOutput)
 {
+    FakeWorkspace workspace;
     ShellScriptRunnerServices services;
+    services.workspace = &workspace;
     services.outputLimit = 32 * 1024;
     ShellScriptRunnerService runner(services);
     const auto session = startRun(runner, u("yes 'many lines of output'"));

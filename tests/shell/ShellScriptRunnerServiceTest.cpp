@@ -59,7 +59,8 @@ protected:
         return result.value();
     }
 
-    ShellScriptRunnerService runner;
+    FakeWorkspace workspace;
+    ShellScriptRunnerService runner {{&workspace}};
 };
 
 TEST_F(ShellRunnerTest, EachInterpreterGetsTheScriptNameAndArguments)
@@ -113,6 +114,7 @@ TEST_F(ShellRunnerTest, RefusesWhatCannotStartWithAClearMessage)
     EXPECT_TRUE(runner.run(configuration(u("# nothing\n\n"))).ok());
 
     ShellScriptRunnerServices services;
+    services.workspace = &workspace;
     services.executableFor = [](ShellScriptInterpreter) { return u("/nonexistent/ruby"); };
     ShellScriptRunnerService missing(services);
     const auto result = missing.run(configuration(u("puts 1"), ShellScriptInterpreter::ruby));
@@ -148,6 +150,7 @@ TEST_F(ShellRunnerTest, ManyMultibyteCharactersArriveIntact)
 TEST_F(ShellRunnerTest, EndlessOutputKeepsABoundedTail)
 {
     ShellScriptRunnerServices services;
+    services.workspace = &workspace;
     services.outputLimit = 64 * 1024;
     ShellScriptRunnerService bounded(services);
     const auto result = bounded.run(configuration(u("yes 'endless line'")));
@@ -201,6 +204,7 @@ TEST_F(ShellRunnerTest, CancelEndsTheWholeProcessGroupBeforeSayingCancelled)
         {"child that ignores SIGTERM", "trap '' TERM\nsleep 300 &\necho $!\nwait"},
     };
     ShellScriptRunnerServices services;
+    services.workspace = &workspace;
     services.terminationGrace = std::chrono::milliseconds(200);
     ShellScriptRunnerService quickRunner(services);
     for (const auto& c : cases) {
@@ -240,6 +244,7 @@ TEST_F(ShellRunnerTest, CancelEndsTheWholeProcessGroupBeforeSayingCancelled)
 TEST_F(ShellRunnerTest, QuitEndsEveryProcessOfRunsStillGoing)
 {
     ShellScriptRunnerServices services;
+    services.workspace = &workspace;
     services.terminationGrace = std::chrono::milliseconds(200);
     auto quitting = std::make_unique<ShellScriptRunnerService>(services);
     const auto result = quitting->run(configuration(u("trap '' TERM\nsleep 300 &\necho $!\nwait")));
@@ -256,7 +261,7 @@ TEST_F(ShellRunnerTest, QuitEndsEveryProcessOfRunsStillGoing)
 
 TEST_F(ShellRunnerTest, ChildrenLeftRunningOnPurposeOutliveTheRunAndTheProgram)
 {
-    auto quitting = std::make_unique<ShellScriptRunnerService>();
+    auto quitting = std::make_unique<ShellScriptRunnerService>(ShellScriptRunnerServices {&workspace});
     auto count = std::make_shared<int>(0);
     const auto result = quitting->run(configuration(u("nohup sleep 300 >/dev/null 2>&1 &\necho $!")),
         [count](const std::shared_ptr<ShellScriptLiveSession>&) { ++*count; });

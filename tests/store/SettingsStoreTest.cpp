@@ -53,7 +53,8 @@ TEST_F(SettingsStoreTest, FirstStartUsesFactorySettingsWithShiftItemsFirstAndSav
 
     EXPECT_TRUE(store->hasPendingSave());
     EXPECT_FALSE(QFileInfo::exists(settingsPath())) << "nothing is written while loading";
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(settingsPath()); }));
+    m_clock.advance(SettingsStore::saveDelayMs / 1000.0);
+    ASSERT_TRUE(store->waitForWrites());
     EXPECT_EQ(settingsOnDisk(), store->settings());
     EXPECT_FALSE(settingsFileBytes().contains('\n')) << "the settings file is compact";
 }
@@ -169,17 +170,23 @@ TEST_F(SettingsStoreTest, BurstOfAssignmentsEndsInOneWriteOfTheLastValue)
     auto store = storeWith(settingsOf({dock(QStringLiteral("A"), ScreenEdge::left, true)}));
     QFile::remove(settingsPath());
 
+    // Each step is more than half the delay: two of them pass it, unless the second assignment restarts it.
+    const double step = SettingsStore::saveDelayMs / 1000.0 * 0.6;
     AppSettings first = store->settings();
     first.docks[0].name = QStringLiteral("first");
     store->setSettings(first);
-    drainEvents(200);
+    m_clock.advance(step);
     AppSettings second = store->settings();
     second.docks[0].name = QStringLiteral("second");
     store->setSettings(second);
-    drainEvents(200);
+    m_clock.advance(step);
+    ASSERT_TRUE(store->waitForWrites());
     EXPECT_FALSE(QFileInfo::exists(settingsPath())) << "the delay restarts with every assignment";
+    EXPECT_TRUE(store->hasPendingSave());
 
-    ASSERT_TRUE(waitUntil([&] { return !store->hasPendingSave(); }));
+    m_clock.advance(step);
+    EXPECT_FALSE(store->hasPendingSave());
+    ASSERT_TRUE(store->waitForWrites());
     EXPECT_EQ(settingsOnDisk(), second);
     EXPECT_EQ(m_posted, 0) << "a plain assignment posts nothing";
 }
@@ -306,7 +313,8 @@ TEST_F(SettingsStoreTest, DestroyedStoreNoLongerWrites)
     store->setSettings(changed);
     store->scheduleAutomaticBackup(QStringLiteral("Settings changed"));
     store.reset();
-    drainEvents(SettingsStore::saveDelayMs + 100);
+    m_clock.advance(SettingsStore::saveDelayMs / 1000.0 + 0.1);
+    drainEvents();
     EXPECT_EQ(settingsFileBytes(), before);
 }
 

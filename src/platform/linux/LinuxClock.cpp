@@ -51,10 +51,9 @@ private:
 
 } // namespace
 
-Clock& Clock::desktop()
+std::unique_ptr<Clock> Clock::createSystem()
 {
-    static QtClock clock;
-    return clock;
+    return std::make_unique<QtClock>();
 }
 
 } // namespace lumarel

@@ -3,14 +3,19 @@
 // preview. Prints "ready" once the preview has been applied; then reads commands from standard input:
 // "icon N" moves the icon-size slider to N as a user would, "close" presses "Done".
 
+#include "docks/DialogDockItemNamePresenter.h"
 #include "docks/DockManager.h"
 #include "editor/ControlPanelFooter.h"
 #include "editor/ControlPanelSheet.h"
 #include "editor/ControlPanelSlider.h"
 #include "editor/DisplayAndTimingCard.h"
 #include "editor/MiniDockControlBindings.h"
+#include "launcher/DockItemActions.h"
+#include "platform/Clock.h"
 #include "platform/PointerState.h"
 #include "platform/ScreenGeometry.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
 #include "store/SettingsStore.h"
 
 #include <QApplication>
@@ -33,11 +38,20 @@ int main(int argc, char** argv)
     }
     SettingsStore::Options options;
     options.dataFolder = QString::fromLocal8Bit(argv[1]);
+    const std::unique_ptr<Clock> clock = Clock::createSystem();
+    const std::unique_ptr<UserDefaults> defaults = std::make_unique<UserDefaults>(QString());
+    options.clock = clock.get();
+    options.userDefaults = defaults.get();
     SettingsStore store(options);
     // This program stands in for the real one: the panels use the display's own pointer and screens.
     DockManagerServices services;
     services.panel.pointer = &PointerState::desktop();
     services.panel.screens = &ScreenGeometry::desktop();
+    services.panel.clock = clock.get();
+    DockItemActions itemActions {Workspace::desktop()};
+    DialogDockItemNamePresenter namePresenter;
+    services.itemActions = &itemActions;
+    services.namePresenter = &namePresenter;
     DockManager manager(store, services);
 
     LumarelConfig editable = store.settings().docks.value(0);

@@ -1,9 +1,14 @@
 // A small program for the end-to-end test: a settings store over the data folder given as the only
 // argument and a dock manager over it, on the real display. Prints "ready" once the panels exist.
 
+#include "docks/DialogDockItemNamePresenter.h"
 #include "docks/DockManager.h"
+#include "launcher/DockItemActions.h"
+#include "platform/Clock.h"
 #include "platform/PointerState.h"
 #include "platform/ScreenGeometry.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
 #include "store/SettingsStore.h"
 
 #include <QApplication>
@@ -20,11 +25,20 @@ int main(int argc, char** argv)
     }
     lumarel::SettingsStore::Options options;
     options.dataFolder = QString::fromLocal8Bit(argv[1]);
+    const std::unique_ptr<lumarel::Clock> clock = lumarel::Clock::createSystem();
+    lumarel::UserDefaults defaults {QString()};
+    options.clock = clock.get();
+    options.userDefaults = &defaults;
     lumarel::SettingsStore store(options);
     // This program stands in for the real one: the panels use the display's own pointer and screens.
     lumarel::DockManagerServices services;
     services.panel.pointer = &lumarel::PointerState::desktop();
     services.panel.screens = &lumarel::ScreenGeometry::desktop();
+    services.panel.clock = clock.get();
+    lumarel::DockItemActions itemActions {lumarel::Workspace::desktop()};
+    lumarel::DialogDockItemNamePresenter namePresenter;
+    services.itemActions = &itemActions;
+    services.namePresenter = &namePresenter;
     lumarel::DockManager manager(store, services);
     // After the subscription's first record has been applied too.
     QTimer::singleShot(500, [] {

@@ -2,6 +2,7 @@
 // number to a log, so that whoever kills it knows which versions settings.json may hold.
 
 #include "model/SettingsCoding.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "store/SettingsStore.h"
 
@@ -42,8 +43,10 @@ int main(int argc, char** argv)
         return 4;
 
     UserDefaults defaults {QString()};
+    // Every save here is immediate: no delay waits on the clock.
+    const std::unique_ptr<Clock> clock = Clock::createSystem();
     SettingsStore store(SettingsStore::Options {
-        QString::fromLocal8Bit(argv[1]), &defaults, nullptr, QStringLiteral("/opt/lumarel/bin/lumarel")});
+        QString::fromLocal8Bit(argv[1]), &defaults, clock.get(), QStringLiteral("/opt/lumarel/bin/lumarel")});
     // Continue after the versions of earlier runs so that every version number is written once.
     qint64 n = 0;
     if (const std::optional<AppSettings> onDisk = decodeAppSettings([&] {
