@@ -166,7 +166,7 @@ TEST_F(AppleScriptDebugServiceTest, ChangesToTheStoredHistoryAfterAWriteAreBuilt
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         UserDefaults defaults {QString()};
-        AppleScriptDebugService service {&defaults, &m_clock};
+        AppleScriptDebugService service {defaults, m_clock};
         service.completeCommand(true, QString(), service.beginCommand(QStringLiteral("held")));
         service.flushHistory();
 
@@ -176,7 +176,7 @@ TEST_F(AppleScriptDebugServiceTest, ChangesToTheStoredHistoryAfterAWriteAreBuilt
         service.completeCommand(true, QStringLiteral("done"), outsider.id);
         service.flushHistory();
 
-        AppleScriptDebugService reader {&defaults, &m_clock};
+        AppleScriptDebugService reader {defaults, m_clock};
         const QList<AppleScriptDebugService::HistoryEntry> stored = reader.loadHistory();
         EXPECT_EQ(commands(stored), QStringList {QStringLiteral("next")} + test.before);
         EXPECT_EQ(stored, service.loadHistory());

@@ -40,6 +40,11 @@ LinuxPointerState::LinuxPointerState()
 LinuxPointerState::LinuxPointerState(Source source)
     : m_source(std::move(source))
 {
+    // The desktop's own pointer state keeps a clock of its own; tests hand theirs in.
+    if (!m_source.clock) {
+        m_ownClock = Clock::createSystem();
+        m_source.clock = m_ownClock.get();
+    }
     m_poll.setTimerType(Qt::CoarseTimer);
     QObject::connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
     if (m_source.activity) {
@@ -298,8 +303,7 @@ void LinuxPointerState::spaceActivityTicks()
     // Activity that comes within the interval waits unread and brings one more tick when it ends; a
     // pointer that came to rest leaves nothing running.
     m_activity->pause();
-    Clock& clock = m_source.clock ? *m_source.clock : Clock::desktop();
-    m_spacing = clock.asyncAfter(
+    m_spacing = m_source.clock->asyncAfter(
         m_activityIntervalMs / 1000.0,
         [this] {
             m_spacing.reset();

@@ -36,7 +36,7 @@ public:
         std::function<Qt::MouseButtons()> buttons; // the buttons that this program saw go down
         // Unset: XInput2 on the X display where there is one; a factory that returns null means polling.
         std::function<std::unique_ptr<PointerActivity>()> activity;
-        Clock* clock = nullptr; // spaces the ticks that activity brings; null: the desktop's
+        Clock* clock = nullptr; // spaces the ticks that activity brings; null: a system clock of its own
     };
 
     LinuxPointerState();
@@ -90,6 +90,7 @@ private:
     // Handlers may add or remove monitors while they run: each token is looked up again before its call.
     void deliver(Monitors& monitors, const PointerEvent& event);
 
+    std::unique_ptr<Clock> m_ownClock;
     Source m_source;
     std::unique_ptr<PointerActivity> m_activity;
     Clock::TaskRef m_spacing; // while set, activity waits for the next tick
