@@ -4,6 +4,7 @@
 // client calls from a thread of its own. Prints both figures and their ratio.
 
 #include "applescript/AppleScriptDebugService.h"
+#include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "scripting/DBusValueWire.h"
@@ -169,7 +170,8 @@ int main(int argc, char** argv)
 
     QDBusConnection server = QDBusConnection::connectToBus(busAddress, QStringLiteral("bench-server"));
     UserDefaults defaults {QString()};
-    AppleScriptDebugService history(&defaults);
+    const std::unique_ptr<Clock> clock = Clock::createSystem();
+    AppleScriptDebugService history(defaults, *clock);
     NotificationCenter notifications;
     BenchHost host;
     ScriptingService service(host, history, notifications);

@@ -96,7 +96,7 @@ protected:
         environment.ownApplicationPath = [] { return QStringLiteral("/opt/lumarel/bin/lumarel"); };
         BuiltInContent::setEnvironmentForTesting(environment);
 
-        history = std::make_unique<AppleScriptDebugService>(&m_defaults, &m_clock);
+        history = std::make_unique<AppleScriptDebugService>(m_defaults, m_clock);
         host.history = history.get();
         service = std::make_unique<ScriptingService>(host, *history, notifications);
     }
