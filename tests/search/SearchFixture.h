@@ -63,7 +63,8 @@ inline std::shared_ptr<GrepSearchSession> runSearch(
     EXPECT_FALSE(start.error.has_value()) << qPrintable(start.error ? start.error->text() : QString());
     if (!start.session)
         return nullptr;
-    EXPECT_TRUE(waitUntil([&] { return !start.session->isRunning(); }, 20000));
+    // A hang bound only: a scan through gigabytes takes long on a busy machine.
+    EXPECT_TRUE(waitUntil([&] { return !start.session->isRunning(); }, 180000));
     return start.session;
 }
 
