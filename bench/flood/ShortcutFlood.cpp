@@ -42,6 +42,9 @@ int main(int argc, char** argv)
     // The probe: its own connection and thread, blocking calls one after another.
     std::atomic<bool> flooding = true;
     std::vector<double> probeMs;
+    std::vector<double> probeStartS; // when each call was sent, from the flood's beginning
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     int probeErrors = 0;
     QString probeError;
     std::thread probe([&] {
@@ -53,6 +56,7 @@ int main(int argc, char** argv)
             call << QStringList();
             QElapsedTimer timer;
             timer.start();
+            probeStartS.push_back(double(sinceStart.elapsed()) / 1000.0);
             const QDBusMessage reply = connection.call(call, QDBus::Block, 60000);
             probeMs.push_back(double(timer.nsecsElapsed()) / 1e6);
             if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -108,5 +112,10 @@ int main(int argc, char** argv)
         "%d errors%s%s\n",
         probeMs.size(), percentile(probeMs, 0.5), percentile(probeMs, 0.95), percentile(probeMs, 1.0),
         probeErrors, probeErrors ? " — last: " : "", probeErrors ? qPrintable(probeError) : "");
+    // The slow calls one by one: when they came tells a stall of the program from a slow first call.
+    for (size_t i = 0; i < probeMs.size(); ++i)
+        if (probeMs[i] > 100)
+            std::printf(
+                "  MiniDocks call %zu sent at %.2f s took %.1f ms\n", i + 1, probeStartS[i], probeMs[i]);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "dockview/ItemDragSource.h"
 #include "dockview/Magnification.h"
 #include "launcher/ItemActivityState.h"
+#include "platform/PointerState.h"
 #include "platform/RequiredService.h"
 #include "platform/ShownText.h"
 
@@ -563,6 +564,11 @@ void DockContentWidget::mouseReleaseEvent(QMouseEvent* event)
 void DockContentWidget::longPressFired()
 {
     if (!m_pressedItem)
+        return;
+    // A busy program may see the timer before a release that came long ago: the button is up at the
+    // display already, so the release on its way makes this press a click.
+    if (const std::optional<Qt::MouseButtons> held = m_services.pointer->buttonsHeldNow();
+        held && !held->testFlag(Qt::LeftButton))
         return;
     DockItemView& view = itemView(*m_pressedItem);
     const ModalScope menuRunning(this);

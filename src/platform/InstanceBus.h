@@ -56,8 +56,11 @@ public:
     static inline const QString interfaceName = QStringLiteral("com.orlendt.lumarel.Instance");
     static inline const QString actionsInterfaceName = QStringLiteral("com.orlendt.lumarel.Shortcuts");
 
-    // Requests that may wait for the main thread at once; more are answered with an error at once.
-    static constexpr int maximumWaitingRequests = 64;
+    // Requests that may wait for the main thread at once; more are answered with an error at once. The
+    // read-only list calls have an allowance of their own and are served ahead of waiting actions, so a
+    // flood of actions never keeps them waiting long.
+    static constexpr int maximumWaitingRequests = 16;
+    static constexpr int maximumWaitingQueries = 16;
 
     using QObject::QObject;
 

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 namespace lumarel {
 
@@ -47,6 +48,9 @@ public:
     virtual QPointF mouseLocation() const = 0;
     virtual Qt::KeyboardModifiers modifierFlags() const = 0;
     bool isShiftHeld() const { return modifierFlags().testFlag(Qt::ShiftModifier); }
+    // The buttons held down at this moment as the display server has them, ahead of the press and
+    // release events still on their way to this program; nothing when the desktop cannot tell.
+    virtual std::optional<Qt::MouseButtons> buttonsHeldNow() const = 0;
 
     // Events anywhere on the desktop (global) or in this program's own windows (local), for the kinds
     // in `mask`. Handlers run on the main thread. Returns 0 when no monitor could be installed.

@@ -193,6 +193,29 @@ TEST(DockContentWidgetTest, LongPressShowsTheMenuUnlessThePointerMoves)
     }
 }
 
+TEST(DockContentWidgetTest, AReleaseStillOnItsWayMakesALatePressAClick)
+{
+    QStringList shown;
+    const auto menu = [&shown](DockItemView& view, const QPoint&) { shown.append(view.item().title); };
+    WidgetFixture fx(dock(ScreenEdge::left, 2), VerticalInitialScroll::centered(), QSize(492, 400), menu);
+    // The program was too busy to read the release before the long press fell due; the display has
+    // the button up already.
+    fx.mouse(QEvent::MouseButtonPress, fx.centreOf(0));
+    fx.pointer.setButtonsHeldNow(Qt::NoButton);
+    fx.clock.advance(5);
+    EXPECT_TRUE(shown.isEmpty());
+    fx.mouse(QEvent::MouseButtonRelease, fx.centreOf(0));
+    EXPECT_EQ(fx.opened, QStringList {QStringLiteral("Item 0")});
+
+    // Still held at the display: the long press shows the menu.
+    fx.mouse(QEvent::MouseButtonPress, fx.centreOf(1));
+    fx.pointer.setButtonsHeldNow(Qt::LeftButton);
+    fx.clock.advance(5);
+    EXPECT_EQ(shown, QStringList {QStringLiteral("Item 1")});
+    fx.mouse(QEvent::MouseButtonRelease, fx.centreOf(1));
+    EXPECT_EQ(fx.opened.size(), 1);
+}
+
 TEST(DockContentWidgetTest, RightClickWithoutAMenuDoesNotOpen)
 {
     WidgetFixture fx(dock(ScreenEdge::left, 1));

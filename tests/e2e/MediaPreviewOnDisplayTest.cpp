@@ -236,6 +236,7 @@ TEST(MediaPreviewOnDisplay, ClickingAVideoItemOpensOneWindowAndASecondClickRaise
 
     // Shows the panel (pointer at the left edge), waits for its slide to end and clicks the middle of
     // its only item, found as the part of the panel that is not the desktop's background.
+    QString clicked; // where the last click went, for the failure messages
     const auto clickItem = [&]() -> bool {
         QString panel;
         if (!waitUntil(
@@ -271,13 +272,23 @@ TEST(MediaPreviewOnDisplay, ClickingAVideoItemOpensOneWindowAndASecondClickRaise
         }
         if (drawnLeft < 0)
             return false;
-        desktop.click({(drawnLeft + drawnRight) / 2, frame.center().y()});
+        const QPoint point((drawnLeft + drawnRight) / 2, frame.center().y());
+        clicked = QStringLiteral("clicked at %1,%2 in the panel %3,%4 %5x%6 drawn from x %7 to %8")
+                      .arg(point.x())
+                      .arg(point.y())
+                      .arg(frame.x())
+                      .arg(frame.y())
+                      .arg(frame.width())
+                      .arg(frame.height())
+                      .arg(drawnLeft)
+                      .arg(drawnRight);
+        desktop.click(point);
         return true;
     };
 
     ASSERT_TRUE(clickItem()) << "the panel shows at the left edge: " << output();
     ASSERT_TRUE(waitUntil([&] { return !desktop.windows(item.title).isEmpty(); }, limitMs))
-        << "the click opens the preview: " << output();
+        << "the click opens the preview: " << clicked.toStdString() << "; " << output();
     const QStringList opened = desktop.windows(item.title);
     ASSERT_EQ(opened.size(), 1) << "one preview window";
     const QString preview = opened.constFirst();

@@ -42,6 +42,8 @@ public:
     std::optional<Failure> showSettings() override { return std::nullopt; }
     QList<Entity> miniDockEntities(const QStringList& ids) override
     {
+        if (servedBeforeFirstList < 0)
+            servedBeforeFirstList = served.load();
         QList<Entity> found;
         if (ids.contains(QStringLiteral("A")))
             found.append({QStringLiteral("A"), QStringLiteral("Alpha")});
@@ -52,6 +54,7 @@ public:
     QList<Entity> suggestedVisibleMiniDocks() override { return {}; }
 
     std::atomic<int> served = 0;
+    int servedBeforeFirstList = -1; // main thread only
     std::binary_semaphore held {0};
 };
 
@@ -147,6 +150,45 @@ TEST_F(InstanceBusFloodTest, RequestsBeyondWhatWaitsForTheMainThreadAreRefusedAt
         = callAndWait(actionCall(QStringLiteral("ToggleMiniDock"), {QStringLiteral("X")}));
     EXPECT_EQ(failed.errorName(), QStringLiteral("com.orlendt.lumarel.Test.Error"));
     EXPECT_EQ(failed.errorMessage(), QStringLiteral("no X"));
+}
+
+TEST_F(InstanceBusFloodTest, ListCallsAreServedNextWhileActionsFloodTheMainThread)
+{
+    std::atomic<bool> clientDone = false;
+    bool listRefusedAtOnce = true, actionRefusedAfterList = false;
+    QDBusMessage listed;
+    std::thread client([&] {
+        QList<QDBusPendingCall> calls;
+        for (int i = 0; i <= 2 * InstanceBus::maximumWaitingRequests; ++i)
+            calls.append(m_client.asyncCall(actionCall(QStringLiteral("ShowMiniDocks")), limitMs));
+        calls.last().waitForFinished();
+        // Every place for actions is taken; a list call still gets in, and another action does not. The
+        // requests are taken in order, so once that action is answered the list call has been taken or
+        // refused.
+        QDBusPendingCall list = m_client.asyncCall(
+            actionCall(QStringLiteral("MiniDocks"), {QStringList {QStringLiteral("A")}}), limitMs);
+        QDBusPendingCall after = m_client.asyncCall(actionCall(QStringLiteral("ShowMiniDocks")), limitMs);
+        after.waitForFinished();
+        actionRefusedAfterList
+            = after.reply().errorName() == QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded");
+        listRefusedAtOnce = list.isFinished();
+        m_actions.held.release();
+        list.waitForFinished();
+        listed = list.reply();
+        for (QDBusPendingCall& call : calls)
+            call.waitForFinished();
+        clientDone = true;
+    });
+    const bool done = waitUntil([&] { return clientDone.load(); }, 3 * limitMs);
+    client.join();
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(actionRefusedAfterList);
+    EXPECT_FALSE(listRefusedAtOnce);
+    ASSERT_EQ(listed.type(), QDBusMessage::ReplyMessage) << listed.errorMessage().toStdString();
+    EXPECT_EQ(listed.arguments().value(1).toStringList(), QStringList {QStringLiteral("Alpha")});
+    // Only the action that held the main thread ran before it; the waiting ones came after.
+    EXPECT_EQ(m_actions.servedBeforeFirstList, 1);
+    EXPECT_EQ(m_actions.served.load(), InstanceBus::maximumWaitingRequests);
 }
 
 TEST_F(InstanceBusFloodTest, QuitIsNeverRefused)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace lumarel {
 
@@ -21,6 +22,9 @@ public:
 
     QPointF mouseLocation() const override { return m_location; }
     Qt::KeyboardModifiers modifierFlags() const override { return m_modifiers; }
+    std::optional<Qt::MouseButtons> buttonsHeldNow() const override { return m_heldNow; }
+    // What buttonsHeldNow reports; nothing (the default): the desktop cannot tell.
+    void setButtonsHeldNow(std::optional<Qt::MouseButtons> held) { m_heldNow = held; }
 
     MonitorToken addGlobalMonitor(PointerEventMask mask, int intervalMs, Handler handler) override
     {
@@ -140,6 +144,7 @@ private:
     MonitorToken m_lastToken = 0;
     QPointF m_location;
     Qt::KeyboardModifiers m_modifiers;
+    std::optional<Qt::MouseButtons> m_heldNow;
     bool m_refuseMonitors = false;
 };
 

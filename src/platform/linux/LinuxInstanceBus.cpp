@@ -2,6 +2,7 @@
 
 #include "platform/SystemLog.h"
 
+#include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -10,13 +11,16 @@
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QHash>
 #include <QThread>
 #include <QTimer>
 
-#include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -28,11 +32,78 @@ constexpr int callTimeoutMs = 5000;
 
 const QString busyErrorName = QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded");
 
-// What the bus thread and the main thread share: how many requests were handed to the main thread and
-// not yet carried out there.
-struct RequestGate
+enum class RequestKind
 {
-    std::atomic<int> waiting = 0;
+    action,
+    query
+};
+
+// What the bus thread and the main thread share: the requests handed to the main thread and not yet
+// carried out there, read-only queries apart from actions.
+class RequestGate
+{
+public:
+    // Queues `work` unless `allowance` requests of its kind already wait or run; false when refused.
+    bool admit(RequestKind kind, int allowance, std::function<void()> work)
+    {
+        const std::lock_guard lock(m_mutex);
+        Queue& queue = kind == RequestKind::query ? m_queries : m_actions;
+        if (queue.unfinished >= allowance)
+            return false;
+        ++queue.unfinished;
+        queue.waiting.push_back(std::move(work));
+        return true;
+    }
+
+    // On the main thread, once for every admitted request: a waiting query goes before any action, so
+    // that a flood of actions never keeps the lists waiting behind it.
+    void runNext()
+    {
+        Queue* from = nullptr;
+        std::function<void()> work;
+        {
+            const std::lock_guard lock(m_mutex);
+            from = m_queries.waiting.empty() ? &m_actions : &m_queries;
+            if (from->waiting.empty())
+                return;
+            work = std::move(from->waiting.front());
+            from->waiting.pop_front();
+        }
+        work();
+        const std::lock_guard lock(m_mutex);
+        --from->unfinished;
+    }
+
+private:
+    struct Queue
+    {
+        std::deque<std::function<void()>> waiting;
+        int unfinished = 0; // waiting or running
+    };
+    std::mutex m_mutex;
+    Queue m_actions;
+    Queue m_queries;
+};
+
+// Asks the main thread to carry out the next waiting request.
+class RunNextRequest final : public QEvent
+{
+public:
+    static QEvent::Type eventType()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
+    explicit RunNextRequest(std::shared_ptr<RequestGate> gate)
+        : QEvent(eventType())
+        , m_gate(std::move(gate))
+    { }
+
+    void run() { m_gate->runNext(); }
+
+private:
+    std::shared_ptr<RequestGate> m_gate;
 };
 
 // The object that later starts call. It lives on a thread of its own, so that requests are checked and
@@ -99,27 +170,25 @@ public:
     }
 
     // Carries out `work` on the main thread, which fills in the reply; refused with an error when too
-    // many requests already wait there.
-    template <typename Work> void forward(Work work)
+    // many requests of its kind already wait there.
+    template <typename Work> void forward(Work work, RequestKind kind = RequestKind::action)
     {
         if (!isFromThisUser())
             return;
-        RequestGate& gate = *m_gate;
-        if (gate.waiting.fetch_add(1) >= InstanceBus::maximumWaitingRequests) {
-            gate.waiting.fetch_sub(1);
+        const int allowance = kind == RequestKind::query ? InstanceBus::maximumWaitingQueries
+                                                         : InstanceBus::maximumWaitingRequests;
+        const bool admitted = m_gate->admit(
+            kind, allowance, [bus = m_bus, connection = connection(), call = message(), work]() mutable {
+                QDBusMessage reply = call.createReply();
+                work(*bus, call, reply);
+                connection.send(reply);
+            });
+        if (!admitted) {
             sendErrorReply(busyErrorName, QStringLiteral("Lumarel is busy; try again later."));
             return;
         }
         setDelayedReply(true);
-        QMetaObject::invokeMethod(
-            m_bus,
-            [bus = m_bus, gate = m_gate, connection = connection(), call = message(), work]() mutable {
-                QDBusMessage reply = call.createReply();
-                work(*bus, call, reply);
-                gate->waiting.fetch_sub(1);
-                connection.send(reply);
-            },
-            Qt::QueuedConnection);
+        QCoreApplication::postEvent(m_bus, new RunNextRequest(m_gate));
     }
 
 private:
@@ -221,16 +290,18 @@ private:
 
     template <typename Query> void query(Query query)
     {
-        m_object->forward([query](InstanceBus& bus, const QDBusMessage& call, QDBusMessage& reply) {
-            if (unavailable(bus, call, reply))
-                return;
-            QStringList ids, names;
-            for (const InstanceActions::Entity& entity : query(*bus.actions())) {
-                ids.append(entity.id);
-                names.append(entity.name);
-            }
-            reply << ids << names;
-        });
+        m_object->forward(
+            [query](InstanceBus& bus, const QDBusMessage& call, QDBusMessage& reply) {
+                if (unavailable(bus, call, reply))
+                    return;
+                QStringList ids, names;
+                for (const InstanceActions::Entity& entity : query(*bus.actions())) {
+                    ids.append(entity.id);
+                    names.append(entity.name);
+                }
+                reply << ids << names;
+            },
+            RequestKind::query);
     }
 
     InstanceObject* m_object;
@@ -256,6 +327,15 @@ public:
         delete m_object;
         if (!m_ownConnectionName.isEmpty())
             QDBusConnection::disconnectFromBus(m_ownConnectionName);
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() == RunNextRequest::eventType()) {
+            static_cast<RunNextRequest*>(event)->run();
+            return true;
+        }
+        return InstanceBus::event(event);
     }
 
     bool isOtherInstanceRunning() override

@@ -13,6 +13,8 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -89,6 +91,30 @@ QPoint LinuxPointerState::readPosition() const
 Qt::MouseButtons LinuxPointerState::readButtons() const
 {
     return m_source.buttons ? m_source.buttons() : QGuiApplication::mouseButtons();
+}
+
+std::optional<Qt::MouseButtons> LinuxPointerState::buttonsHeldNow() const
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return std::nullopt;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return std::nullopt;
+    xcb_query_pointer_reply_t* reply
+        = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
+    if (!reply)
+        return std::nullopt;
+    Qt::MouseButtons held;
+    if (reply->mask & XCB_BUTTON_MASK_1)
+        held |= Qt::LeftButton;
+    if (reply->mask & XCB_BUTTON_MASK_2)
+        held |= Qt::MiddleButton;
+    if (reply->mask & XCB_BUTTON_MASK_3)
+        held |= Qt::RightButton;
+    free(reply);
+    return held;
 }
 
 QPointF LinuxPointerState::mouseLocation() const

@@ -45,6 +45,7 @@ public:
 
     QPointF mouseLocation() const override;
     Qt::KeyboardModifiers modifierFlags() const override;
+    std::optional<Qt::MouseButtons> buttonsHeldNow() const override;
     MonitorToken addGlobalMonitor(PointerEventMask mask, int intervalMs, Handler handler) override;
     MonitorToken addLocalMonitor(PointerEventMask mask, Handler handler) override;
     MonitorToken addPoll(int intervalMs, std::function<void()> handler) override;
