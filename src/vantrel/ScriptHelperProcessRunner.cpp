@@ -230,28 +230,35 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
         return outcome;
     };
 
+    // Progress is read on its own timer; the run itself wakes only to end.
+    Clock::TaskRef poll;
+    std::function<void()> schedulePoll = [&] {
+        poll = m_clock.asyncAfter(
+            m_timing.progressInterval,
+            [&] {
+                readProgress();
+                schedulePoll();
+            },
+            &state->waker);
+    };
+    readProgress();
+    schedulePoll();
     for (;;) {
         if (state->exited)
             break;
-        readProgress();
         if (cancellation.isCancelled()) {
+            poll->cancel();
             co_await terminate();
             co_return finish(executorError(ScriptExecutorError::Kind::cancelled));
         }
         if (state->deadlineReached) {
+            poll->cancel();
             co_await terminate();
             co_return finish(executorError(ScriptExecutorError::Kind::timedOut));
         }
-        const Clock::TaskRef poll = m_clock.asyncAfter(
-            m_timing.progressInterval,
-            [weakState] {
-                if (auto s = weakState.lock())
-                    s->wake();
-            },
-            &state->waker);
         co_await nextWake(*state);
-        poll->cancel();
     }
+    poll->cancel();
 
     if (cancellation.isCancelled())
         co_return finish(executorError(ScriptExecutorError::Kind::cancelled));
