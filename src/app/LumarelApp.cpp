@@ -1,4 +1,5 @@
 #include "app/LumarelApp.h"
+#include "app/AppInfo.h"
 
 #include "app/DesktopIntegration.h"
 #include "app/DockManagerAdapter.h"
@@ -7,6 +8,7 @@
 #include "app/SettingsWindowAdapter.h"
 #include "app/ShortcutActions.h"
 #include "applescript/AppleScriptDebugService.h"
+#include "applescript/AppleScriptRunnerService.h"
 #include "docks/AppleScriptFileReloadService.h"
 #include "docks/DialogDockItemNamePresenter.h"
 #include "docks/DockManager.h"
@@ -34,6 +36,7 @@
 #include "platform/ApplicationTerminator.h"
 #include "platform/Applications.h"
 #include "platform/Clock.h"
+#include "platform/DataPaths.h"
 #include "platform/DesktopServices.h"
 #include "platform/FaviconFetcher.h"
 #include "platform/FileDialogPresenter.h"
@@ -47,6 +50,7 @@
 #include "platform/SystemLog.h"
 #include "platform/TerminationSignals.h"
 #include "platform/TextInsertion.h"
+#include "platform/ToolPaths.h"
 #include "platform/Updater.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
@@ -64,6 +68,7 @@
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
 
@@ -101,6 +106,26 @@ struct LumarelApp::SystemDesktop
         ScreenGeometry::desktop(), Speech::desktop(), UserDefaults::standard(), *clock};
 };
 
+namespace {
+
+// What the execution log records about the program and the machine.
+vantrel::ScriptRunnerHostConfiguration appleScriptHostConfiguration()
+{
+    vantrel::ScriptRunnerHostConfiguration configuration;
+    configuration.logURL = QUrl::fromLocalFile(DataPaths::executionLogFile());
+    configuration.host.name = QStringLiteral("Lumarel");
+    configuration.host.bundleIdentifier = QStringLiteral("com.orlendt.lumarel");
+    configuration.host.version = productVersion();
+    configuration.host.build = QStringLiteral(LUMAREL_BUILD);
+    configuration.environment.operatingSystem = QSysInfo::prettyProductName();
+    configuration.environment.architecture = QSysInfo::currentCpuArchitecture();
+    configuration.environment.isSandboxed = false;
+    configuration.environment.isolation = QStringLiteral("Vosquin (one process per request)");
+    return configuration;
+}
+
+} // namespace
+
 struct LumarelApp::ProgramServices
 {
     explicit ProgramServices(DesktopServices desktop)
@@ -108,6 +133,8 @@ struct LumarelApp::ProgramServices
         , historySuppression(desktop.clock, desktop.userDefaults)
         , items(desktop.workspace, desktop.userDefaults)
         , speech(desktop.speech)
+        , appleScript(desktop.clock, {ToolPaths::pathFor(ToolPaths::vosquin), DataPaths::privateTemp()},
+              appleScriptHostConfiguration())
     { }
 
     DesktopServices desktop;
@@ -115,8 +142,9 @@ struct LumarelApp::ProgramServices
     ItemServices items;
     AccessibilitySpeechService speech;
     DialogDockItemNamePresenter namePresenter;
+    // AppleScript items run in the Vosquin helper, one process per run.
+    AppleScriptRunnerService appleScript;
     // The runners of subsystems this program is built without; they report themselves not available.
-    AppleScriptRunner appleScript;
     GrepSearchRunner noSearch;
     ShellScriptRunner noShell;
     // No AppleScript on this desktop: script items are not reloaded from their files.

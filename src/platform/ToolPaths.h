@@ -14,6 +14,8 @@ public:
     static inline const QString osascript = QStringLiteral("lumarel-osascript");
     static inline const QString osacompile = QStringLiteral("lumarel-osacompile");
     static inline const QString osadecompile = QStringLiteral("lumarel-osadecompile");
+    // The helper that runs one AppleScript request per process.
+    static inline const QString vosquin = QStringLiteral("Vosquin");
     // The desktop's terminal (Debian's alternative).
     static inline const QString terminalEmulator = QStringLiteral("x-terminal-emulator");
 

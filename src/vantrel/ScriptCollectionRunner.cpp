@@ -18,9 +18,10 @@ ScriptCollectionRunner::ScriptCollectionRunner(ScriptRequestExecutor& executor, 
 
 void ScriptCollectionRunner::cancel()
 {
-    if (m_currentItem)
-        m_currentItem->cancel();
-    m_executor.cancel();
+    if (!m_currentItem)
+        return;
+    m_currentItem->cancel();
+    m_executor.cancel(m_currentRequestID);
 }
 
 QCoro::Task<ScriptExecutionResult> ScriptCollectionRunner::runItem(
@@ -36,6 +37,7 @@ QCoro::Task<ScriptExecutionResult> ScriptCollectionRunner::runItem(
     const QUuid requestID = request->requestID;
     CancellationToken itemCancellation;
     m_currentItem = itemCancellation;
+    m_currentRequestID = requestID;
     ScriptRequestExecutor::ProgressHandler progress
         = [item, onProgress = callbacks.onProgress](const ScriptProgressSnapshot& snapshot) {
               if (onProgress)

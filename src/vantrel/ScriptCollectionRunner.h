@@ -89,6 +89,7 @@ private:
     const Clock& m_clock;
     // The cancel handle of the item run in flight; absent between runs.
     std::optional<CancellationToken> m_currentItem;
+    QUuid m_currentRequestID;
 };
 
 } // namespace lumarel::vantrel

@@ -48,8 +48,8 @@ public:
         ScriptExecutionRequest request, double timeout, ProgressHandler progress,
         CancellationToken cancellation)
         = 0;
-    // Stops the run in flight, if there is one.
-    virtual void cancel() = 0;
+    // Stops the run of that request, if it is still in flight; other runs go on.
+    virtual void cancel(const QUuid& requestID) = 0;
 };
 
 } // namespace lumarel::vantrel

@@ -42,7 +42,7 @@ public:
         co_return outcome;
     }
 
-    void cancel() override { ++cancelCalls; }
+    void cancel(const QUuid& requestID) override { cancelledRequests.append(requestID); }
 
     bool isHolding() const { return m_gate != nullptr; }
     void release()
@@ -65,7 +65,7 @@ public:
     bool holdRuns = false;
     QList<ScriptExecutionRequest> requests;
     QList<double> timeouts;
-    int cancelCalls = 0;
+    QList<QUuid> cancelledRequests;
 
 private:
     QTimer* m_gate = nullptr;

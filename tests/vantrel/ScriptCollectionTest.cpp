@@ -225,7 +225,9 @@ TEST_F(ScriptCollectionRunnerTest, CancelStopsTheScriptInFlight)
     m_runner.cancel();
     ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
     ASSERT_TRUE(out->ok());
-    EXPECT_EQ(m_executor.cancelCalls, 1);
+    // The executor is told which run to stop: the second item's.
+    ASSERT_EQ(m_executor.cancelledRequests.size(), 1);
+    EXPECT_EQ(m_executor.cancelledRequests[0], m_executor.requests[1].requestID);
     ASSERT_EQ((*out)->entries.size(), 2);
     EXPECT_EQ((*out)->entries[0].result.status, ScriptExecutionStatus::completed);
     EXPECT_EQ((*out)->entries[1].result.status, ScriptExecutionStatus::cancelled);

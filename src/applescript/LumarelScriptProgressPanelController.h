@@ -1,0 +1,49 @@
+#pragma once
+
+#include "vantrel/ScriptProgressSnapshot.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace lumarel {
+
+// The small floating panel that shows a running AppleScript's progress, with Cancel. It comes to the
+// front with each report without taking the focus, and stays where the user dragged it.
+class LumarelScriptProgressPanelController : public QObject
+{
+public:
+    explicit LumarelScriptProgressPanelController(QObject* parent = nullptr);
+    ~LumarelScriptProgressPanelController() override;
+
+    void show(const vantrel::ScriptProgressSnapshot& snapshot, const QString& scriptName,
+        std::function<void()> onCancel);
+    void hide();
+
+    // Absent until the first report.
+    QWidget* panel() const { return m_panel; }
+
+    // The caption under the bar: the additional description when there is one, else "3 of 10", else
+    // "Working…".
+    static QString detailText(const vantrel::ScriptProgressSnapshot& snapshot);
+    static QString title(const QString& scriptName);
+
+private:
+    void createPanel();
+
+    QPointer<QWidget> m_panel;
+    QLabel* m_headline = nullptr;
+    QProgressBar* m_bar = nullptr;
+    QLabel* m_detail = nullptr;
+    QPushButton* m_cancel = nullptr;
+    std::function<void()> m_onCancel;
+};
+
+} // namespace lumarel

@@ -1,0 +1,62 @@
+#include "vantrel/ScriptRunnerService.h"
+
+#include "vantrel/ScriptDescriptor.h"
+
+namespace lumarel::vantrel {
+
+ScriptRunnerService::ScriptRunnerService(
+    ScriptRunnerHostConfiguration configuration, ScriptRequestExecutor& executor, Clock& clock)
+    : m_configuration(std::move(configuration))
+    , m_executor(executor)
+    , m_clock(clock)
+    , m_collectionRunner(executor, clock)
+{
+    if (m_configuration.logURL)
+        m_logWriter = std::make_unique<ScriptExecutionLogWriter>(m_configuration.logURL->toLocalFile());
+}
+
+void ScriptRunnerService::cancel(const QUuid& requestID)
+{
+    const auto run = m_runs.constFind(requestID);
+    if (run == m_runs.constEnd())
+        return;
+    // The token stops the executor's run; it ends cancelled after the helper's grace period.
+    run->cancel();
+}
+
+QCoro::Task<ScriptExecutionResult> ScriptRunnerService::run(
+    QUrl scriptURL, double timeout, ProgressHandler progress)
+{
+    const QDateTime startedAt = m_clock.now();
+    ScriptExecutionResult result;
+    const auto request = ScriptExecutionRequest::makeForScriptURL(scriptURL);
+    if (!request) {
+        result = ScriptExecutionResult::makeFailure(QUuid::createUuid(), ScriptExecutionStatus::failed,
+            QStringLiteral("The script could not be prepared. ") + request.error().description, startedAt,
+            m_clock.now());
+    } else {
+        const QUuid requestID = request->requestID;
+        CancellationToken cancellation;
+        m_runs.insert(requestID, cancellation);
+        auto execution = m_executor.execute(*request, timeout, std::move(progress), cancellation);
+        const Result<ScriptExecutionResult, ScriptExecutorError> outcome = co_await execution;
+        m_runs.remove(requestID);
+        result = outcome ? *outcome
+                         : ScriptExecutionResult::makeFailure(requestID, outcome.error().resultStatus(),
+                             outcome.error().description(), startedAt, m_clock.now());
+    }
+    appendLogEntry(ScriptDescriptor(scriptURL), result);
+    co_return result;
+}
+
+void ScriptRunnerService::appendLogEntry(
+    const ScriptDescriptor& descriptor, const ScriptExecutionResult& result)
+{
+    if (!m_logWriter)
+        return;
+    // A log that cannot be written does not change the run.
+    (void)m_logWriter->append(
+        ScriptExecutionLogEntry::make(m_configuration.host, m_configuration.environment, descriptor, result));
+}
+
+} // namespace lumarel::vantrel

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "vantrel/CancellationToken.h"
+#include "vantrel/ScriptCollectionRunner.h"
+#include "vantrel/ScriptExecutionLogWriter.h"
+#include "vantrel/ScriptRequestExecutor.h"
+#include "vantrel/ScriptRunnerHostConfiguration.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QUrl>
+#include <QUuid>
+
+#include <memory>
+
+namespace lumarel::vantrel {
+
+// The package's entry: runs one script file through the executor, turns every outcome into a result,
+// and appends one log line per run. Runs may overlap; each is known by its request id, which is what
+// its progress snapshots carry and what cancel names.
+class ScriptRunnerService
+{
+public:
+    using ProgressHandler = ScriptRequestExecutor::ProgressHandler;
+
+    ScriptRunnerService(
+        ScriptRunnerHostConfiguration configuration, ScriptRequestExecutor& executor, Clock& clock);
+    ScriptRunnerService(const ScriptRunnerService&) = delete;
+    ScriptRunnerService& operator=(const ScriptRunnerService&) = delete;
+
+    const ScriptRunnerHostConfiguration& configuration() const { return m_configuration; }
+
+    // Never fails: a run that cannot start, is cancelled or times out is a result too. The log line is
+    // written before the result is returned.
+    QCoro::Task<ScriptExecutionResult> run(QUrl scriptURL, double timeout, ProgressHandler progress);
+
+    // Stops the run of that request; a finished or unknown one is left alone.
+    void cancel(const QUuid& requestID);
+    // The requests of the runs in flight, in no particular order.
+    QList<QUuid> runningRequests() const { return m_runs.keys(); }
+
+    ScriptCollectionRunner& collectionRunner() { return m_collectionRunner; }
+
+private:
+    void appendLogEntry(const ScriptDescriptor& descriptor, const ScriptExecutionResult& result);
+
+    ScriptRunnerHostConfiguration m_configuration;
+    ScriptRequestExecutor& m_executor;
+    Clock& m_clock;
+    ScriptCollectionRunner m_collectionRunner;
+    std::unique_ptr<ScriptExecutionLogWriter> m_logWriter;
+    QHash<QUuid, CancellationToken> m_runs;
+};
+
+} // namespace lumarel::vantrel

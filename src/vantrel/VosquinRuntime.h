@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/Result.h"
+#include "vantrel/ScriptExecutionRequest.h"
+#include "vantrel/ScriptExecutionResult.h"
+#include "vantrel/ScriptProgressSnapshot.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+
+namespace lumarel::vantrel {
+
+// Why the helper was started wrongly: the count of command-line arguments, its own path included.
+struct VosquinInvocationError
+{
+    qsizetype argumentCount = 0;
+    QString description() const;
+};
+
+// The three files of one helper run, as plain paths.
+struct VosquinInvocation
+{
+    QString requestPath;
+    QString resultPath;
+    QString progressPath;
+
+    // Exactly the executable's path and three file paths.
+    static Result<VosquinInvocation, VosquinInvocationError> fromArguments(const QStringList& arguments);
+    bool operator==(const VosquinInvocation&) const = default;
+};
+
+// Runs one script inside the helper on the calling thread; the scripting engine supplies it.
+class InProcessScriptRunner
+{
+public:
+    using ProgressHandler = std::function<void(const ScriptProgressSnapshot&)>;
+    virtual ~InProcessScriptRunner() = default;
+    // A script that cannot be loaded, compiled or run gives a result with the error's details.
+    virtual ScriptExecutionResult execute(const QUrl& scriptURL, const ScriptExecutionRequest& request,
+        const QDateTime& startedAt, const ProgressHandler& progress)
+        = 0;
+};
+
+// The helper's side of the three-file protocol: one request per process.
+class VosquinRuntime
+{
+public:
+    // The helper's exit status for a wrong command line.
+    static constexpr int invalidArgumentsStatus = 64;
+
+    // Reads the request, runs the script, writes progress and the result. Returns the exit status;
+    // a wrong command line writes nothing.
+    static int run(const QStringList& arguments, InProcessScriptRunner& runner, const Clock& clock);
+    static void processRequest(
+        const VosquinInvocation& invocation, InProcessScriptRunner& runner, const Clock& clock);
+
+    static Result<void> writeResult(const ScriptExecutionResult& result, const QString& path);
+    static Result<void> writeProgress(const ScriptProgressSnapshot& snapshot, const QString& path);
+};
+
+} // namespace lumarel::vantrel

@@ -1,0 +1,195 @@
+// The isolated run of AppleScript source through the built helper, its texts and its progress panel.
+
+#include "applescript/AppleScriptRunnerService.h"
+#include "applescript/AppleScriptSourceNormalization.h"
+
+#include "support/EventLoop.h"
+#include "support/FakeClock.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace lumarel {
+namespace {
+
+using vantrel::ScriptExecutionResult;
+using vantrel::ScriptExecutionStatus;
+using vantrel::ScriptProgressSnapshot;
+
+TEST(AppleScriptSourceNormalizationTest, OnlyQuotesThatDelimitStringsAreStraightened)
+{
+    const struct
+    {
+        QString source;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("  return \u201Chello\u201D\n\n"), QStringLiteral("return \"hello\"")},
+        // Inside a string typed with straight quotes, curly ones are the string's own text.
+        {QStringLiteral("return \"say \u201Chi\u201D\""), QStringLiteral("return \"say \u201Chi\u201D\"")},
+        {QStringLiteral("-- a \u201Cquote\u201D\nreturn 1"),
+            QStringLiteral("-- a \u201Cquote\u201D\nreturn 1")},
+        {QStringLiteral("(* a (* \u201Cnested\u201D *) *) return \u201Cx\u201D"),
+            QStringLiteral("(* a (* \u201Cnested\u201D *) *) return \"x\"")},
+        {QStringLiteral("return \"a\\\"\u201D\" & \u201Cb\u201D"),
+            QStringLiteral("return \"a\\\"\u201D\" & \"b\"")},
+        // Single curly quotes are left alone.
+        {QStringLiteral("return \u2018x\u2019"), QStringLiteral("return \u2018x\u2019")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(normalizedAppleScriptSource(c.source), c.expected) << c.source.toStdString();
+}
+
+TEST(AppleScriptProgressPanelTest, CaptionAndTitle)
+{
+    const struct
+    {
+        qint64 total;
+        qint64 completed;
+        std::optional<QString> additional;
+        QString caption;
+    } cases[] = {
+        {-1, 0, std::nullopt, QStringLiteral("Working…")},
+        {0, 0, std::nullopt, QStringLiteral("Working…")},
+        {10, 3, std::nullopt, QStringLiteral("3 of 10")},
+        {10, 12, std::nullopt, QStringLiteral("12 of 10")},
+        {10, 3, QString(), QString()},
+        {10, 3, QStringLiteral("Copying"), QStringLiteral("Copying")},
+    };
+    for (const auto& c : cases) {
+        ScriptProgressSnapshot snapshot;
+        snapshot.totalSteps = c.total;
+        snapshot.completedSteps = c.completed;
+        snapshot.additionalDescription = c.additional;
+        EXPECT_EQ(LumarelScriptProgressPanelController::detailText(snapshot), c.caption);
+    }
+    EXPECT_EQ(LumarelScriptProgressPanelController::title(QStringLiteral("  \n")),
+        QStringLiteral("AppleScript — Progress…"));
+    EXPECT_EQ(LumarelScriptProgressPanelController::title(QStringLiteral(" Backup ")),
+        QStringLiteral("Backup — Progress…"));
+}
+
+TEST(AppleScriptRunnerServiceTextTest, FailureTextListsWhatTheResultHas)
+{
+    ScriptExecutionResult compile;
+    compile.status = ScriptExecutionStatus::compileError;
+    compile.errorMessage = QStringLiteral("Expected end of line.");
+    compile.errorBriefMessage = QStringLiteral("brief");
+    compile.errorNumber = -2741;
+    compile.errorRange = vantrel::ScriptSourceRange {10, 5};
+    EXPECT_EQ(AppleScriptRunnerService::failureText(compile),
+        QStringLiteral("AppleScript Compile Error\nExpected end of line.\nError number: -2741\nSource range: "
+                       "10\u201315"));
+
+    ScriptExecutionResult brief;
+    brief.status = ScriptExecutionStatus::failed;
+    brief.errorBriefMessage = QStringLiteral("brief");
+    EXPECT_EQ(AppleScriptRunnerService::failureText(brief), QStringLiteral("Failed\nbrief"));
+
+    ScriptExecutionResult bare;
+    bare.status = ScriptExecutionStatus::timedOut;
+    EXPECT_EQ(AppleScriptRunnerService::failureText(bare), QStringLiteral("Timed Out"));
+}
+
+// Parameters live in the coroutine's frame, unlike the captures of a lambda that is gone after the call.
+QCoro::Task<> runInto(AppleScriptRunner& runner, QString source, QString name, std::optional<RunOutcome>& out)
+{
+    out = co_await runner.runIsolated(std::move(source), std::move(name));
+}
+
+class AppleScriptRunnerServiceTest : public ::testing::Test
+{
+protected:
+    AppleScriptRunnerServiceTest()
+    {
+        vantrel::ScriptRunnerHostConfiguration configuration;
+        configuration.logURL
+            = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("ScriptExecutionLog.jsonl")));
+        configuration.host.name = QStringLiteral("Lumarel");
+        QDir().mkpath(temp());
+        m_service = std::make_unique<AppleScriptRunnerService>(m_clock,
+            AppleScriptRunnerService::Places {QStringLiteral(LUMAREL_VOSQUIN), temp()}, configuration);
+    }
+
+    QString temp() const { return m_dir.filePath(QStringLiteral("tmp")); }
+    QStringList scriptsLeft() const
+    {
+        return QDir(temp()).entryList({QStringLiteral("*.applescript")}, QDir::Files);
+    }
+
+    RunOutcome run(const QString& source)
+    {
+        std::optional<RunOutcome> out;
+        auto task = runInto(*m_service, source, QStringLiteral("Test"), out);
+        EXPECT_TRUE(waitUntil([&] { return out.has_value(); }, 60000));
+        return out.value_or(RunOutcome::failure(QStringLiteral("hung")));
+    }
+
+    QTemporaryDir m_dir;
+    FakeClock m_clock;
+    std::unique_ptr<AppleScriptRunnerService> m_service;
+};
+
+TEST_F(AppleScriptRunnerServiceTest, RunsThroughTheHelperAndLeavesNoScriptBehind)
+{
+    const struct
+    {
+        QString source;
+        bool succeeds;
+        QString text;
+    } cases[] = {
+        {QStringLiteral("return \u201Chi\u201D & 1"), true, QStringLiteral("\"hi1\"")},
+        {QStringLiteral("on idle\nend idle"), true, QString()},
+        {QStringLiteral(" \n\t"), false, QStringLiteral("AppleScript source is empty.")},
+        {QStringLiteral("return ("), false, QStringLiteral("AppleScript Compile Error\n")},
+        {QStringLiteral("error \"boom\" number 7"), false, QStringLiteral("Failed\nboom\nError number: 7")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        const RunOutcome outcome = run(c.source);
+        EXPECT_EQ(outcome.succeeded(), c.succeeds);
+        if (c.succeeds)
+            EXPECT_EQ(outcome.output, c.text);
+        else
+            EXPECT_TRUE(outcome.errorDescription.startsWith(c.text))
+                << outcome.errorDescription.toStdString();
+        EXPECT_TRUE(scriptsLeft().isEmpty());
+    }
+}
+
+TEST_F(AppleScriptRunnerServiceTest, ThePanelShowsProgressAndItsCancelStopsTheRun)
+{
+    std::optional<RunOutcome> out;
+    auto task = runInto(*m_service,
+        QStringLiteral("set progress total steps to 4\nset progress completed steps to 1\ndelay 600"),
+        QStringLiteral("Slow"), out);
+    // The panel appears with the first report the runner reads, and follows the later ones.
+    auto showsCaption = [this](const QString& caption) {
+        QWidget* panel = m_service->progressPanel().panel();
+        if (!panel || !panel->isVisible())
+            return false;
+        const QList<QLabel*> labels = panel->findChildren<QLabel*>();
+        return std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == caption; });
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        m_clock.advance(0.05);
+        return showsCaption(QStringLiteral("1 of 4"));
+    }));
+    QWidget* panel = m_service->progressPanel().panel();
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Slow — Progress…"));
+    QPushButton* cancel = panel->findChild<QPushButton*>();
+    ASSERT_TRUE(cancel);
+    cancel->click();
+    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }, 60000));
+    EXPECT_FALSE(out->succeeded());
+    EXPECT_TRUE(
+        out->errorDescription.startsWith(QStringLiteral("Cancelled\nScript execution was cancelled.")));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(scriptsLeft().isEmpty());
+}
+
+} // namespace
+} // namespace lumarel

@@ -1,0 +1,346 @@
+// The helper-process runner and the runner service over a fake helper (tests/vantrel/data).
+
+#include "FakeScriptRequestExecutor.h"
+#include "VantrelTestSupport.h"
+
+#include "support/EventLoop.h"
+#include "support/FakeClock.h"
+#include "vantrel/RequestDirectory.h"
+#include "vantrel/ScriptHelperProcessRunner.h"
+#include "vantrel/ScriptRunnerService.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace lumarel::vantrel::test {
+namespace {
+
+using Outcome = Result<ScriptExecutionResult, ScriptExecutorError>;
+
+const QString fakeHelper = QStringLiteral(LUMAREL_TEST_DATA "/fake_vosquin.sh");
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+class HelperRunnerTest : public ::testing::Test
+{
+protected:
+    QString root() const { return m_dir.filePath(QStringLiteral("requests")); }
+
+    // A script whose first line tells the fake helper what to do, in a folder of its own.
+    ScriptExecutionRequest requestFor(const char* mode)
+    {
+        const QString folder
+            = makeFolder(m_dir.path(), QString::fromLatin1(mode) + QString::number(m_scripts++));
+        const QString script
+            = writeFile(folder, QStringLiteral("script.applescript"), QByteArray(mode) + '\n');
+        return {QUuid::createUuid(), QUrl::fromLocalFile(script), std::nullopt};
+    }
+    static QString beside(const ScriptExecutionRequest& request, const char* name)
+    {
+        return QFileInfo(request.scriptURL.toLocalFile()).dir().filePath(QString::fromLatin1(name));
+    }
+    static qint64 pidIn(const QString& path) { return readAll(path).trimmed().toLongLong(); }
+
+    bool requestFoldersLeft() const
+    {
+        return !QDir(root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty();
+    }
+
+    QTemporaryDir m_dir;
+    FakeClock m_clock;
+    ScriptHelperProcessRunner m_runner {fakeHelper, root(), m_clock};
+    int m_scripts = 0;
+};
+
+TEST_F(HelperRunnerTest, WhatTheHelperLeavesBehindBecomesTheOutcome)
+{
+    struct Case
+    {
+        const char* mode;
+        std::optional<ScriptExecutorError::Kind> error;
+        int exitStatus;
+    };
+    const Case cases[] = {
+        {"complete", std::nullopt, 0},
+        {"no-result", ScriptExecutorError::Kind::exitedWithoutResult, 3},
+        {"garbage", ScriptExecutorError::Kind::exitedWithoutResult, 0},
+        // A result under another request's id is not this request's result.
+        {"wrong-id", ScriptExecutorError::Kind::other, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const ScriptExecutionRequest request = requestFor(c.mode);
+        std::optional<Outcome> out;
+        auto task = captureResult(m_runner.execute(request, 30, {}, {}), out);
+        ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+        if (!c.error) {
+            ASSERT_TRUE(out->ok());
+            EXPECT_EQ((*out)->requestID, request.requestID);
+            EXPECT_EQ((*out)->sourceResultDescription, QStringLiteral("done"));
+        } else {
+            ASSERT_FALSE(out->ok());
+            EXPECT_EQ(out->error().kind, *c.error);
+            if (c.error == ScriptExecutorError::Kind::exitedWithoutResult) {
+                EXPECT_EQ(out->error().exitStatus, c.exitStatus);
+                EXPECT_EQ(out->error().description(),
+                    QStringLiteral("Vosquin exited without a result (status %1).").arg(c.exitStatus));
+            }
+        }
+        EXPECT_FALSE(requestFoldersLeft());
+        EXPECT_TRUE(m_runner.runningRequests().isEmpty());
+    }
+}
+
+TEST_F(HelperRunnerTest, AMissingHelperCreatesNothing)
+{
+    ScriptHelperProcessRunner runner(m_dir.filePath(QStringLiteral("nowhere/Vosquin")), root(), m_clock);
+    std::optional<Outcome> out;
+    auto task = captureResult(runner.execute(requestFor("complete"), 30, {}, {}), out);
+    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+    ASSERT_FALSE(out->ok());
+    EXPECT_EQ(out->error().kind, ScriptExecutorError::Kind::helperMissing);
+    EXPECT_FALSE(QFileInfo::exists(root()));
+}
+
+TEST_F(HelperRunnerTest, RequestFoldersArePrivateToTheUser)
+{
+    const ScriptExecutionRequest request = requestFor("trap-term");
+    std::optional<Outcome> out;
+    CancellationToken cancellation;
+    auto task = captureResult(m_runner.execute(request, 30, {}, cancellation), out);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(beside(request, "ready")); }));
+    for (const QString& folder : {root(), m_runner.requestDirectory(request.requestID)}) {
+        struct stat info
+        { };
+        ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder.toStdString();
+    }
+    cancellation.cancel();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(beside(request, "term")); }));
+    m_clock.advance(1.0);
+    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+}
+
+// The fake helper traps SIGTERM and goes on, so only SIGKILL after the grace period ends it.
+TEST_F(HelperRunnerTest, StoppingKeepsTheGracePeriodOnBothPaths)
+{
+    for (const bool byTimeout : {true, false}) {
+        SCOPED_TRACE(byTimeout ? "timeout" : "cancel");
+        const ScriptExecutionRequest request = requestFor("trap-term");
+        std::optional<Outcome> out;
+        auto task = captureResult(m_runner.execute(request, 5, {}, {}), out);
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(beside(request, "ready")); }));
+        const qint64 helper = pidIn(beside(request, "helper.pid"));
+        if (byTimeout)
+            m_clock.advance(5);
+        else
+            m_runner.cancel(request.requestID);
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(beside(request, "term")); }));
+        EXPECT_FALSE(out.has_value());
+        EXPECT_TRUE(processAlive(helper));
+        m_clock.advance(1.0);
+        ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+        ASSERT_FALSE(out->ok());
+        EXPECT_EQ(out->error().kind,
+            byTimeout ? ScriptExecutorError::Kind::timedOut : ScriptExecutorError::Kind::cancelled);
+        EXPECT_TRUE(waitUntil([&] { return !processAlive(helper); }));
+        EXPECT_FALSE(requestFoldersLeft());
+    }
+}
+
+TEST_F(HelperRunnerTest, ATimeoutOfZeroEndsTheHelperAtOnce)
+{
+    const ScriptExecutionRequest request = requestFor("sleep");
+    std::optional<Outcome> out;
+    auto task = captureResult(m_runner.execute(request, 0, {}, {}), out);
+    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+    ASSERT_FALSE(out->ok());
+    EXPECT_EQ(out->error().kind, ScriptExecutorError::Kind::timedOut);
+}
+
+TEST_F(HelperRunnerTest, WhatTheHelperStartedEndsWithIt)
+{
+    const ScriptExecutionRequest request = requestFor("fork-child");
+    std::optional<Outcome> out;
+    auto task = captureResult(m_runner.execute(request, 5, {}, {}), out);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(beside(request, "child.pid")); }));
+    const qint64 child = pidIn(beside(request, "child.pid"));
+    ASSERT_TRUE(processAlive(child));
+    m_clock.advance(5);
+    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+    EXPECT_EQ(out->error().kind, ScriptExecutorError::Kind::timedOut);
+    // The child ignores SIGTERM; it goes with its group once the helper has quit.
+    EXPECT_TRUE(waitUntil([&] { return !processAlive(child); }));
+}
+
+TEST_F(HelperRunnerTest, CancelStopsOnlyTheNamedRun)
+{
+    const ScriptExecutionRequest first = requestFor("sleep");
+    const ScriptExecutionRequest second = requestFor("sleep");
+    std::optional<Outcome> firstOut;
+    std::optional<Outcome> secondOut;
+    auto firstTask = captureResult(m_runner.execute(first, 30, {}, {}), firstOut);
+    auto secondTask = captureResult(m_runner.execute(second, 30, {}, {}), secondOut);
+    ASSERT_TRUE(waitUntil([&] {
+        return QFileInfo::exists(beside(first, "helper.pid"))
+            && QFileInfo::exists(beside(second, "helper.pid"));
+    }));
+    m_runner.cancel(first.requestID);
+    ASSERT_TRUE(waitUntil([&] { return firstOut.has_value(); }));
+    EXPECT_EQ(firstOut->error().kind, ScriptExecutorError::Kind::cancelled);
+    EXPECT_FALSE(secondOut.has_value());
+    EXPECT_TRUE(processAlive(pidIn(beside(second, "helper.pid"))));
+    EXPECT_EQ(m_runner.runningRequests(), QList<QUuid> {second.requestID});
+    m_runner.cancel(second.requestID);
+    ASSERT_TRUE(waitUntil([&] { return secondOut.has_value(); }));
+    EXPECT_EQ(secondOut->error().kind, ScriptExecutorError::Kind::cancelled);
+}
+
+TEST_F(HelperRunnerTest, ProgressIsDeliveredWhenItsTimeChanges)
+{
+    const ScriptExecutionRequest request = requestFor("progress");
+    QList<ScriptProgressSnapshot> delivered;
+    std::optional<Outcome> out;
+    auto task = captureResult(
+        m_runner.execute(request, 30, [&](const ScriptProgressSnapshot& s) { delivered.append(s); }, {}),
+        out);
+    // Each poll reads the file as the helper left it at that moment.
+    auto step = [&](const char* written, const char* next) {
+        EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(beside(request, written)); }));
+        m_clock.advance(0.05);
+        writeFile(QFileInfo(beside(request, next)).path(), QString::fromLatin1(next));
+    };
+    step("p1", "go2");
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered[0].completedSteps, 1);
+    EXPECT_EQ(delivered[0].requestID, request.requestID);
+    // Same time, other counts: not a new snapshot.
+    step("p2", "go3");
+    EXPECT_EQ(delivered.size(), 1);
+    step("p3", "finish");
+    ASSERT_EQ(delivered.size(), 2);
+    EXPECT_EQ(delivered[1].completedSteps, 3);
+    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+    EXPECT_TRUE(out->ok());
+}
+
+TEST(RequestDirectoryTest, RemovalNeverFollowsLinks)
+{
+    QTemporaryDir dir;
+    const QString outside = makeFolder(dir.path(), QStringLiteral("outside"));
+    const QString keep = writeFile(outside, QStringLiteral("keep.txt"), "keep");
+    const QString folder = makeFolder(dir.path(), QStringLiteral("request"));
+    writeFile(folder, QStringLiteral("result.json"), "{}");
+    QFile::link(outside, folder + QStringLiteral("/linked"));
+    makeFolder(folder, QStringLiteral("sub/deeper"));
+    RequestDirectory::removeTree(folder);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(QFileInfo::exists(keep));
+
+    // A request folder swapped for a link: the link's target is left alone.
+    const QString swapped = dir.filePath(QStringLiteral("swapped"));
+    QFile::link(outside, swapped);
+    RequestDirectory::removeTree(swapped);
+    EXPECT_TRUE(QFileInfo::exists(keep));
+}
+
+class RunnerServiceTest : public HelperRunnerTest
+{
+protected:
+    ScriptRunnerHostConfiguration configuration()
+    {
+        ScriptRunnerHostConfiguration c;
+        c.logURL = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("log/ScriptExecutionLog.jsonl")));
+        c.host.name = QStringLiteral("Lumarel");
+        c.environment.isolation = QStringLiteral("Vosquin (one process per request)");
+        return c;
+    }
+    QList<QByteArray> logLines() const
+    {
+        QList<QByteArray> lines
+            = readAll(m_dir.filePath(QStringLiteral("log/ScriptExecutionLog.jsonl"))).split('\n');
+        lines.removeAll(QByteArray());
+        return lines;
+    }
+    QUrl scriptFor(const char* mode) { return requestFor(mode).scriptURL; }
+
+    ScriptRunnerService m_service {configuration(), m_runner, m_clock};
+};
+
+TEST_F(RunnerServiceTest, EveryOutcomeIsAResultAndALogLine)
+{
+    struct Case
+    {
+        const char* mode;
+        ScriptExecutionStatus status;
+        QString message;
+    };
+    const Case cases[] = {
+        {"complete", ScriptExecutionStatus::completed, {}},
+        {"no-result", ScriptExecutionStatus::failed,
+            QStringLiteral("Vosquin exited without a result (status 3).")},
+        {"wrong-id", ScriptExecutionStatus::failed,
+            QStringLiteral("Vosquin returned the result of another request.")},
+    };
+    int expectedLines = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::optional<ScriptExecutionResult> out;
+        auto task = captureResult(m_service.run(scriptFor(c.mode), 30, {}), out);
+        ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+        EXPECT_EQ(out->status, c.status);
+        if (!c.message.isEmpty())
+            EXPECT_EQ(out->errorMessage, c.message);
+        ASSERT_EQ(logLines().size(), ++expectedLines);
+        EXPECT_TRUE(logLines().last().contains(uuidText(out->requestID).toUtf8()));
+    }
+}
+
+TEST_F(RunnerServiceTest, AScriptThatCannotBePreparedStartsNoHelper)
+{
+    std::optional<ScriptExecutionResult> out;
+    auto task = captureResult(
+        m_service.run(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("missing.applescript"))), 30, {}),
+        out);
+    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+    EXPECT_EQ(out->status, ScriptExecutionStatus::failed);
+    EXPECT_TRUE(out->errorMessage->startsWith(QStringLiteral("The script could not be prepared. ")));
+    EXPECT_FALSE(QFileInfo::exists(root()));
+    EXPECT_EQ(logLines().size(), 1);
+}
+
+TEST_F(RunnerServiceTest, CancelNamesTheRunAndTheTimeoutHasItsOwnStatus)
+{
+    QUuid firstID;
+    std::optional<ScriptExecutionResult> first;
+    std::optional<ScriptExecutionResult> second;
+    // The request id reaches the caller with the first snapshot; here it is read from the runner.
+    auto firstTask = captureResult(m_service.run(scriptFor("sleep"), 30, {}), first);
+    ASSERT_EQ(m_service.runningRequests().size(), 1);
+    firstID = m_service.runningRequests().constFirst();
+    auto secondTask = captureResult(m_service.run(scriptFor("sleep"), 10, {}), second);
+    m_service.cancel(firstID);
+    ASSERT_TRUE(waitUntil([&] { return first.has_value(); }));
+    EXPECT_EQ(first->status, ScriptExecutionStatus::cancelled);
+    EXPECT_EQ(first->requestID, firstID);
+    EXPECT_EQ(first->errorMessage, QStringLiteral("Script execution was cancelled."));
+    EXPECT_FALSE(second.has_value());
+    m_clock.advance(10);
+    ASSERT_TRUE(waitUntil([&] { return second.has_value(); }));
+    EXPECT_EQ(second->status, ScriptExecutionStatus::timedOut);
+    EXPECT_EQ(
+        second->errorMessage, QStringLiteral("The script exceeded the selected timeout and was terminated."));
+    EXPECT_EQ(logLines().size(), 2);
+    EXPECT_FALSE(requestFoldersLeft());
+}
+
+} // namespace
+} // namespace lumarel::vantrel::test
