@@ -4,6 +4,7 @@
 #include "osa/Value.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,13 @@ struct CommandCall
     double timeoutSeconds = 120; // `with timeout of N seconds`
 };
 
+// Words of an application's dictionary that the language reads specially, lower-case.
+struct ApplicationTerms
+{
+    QStringList multiWord; // "mini dock", "app version": read as one word
+    QStringList elementClasses; // "mini dock", "folders": `folder "x"` is an element, never a command
+};
+
 // One scriptable application as `tell application "X"` reaches it. Adapters throw ScriptException with
 // AppleScript's numbers (-1728 for a missing object, -1708 for an unknown command, -1712 for a timeout).
 class ApplicationAdapter
@@ -36,6 +44,12 @@ public:
     virtual void set(const ObjectSpecifier& specifier, const Value& value) = 0;
     // A command; an empty optional when the command returns nothing.
     virtual std::optional<Value> command(const ObjectSpecifier& target, const CommandCall& call) = 0;
+    // The application's own words, asked when a script that tells it is compiled.
+    virtual ApplicationTerms terms() { return {}; }
+    // Whether commands get object references as written (`exists mini dock "x"`) instead of their values.
+    virtual bool takesReferences() const { return false; }
+    // The script's current `with timeout`, set before each request.
+    virtual void setReplyTimeout(double seconds) { Q_UNUSED(seconds); }
 };
 
 // The applications that scripts can address; any number of registries may exist.

@@ -36,6 +36,16 @@ QString specifierText(const ObjectSpecifier& spec)
         case ObjectSpecifier::PartKind::EveryElement:
             out += QStringLiteral("every ") + it->name;
             break;
+        case ObjectSpecifier::PartKind::ElementById:
+            out += it->name + QStringLiteral(" id ") + sourceText(it->key);
+            break;
+        case ObjectSpecifier::PartKind::ElementRange:
+            if (it->key.kind() == ValueClass::List && it->key.count() == 2)
+                out += it->name + QLatin1Char(' ') + sourceText(it->key.items()[0]) + QStringLiteral(" thru ")
+                    + sourceText(it->key.items()[1]);
+            else
+                out += it->name + QLatin1Char(' ') + sourceText(it->key);
+            break;
         }
         out += QStringLiteral(" of ");
     }

@@ -184,9 +184,14 @@ std::optional<ScriptError> Script::compile()
     try {
         internal::ParseLimits parseLimits;
         parseLimits.maxDepth = d->limits.maxParseDepth > 0 ? d->limits.maxParseDepth : 200;
+        const ApplicationRegistry* applications = d->environment.applications;
+        parseLimits.applicationTerms = [applications](const QString& nameOrId, bool byId) {
+            const std::shared_ptr<ApplicationAdapter> adapter
+                = byId ? applications->byId(nameOrId) : applications->byName(nameOrId);
+            return adapter ? adapter->terms() : ApplicationTerms();
+        };
         internal::Program program = internal::parseProgram(d->source, parseLimits);
         internal::CompileServices services;
-        const ApplicationRegistry* applications = d->environment.applications;
         services.applicationExists = [applications](const QString& name, bool byId) {
             return byId ? applications->byId(name) != nullptr : applications->byName(name) != nullptr;
         };

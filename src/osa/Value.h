@@ -105,7 +105,9 @@ struct ObjectSpecifier
         Property,
         ElementByIndex,
         ElementByName,
-        EveryElement
+        EveryElement,
+        ElementById, // `mini dock id "…"`
+        ElementRange // key: a list of the first and the last index
     };
     struct Part
     {

@@ -133,6 +133,7 @@ protected:
         const std::optional<QString> address = startOwnSessionBus(m_daemon, limitMs);
         ASSERT_TRUE(address) << "the session bus did not start";
         m_busStarted = true;
+        busAddress = *address;
         QDBusConnection server = QDBusConnection::connectToBus(*address, serverName);
         ASSERT_TRUE(server.isConnected());
         scriptingBus = std::make_unique<ScriptingBus>(server);
@@ -243,6 +244,7 @@ protected:
     std::unique_ptr<ScriptingService> service;
     std::unique_ptr<ScriptingBus> scriptingBus;
     QDBusConnection client {QString()};
+    QString busAddress;
     QProcess m_daemon;
     bool m_busStarted = false;
 };

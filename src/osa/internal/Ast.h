@@ -123,7 +123,8 @@ enum class ElementForm : int
     Every,
     Middle,
     Some,
-    Name
+    Name,
+    Id // an application's element by its unique id
 };
 
 enum class VariableScope : std::uint8_t

@@ -243,6 +243,7 @@ private:
     Value count(const Node& n);
     Value tellTarget() const { return m_tellStack.empty() ? Value::script() : m_tellStack.back(); }
     std::shared_ptr<ApplicationAdapter> adapterFor(const ObjectSpecifier& spec, const SourceRange& range);
+    Value commandDirectParameter(const Node& n);
     Value referenceWith(const Value& base, ObjectSpecifier::Part part) const;
     void checkSize(qsizetype size, const SourceRange& range) const
     {
@@ -829,7 +830,7 @@ Value Interpreter::eval(const Node& n)
     case Op::Command: {
         std::optional<Value> direct;
         if (!n.kids.empty())
-            direct = evalValue(*n.kids[0]);
+            direct = commandDirectParameter(*n.kids[0]);
         return sendCommand(n.name, direct, n);
     }
     case Op::Unary: {
@@ -1585,6 +1586,7 @@ std::shared_ptr<ApplicationAdapter> Interpreter::adapterFor(
                 : QStringLiteral("application id ") + quotedText(spec.applicationId),
             range));
     }
+    adapter->setReplyTimeout(m_timeout);
     return adapter;
 }
 
@@ -1628,6 +1630,17 @@ ObjectSpecifier::Part Interpreter::elementPart(const Node& n)
         part.kind = ObjectSpecifier::PartKind::ElementByName;
         part.key = evalValue(*n.kids[1]);
         break;
+    case ElementForm::Id:
+        part.kind = ObjectSpecifier::PartKind::ElementById;
+        part.key = evalValue(*n.kids[1]);
+        break;
+    case ElementForm::Range:
+        if (n.kids.size() > 2) {
+            part.kind = ObjectSpecifier::PartKind::ElementRange;
+            part.key = Value::list({evalValue(*n.kids[1]), evalValue(*n.kids[2])});
+            break;
+        }
+        [[fallthrough]];
     default:
         part.kind = ObjectSpecifier::PartKind::ElementByIndex;
         part.key = n.kids.size() > 1 ? evalValue(*n.kids[1]) : Value::integer(1);
@@ -1719,6 +1732,8 @@ Value Interpreter::elementOf(const Value& container, const Node& n)
     }
     case ElementForm::Name:
         fail(cantGetError(describe(sourceText(evalValue(*n.kids[1]))), n.range));
+    case ElementForm::Id:
+        fail(cantGetError(describe(QStringLiteral("id ") + sourceText(evalValue(*n.kids[1]))), n.range));
     case ElementForm::Index: {
         const std::int64_t index = asInteger(evalValue(*n.kids[1]), n.kids[1]->range);
         const std::int64_t i = index < 0 ? size + index : index - 1;
@@ -1847,6 +1862,21 @@ Value Interpreter::count(const Node& n)
     default:
         return Value::integer(1);
     }
+}
+
+Value Interpreter::commandDirectParameter(const Node& n)
+{
+    // Applications that resolve objects themselves get `dock item "x"` as written, not its value.
+    if (n.op == Op::Element || n.op == Op::Property || n.op == Op::Term) {
+        const Value target = tellTarget();
+        if (target.kind() == ValueClass::Reference) {
+            auto adapter
+                = m_services.applications ? m_services.applications->find(*target.specifier()) : nullptr;
+            if (adapter && adapter->takesReferences())
+                return evalContainer(&n);
+        }
+    }
+    return evalValue(n);
 }
 
 Value Interpreter::sendCommand(const QString& name, std::optional<Value> direct, const Node& n)

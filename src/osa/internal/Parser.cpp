@@ -111,9 +111,10 @@ const QSet<QString>& classNames()
 class Parser
 {
 public:
-    Parser(std::vector<Token> tokens, const ParseLimits& limits)
+    Parser(std::vector<Token> tokens, const ParseLimits& limits, QSet<QString> elementClasses)
         : m_t(std::move(tokens))
         , m_limits(limits)
+        , m_elementClasses(std::move(elementClasses))
     { }
 
     Program run();
@@ -297,6 +298,7 @@ private:
     ParseLimits m_limits;
     int m_depth = 0;
     int m_tellApplication = 0;
+    QSet<QString> m_elementClasses; // of the applications the script tells
     Program m_program;
     bool m_sawExplicitRun = false;
 };
@@ -658,7 +660,8 @@ NodePtr Parser::parseStatement()
     }
     // Inside an application's tell block, `word expression` is a command with a direct parameter.
     if (m_tellApplication > 0 && cur().kind == TokenKind::Word && !reservedWords().contains(cur().text)
-        && !classNames().contains(cur().text) && startsExpression(1) && !additionHere()) {
+        && !classNames().contains(cur().text) && !m_elementClasses.contains(cur().text) && startsExpression(1)
+        && !additionHere()) {
         auto n = std::make_unique<Node>();
         n->op = Op::Command;
         n->name = take().text;
@@ -1933,6 +1936,23 @@ NodePtr Parser::parseWord(bool allowOf)
     if (m_tellApplication > 0 && (cur().kind == TokenKind::Integer || cur().kind == TokenKind::String)) {
         return parseElement(ElementClass::Other, w, 0, false, false, start, allowOf);
     }
+    // … and `mini dock id "…"` one by its unique id.
+    if (m_tellApplication > 0 && isWord("id") && startsExpression(1) && !isWord("of", 1)) {
+        take();
+        auto n = std::make_unique<Node>();
+        n->op = Op::Element;
+        n->aux = int(ElementClass::Other);
+        n->sub = int(ElementForm::Id);
+        n->name = w;
+        n->kids.push_back(nullptr);
+        n->kids.push_back(parseIndex());
+        if (allowOf && (isWord("of") || isWord("in"))) {
+            take();
+            n->kids[0] = parseContainer();
+        }
+        finish(*n, start);
+        return n;
+    }
     auto n = node(Op::Variable, start);
     n->name = w;
     n->sub = m_tellApplication > 0 ? 1 : 0;
@@ -1941,9 +1961,82 @@ NodePtr Parser::parseWord(bool allowOf)
 
 } // namespace
 
+// Joins the words of the named applications' terms into single words, longest term first; gives
+// their element classes.
+QSet<QString> joinApplicationTerms(std::vector<Token>& tokens, const ParseLimits& limits)
+{
+    QSet<QString> elementClasses;
+    if (!limits.applicationTerms)
+        return elementClasses;
+    std::vector<QStringList> terms;
+    QStringList asked;
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i].kind != TokenKind::Word || tokens[i].text != QLatin1String("application"))
+            continue;
+        const bool byId = tokens[i + 1].kind == TokenKind::Word && tokens[i + 1].text == QLatin1String("id")
+            && i + 2 < tokens.size();
+        const Token& name = tokens[i + (byId ? 2 : 1)];
+        if (name.kind != TokenKind::String)
+            continue;
+        const QString key = (byId ? QStringLiteral("id:") : QStringLiteral("name:")) + name.text.toLower();
+        if (asked.contains(key))
+            continue;
+        asked.append(key);
+        const ApplicationTerms named = limits.applicationTerms(name.text, byId);
+        for (const QString& term : named.multiWord) {
+            const QStringList words = term.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.size() > 1)
+                terms.push_back(words);
+        }
+        for (const QString& cls : named.elementClasses)
+            elementClasses.insert(cls.toLower());
+    }
+    if (terms.empty())
+        return elementClasses;
+    std::stable_sort(terms.begin(), terms.end(),
+        [](const QStringList& a, const QStringList& b) { return a.size() > b.size(); });
+    std::vector<Token> joined;
+    joined.reserve(tokens.size());
+    for (std::size_t i = 0; i < tokens.size();) {
+        const QStringList* match = nullptr;
+        if (tokens[i].kind == TokenKind::Word) {
+            for (const QStringList& words : terms) {
+                if (i + std::size_t(words.size()) > tokens.size())
+                    continue;
+                bool same = true;
+                for (qsizetype w = 0; w < words.size() && same; ++w) {
+                    const Token& t = tokens[i + std::size_t(w)];
+                    same = t.kind == TokenKind::Word && t.text == words[w];
+                }
+                if (same) {
+                    match = &words;
+                    break;
+                }
+            }
+        }
+        if (!match) {
+            joined.push_back(std::move(tokens[i]));
+            ++i;
+            continue;
+        }
+        Token term = tokens[i];
+        const std::size_t last = i + std::size_t(match->size()) - 1;
+        term.text = match->join(QLatin1Char(' '));
+        for (std::size_t k = i + 1; k <= last; ++k)
+            term.spelling += QLatin1Char(' ') + tokens[k].spelling;
+        term.range.length = tokens[last].range.end() - term.range.location;
+        joined.push_back(std::move(term));
+        i = last + 1;
+    }
+    tokens = std::move(joined);
+    return elementClasses;
+}
+
 Program parseProgram(const QString& source, const ParseLimits& limits)
 {
-    Parser parser(tokenize(source), limits);
+    std::vector<Token> tokens = tokenize(source);
+    QSet<QString> elementClasses = joinApplicationTerms(tokens, limits);
+    Parser parser(std::move(tokens), limits, std::move(elementClasses));
     return parser.run();
 }
 

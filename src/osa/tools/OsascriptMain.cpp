@@ -1,13 +1,13 @@
 // lumarel-osascript: runs a script given as a file, as -e lines or on standard input, prints its result and
 // reports errors as "[FILE:]start:end: execution error: MESSAGE (NUMBER)".
 
+#include "LumarelAdapter.h"
 #include "ToolServices.h"
 #include "WidgetDialogs.h"
 #include "osa/Rendering.h"
 #include "osa/Script.h"
 
 #include <QApplication>
-
 #include <QFile>
 #include <QStringList>
 
@@ -75,18 +75,24 @@ int main(int argc, char** argv)
         }
     }
 
+    // Dialogs need a display; without one every user interaction fails as it should.
+    // Only the program's name: the script's own arguments are not Qt's options.
+    static int qtArgc = 1;
+    static char* qtArgv[] = {argv[0], nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    const bool withDisplay = displayAvailable();
+    if (withDisplay)
+        app = std::make_unique<QApplication>(qtArgc, qtArgv);
+    else
+        app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+
     ApplicationRegistry applications;
+    // The program itself over its scripting object, ahead of the built-in stand-in.
+    applications.add(makeLumarelAdapter());
     registerStandardAdapters(applications, desktopAdapterServices());
     ScriptEnvironment environment(applications);
-    // Dialogs need a display; without one every user interaction fails as it should.
-    std::unique_ptr<QApplication> gui;
-    if (displayAvailable()) {
-        // Only the program's name: the script's own arguments are not Qt's options.
-        static int guiArgc = 1;
-        static char* guiArgv[] = {argv[0], nullptr};
-        gui = std::make_unique<QApplication>(guiArgc, guiArgv);
+    if (withDisplay)
         environment.dialogs = &showWidgetDialog;
-    }
 
     std::unique_ptr<Script> script;
     QString prefix;

@@ -1,0 +1,172 @@
+#include "scripting/ScriptableObjects.h"
+#include "scripting/ScriptingFixture.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+namespace lumarel {
+
+namespace {
+
+// What a script run by lumarel-osascript printed.
+struct ToolRun
+{
+    int exitCode = -1;
+    QString output; // the result
+    int errorNumber = 0; // of an execution error
+    QString errorMessage;
+};
+
+// Scripts that tell the program, run by the command-line tool against the scripting object on the
+// test's own bus.
+class TellApplicationTest : public ScriptingFixture
+{
+protected:
+    void SetUp() override
+    {
+        ScriptingFixture::SetUp();
+        useSettings(makeSettings({work, home}));
+    }
+
+    ToolRun run(const QString& script)
+    {
+        QProcess tool;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral(LUMAREL_OSASCRIPT), {QStringLiteral("-e"), script});
+        // The server answers on this thread's event loop while the tool waits.
+        EXPECT_TRUE(waitUntil([&] { return tool.state() == QProcess::NotRunning; }, limitMs))
+            << script.toStdString();
+        ToolRun result;
+        result.exitCode = tool.exitCode();
+        result.output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+        const QString errors = QString::fromUtf8(tool.readAllStandardError()).trimmed();
+        static const QRegularExpression executionError(
+            QStringLiteral("execution error: (.*) \\((-?\\d+)\\)$"));
+        if (const QRegularExpressionMatch match = executionError.match(errors); match.hasMatch()) {
+            result.errorMessage = match.captured(1);
+            result.errorNumber = match.captured(2).toInt();
+        } else {
+            result.errorMessage = errors;
+        }
+        return result;
+    }
+
+    // The ids of the Mini-Docks and items, as the program writes them.
+    QString withIDs(QString text) const
+    {
+        text.replace(QStringLiteral("%WORK%"), scriptIDText(work.id));
+        text.replace(QStringLiteral("%HOME%"), scriptIDText(home.id));
+        text.replace(QStringLiteral("%TOOLS%"), scriptIDText(tools.id));
+        text.replace(QStringLiteral("%NOTES%"), scriptIDText(notes.id));
+        return text;
+    }
+
+    const DockItem notes
+        = makeItem(DockItemKind::file, QStringLiteral("Notes"), QStringLiteral("/tmp/notes"));
+    const DockItem tools = makeFolder(QStringLiteral("Tools"), {notes});
+    const LumarelConfig work = makeMiniDock(QStringLiteral("Work"), ScreenEdge::left, {tools});
+    const LumarelConfig home = makeMiniDock(QStringLiteral("Home"), ScreenEdge::right);
+};
+
+struct TellCase
+{
+    const char* script;
+    const char* output; // with %WORK%, %HOME%, %TOOLS%, %NOTES% standing for the ids
+    int errorNumber; // 0: the script succeeds
+    const char* errorMessage;
+};
+
+TEST_F(TellApplicationTest, ScriptsReachTheProgramsObjectsAndCommands)
+{
+    startBus();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const TellCase cases[] = {
+        {"tell application \"Lumarel\" to ping", "Lumarel is responding.", 0, ""},
+        {"tell application id \"com.orlendt.lumarel\" to ping", "Lumarel is responding.", 0, ""},
+        {"tell application \"Lumarel\" to count mini docks", "2", 0, ""},
+        {"tell application \"Lumarel\" to count every dock item of mini dock \"Work\"", "1", 0, ""},
+        {"tell application \"Lumarel\" to name of mini dock 1", "Work", 0, ""},
+        {"tell application \"Lumarel\" to name of last mini dock", "Home", 0, ""},
+        {"tell application \"Lumarel\" to name of every mini dock", "Work, Home", 0, ""},
+        {"tell application \"Lumarel\" to get mini dock \"Home\"",
+            "mini dock id \"%HOME%\" of application \"Lumarel\"", 0, ""},
+        {"tell application \"Lumarel\" to mini docks 1 thru 2",
+            "mini dock id \"%WORK%\" of application \"Lumarel\", mini dock id \"%HOME%\" of application "
+            "\"Lumarel\"",
+            0, ""},
+        // Nested references come back by unique id, inside their containers.
+        {"tell application \"Lumarel\" to dock item \"Notes\" of dock item \"Tools\" of mini dock \"Work\"",
+            "dock item id \"%NOTES%\" of dock item id \"%TOOLS%\" of mini dock id \"%WORK%\" of application "
+            "\"Lumarel\"",
+            0, ""},
+        {"tell application \"Lumarel\"\nset d to mini dock \"Work\"\nname of dock item 1 of d\nend tell",
+            "Tools", 0, ""},
+        {"tell application \"Lumarel\" to name of mini dock id \"%HOME%\"", "Home", 0, ""},
+        {"tell application \"Lumarel\" to exists mini dock \"Work\"", "true", 0, ""},
+        {"tell application \"Lumarel\" to exists mini dock \"Gone\"", "false", 0, ""},
+        {"tell application \"Lumarel\"\nset name of mini dock \"Home\" to \"Desk\"\nname of mini dock 2\nend "
+         "tell",
+            "Desk", 0, ""},
+        // Errors keep the program's numbers and texts, negative and positive.
+        {"tell application \"Lumarel\" to name of mini dock \"Gone\"", "", -1728, nullptr},
+        {"tell application \"Lumarel\" to select mini dock \"Gone\"", "", 1112,
+            "Select mini dock failed because the target mini dock could not be resolved."},
+        {"tell application \"Lumarel\" to frobnicate 3", "", -1708,
+            "Lumarel got an error: «script» doesn’t understand the “frobnicate” message."},
+        {"tell application \"Lumarel\"\ntry\nname of mini dock 9\non error number n\nreturn n\nend try\nend "
+         "tell",
+            "-1728", 0, ""},
+    };
+    for (const TellCase& c : cases) {
+        const QString script = withIDs(QString::fromUtf8(c.script));
+        SCOPED_TRACE(script.toStdString());
+        const ToolRun result = run(script);
+        if (c.errorNumber == 0) {
+            EXPECT_EQ(result.exitCode, 0) << result.errorMessage.toStdString();
+            EXPECT_EQ(result.output, withIDs(QString::fromUtf8(c.output)));
+        } else {
+            EXPECT_NE(result.exitCode, 0);
+            EXPECT_EQ(result.errorNumber, c.errorNumber) << result.errorMessage.toStdString();
+            if (c.errorMessage) {
+                EXPECT_EQ(result.errorMessage, QString::fromUtf8(c.errorMessage));
+            }
+        }
+    }
+    EXPECT_EQ(store->settings().docks.at(1).name, QStringLiteral("Desk"));
+}
+
+TEST_F(TellApplicationTest, AProgramThatIsNotRunningIsReported)
+{
+    startBus();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    ASSERT_TRUE(QDBusConnection(serverName).unregisterService(QStringLiteral("com.orlendt.lumarel")));
+    const ToolRun result = run(QStringLiteral("tell application \"Lumarel\" to ping"));
+    EXPECT_EQ(result.errorNumber, -600);
+    EXPECT_EQ(result.errorMessage, QStringLiteral("Application isn’t running."));
+}
+
+TEST_F(TellApplicationTest, ARequestThatOutlastsItsTimeoutFailsAndTheScriptGoesOn)
+{
+    startBus();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    // An open alert holds every request back.
+    host.modal = true;
+    const ToolRun result
+        = run(QStringLiteral("tell application \"Lumarel\"\nwith timeout of 1 second\ntry\nping\n"
+                             "on error m number n\nreturn {n, m}\nend try\nend timeout\nend tell"));
+    EXPECT_EQ(result.exitCode, 0) << result.errorMessage.toStdString();
+    EXPECT_EQ(result.output, QStringLiteral("-1712, AppleEvent timed out."));
+}
+
+} // namespace
+
+} // namespace lumarel
