@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <utility>
+
 namespace lumarel {
 
 namespace {
@@ -54,6 +56,7 @@ AppDelegate::AppDelegate(SettingsStore& store, Environment environment, QObject*
 
 AppDelegate::~AppDelegate()
 {
+    stopSystemDockDetection();
     if (currentDelegate() == this)
         currentDelegate() = nullptr;
 }
@@ -211,7 +214,7 @@ void AppDelegate::configure(SettingsStore& store)
 
 void AppDelegate::applicationWillTerminate()
 {
-    m_systemDockDetectionTimer.stop();
+    stopSystemDockDetection();
     if (m_settingsStore) {
         // A change still waiting for the save delay would otherwise be lost with the process.
         m_settingsStore->flush();
@@ -379,7 +382,34 @@ ShortcutURLHandler::Outcome AppDelegate::hideMiniDocks()
 void AppDelegate::startSystemDockDetection()
 {
     detectSystemDockEdge();
+    SystemDockPreferences* preferences = m_environment.systemDockPreferences;
+    const auto changed = [this] {
+        // A burst of window events asks once, on its own turn of the event loop.
+        if (std::exchange(m_systemDockDetectionQueued, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            m_systemDockDetectionQueued = false;
+            detectSystemDockEdge();
+        });
+    };
+    if (!m_followingSystemDockChanges && preferences && preferences->watchChanges(changed)) {
+        m_followingSystemDockChanges = true;
+        SystemLog::log(QStringLiteral("Lumarel follows the desktop's dock through window events"));
+        return;
+    }
+    if (m_followingSystemDockChanges)
+        return;
+    SystemLog::log(QStringLiteral("Lumarel looks for the desktop's dock every %1 s: the desktop does not "
+                                  "report its changes")
+                       .arg(systemDockDetectionIntervalMs / 1000));
     m_systemDockDetectionTimer.start();
+}
+
+void AppDelegate::stopSystemDockDetection()
+{
+    m_systemDockDetectionTimer.stop();
+    if (std::exchange(m_followingSystemDockChanges, false))
+        m_environment.systemDockPreferences->watchChanges(nullptr);
 }
 
 void AppDelegate::detectSystemDockEdge()

@@ -146,13 +146,19 @@ public:
     SettingsWindowPresenter* settingsWindowController() const { return m_settingsWindowController.get(); }
     Updater* updaterController() const { return m_updaterController.get(); }
     ShortcutURLHandler& shortcutURLHandler() const { return *m_shortcutURLHandler; }
-    bool isSystemDockDetectionRunning() const { return m_systemDockDetectionTimer.isActive(); }
+    bool isSystemDockDetectionRunning() const
+    {
+        return m_systemDockDetectionTimer.isActive() || m_followingSystemDockChanges;
+    }
+    // Whether the dock edge is looked at every few seconds because the desktop cannot report changes.
+    bool isSystemDockDetectionPolling() const { return m_systemDockDetectionTimer.isActive(); }
 
 private:
     AlertPresenter& alerts() const;
     void showImportFailed(const QString& path, const QString& informativeText);
     void finishImport(const QString& path, SettingsStore::ImportContent content);
     void activate();
+    void stopSystemDockDetection();
 
     Environment m_environment;
     std::unique_ptr<Updater> m_updaterController;
@@ -165,6 +171,8 @@ private:
     QList<QMetaObject::Connection> m_cancellables;
     QList<QMetaObject::Connection> m_urlHandlers;
     QTimer m_systemDockDetectionTimer;
+    bool m_followingSystemDockChanges = false;
+    bool m_systemDockDetectionQueued = false;
     std::unique_ptr<ShortcutURLHandler> m_shortcutURLHandler;
 };
 

@@ -26,7 +26,8 @@ namespace lumarel {
 
 namespace {
 
-// A dock orientation set by the test, whose every read is logged.
+// A dock orientation set by the test, whose every read is logged. With `reportsChanges` it tells its
+// watcher when the test calls `changed`, as a desktop that sends events does.
 class LoggingDockPreferences final : public SystemDockPreferences
 {
 public:
@@ -35,7 +36,14 @@ public:
     { }
     void synchronize() override { m_log->append(QStringLiteral("detectSystemDockEdge")); }
     QVariant orientation() const override { return value; }
+    bool watchChanges(std::function<void()> listener) override
+    {
+        changed = reportsChanges ? std::move(listener) : nullptr;
+        return reportsChanges;
+    }
     QVariant value;
+    bool reportsChanges = false;
+    std::function<void()> changed;
 
 private:
     QStringList* m_log;
@@ -291,12 +299,41 @@ TEST_F(AppDelegateTest, UnusableOrUnchangedDockEdgeChangesNothing)
 TEST_F(AppDelegateTest, DetectionTimerFollowsTheDock)
 {
     launch(settingsOf({}, ScreenEdge::bottom));
+    EXPECT_TRUE(m_delegate->isSystemDockDetectionPolling()) << "the dock cannot report its changes";
     m_dockPreferences.value = QStringLiteral("right");
     // Polled every 2 s; the timeout only bounds a hang.
     EXPECT_TRUE(
         waitUntil([&] { return m_store->settings().reservedSystemDockEdge == ScreenEdge::right; }, 15000));
     m_delegate->applicationWillTerminate();
     EXPECT_FALSE(m_delegate->isSystemDockDetectionRunning());
+}
+
+TEST_F(AppDelegateTest, ADockThatReportsItsChangesIsFollowedWithoutTheTimer)
+{
+    m_dockPreferences.reportsChanges = true;
+    launch(settingsOf({}, ScreenEdge::bottom));
+    EXPECT_TRUE(m_delegate->isSystemDockDetectionRunning());
+    EXPECT_FALSE(m_delegate->isSystemDockDetectionPolling());
+    ASSERT_TRUE(m_dockPreferences.changed);
+
+    // A burst of changes is read once, after the reports return.
+    m_dockPreferences.value = QStringLiteral("left");
+    m_dockPreferences.changed();
+    m_dockPreferences.changed();
+    EXPECT_EQ(m_store->settings().reservedSystemDockEdge, ScreenEdge::bottom);
+    drainEvents();
+    EXPECT_EQ(m_store->settings().reservedSystemDockEdge, ScreenEdge::left);
+    EXPECT_EQ(m_log, QStringList {QStringLiteral("detectSystemDockEdge")});
+
+    // The dock going away leaves the edge as it was.
+    m_dockPreferences.value = QVariant();
+    m_dockPreferences.changed();
+    drainEvents();
+    EXPECT_EQ(m_store->settings().reservedSystemDockEdge, ScreenEdge::left);
+
+    m_delegate->applicationWillTerminate();
+    EXPECT_FALSE(m_delegate->isSystemDockDetectionRunning());
+    EXPECT_FALSE(m_dockPreferences.changed) << "still watched after quitting";
 }
 
 // ---- App pairing

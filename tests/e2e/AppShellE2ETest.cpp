@@ -235,6 +235,14 @@ TEST_F(AppShellE2ETest, ReservedEdgeFollowsAPanelThatReservesAnEdge)
     QProcess& lumarel = startRunningCopy();
     ASSERT_TRUE(waitUntil([&] { return m_desktop.reservedEdge().has_value(); }, startLimitMs));
     ASSERT_EQ(m_desktop.reservedEdge(), QStringLiteral("bottom")); // no panel yet: the default stays
+    // Window events tell the program of the panel; the 2-second look is only for desktops without them.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return m_desktop.output(lumarel).contains(
+                QStringLiteral("follows the desktop's dock through window events"));
+        },
+        startLimitMs))
+        << m_desktop.output(lumarel).toStdString();
 
     // A panel on the left edge that reserves 40 pixels.
     const QString config = m_desktop.home() + QStringLiteral("/tint2rc");

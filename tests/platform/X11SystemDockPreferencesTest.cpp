@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace lumarel {
 
@@ -199,6 +200,50 @@ TEST(X11SystemDockPreferencesTest, AWindowThatBecomesADockAfterItWasMappedIsFoun
     display.makeDock(window);
     EXPECT_TRUE(
         waitUntil([&] { return preferences.orientation() == QVariant(QStringLiteral("left")); }, 3000));
+}
+
+TEST(X11SystemDockPreferencesTest, WindowEventsReportThePanelWithoutBeingAsked)
+{
+    PanelOnDisplay display;
+    if (!display.start())
+        GTEST_SKIP() << "Xvfb is needed (scripts/setup.sh installs it)";
+
+    X11SystemDockPreferences preferences;
+    EXPECT_FALSE(preferences.orientation().isValid());
+    int reports = 0;
+    ASSERT_TRUE(preferences.watchChanges([&] { ++reports; }));
+
+    // Only the reports are waited for: nothing reads the windows until one has come.
+    const auto reportedEdge = [&]() -> std::optional<QVariant> {
+        const int before = reports;
+        if (!waitUntil([&] { return reports > before; }, 10000))
+            return std::nullopt;
+        return preferences.orientation();
+    };
+    const uint32_t panel = display.makePanel();
+    display.reserve(panel, 0, 40);
+    display.map(panel);
+    EXPECT_EQ(reportedEdge(), QVariant(QStringLiteral("bottom")));
+    display.reserve(panel, 48, 0);
+    EXPECT_EQ(reportedEdge(), QVariant(QStringLiteral("left")));
+    display.unmap(panel);
+    EXPECT_EQ(reportedEdge(), QVariant());
+
+    // A window that only becomes a dock later is reported too.
+    const uint32_t late = display.makePanel(false);
+    display.map(late);
+    display.reserve(late, 0, 30);
+    display.makeDock(late);
+    EXPECT_EQ(reportedEdge(), QVariant(QStringLiteral("bottom")));
+
+    // Stopped: the connection is no longer listened to.
+    ASSERT_TRUE(preferences.watchChanges(nullptr));
+    drainEvents();
+    const int afterStop = reports;
+    display.map(panel);
+    EXPECT_TRUE(
+        waitUntil([&] { return preferences.orientation() == QVariant(QStringLiteral("left")); }, 10000));
+    EXPECT_EQ(reports, afterStop);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QSet>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -19,6 +21,11 @@ bool X11SystemDockPreferences::connect() const
     // A connection broken by a restarted X server is opened again on the next call.
     if (m_connection && m_connection->isValid() && !xcb_connection_has_error(m_connection->connection()))
         return true;
+    if (m_notifier) {
+        // May be the notifier whose signal is being delivered.
+        m_notifier->setEnabled(false);
+        m_notifier.release()->deleteLater();
+    }
     m_connection = std::make_unique<XcbConnection>();
     m_stale = true;
     m_dockWindows.clear();
@@ -27,12 +34,64 @@ bool X11SystemDockPreferences::connect() const
     XcbConnection& x = *m_connection;
     // Interned once per connection.
     m_atoms = {x.atom("_NET_CLIENT_LIST"), x.atom("_NET_WM_WINDOW_TYPE"), x.atom("_NET_WM_WINDOW_TYPE_DOCK"),
-        x.atom("_NET_WM_STRUT_PARTIAL"), x.atom("_NET_WM_STRUT")};
+        x.atom("_NET_WM_STRUT_PARTIAL"), x.atom("_NET_WM_STRUT"), x.atom("_NET_WORKAREA")};
     // Top-level windows coming and going, and the window manager's client list.
     const uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x.connection(), x.rootWindow(), XCB_CW_EVENT_MASK, &rootEvents);
     xcb_flush(x.connection());
+    if (m_changed)
+        watchConnection();
     return true;
+}
+
+bool X11SystemDockPreferences::watchChanges(std::function<void()> changed)
+{
+    m_changed = std::move(changed);
+    if (!m_changed) {
+        if (m_notifier) {
+            m_notifier->setEnabled(false);
+            m_notifier.release()->deleteLater();
+        }
+        return true;
+    }
+    if (!connect()) {
+        m_changed = nullptr;
+        return false;
+    }
+    if (!m_notifier)
+        watchConnection();
+    readQueuedEventsSoon();
+    return true;
+}
+
+void X11SystemDockPreferences::watchConnection() const
+{
+    m_notifier = std::make_unique<QSocketNotifier>(m_connection->fileDescriptor(), QSocketNotifier::Read);
+    QObject::connect(
+        m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { readEvents(); });
+}
+
+void X11SystemDockPreferences::readEvents() const
+{
+    if (!m_connection || !m_connection->isValid())
+        return;
+    bool changed = drainEvents();
+    if (xcb_connection_has_error(m_connection->connection())) {
+        // The server went away: the socket would stay readable for ever. The next read connects again.
+        m_notifier->setEnabled(false);
+        changed = true;
+    }
+    if (!changed)
+        return;
+    m_stale = true;
+    if (m_changed)
+        m_changed();
+}
+
+void X11SystemDockPreferences::readQueuedEventsSoon() const
+{
+    if (m_notifier)
+        QTimer::singleShot(0, m_notifier.get(), [this] { readEvents(); });
 }
 
 bool X11SystemDockPreferences::drainEvents() const
@@ -44,7 +103,8 @@ bool X11SystemDockPreferences::drainEvents() const
         case XCB_PROPERTY_NOTIFY: {
             const auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event);
             if (property->atom == m_atoms.clientList || property->atom == m_atoms.windowType
-                || property->atom == m_atoms.strutPartial || property->atom == m_atoms.strutOld)
+                || property->atom == m_atoms.strutPartial || property->atom == m_atoms.strutOld
+                || property->atom == m_atoms.workArea)
                 changed = true;
             break;
         }
@@ -72,9 +132,19 @@ QVariant X11SystemDockPreferences::orientation() const
     if (xcb_connection_has_error(m_connection->connection()))
         return {};
     if (m_stale) {
+        const QVariant before = m_cached;
         m_cached = scan();
         // Events that came in during the scan are read by the next call; they may only rescan once more.
         m_stale = false;
+        if (m_notifier) {
+            readQueuedEventsSoon();
+            // A change this call took from the events is the watcher's news too.
+            if (m_cached != before)
+                QTimer::singleShot(0, m_notifier.get(), [this] {
+                    if (m_changed)
+                        m_changed();
+                });
+        }
     }
     return m_cached;
 }

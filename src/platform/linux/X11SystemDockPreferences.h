@@ -7,8 +7,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QSocketNotifier;
 
 namespace lumarel {
 
@@ -18,7 +21,8 @@ class XcbConnection;
 // right or bottom edge through _NET_WM_STRUT_PARTIAL (or the older _NET_WM_STRUT); no such window gives
 // no value. The windows are read once and then kept current by change events (top-level windows mapped,
 // unmapped, created or destroyed, the client list, the dock windows' struts and types): a call when
-// nothing changed only reads the events that came in and asks the X server nothing.
+// nothing changed only reads the events that came in and asks the X server nothing. While changes are
+// watched, the connection's socket tells when those events come, so nobody has to ask.
 class X11SystemDockPreferences final : public SystemDockPreferences
 {
 public:
@@ -26,6 +30,7 @@ public:
     ~X11SystemDockPreferences() override;
 
     QVariant orientation() const override;
+    bool watchChanges(std::function<void()> changed) override;
 
     // Space reserved by one dock window, in pixels per edge.
     struct Strut
@@ -51,12 +56,20 @@ private:
         uint32_t dockType = 0;
         uint32_t strutPartial = 0;
         uint32_t strutOld = 0;
+        uint32_t workArea = 0;
     };
     // Connects (again) when there is no working connection; false without an X server.
     bool connect() const;
     // Reads the events that arrived since the last call; true when one of them may change the answer.
     bool drainEvents() const;
     QVariant scan() const;
+    // Listens on the current connection's socket while changes are watched.
+    void watchConnection() const;
+    // Events that arrived: the watcher hears of those that may change the answer.
+    void readEvents() const;
+    // Reads on the next turn what a reply may have brought into the connection's queue, where the socket
+    // no longer shows it.
+    void readQueuedEventsSoon() const;
 
     mutable std::unique_ptr<XcbConnection> m_connection;
     mutable Atoms m_atoms;
@@ -66,6 +79,8 @@ private:
     mutable QVariant m_cached;
     mutable bool m_stale = true;
     mutable int m_scans = 0;
+    std::function<void()> m_changed;
+    mutable std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
 } // namespace lumarel
