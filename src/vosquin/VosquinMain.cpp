@@ -7,10 +7,13 @@
 
 #include <QCoreApplication>
 
+#include <memory>
+
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    lumarel::Clock& clock = lumarel::Clock::desktop();
+    const std::unique_ptr<lumarel::Clock> systemClock = lumarel::Clock::createSystem();
+    lumarel::Clock& clock = *systemClock;
     lumarel::OsaScriptRunner runner(clock);
     return lumarel::vantrel::VosquinRuntime::run(QCoreApplication::arguments(), runner, clock);
 }
