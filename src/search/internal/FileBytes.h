@@ -45,10 +45,11 @@ public:
         if (size <= m_capacity)
             return m_data.get();
         std::unique_ptr<unsigned char[]> old = std::move(m_data);
-        m_capacity = 0;
-        unsigned char* data = reserve(size);
-        std::copy(old.get(), old.get() + kept, data);
-        return data;
+        m_capacity = std::max(size, std::min(m_capacity * 2, FileBytesLimits::readLimit));
+        m_data.reset(new unsigned char[m_capacity]);
+        prefault(m_data.get(), size);
+        std::copy(old.get(), old.get() + kept, m_data.get());
+        return m_data.get();
     }
     size_t capacity() const { return m_capacity; }
 
