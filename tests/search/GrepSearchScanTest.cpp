@@ -360,6 +360,60 @@ TEST(GrepSearchScan, LargeFilesAreMappedAndMatchedAcrossWindows)
     EXPECT_EQ(lines, expected);
 }
 
+TEST(GrepSearchScan, FilesOfEverySizeAroundTheReadBufferAreMatchedToTheirLastLine)
+{
+    // One reader takes the files in turn, so its buffer grows and is reused: each file is matched whole,
+    // whether it fits the room left by the file before, fills it exactly, or needs more.
+    const std::vector<qsizetype> sizes
+        = {20, 65535, 65536, 65537, 200000, 100, 1 << 20, (1 << 20) + 1, 65536};
+    SearchTree tree;
+    QStringList expected;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        QByteArray bytes = "needle\n";
+        qint64 lines = 1;
+        while (bytes.size() + 100 + 6 <= sizes[i]) {
+            bytes += QByteArray(99, 'x') + '\n';
+            ++lines;
+        }
+        bytes += QByteArray(sizes[i] - bytes.size() - 6, 'y') + "needle";
+        ASSERT_EQ(bytes.size(), sizes[i]);
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        tree.write(name, bytes);
+        expected << name + QStringLiteral(":1") << name + QStringLiteral(":%1").arg(lines + 1);
+    }
+    GrepSearchRunnerService service;
+    service.setReaderCount(1);
+    const auto session = runSearch(service, searchConfiguration(tree.root(), QStringLiteral("needle")));
+    EXPECT_EQ(hitList(session, tree.root()), expected);
+    EXPECT_EQ(session->scannedFileCount(), qint64(sizes.size()));
+}
+
+TEST(GrepSearchScan, AMailFolderAboveTheSearchedFolderLeavesItsFilesOutByDefault)
+{
+    struct Case
+    {
+        const char* folder;
+        QStringList hits;
+    };
+    const std::vector<Case> cases = {
+        {"Mail/inbox", {}},
+        {"old.mbox/cur", {}},
+        {"Mailbox/inbox", {"a.txt:1"}},
+        {"mail/inbox", {"a.txt:1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        SearchTree tree;
+        const QString root = tree.path(QString::fromLatin1(c.folder));
+        tree.write(QString::fromLatin1(c.folder) + QStringLiteral("/a.txt"), "hit\n");
+        GrepSearchRunnerService service;
+        auto configuration = searchConfiguration(root, QStringLiteral("hit"));
+        EXPECT_EQ(configuration.emailMode, GrepSearchEmailMode::exclude);
+        const auto session = runSearch(service, configuration);
+        EXPECT_EQ(hitList(session, root), c.hits);
+    }
+}
+
 TEST(GrepSearchScan, LargeFilesAreMatchedAStretchAtATimeAsAWhole)
 {
     // Files of some megabytes are matched a stretch of lines at a time: line numbers, previews and the

@@ -69,7 +69,56 @@ bool FileBytes::open(const QByteArray& nativePath, ReadBuffer& buffer)
     const int fd = openRegular(nativePath, info);
     if (fd < 0)
         return false;
-    const size_t size = size_t(info.st_size);
+    const bool ok = readOrMap(fd, size_t(info.st_size), buffer);
+    ::close(fd);
+    return ok;
+}
+
+bool FileBytes::openAt(int folderFd, const char* name, ReadBuffer& buffer)
+{
+    close();
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // Most files fit the buffer: a read that does not fill it has met the end of a regular file. A
+    // full one may not have, nor may anything put in the file's place since it was listed: the size
+    // and type are then asked for.
+    constexpr size_t firstRead = 64 * 1024;
+    unsigned char* data = buffer.reserve(std::max(buffer.capacity(), firstRead));
+    const size_t room = buffer.capacity();
+    // One read: on a regular file it comes back short only at the end.
+    ssize_t n;
+    do
+        n = ::read(fd, data, room);
+    while (n < 0 && errno == EINTR);
+    bool ok = n >= 0;
+    if (ok && size_t(n) < room) {
+        m_data = n > 0 ? data : nullptr;
+        m_size = size_t(n);
+    } else if (ok) {
+        struct stat info;
+        ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        const size_t size = ok ? size_t(info.st_size) : 0;
+        if (ok && size > readLimit) {
+            ok = readOrMap(fd, size, buffer);
+        } else if (ok && size <= room) {
+            // Grown meanwhile, or exactly the buffer's size: read as it was when opened.
+            m_data = size > 0 ? data : nullptr;
+            m_size = size;
+        } else if (ok) {
+            data = buffer.grow(size, room);
+            const ssize_t rest = readFully(fd, data + room, size - room);
+            ok = rest >= 0;
+            m_data = data;
+            m_size = ok ? room + size_t(rest) : 0;
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool FileBytes::readOrMap(int fd, size_t size, ReadBuffer& buffer)
+{
     bool ok = true;
     if (size == 0) {
         m_data = nullptr;
@@ -92,7 +141,6 @@ bool FileBytes::open(const QByteArray& nativePath, ReadBuffer& buffer)
             m_size = size;
         }
     }
-    ::close(fd);
     return ok;
 }
 

@@ -39,6 +39,19 @@ public:
         }
         return m_data.get();
     }
+    // Like reserve, keeping the first `kept` bytes.
+    unsigned char* grow(size_t size, size_t kept)
+    {
+        if (size <= m_capacity)
+            return m_data.get();
+        std::unique_ptr<unsigned char[]> old = std::move(m_data);
+        m_capacity = std::max(size, std::min(m_capacity * 2, FileBytesLimits::readLimit));
+        m_data.reset(new unsigned char[m_capacity]);
+        prefault(m_data.get(), size);
+        std::copy(old.get(), old.get() + kept, m_data.get());
+        return m_data.get();
+    }
+    size_t capacity() const { return m_capacity; }
 
 private:
     std::unique_ptr<unsigned char[]> m_data;
@@ -58,6 +71,9 @@ public:
 
     // False when the file cannot be opened, is not a regular file, or cannot be read.
     bool open(const QByteArray& nativePath, ReadBuffer& buffer);
+    // The same for `name` in the folder open as `folderFd`, for an entry its listing found to be a
+    // regular file: its size is asked for only when the buffer's room is not enough to tell.
+    bool openAt(int folderFd, const char* name, ReadBuffer& buffer);
     void close();
 
     const unsigned char* data() const { return m_data; }
@@ -66,6 +82,8 @@ public:
     static constexpr size_t readLimit = FileBytesLimits::readLimit;
 
 private:
+    bool readOrMap(int fd, size_t size, ReadBuffer& buffer);
+
     const unsigned char* m_data = nullptr;
     size_t m_size = 0;
     void* m_map = nullptr;

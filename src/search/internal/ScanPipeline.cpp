@@ -18,13 +18,17 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumarel::search_internal {
 
@@ -43,12 +47,62 @@ constexpr size_t entriesPerAwakeReader = 8;
 constexpr auto deliveryInterval = std::chrono::milliseconds(50);
 constexpr qsizetype deliveryBatch = 8192;
 
-// An entry as the walker found it; the reader that takes it makes its strings and applies the filters,
-// so that the walk, which alone keeps the listing order, does as little as it can per entry.
+// Folders kept open for their entries to be opened relative to them; past this many (in all searches
+// at once) a folder's entries are opened by their whole path instead, so a search never runs out of
+// descriptors.
+std::atomic<int> openFolders = 0;
+int openFolderBudget()
+{
+    static const int budget = [] {
+        struct rlimit limit;
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return 256;
+        return int(std::min<rlim_t>(limit.rlim_cur / 4, 4096));
+    }();
+    return budget;
+}
+
+// A listed folder: its path, its names one after another (each ending in a zero byte), and while the
+// budget allows, a descriptor its entries are opened relative to, closed with the last of them.
+struct Folder
+{
+    QByteArray path;
+    QByteArray names;
+    int fd = -1;
+    bool inMail = false; // whether a part of the path is a mail folder or mailbox
+
+    Folder() = default;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    ~Folder()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+            openFolders.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+
+    const char* name(quint32 offset) const { return names.constData() + offset; }
+    QByteArray pathOf(quint32 offset, quint32 length) const
+    {
+        QByteArray result;
+        result.reserve(path.size() + qsizetype(length) + 1);
+        result.append(path);
+        if (!result.endsWith('/'))
+            result.append('/');
+        result.append(name(offset), qsizetype(length));
+        return result;
+    }
+};
+
+// An entry as the walker found it; the reader that takes it makes its strings (when the filters need
+// them) and applies the filters, so that the walk, which alone keeps the listing order, does as little
+// as it can per entry.
 struct Job
 {
-    QByteArray nativePath; // as the walker built it, for opening
-    qsizetype nameStart = 0;
+    std::shared_ptr<const Folder> folder;
+    quint32 nameOffset = 0;
+    quint32 nameLength = 0;
     bool isRegularFile = false;
     bool isDirectory = false;
 };
@@ -79,8 +133,8 @@ struct ReaderScratch
 };
 
 // One entry in flight, from the walker through a reader to the committer. Slots are reused in turn:
-// the walker writes the entry (dropping the one before, so the walk's strings are freed by the thread
-// that made them), one reader alone matches it and writes its results, the committer takes them out.
+// the walker writes the entry, one reader alone matches it, writes its results and lets go of its
+// folder, the committer takes the results out.
 // The list keeps its room for the next entry. The counters of entries handed out, taken and committed,
 // and the ready flag, hand a slot on from one to the next.
 struct Slot
@@ -105,6 +159,7 @@ public:
         , m_limit(std::max<qint64>(configuration.maxResults, 1))
         , m_contextCount(std::max<qint64>(configuration.contextLineCount, 0))
         , m_slots(windowSize)
+        , m_plainFilesSearched(plainFilesSearched(configuration))
     { }
 
     void run(int readerCount)
@@ -143,18 +198,50 @@ private:
 
     struct Child
     {
-        QByteArray name;
+        quint32 nameOffset = 0;
+        quint32 nameLength = 0;
         bool isRegularFile = false;
         bool isDirectory = false;
     };
 
-    // The directory's entries sorted by name; false when it cannot be read.
-    bool list(const QByteArray& path, std::vector<Child>& children) const
+    // The folder `name` in `parent` (the root when there is none, at `path`) with its entries sorted by
+    // name; null when it cannot be read.
+    std::shared_ptr<Folder> list(
+        const Folder* parent, const QByteArray& path, const char* name, std::vector<Child>& children) const
     {
         children.clear();
-        DIR* dir = ::opendir(path.constData());
-        if (!dir)
-            return false;
+        const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+        const int folderFd = parent && parent->fd >= 0
+            ? ::openat(parent->fd, name, flags | O_NOFOLLOW)
+            : ::open(path.constData(), flags | (parent ? O_NOFOLLOW : 0));
+        if (folderFd < 0)
+            return nullptr;
+        const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+        DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        if (!dir) {
+            if (listFd >= 0)
+                ::close(listFd);
+            ::close(folderFd);
+            return nullptr;
+        }
+        auto folder = std::make_shared<Folder>();
+        folder->path = path;
+        for (qsizetype start = 0; start <= path.size();) {
+            qsizetype end = path.indexOf('/', start);
+            if (end < 0)
+                end = path.size();
+            const QByteArrayView part = QByteArrayView(path).sliced(start, end - start);
+            if (part == "Mail" || part.endsWith(".mbox"))
+                folder->inMail = true;
+            start = end + 1;
+        }
+        if (openFolders.fetch_add(1, std::memory_order_relaxed) < openFolderBudget()) {
+            folder->fd = folderFd;
+        } else {
+            openFolders.fetch_sub(1, std::memory_order_relaxed);
+            ::close(folderFd);
+        }
+        QByteArray& names = folder->names;
         const int fd = ::dirfd(dir);
         while (const dirent* entry = ::readdir(dir)) {
             const char* name = entry->d_name;
@@ -164,7 +251,10 @@ private:
             if (!m_configuration.includesHiddenFiles && name[0] == '.')
                 continue;
             Child child;
-            child.name = QByteArray(name);
+            const size_t length = ::strlen(name);
+            child.nameOffset = quint32(names.size());
+            child.nameLength = quint32(length);
+            names.append(name, qsizetype(length + 1));
             unsigned char type = entry->d_type;
             if (type == DT_UNKNOWN) {
                 struct stat info;
@@ -176,9 +266,13 @@ private:
             children.push_back(std::move(child));
         }
         ::closedir(dir);
-        std::sort(
-            children.begin(), children.end(), [](const Child& a, const Child& b) { return a.name < b.name; });
-        return true;
+        const char* base = names.constData();
+        std::sort(children.begin(), children.end(), [base](const Child& a, const Child& b) {
+            const int order
+                = std::memcmp(base + a.nameOffset, base + b.nameOffset, std::min(a.nameLength, b.nameLength));
+            return order < 0 || (order == 0 && a.nameLength < b.nameLength);
+        });
+        return folder;
     }
 
     void walk()
@@ -189,13 +283,13 @@ private:
             root.chop(1);
         struct Level
         {
-            QByteArray path;
+            std::shared_ptr<const Folder> folder;
             std::vector<Child> children;
             size_t next = 0;
         };
         std::vector<Level> stack(1);
-        stack[0].path = root;
-        if (!listAndQueueBelow(root, stack[0].children)) {
+        stack[0].folder = listAndQueueBelow(nullptr, root, nullptr, stack[0].children);
+        if (!stack[0].folder) {
             const char* text
                 = m_configuration.includesSubfolders ? "Could not enumerate %1." : "Could not read %1.";
             fail(QCoreApplication::translate("GrepSearchRunnerService", text).arg(rootPath));
@@ -209,23 +303,21 @@ private:
             }
             if (stopped())
                 return;
-            const Child child = std::move(level.children[level.next++]);
+            const Child& child = level.children[level.next++];
+            const bool descend = child.isDirectory && entersFolder(level.folder->name(child.nameOffset));
             Job job;
-            job.nativePath.reserve(level.path.size() + child.name.size() + 1);
-            job.nativePath.append(level.path);
-            if (!job.nativePath.endsWith('/'))
-                job.nativePath.append('/');
-            job.nameStart = job.nativePath.size();
-            job.nativePath.append(child.name);
+            job.folder = level.folder;
+            job.nameOffset = child.nameOffset;
+            job.nameLength = child.nameLength;
             job.isRegularFile = child.isRegularFile;
             job.isDirectory = child.isDirectory;
-            const bool descend = child.isDirectory && entersFolder(child.name);
-            QByteArray path = descend ? job.nativePath : QByteArray();
             enqueue(std::move(job));
             if (descend) {
                 Level below;
-                below.path = std::move(path);
-                if (takeListing(below.path, below.children))
+                const Folder& parent = *level.folder;
+                below.folder = takeListing(parent, parent.pathOf(child.nameOffset, child.nameLength),
+                    parent.name(child.nameOffset), below.children);
+                if (below.folder)
                     stack.push_back(std::move(below));
             }
             // What a folder held is handed out before the walk goes on while readers wait for work, so
@@ -237,13 +329,13 @@ private:
     }
 
     // Whether the walk goes below the folder of that name.
-    bool entersFolder(const QByteArray& name) const
+    bool entersFolder(const char* name) const
     {
         if (!m_configuration.includesSubfolders)
             return false;
         // Only a name with an extension can be a bundle that is searched as one entry.
-        const qsizetype dot = name.lastIndexOf('.');
-        if (dot <= 0)
+        const char* dot = std::strrchr(name, '.');
+        if (!dot || dot == name)
             return true;
         GrepSearchEntry entry;
         entry.name = QFile::decodeName(name);
@@ -261,45 +353,50 @@ private:
     {
         bool started = false;
         bool done = false;
-        bool ok = false;
+        std::shared_ptr<const Folder> folder; // null when it could not be listed
         std::vector<Child> children;
     };
 
-    // Lists a folder and queues its subfolders for the listers.
-    bool listAndQueueBelow(const QByteArray& path, std::vector<Child>& children)
+    // A folder waiting to be listed ahead.
+    struct Queued
     {
-        if (!list(path, children))
-            return false;
-        if (!m_configuration.includesSubfolders)
-            return true;
-        std::vector<QByteArray> below;
+        QByteArray path;
+        std::shared_ptr<const Folder> parent;
+        quint32 nameOffset = 0;
+    };
+
+    // Lists a folder and queues its subfolders for the listers.
+    std::shared_ptr<const Folder> listAndQueueBelow(
+        const Folder* parent, const QByteArray& path, const char* name, std::vector<Child>& children)
+    {
+        std::shared_ptr<const Folder> folder = list(parent, path, name, children);
+        if (!folder || !m_configuration.includesSubfolders)
+            return folder;
+        std::vector<Queued> below;
         for (const Child& child : children) {
-            if (!child.isDirectory || !entersFolder(child.name))
+            if (!child.isDirectory || !entersFolder(folder->name(child.nameOffset)))
                 continue;
-            QByteArray childPath = path;
-            if (!childPath.endsWith('/'))
-                childPath.append('/');
-            childPath.append(child.name);
-            below.push_back(std::move(childPath));
+            below.push_back({folder->pathOf(child.nameOffset, child.nameLength), folder, child.nameOffset});
         }
         if (below.empty())
-            return true;
+            return folder;
         bool wake = false;
         {
             std::lock_guard lock(m_listMutex);
             // In front, first child first: the walk enters them next.
             for (auto it = below.rbegin(); it != below.rend(); ++it) {
-                m_listings.insert(*it, std::make_shared<Listing>());
+                m_listings.insert(it->path, std::make_shared<Listing>());
                 m_listQueue.push_front(std::move(*it));
             }
             wake = m_idleListers > 0 && m_listedAhead < listAheadLimit;
         }
         if (wake)
             m_listerWork.notify_one();
-        return true;
+        return folder;
     }
 
-    bool takeListing(const QByteArray& path, std::vector<Child>& children)
+    std::shared_ptr<const Folder> takeListing(
+        const Folder& parent, const QByteArray& path, const char* name, std::vector<Child>& children)
     {
         {
             std::unique_lock lock(m_listMutex);
@@ -320,17 +417,17 @@ private:
                 lock.unlock();
                 if (resume)
                     m_listerWork.notify_one();
-                return listing->ok;
+                return std::move(listing->folder);
             }
         }
-        return listAndQueueBelow(path, children);
+        return listAndQueueBelow(&parent, path, name, children);
     }
 
     void listLoop()
     {
         for (;;) {
             std::shared_ptr<Listing> listing;
-            QByteArray path;
+            Queued queued;
             {
                 std::unique_lock lock(m_listMutex);
                 const auto hasWork = [this] {
@@ -343,9 +440,9 @@ private:
                 }
                 if (m_listersDone)
                     return;
-                path = std::move(m_listQueue.front());
+                queued = std::move(m_listQueue.front());
                 m_listQueue.pop_front();
-                listing = m_listings.value(path);
+                listing = m_listings.value(queued.path);
                 if (!listing || listing->started)
                     continue;
                 listing->started = true;
@@ -355,12 +452,17 @@ private:
                     m_listerWork.notify_one();
             }
             std::vector<Child> children;
-            const bool ok = !stopped() && listAndQueueBelow(path, children);
+            std::shared_ptr<const Folder> folder;
+            if (!stopped()) {
+                folder = listAndQueueBelow(
+                    queued.parent.get(), queued.path, queued.parent->name(queued.nameOffset), children);
+            }
+            queued = Queued();
             bool wakeWalker = false;
             {
                 std::lock_guard lock(m_listMutex);
                 listing->children = std::move(children);
-                listing->ok = ok;
+                listing->folder = std::move(folder);
                 listing->done = true;
                 wakeWalker = m_walkerWaitsFor == listing.get();
             }
@@ -493,6 +595,8 @@ private:
                 Slot& slot = m_slots[sequence % windowSize];
                 slot.results.clear();
                 slot.passed = matchEntry(slot.job, matcher, scratch, slot.results);
+                // A folder stays open only while entries of it wait.
+                slot.job.folder.reset();
             }
             for (size_t sequence = first; sequence < first + count; ++sequence)
                 m_slots[sequence % windowSize].ready.store(true);
@@ -517,22 +621,43 @@ private:
     bool matchEntry(
         const Job& job, TextMatcher& matcher, ReaderScratch& scratch, GrepSearchResults& results) const
     {
-        GrepSearchEntry entry;
-        entry.path = QFile::decodeName(job.nativePath);
-        entry.name = QString::fromLocal8Bit(QByteArrayView(job.nativePath).sliced(job.nameStart));
-        entry.isRegularFile = job.isRegularFile;
-        entry.isDirectory = job.isDirectory;
-        if (!m_filter.passesFileFilters(entry))
-            return false;
+        const Folder& folder = *job.folder;
+        const char* name = folder.name(job.nameOffset);
         std::vector<TextMatcher::LineHit>& hits = scratch.hits;
         // Made only for a file with hits, and shared by all of them.
         qsizetype file = -1;
         QByteArray bytesPath;
         const auto fileIndex = [&] {
             if (file < 0)
-                file = results.addFile(job.nativePath, bytesPath);
+                file = results.addFile(folder.pathOf(job.nameOffset, job.nameLength), bytesPath);
             return file;
         };
+        if (m_plainFilesSearched && job.isRegularFile && isPlainName(name, job.nameLength)
+            && !(folder.inMail && m_configuration.emailMode == GrepSearchEmailMode::exclude)) {
+            // The filters pass such a file and its own bytes are searched, without its strings.
+            const size_t room = size_t(std::max<qint64>(m_limit - results.size(), 0));
+            if (room == 0)
+                return true;
+            FileBytes bytes;
+            const bool opened = folder.fd >= 0
+                ? bytes.openAt(folder.fd, name, scratch.buffer)
+                : bytes.open(folder.pathOf(job.nameOffset, job.nameLength), scratch.buffer);
+            if (!opened)
+                return true;
+            if (!matcher.scanMappedBytes(bytes.data(), bytes.size(), room, &m_stop, hits) || stopped())
+                return true;
+            for (const auto& hit : hits)
+                results.addLineHit(fileIndex(), scratch.ids.next(), hit.lineIndex + 1, hit.start, hit.match);
+            return true;
+        }
+        const QByteArray nativePath = folder.pathOf(job.nameOffset, job.nameLength);
+        GrepSearchEntry entry;
+        entry.path = QFile::decodeName(nativePath);
+        entry.name = QString::fromLocal8Bit(QByteArrayView(name, qsizetype(job.nameLength)));
+        entry.isRegularFile = job.isRegularFile;
+        entry.isDirectory = job.isDirectory;
+        if (!m_filter.passesFileFilters(entry))
+            return false;
         const GrepSearchMatchMode mode = m_configuration.matchMode;
         if (mode != GrepSearchMatchMode::contents && matcher.matches(entry.name))
             results.addNameHit(fileIndex(), scratch.ids.next());
@@ -546,7 +671,7 @@ private:
         if (source.kind == GrepSearchContentSource::Kind::utf8File) {
             FileBytes bytes;
             const bool ownBytes = source.path == entry.path;
-            const QByteArray path = ownBytes ? job.nativePath : QFile::encodeName(source.path);
+            const QByteArray path = ownBytes ? nativePath : QFile::encodeName(source.path);
             if (!bytes.open(path, scratch.buffer))
                 return true;
             if (!matcher.scanMappedBytes(bytes.data(), bytes.size(), room, &m_stop, hits) || stopped())
@@ -571,6 +696,49 @@ private:
                     ++found;
                 }
             }
+        }
+        return true;
+    }
+
+    // Whether every filter passes a regular file of any name without a special extension, and its own
+    // bytes are what is searched, with no name hits to look for.
+    static bool plainFilesSearched(const GrepSearchConfiguration& configuration)
+    {
+        return configuration.matchMode == GrepSearchMatchMode::contents
+            && configuration.fileTypeFilters.count(GrepSearchFileTypeFilter::allTextFiles) > 0
+            && configuration.emailMode != GrepSearchEmailMode::only
+            && (configuration.filePattern.trimmed().isEmpty()
+                || configuration.filePattern.trimmed() == QLatin1String("*"))
+            && configuration.excludePattern.trimmed().isEmpty()
+            && configuration.appleScriptContentMode != GrepSearchAppleScriptContentMode::only
+            && configuration.workflowContentMode != GrepSearchWorkflowContentMode::only
+            && configuration.shortcutContentMode != GrepSearchShortcutContentMode::only;
+    }
+
+    // Whether a name's extension, if any, is plain ASCII and none a script, workflow, shortcut or mail
+    // has, and the name no mail folder's.
+    static bool isPlainName(const char* name, quint32 length)
+    {
+        if (std::string_view(name, length) == "Mail")
+            return false;
+        const char* dot = static_cast<const char*>(::memrchr(name, '.', length));
+        if (!dot)
+            return true;
+        char ext[12];
+        const size_t size = size_t(name + length - dot - 1);
+        if (size >= sizeof ext)
+            return std::none_of(dot + 1, name + length, [](char c) { return uchar(c) >= 0x80; });
+        for (size_t i = 0; i < size; ++i) {
+            const uchar c = uchar(dot[1 + i]);
+            if (c >= 0x80)
+                return false;
+            ext[i] = char(c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+        }
+        const std::string_view extension(ext, size);
+        for (const char* special : {"applescript", "scpt", "scptd", "app", "wflow", "workflow", "action",
+                 "shortcut", "eml", "emlx", "mbox"}) {
+            if (extension == special)
+                return false;
         }
         return true;
     }
@@ -712,7 +880,7 @@ private:
     std::mutex m_listMutex;
     std::condition_variable m_listerWork;
     std::condition_variable m_listingDone;
-    std::deque<QByteArray> m_listQueue;
+    std::deque<Queued> m_listQueue;
     QHash<QByteArray, std::shared_ptr<Listing>> m_listings;
     const Listing* m_walkerWaitsFor = nullptr;
     size_t m_listedAhead = 0;
@@ -723,6 +891,7 @@ private:
     QString m_failure; // under m_jobMutex
     size_t m_readerCount = 1;
     std::atomic<bool> m_stop {false};
+    const bool m_plainFilesSearched;
 };
 
 } // namespace
