@@ -1,5 +1,6 @@
 #include "scripting/ScriptingBus.h"
 
+#include "platform/BusCallerUsers.h"
 #include "platform/SystemLog.h"
 #include "scripting/DBusValueWire.h"
 #include "scripting/ScriptingService.h"
@@ -11,8 +12,6 @@
 #include <QHash>
 
 #include <atomic>
-
-#include <unistd.h>
 
 namespace lumarel {
 
@@ -149,22 +148,7 @@ private:
     {
         if (!calledFromDBus())
             return true;
-        const QString sender = message().service();
-        // A unique name is never given to another connection, so its user is asked once.
-        auto known = m_senderIsUser.constFind(sender);
-        if (known == m_senderIsUser.constEnd()) {
-            QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
-                QStringLiteral("GetConnectionUnixUser"));
-            ask << sender;
-            const QDBusMessage answer = connection().call(ask, QDBus::Block, userLookupTimeoutMs);
-            const bool same = answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()
-                && answer.arguments().constFirst().toUInt() == ::getuid();
-            if (m_senderIsUser.size() > 4096)
-                m_senderIsUser.clear();
-            known = m_senderIsUser.insert(sender, same);
-        }
-        if (known.value())
+        if (m_callers.isThisUser(connection(), message().service(), userLookupTimeoutMs))
             return true;
         sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Requests from other users are refused."));
         return false;
@@ -197,7 +181,7 @@ private:
 
     ScriptingBus* m_bus;
     std::shared_ptr<RequestGate> m_gate;
-    QHash<QString, bool> m_senderIsUser; // the bus thread's own
+    BusCallerUsers m_callers; // the bus thread's own
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/InstanceBus.h"
 
+#include "platform/BusCallerUsers.h"
 #include "platform/SystemLog.h"
 
 #include <QCoreApplication>
@@ -21,8 +22,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-
-#include <unistd.h>
 
 namespace lumarel {
 
@@ -148,22 +147,7 @@ public:
     {
         if (!calledFromDBus())
             return true;
-        const QString sender = message().service();
-        // A unique name is never given to another connection, so its user is asked once.
-        auto known = m_senderIsUser.constFind(sender);
-        if (known == m_senderIsUser.constEnd()) {
-            QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
-                QStringLiteral("GetConnectionUnixUser"));
-            ask << sender;
-            const QDBusMessage answer = connection().call(ask, QDBus::Block, callTimeoutMs);
-            const bool same = answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()
-                && answer.arguments().constFirst().toUInt() == ::getuid();
-            if (m_senderIsUser.size() > 4096)
-                m_senderIsUser.clear();
-            known = m_senderIsUser.insert(sender, same);
-        }
-        if (known.value())
+        if (m_callers.isThisUser(connection(), message().service(), callTimeoutMs))
             return true;
         sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Requests from other users are refused."));
         return false;
@@ -194,7 +178,7 @@ public:
 private:
     InstanceBus* m_bus;
     std::shared_ptr<RequestGate> m_gate;
-    QHash<QString, bool> m_senderIsUser; // the bus thread's own
+    BusCallerUsers m_callers; // the bus thread's own
 };
 
 // On the main thread: the actions' failure becomes the error reply to the call.
