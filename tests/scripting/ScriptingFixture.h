@@ -18,6 +18,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -130,6 +131,12 @@ protected:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             GTEST_SKIP() << "dbus-daemon is not installed; the test runs a session bus of its own";
+        // The bus starts nothing it finds in the runner's own folders (a program installed there would
+        // answer for a name the test means to leave unowned).
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("bus-data")));
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), m_dir.filePath(QStringLiteral("bus-data")));
+        m_daemon.setProcessEnvironment(environment);
         const std::optional<QString> address = startOwnSessionBus(m_daemon, limitMs);
         ASSERT_TRUE(address) << "the session bus did not start";
         m_busStarted = true;
