@@ -46,8 +46,9 @@ protected:
         result.exitCode = tool.exitCode();
         result.output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
         const QString errors = QString::fromUtf8(tool.readAllStandardError()).trimmed();
+        // Its own line: on a loaded machine the tool may print warnings after it.
         static const QRegularExpression executionError(
-            QStringLiteral("execution error: (.*) \\((-?\\d+)\\)$"));
+            QStringLiteral("execution error: (.*) \\((-?\\d+)\\)$"), QRegularExpression::MultilineOption);
         if (const QRegularExpressionMatch match = executionError.match(errors); match.hasMatch()) {
             result.errorMessage = match.captured(1);
             result.errorNumber = match.captured(2).toInt();
