@@ -171,9 +171,12 @@ TEST_F(HelperRunnerTest, WhatTheHelperStartedEndsWithIt)
     const ScriptExecutionRequest request = requestFor("fork-child");
     std::optional<Outcome> out;
     auto task = captureResult(m_runner.execute(request, 5, {}, {}), out);
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(beside(request, "child.pid")); }));
-    const qint64 child = pidIn(beside(request, "child.pid"));
-    ASSERT_TRUE(processAlive(child));
+    // The file may exist a moment before the helper has written the pid into it.
+    qint64 child = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        child = pidIn(beside(request, "child.pid"));
+        return child > 0 && processAlive(child);
+    }));
     m_clock.advance(5);
     ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
     EXPECT_EQ(out->error().kind, ScriptExecutorError::Kind::timedOut);
