@@ -173,8 +173,10 @@ LumarelApp::LumarelApp(Services services, QObject* parent)
 
 LumarelApp::~LumarelApp()
 {
-    if (m_bus)
+    if (m_bus) {
         m_bus->setActions(nullptr);
+        m_bus->setLists(nullptr);
+    }
     // Requests still arriving wait instead of reaching a service that is going.
     if (m_scriptingBus)
         m_scriptingBus->setService(nullptr);
@@ -350,6 +352,7 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
             if (m_delegate)
                 m_delegate->openSettingsSoon();
         };
+        services.panelsChanged = [this] { publishShortcutLists(); };
         return std::make_unique<DockManagerAdapter>(store, std::move(services));
     };
     environment.makeSettingsWindow = [this](SettingsStore& store, DockManagerHandle* dockManager)
@@ -473,14 +476,24 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
     actionServices.dockManager = [delegate] { return delegate ? delegate->dockManager() : nullptr; };
     m_shortcutActions = std::make_unique<ShortcutActions>(std::move(actionServices));
     m_bus->setActions(m_shortcutActions.get());
+    // The list calls are answered on the bus thread from the copy made here, never waiting for this one.
+    publishShortcutLists();
+    connect(m_store.get(), &SettingsStore::settingsChanged, this, [this] { publishShortcutLists(); });
 
     QTimer::singleShot(0, this, [this, request] { finishLaunching(request); });
     return std::nullopt;
 }
 
+void LumarelApp::publishShortcutLists()
+{
+    if (m_bus && m_shortcutActions)
+        m_bus->setLists(m_shortcutActions->lists());
+}
+
 void LumarelApp::finishLaunching(const LaunchRequest& request)
 {
     m_delegate->didFinishLaunching();
+    publishShortcutLists();
     m_scriptingHost = std::make_unique<ScriptingHostAdapter>(*m_delegate, m_programServices->launcher);
     m_scriptingService = std::make_unique<ScriptingService>(
         *m_scriptingHost, *m_commandHistory, NotificationCenter::shared());

@@ -121,6 +121,8 @@ private:
     AppDelegate::Environment desktopEnvironment(InstanceBus* bus);
     void buildProgramServices();
     void finishLaunching(const LaunchRequest& request);
+    // Hands the bus a fresh copy of the Mini-Dock lists; after every change of the settings or the panels.
+    void publishShortcutLists();
 
     Services m_services;
     // The desktop's layers, made once the program knows it runs; they outlive everything that uses them.

@@ -51,6 +51,51 @@ std::optional<AppSettings> readSettingsFile(const QString& path)
     return SettingsStore::decodeSettingsData(read.data).toOptional();
 }
 
+// Copies of the configured and the visible Mini-Docks; read-only, so any thread may answer from them.
+class MiniDockLists final : public InstanceLists
+{
+public:
+    MiniDockLists(QList<Entity> configured, QList<Entity> visible)
+        : m_configured(std::move(configured))
+        , m_visible(std::move(visible))
+    { }
+
+    QList<Entity> miniDockEntities(const QStringList& ids) const override
+    {
+        // In stored order, each at most once; identifiers are compared exactly.
+        QList<Entity> found;
+        for (const Entity& entity : m_configured)
+            if (ids.contains(entity.id) && !found.contains(entity))
+                found.append(entity);
+        return found;
+    }
+
+    QList<Entity> suggestedMiniDocks() const override { return m_configured; }
+
+    QList<Entity> visibleMiniDockEntities(const QStringList& ids) const override
+    {
+        QList<Entity> found;
+        if (ids.contains(ShortcutActions::allVisibleMiniDocksID))
+            found.append(ShortcutActions::allVisibleMiniDocks());
+        for (const Entity& entity : m_visible)
+            if (ids.contains(entity.id))
+                found.append(entity);
+        return found;
+    }
+
+    QList<Entity> suggestedVisibleMiniDocks() const override
+    {
+        QList<Entity> visible = m_visible;
+        if (visible.size() >= 2)
+            visible.prepend(ShortcutActions::allVisibleMiniDocks());
+        return visible;
+    }
+
+private:
+    const QList<Entity> m_configured;
+    const QList<Entity> m_visible;
+};
+
 } // namespace
 
 ShortcutActions::ShortcutActions(Services services)
@@ -184,22 +229,7 @@ QList<InstanceActions::Entity> ShortcutActions::configuredMiniDocks() const
     return entities;
 }
 
-QList<InstanceActions::Entity> ShortcutActions::miniDockEntities(const QStringList& ids)
-{
-    // In stored order, each at most once; identifiers are compared exactly.
-    QList<Entity> found;
-    for (const Entity& entity : configuredMiniDocks())
-        if (ids.contains(entity.id) && !found.contains(entity))
-            found.append(entity);
-    return found;
-}
-
-QList<InstanceActions::Entity> ShortcutActions::suggestedMiniDocks()
-{
-    return configuredMiniDocks();
-}
-
-QList<InstanceActions::Entity> ShortcutActions::visibleMiniDocks(const std::optional<QStringList>& ids) const
+QList<InstanceActions::Entity> ShortcutActions::visibleMiniDocks() const
 {
     const SettingsStore* store = m_services.settingsStore ? m_services.settingsStore() : nullptr;
     const DockManagerHandle* manager = m_services.dockManager ? m_services.dockManager() : nullptr;
@@ -208,28 +238,15 @@ QList<InstanceActions::Entity> ShortcutActions::visibleMiniDocks(const std::opti
     QList<Entity> visible;
     for (const LumarelConfig& dock : store->settings().docks) {
         const Entity entity {uuidText(dock.id), dock.name};
-        if ((!ids || ids->contains(entity.id)) && manager->isPanelVisible(dock.id)
-            && !visible.contains(entity))
+        if (manager->isPanelVisible(dock.id) && !visible.contains(entity))
             visible.append(entity);
     }
     return visible;
 }
 
-QList<InstanceActions::Entity> ShortcutActions::visibleMiniDockEntities(const QStringList& ids)
+std::shared_ptr<const InstanceLists> ShortcutActions::lists() const
 {
-    QList<Entity> found;
-    if (ids.contains(allVisibleMiniDocksID))
-        found.append(allVisibleMiniDocks());
-    found.append(visibleMiniDocks(ids));
-    return found;
-}
-
-QList<InstanceActions::Entity> ShortcutActions::suggestedVisibleMiniDocks()
-{
-    QList<Entity> visible = visibleMiniDocks(std::nullopt);
-    if (visible.size() >= 2)
-        visible.prepend(allVisibleMiniDocks());
-    return visible;
+    return std::make_shared<const MiniDockLists>(configuredMiniDocks(), visibleMiniDocks());
 }
 
 } // namespace lumarel

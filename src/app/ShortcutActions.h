@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace lumarel {
@@ -61,10 +62,8 @@ public:
     std::optional<Failure> toggleMiniDock(const QString& id) override;
     std::optional<Failure> showSettings() override;
 
-    QList<Entity> miniDockEntities(const QStringList& ids) override;
-    QList<Entity> suggestedMiniDocks() override;
-    QList<Entity> visibleMiniDockEntities(const QStringList& ids) override;
-    QList<Entity> suggestedVisibleMiniDocks() override;
+    // The lists as they stand now, for the bus thread to answer from until they change.
+    std::shared_ptr<const InstanceLists> lists() const;
 
     static Entity allVisibleMiniDocks();
 
@@ -73,7 +72,8 @@ private:
     static Failure openFailure(ShortcutAction action);
     // The live Mini-Docks, else those of the settings file read without a store.
     QList<Entity> configuredMiniDocks() const;
-    QList<Entity> visibleMiniDocks(const std::optional<QStringList>& ids) const;
+    // In stored order, each at most once.
+    QList<Entity> visibleMiniDocks() const;
 
     Services m_services;
 };

@@ -141,6 +141,12 @@ Clock& DockManager::clock() const
     return *m_services.panel.clock;
 }
 
+void DockManager::tellPanelsChanged() const
+{
+    if (m_services.panelsChanged)
+        m_services.panelsChanged();
+}
+
 bool DockManager::hasPendingApply() const
 {
     return m_pendingApplyWorkItem && !m_pendingApplyWorkItem->isCancelled()
@@ -412,6 +418,7 @@ void DockManager::apply(const AppSettings& settings)
     m_lastAppliedSettings = settings;
     m_lastAppliedEditingPreviewDockID = preview;
     showPendingReveals();
+    tellPanelsChanged();
 }
 
 void DockManager::showPendingReveals()
@@ -458,6 +465,7 @@ void DockManager::tearDownDocks(const QSet<QUuid>& kept)
     for (DockPanelController* controller : std::as_const(controllers))
         controller->releaseWhenHidden();
     m_activeOrder.clear();
+    tellPanelsChanged();
 }
 
 void DockManager::perform(const ItemAction& action)
@@ -505,6 +513,10 @@ void DockManager::reloadAppleScript(const DockItem& item, const QUuid& dockID)
 void DockManager::wireCallbacks(DockPanelController& controller, const QUuid& dockID)
 {
     const QPointer<DockManager> self(this);
+    controller.onVisibilityChange = [self] {
+        if (self)
+            self->tellPanelsChanged();
+    };
     controller.onDropProviders = [self, dockID](const QList<ItemProviderPtr>& providers,
                                      const std::optional<QUuid>& before, bool internal) {
         return self ? self->handleDroppedProviders(providers, dockID, before, internal) : false;

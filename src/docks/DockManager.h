@@ -50,6 +50,9 @@ struct DockManagerServices
     std::function<QWindow*()> keyWindow;
     std::function<void(QWindow* window)> makeKeyWindow;
 
+    // Told when a panel has come on screen or left it, and after every apply; may be null.
+    std::function<void()> panelsChanged;
+
     // Moves dragged items between Mini-Docks; null: the store's own.
     MoveItemFunction moveItem;
 
@@ -142,6 +145,7 @@ private:
     };
 
     Clock& clock() const;
+    void tellPanelsChanged() const;
     void wireCallbacks(DockPanelController& controller, const QUuid& dockID);
     void reloadAppleScript(const DockItem& item, const QUuid& dockID);
     // After an item edit the store took: cancels the pending apply and applies its record at once.

@@ -165,6 +165,8 @@ void DockPanelController::show()
     m_panel->setFrameOrigin(start);
     m_panel->setAlphaValue(0);
     m_panel->orderFrontRegardless();
+    if (onVisibilityChange)
+        onVisibilityChange();
 
     if (m_services.websiteMonitor)
         m_services.websiteMonitor->checkMonitoredItems(effective);
@@ -230,6 +232,8 @@ void DockPanelController::finishHide()
 {
     m_panel->orderOut();
     m_panel->setIgnoresMouseEvents(true);
+    if (onVisibilityChange)
+        onVisibilityChange();
     if (m_releaseWhenHidden)
         deleteLater();
 }

@@ -79,6 +79,8 @@ public:
     std::function<void(const QList<QUrl>& urls, const std::optional<QUuid>& beforeItemID)> onExternalFileDrop;
     std::function<bool(const QUuid& folderItemID)> onDropIntoFolder;
     std::function<void(const QList<QUrl>& urls, const QUuid& folderItemID)> onExternalFileDropIntoFolder;
+    // Told right after the panel has come on screen or left it.
+    std::function<void()> onVisibilityChange;
 
     const LumarelConfig& config() const { return m_config; }
     const QList<LumarelConfig>& allDocks() const { return m_allDocks; }

@@ -6,12 +6,13 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace lumarel {
 
 // The actions that the running copy offers on the bus beside URLs: show, hide and toggle one Mini-Dock,
-// show or hide all, open the settings, and the lists to choose a Mini-Dock from.
+// show or hide all, open the settings.
 class InstanceActions
 {
 public:
@@ -35,13 +36,23 @@ public:
     virtual std::optional<Failure> hideMiniDocks() = 0;
     virtual std::optional<Failure> toggleMiniDock(const QString& id) = 0;
     virtual std::optional<Failure> showSettings() = 0;
+};
+
+// The lists to choose a Mini-Dock from, as they stood when the main thread made this copy. A copy never
+// changes once made, so the bus thread answers from it whatever the main thread is doing.
+class InstanceLists
+{
+public:
+    using Entity = InstanceActions::Entity;
+
+    virtual ~InstanceLists() = default;
 
     // Every Mini-Dock, and the Mini-Docks whose panel is on screen: those with the given ids, and the ones
     // offered for choosing.
-    virtual QList<Entity> miniDockEntities(const QStringList& ids) = 0;
-    virtual QList<Entity> suggestedMiniDocks() = 0;
-    virtual QList<Entity> visibleMiniDockEntities(const QStringList& ids) = 0;
-    virtual QList<Entity> suggestedVisibleMiniDocks() = 0;
+    virtual QList<Entity> miniDockEntities(const QStringList& ids) const = 0;
+    virtual QList<Entity> suggestedMiniDocks() const = 0;
+    virtual QList<Entity> visibleMiniDockEntities(const QStringList& ids) const = 0;
+    virtual QList<Entity> suggestedVisibleMiniDocks() const = 0;
 };
 
 // The one running copy of the program, found by its name on the session bus. A start that carries a
@@ -56,11 +67,9 @@ public:
     static inline const QString interfaceName = QStringLiteral("com.orlendt.lumarel.Instance");
     static inline const QString actionsInterfaceName = QStringLiteral("com.orlendt.lumarel.Shortcuts");
 
-    // Requests that may wait for the main thread at once; more are answered with an error at once. The
-    // read-only list calls have an allowance of their own and are served ahead of waiting actions, so a
-    // flood of actions never keeps them waiting long.
+    // Actions that may wait for the main thread at once; more are answered with an error at once. The
+    // list calls never wait for it: they are answered from the lists last set.
     static constexpr int maximumWaitingRequests = 16;
-    static constexpr int maximumWaitingQueries = 16;
 
     using QObject::QObject;
 
@@ -79,6 +88,18 @@ public:
     // What the registered copy answers to the action methods; null: they fail. Held, not owned.
     void setActions(InstanceActions* actions) { m_actions = actions; }
     InstanceActions* actions() const { return m_actions; }
+    // What the list calls answer, replaced by the main thread whenever the lists change; null: they fail.
+    // Any thread.
+    void setLists(std::shared_ptr<const InstanceLists> lists)
+    {
+        const std::lock_guard lock(m_listsMutex);
+        m_lists.swap(lists);
+    }
+    std::shared_ptr<const InstanceLists> lists() const
+    {
+        const std::lock_guard lock(m_listsMutex);
+        return m_lists;
+    }
 
     // The user's session bus.
     static std::unique_ptr<InstanceBus> createSessionBus();
@@ -93,6 +114,8 @@ Q_SIGNALS:
 
 private:
     InstanceActions* m_actions = nullptr;
+    mutable std::mutex m_listsMutex;
+    std::shared_ptr<const InstanceLists> m_lists;
 };
 
 } // namespace lumarel

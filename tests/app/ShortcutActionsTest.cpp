@@ -101,8 +101,8 @@ TEST_F(ShortcutActionsTest, ActionsThatCannotHandOverTheirURLFailWithTheirOwnErr
 TEST_F(ShortcutActionsTest, MiniDockQueryAnswersInStoredOrderWithExactIdentifiers)
 {
     ShortcutActions made = actions();
-    EXPECT_EQ(made.suggestedMiniDocks(), QList<Entity>({entity(m_a), entity(m_b), entity(m_c)}));
-    EXPECT_EQ(made.miniDockEntities({uuidText(m_c.id), uuidText(m_a.id).toLower(), uuidText(m_b.id),
+    EXPECT_EQ(made.lists()->suggestedMiniDocks(), QList<Entity>({entity(m_a), entity(m_b), entity(m_c)}));
+    EXPECT_EQ(made.lists()->miniDockEntities({uuidText(m_c.id), uuidText(m_a.id).toLower(), uuidText(m_b.id),
                   uuidText(m_c.id), QStringLiteral("nothing")}),
         QList<Entity>({entity(m_b), entity(m_c)}));
 }
@@ -115,7 +115,7 @@ TEST_F(ShortcutActionsTest, MiniDockQueryWithoutAStoreReadsTheFileAndNeverWrites
     const QDateTime modified = QFileInfo(settingsPath()).lastModified();
     const QStringList backups = backupNames();
     ShortcutActions made = actions(false);
-    EXPECT_EQ(made.suggestedMiniDocks(), QList<Entity>({entity(m_a), entity(m_b), entity(m_c)}));
+    EXPECT_EQ(made.lists()->suggestedMiniDocks(), QList<Entity>({entity(m_a), entity(m_b), entity(m_c)}));
     drainEvents(400);
     EXPECT_EQ(settingsFileBytes(), before);
     EXPECT_EQ(QFileInfo(settingsPath()).lastModified(), modified);
@@ -123,7 +123,7 @@ TEST_F(ShortcutActionsTest, MiniDockQueryWithoutAStoreReadsTheFileAndNeverWrites
 
     // An unreadable file gives no Mini-Docks rather than a guess, and stays as it was.
     writeSettingsBytes(QByteArrayLiteral("{not json"));
-    EXPECT_TRUE(made.suggestedMiniDocks().isEmpty());
+    EXPECT_TRUE(made.lists()->suggestedMiniDocks().isEmpty());
     EXPECT_EQ(settingsFileBytes(), QByteArrayLiteral("{not json"));
 }
 
@@ -131,17 +131,21 @@ TEST_F(ShortcutActionsTest, VisibleQueryOffersAllVisibleOnlyForTwoOrMore)
 {
     ShortcutActions made = actions();
     const Entity all {ShortcutActions::allVisibleMiniDocksID, QStringLiteral("All Visible Mini-Docks")};
-    EXPECT_TRUE(made.suggestedVisibleMiniDocks().isEmpty());
-    EXPECT_EQ(made.visibleMiniDockEntities({ShortcutActions::allVisibleMiniDocksID}), QList<Entity>({all}));
+    EXPECT_TRUE(made.lists()->suggestedVisibleMiniDocks().isEmpty());
+    EXPECT_EQ(made.lists()->visibleMiniDockEntities({ShortcutActions::allVisibleMiniDocksID}),
+        QList<Entity>({all}));
 
     // A panel that exists but is not on screen does not count.
     m_docks.panels.insert(m_b.id, {false, false});
     setVisible(m_c);
-    EXPECT_EQ(made.suggestedVisibleMiniDocks(), QList<Entity>({entity(m_c)}));
+    EXPECT_EQ(made.lists()->suggestedVisibleMiniDocks(), QList<Entity>({entity(m_c)}));
+    // A copy once made stays as it was: the bus thread answers from it while panels come and go.
+    const std::shared_ptr<const InstanceLists> before = made.lists();
     setVisible(m_a);
-    EXPECT_EQ(made.suggestedVisibleMiniDocks(), QList<Entity>({all, entity(m_a), entity(m_c)}));
-    EXPECT_EQ(made.visibleMiniDockEntities({uuidText(m_c.id), uuidText(m_b.id), uuidText(m_a.id).toLower(),
-                  ShortcutActions::allVisibleMiniDocksID}),
+    EXPECT_EQ(before->suggestedVisibleMiniDocks(), QList<Entity>({entity(m_c)}));
+    EXPECT_EQ(made.lists()->suggestedVisibleMiniDocks(), QList<Entity>({all, entity(m_a), entity(m_c)}));
+    EXPECT_EQ(made.lists()->visibleMiniDockEntities({uuidText(m_c.id), uuidText(m_b.id),
+                  uuidText(m_a.id).toLower(), ShortcutActions::allVisibleMiniDocksID}),
         QList<Entity>({all, entity(m_c)}));
 }
 

@@ -116,6 +116,10 @@ protected:
         services.launcher = launcher;
         services.itemActions = &itemActions;
         services.namePresenter = &namePresenter;
+        services.panelsChanged = [this] {
+            if (onPanelsChanged)
+                onPanelsChanged();
+        };
         if (useStoreOperations) {
             manager = std::make_unique<DockManager>(*store, services);
             return;
@@ -219,6 +223,7 @@ protected:
     FakeDockItemNamePresenter namePresenter;
     bool moveSucceeds = false;
     bool useStoreOperations = false; // the store's own item operations instead of the recording ones
+    std::function<void()> onPanelsChanged;
     std::unique_ptr<SettingsStore> store;
     std::unique_ptr<DockManager> manager;
 };
@@ -352,6 +357,37 @@ TEST_F(DockManagerTest, TouchingTheStripShowsAfterTheTriggerDelayAndLeavingHides
     EXPECT_TRUE(panelOf(id).visible);
     m_clock.advance(0.02);
     EXPECT_FALSE(panelOf(id).visible);
+}
+
+TEST_F(DockManagerTest, EachShowAndHideOfAPanelIsToldOnceItHasHappened)
+{
+    AppSettings settings;
+    settings.docks = {dock("Left", E::left, true)};
+    start(settings);
+    settle();
+    const QUuid id = settings.docks[0].id;
+    // Whether the Mini-Dock's panel is on screen, as the manager shows it whenever it tells of a change.
+    QList<bool> told;
+    onPanelsChanged = [&] {
+        const DockPanelController* controller = manager->panelController(id);
+        told.append(controller && controller->panel().isVisible());
+    };
+    pointer.moveTo({0, 540});
+    m_clock.advance(0.21);
+    EXPECT_EQ(told, QList<bool>({true}));
+    m_clock.advance(0.5);
+    pointer.moveTo({900, 540});
+    m_clock.advance(0.41);
+    ASSERT_FALSE(panelOf(id).visible);
+    EXPECT_EQ(told, QList<bool>({true, false}));
+
+    // An apply that takes the panel away tells of it too.
+    manager->toggleDock(id);
+    EXPECT_EQ(told.last(), true);
+    told.clear();
+    manager->apply(AppSettings {});
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.last(), false);
 }
 
 // No pointer event at all: the one shared poll of the pointer alone finds the strip, and the delays run as

@@ -29,8 +29,11 @@ public:
     std::optional<Failure> showMiniDock(const QString&) override { return std::nullopt; }
     std::optional<Failure> showMiniDocks() override
     {
-        if (served.fetch_add(1) == 0)
+        if (served.fetch_add(1) == 0) {
+            holding = true;
             (void)held.try_acquire_for(std::chrono::milliseconds(limitMs)); // a guard against a hang only
+            holding = false;
+        }
         return std::nullopt;
     }
     std::optional<Failure> hideMiniDock(const QString&) override { return std::nullopt; }
@@ -40,22 +43,30 @@ public:
         return Failure {QStringLiteral("com.orlendt.lumarel.Test.Error"), QStringLiteral("no ") + id};
     }
     std::optional<Failure> showSettings() override { return std::nullopt; }
-    QList<Entity> miniDockEntities(const QStringList& ids) override
-    {
-        if (servedBeforeFirstList < 0)
-            servedBeforeFirstList = served.load();
-        QList<Entity> found;
-        if (ids.contains(QStringLiteral("A")))
-            found.append({QStringLiteral("A"), QStringLiteral("Alpha")});
-        return found;
-    }
-    QList<Entity> suggestedMiniDocks() override { return {}; }
-    QList<Entity> visibleMiniDockEntities(const QStringList&) override { return {}; }
-    QList<Entity> suggestedVisibleMiniDocks() override { return {}; }
 
     std::atomic<int> served = 0;
-    int servedBeforeFirstList = -1; // main thread only
+    std::atomic<bool> holding = false; // the main thread is held now
     std::binary_semaphore held {0};
+};
+
+// One Mini-Dock, which the list of the given ids names when asked for it.
+class OneDockLists final : public InstanceLists
+{
+public:
+    OneDockLists(QString id, QString name)
+        : m_entity {std::move(id), std::move(name)}
+    { }
+
+    QList<Entity> miniDockEntities(const QStringList& ids) const override
+    {
+        return ids.contains(m_entity.id) ? QList<Entity> {m_entity} : QList<Entity> {};
+    }
+    QList<Entity> suggestedMiniDocks() const override { return {m_entity}; }
+    QList<Entity> visibleMiniDockEntities(const QStringList&) const override { return {}; }
+    QList<Entity> suggestedVisibleMiniDocks() const override { return {}; }
+
+private:
+    const Entity m_entity;
 };
 
 QDBusMessage actionCall(const QString& method, const QVariantList& arguments = {})
@@ -78,6 +89,7 @@ protected:
         m_address = *address;
         m_bus = InstanceBus::createOnBus(m_address, QStringLiteral("lumarel-test-instance"));
         m_bus->setActions(&m_actions);
+        m_bus->setLists(std::make_shared<OneDockLists>(QStringLiteral("A"), QStringLiteral("Alpha")));
         ASSERT_TRUE(m_bus->registerInstance());
         m_client = QDBusConnection::connectToBus(m_address, QStringLiteral("lumarel-test-client"));
         ASSERT_TRUE(m_client.isConnected());
@@ -152,29 +164,34 @@ TEST_F(InstanceBusFloodTest, RequestsBeyondWhatWaitsForTheMainThreadAreRefusedAt
     EXPECT_EQ(failed.errorMessage(), QStringLiteral("no X"));
 }
 
-TEST_F(InstanceBusFloodTest, ListCallsAreServedNextWhileActionsFloodTheMainThread)
+TEST_F(InstanceBusFloodTest, ListCallsAreAnsweredWhileActionsHoldTheMainThread)
 {
     std::atomic<bool> clientDone = false;
-    bool listRefusedAtOnce = true, actionRefusedAfterList = false;
-    QDBusMessage listed;
+    bool mainThreadHeld = false, answeredWhileHeld = false, actionRefused = false;
+    QDBusMessage listed, suggested;
     std::thread client([&] {
         QList<QDBusPendingCall> calls;
         for (int i = 0; i <= 2 * InstanceBus::maximumWaitingRequests; ++i)
             calls.append(m_client.asyncCall(actionCall(QStringLiteral("ShowMiniDocks")), limitMs));
         calls.last().waitForFinished();
-        // Every place for actions is taken; a list call still gets in, and another action does not. The
-        // requests are taken in order, so once that action is answered the list call has been taken or
-        // refused.
+        actionRefused
+            = calls.last().reply().errorName() == QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+        while (!m_actions.holding && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        mainThreadHeld = m_actions.holding;
+        // Every place for actions is taken and the main thread is held: the lists are answered all the
+        // same, before it is let go.
         QDBusPendingCall list = m_client.asyncCall(
             actionCall(QStringLiteral("MiniDocks"), {QStringList {QStringLiteral("A")}}), limitMs);
-        QDBusPendingCall after = m_client.asyncCall(actionCall(QStringLiteral("ShowMiniDocks")), limitMs);
-        after.waitForFinished();
-        actionRefusedAfterList
-            = after.reply().errorName() == QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded");
-        listRefusedAtOnce = list.isFinished();
-        m_actions.held.release();
+        QDBusPendingCall suggestion
+            = m_client.asyncCall(actionCall(QStringLiteral("SuggestedMiniDocks")), limitMs);
         list.waitForFinished();
+        suggestion.waitForFinished();
+        answeredWhileHeld = m_actions.holding;
         listed = list.reply();
+        suggested = suggestion.reply();
+        m_actions.held.release();
         for (QDBusPendingCall& call : calls)
             call.waitForFinished();
         clientDone = true;
@@ -182,13 +199,43 @@ TEST_F(InstanceBusFloodTest, ListCallsAreServedNextWhileActionsFloodTheMainThrea
     const bool done = waitUntil([&] { return clientDone.load(); }, 3 * limitMs);
     client.join();
     ASSERT_TRUE(done);
-    EXPECT_TRUE(actionRefusedAfterList);
-    EXPECT_FALSE(listRefusedAtOnce);
-    ASSERT_EQ(listed.type(), QDBusMessage::ReplyMessage) << listed.errorMessage().toStdString();
-    EXPECT_EQ(listed.arguments().value(1).toStringList(), QStringList {QStringLiteral("Alpha")});
-    // Only the action that held the main thread ran before it; the waiting ones came after.
-    EXPECT_EQ(m_actions.servedBeforeFirstList, 1);
+    EXPECT_TRUE(actionRefused);
+    ASSERT_TRUE(mainThreadHeld);
+    EXPECT_TRUE(answeredWhileHeld);
+    for (const QDBusMessage& reply : {listed, suggested}) {
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        EXPECT_EQ(reply.arguments().value(0).toStringList(), QStringList {QStringLiteral("A")});
+        EXPECT_EQ(reply.arguments().value(1).toStringList(), QStringList {QStringLiteral("Alpha")});
+    }
     EXPECT_EQ(m_actions.served.load(), InstanceBus::maximumWaitingRequests);
+}
+
+TEST_F(InstanceBusFloodTest, ListCallsAnswerFromTheListsSetLast)
+{
+    const QDBusMessage first = callAndWait(actionCall(QStringLiteral("SuggestedMiniDocks")));
+    EXPECT_EQ(first.arguments().value(1).toStringList(), QStringList {QStringLiteral("Alpha")});
+    m_bus->setLists(std::make_shared<OneDockLists>(QStringLiteral("B"), QStringLiteral("Beta")));
+    const QDBusMessage second = callAndWait(actionCall(QStringLiteral("SuggestedMiniDocks")));
+    EXPECT_EQ(second.arguments().value(0).toStringList(), QStringList {QStringLiteral("B")});
+    EXPECT_EQ(second.arguments().value(1).toStringList(), QStringList {QStringLiteral("Beta")});
+    m_bus->setLists(nullptr);
+    const QDBusMessage none
+        = callAndWait(actionCall(QStringLiteral("MiniDocks"), {QStringList {QStringLiteral("B")}}));
+    EXPECT_EQ(none.errorName(), QStringLiteral("org.freedesktop.DBus.Error.Failed"));
+    EXPECT_EQ(none.errorMessage(), QStringLiteral("Lumarel is not ready for actions yet."));
+}
+
+TEST_F(InstanceBusFloodTest, ClosingTheBusAfterServingRelaysNothingFromTheWrongThread)
+{
+    const QDBusMessage listed = callAndWait(actionCall(QStringLiteral("SuggestedMiniDocks")));
+    ASSERT_EQ(listed.type(), QDBusMessage::ReplyMessage);
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { warnings.append(message); });
+    m_bus.reset();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(InstanceBusFloodTest, QuitIsNeverRefused)

@@ -30,58 +30,49 @@ namespace {
 constexpr int callTimeoutMs = 5000;
 
 const QString busyErrorName = QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded");
+const QString notReadyErrorName = QStringLiteral("org.freedesktop.DBus.Error.Failed");
 
-enum class RequestKind
+QString notReadyMessage()
 {
-    action,
-    query
-};
+    return QStringLiteral("Lumarel is not ready for actions yet.");
+}
 
-// What the bus thread and the main thread share: the requests handed to the main thread and not yet
-// carried out there, read-only queries apart from actions.
+// What the bus thread and the main thread share: the actions handed to the main thread and not yet
+// carried out there.
 class RequestGate
 {
 public:
-    // Queues `work` unless `allowance` requests of its kind already wait or run; false when refused.
-    bool admit(RequestKind kind, int allowance, std::function<void()> work)
+    // Queues `work` unless `allowance` actions already wait or run; false when refused.
+    bool admit(int allowance, std::function<void()> work)
     {
         const std::lock_guard lock(m_mutex);
-        Queue& queue = kind == RequestKind::query ? m_queries : m_actions;
-        if (queue.unfinished >= allowance)
+        if (m_unfinished >= allowance)
             return false;
-        ++queue.unfinished;
-        queue.waiting.push_back(std::move(work));
+        ++m_unfinished;
+        m_waiting.push_back(std::move(work));
         return true;
     }
 
-    // On the main thread, once for every admitted request: a waiting query goes before any action, so
-    // that a flood of actions never keeps the lists waiting behind it.
+    // On the main thread, once for every admitted action.
     void runNext()
     {
-        Queue* from = nullptr;
         std::function<void()> work;
         {
             const std::lock_guard lock(m_mutex);
-            from = m_queries.waiting.empty() ? &m_actions : &m_queries;
-            if (from->waiting.empty())
+            if (m_waiting.empty())
                 return;
-            work = std::move(from->waiting.front());
-            from->waiting.pop_front();
+            work = std::move(m_waiting.front());
+            m_waiting.pop_front();
         }
         work();
         const std::lock_guard lock(m_mutex);
-        --from->unfinished;
+        --m_unfinished;
     }
 
 private:
-    struct Queue
-    {
-        std::deque<std::function<void()>> waiting;
-        int unfinished = 0; // waiting or running
-    };
     std::mutex m_mutex;
-    Queue m_actions;
-    Queue m_queries;
+    std::deque<std::function<void()>> m_waiting;
+    int m_unfinished = 0; // waiting or running
 };
 
 // Asks the main thread to carry out the next waiting request.
@@ -106,9 +97,10 @@ private:
 };
 
 // The object that later starts call. It lives on a thread of its own, so that requests are checked and
-// counted as they arrive whatever the main thread is doing; each one is carried out on the main thread,
-// and one that would have to wait behind `InstanceBus::maximumWaitingRequests` others is refused at once
-// instead of queueing without bound. Only processes of the same user are served.
+// counted as they arrive whatever the main thread is doing; each action is carried out on the main
+// thread, and one that would have to wait behind `InstanceBus::maximumWaitingRequests` others is refused
+// at once instead of queueing without bound. The lists are answered here, from the main thread's last
+// copy. Only processes of the same user are served.
 class InstanceObject final : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -154,15 +146,13 @@ public:
     }
 
     // Carries out `work` on the main thread, which fills in the reply; refused with an error when too
-    // many requests of its kind already wait there.
-    template <typename Work> void forward(Work work, RequestKind kind = RequestKind::action)
+    // many actions already wait there.
+    template <typename Work> void forward(Work work)
     {
         if (!isFromThisUser())
             return;
-        const int allowance = kind == RequestKind::query ? InstanceBus::maximumWaitingQueries
-                                                         : InstanceBus::maximumWaitingRequests;
-        const bool admitted = m_gate->admit(
-            kind, allowance, [bus = m_bus, connection = connection(), call = message(), work]() mutable {
+        const bool admitted = m_gate->admit(InstanceBus::maximumWaitingRequests,
+            [bus = m_bus, connection = connection(), call = message(), work]() mutable {
                 QDBusMessage reply = call.createReply();
                 work(*bus, call, reply);
                 connection.send(reply);
@@ -173,6 +163,17 @@ public:
         }
         setDelayedReply(true);
         QCoreApplication::postEvent(m_bus, new RunNextRequest(m_gate));
+    }
+
+    // On this thread: the lists the main thread set last, or null after an error reply.
+    std::shared_ptr<const InstanceLists> listsForCall()
+    {
+        if (!isFromThisUser())
+            return nullptr;
+        std::shared_ptr<const InstanceLists> lists = m_bus->lists();
+        if (!lists)
+            sendErrorReply(notReadyErrorName, notReadyMessage());
+        return lists;
     }
 
 private:
@@ -224,31 +225,22 @@ public Q_SLOTS:
     {
         run([](InstanceActions& actions) { return actions.showSettings(); });
     }
-    // Each returns the ids, with the names in the second list. The answer is sent from the main thread;
-    // what these return here is not used.
+    // Each returns the ids, with the names in the second list; answered on the bus thread.
     QStringList MiniDocks(const QStringList& ids, QStringList& names)
     {
-        query([ids](InstanceActions& actions) { return actions.miniDockEntities(ids); });
-        names.clear();
-        return {};
+        return list(names, [&ids](const InstanceLists& lists) { return lists.miniDockEntities(ids); });
     }
     QStringList SuggestedMiniDocks(QStringList& names)
     {
-        query([](InstanceActions& actions) { return actions.suggestedMiniDocks(); });
-        names.clear();
-        return {};
+        return list(names, [](const InstanceLists& lists) { return lists.suggestedMiniDocks(); });
     }
     QStringList VisibleMiniDocks(const QStringList& ids, QStringList& names)
     {
-        query([ids](InstanceActions& actions) { return actions.visibleMiniDockEntities(ids); });
-        names.clear();
-        return {};
+        return list(names, [&ids](const InstanceLists& lists) { return lists.visibleMiniDockEntities(ids); });
     }
     QStringList SuggestedVisibleMiniDocks(QStringList& names)
     {
-        query([](InstanceActions& actions) { return actions.suggestedVisibleMiniDocks(); });
-        names.clear();
-        return {};
+        return list(names, [](const InstanceLists& lists) { return lists.suggestedVisibleMiniDocks(); });
     }
 
 private:
@@ -256,9 +248,7 @@ private:
     {
         if (bus.actions())
             return false;
-        setFailure(reply, call,
-            {QStringLiteral("org.freedesktop.DBus.Error.Failed"),
-                QStringLiteral("Lumarel is not ready for actions yet.")});
+        setFailure(reply, call, {notReadyErrorName, notReadyMessage()});
         return true;
     }
 
@@ -272,20 +262,18 @@ private:
         });
     }
 
-    template <typename Query> void query(Query query)
+    template <typename Query> QStringList list(QStringList& names, Query query)
     {
-        m_object->forward(
-            [query](InstanceBus& bus, const QDBusMessage& call, QDBusMessage& reply) {
-                if (unavailable(bus, call, reply))
-                    return;
-                QStringList ids, names;
-                for (const InstanceActions::Entity& entity : query(*bus.actions())) {
-                    ids.append(entity.id);
-                    names.append(entity.name);
-                }
-                reply << ids << names;
-            },
-            RequestKind::query);
+        names.clear();
+        const std::shared_ptr<const InstanceLists> lists = m_object->listsForCall();
+        if (!lists)
+            return {};
+        QStringList ids;
+        for (const InstanceLists::Entity& entity : query(*lists)) {
+            ids.append(entity.id);
+            names.append(entity.name);
+        }
+        return ids;
     }
 
     InstanceObject* m_object;
@@ -305,10 +293,16 @@ public:
     ~SessionInstanceBus() override
     {
         unregisterInstance();
+        // Deleted on its own thread: its adaptor relays the object's signals (its own destruction too)
+        // only when they are emitted there.
+        if (m_object && m_thread.isRunning())
+            QMetaObject::invokeMethod(
+                m_object, [object = m_object] { delete object; }, Qt::BlockingQueuedConnection);
+        else
+            delete m_object;
+        m_object = nullptr;
         m_thread.quit();
         m_thread.wait();
-        // Its thread has ended: nothing runs on it any more.
-        delete m_object;
         if (!m_ownConnectionName.isEmpty())
             QDBusConnection::disconnectFromBus(m_ownConnectionName);
     }
