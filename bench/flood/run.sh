@@ -23,7 +23,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
+# Ended with the rest: the cleanup's wait would otherwise wait for it for ever.
+pids+=($!)
 read -t 30 -r number <&3 || { echo "Xvfb did not start"; exit 1; }
 export DISPLAY=:$number
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
