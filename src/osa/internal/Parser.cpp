@@ -57,6 +57,10 @@ const std::vector<AdditionSpec>& additions()
         {"read", true, {"from", "for", "to", "before", "until", "using delimiter", "using delimiters", "as"},
             {}},
         {"write", true, {"to", "starting at", "for", "as"}, {}},
+        {"open for access", true, {}, {"write permission"}},
+        {"close access", true, {}, {}},
+        {"get eof", true, {}, {}},
+        {"set eof", true, {"to"}, {}},
     };
     return specs;
 }
@@ -501,7 +505,9 @@ NodePtr Parser::parseStatement()
 {
     DepthGuard guard(*this);
     const qsizetype start = cur().range.location;
-    if (acceptWord("set")) {
+    // `set eof f to 0` and `get eof f` are commands on an open file, not assignments.
+    const bool eofCommand = isWord("eof", 1) && (isWord("set") || isWord("get"));
+    if (!eofCommand && acceptWord("set")) {
         if (isWord("end") || isWord("beginning")) {
             const bool beginning = isWord("beginning");
             take();
@@ -621,7 +627,7 @@ NodePtr Parser::parseStatement()
         return parseDeclaration(start, 1);
     if (acceptWord("local"))
         return parseDeclaration(start, 2);
-    if (acceptWord("get")) {
+    if (!eofCommand && acceptWord("get")) {
         auto n = std::make_unique<Node>();
         n->op = Op::ExprStatement;
         n->kids.push_back(parseExpression());
