@@ -133,6 +133,30 @@ TEST_F(Adapters, ShortcutsRunThroughTheProgram)
                     .startsWith(QStringLiteral("error -1728:")));
 }
 
+TEST_F(Adapters, AShortcutGetsItsInputAndGivesItsOutput)
+{
+    const ResultCase cases[] = {
+        {"tell application \"Shortcuts Events\" to run shortcut \"Resize\" with input \"photo.png\"",
+            "\"ran Resize\""},
+        {"set files to {\"a\", \"b\"}\ntell application \"Shortcuts\"\n    set out to run shortcut \"Share\" "
+         "with input files\nend tell\nreturn out",
+            "\"ran Share\""},
+        {"tell application \"Shortcuts Events\"\n    run shortcut \"Resize\" with input (3 + 4)\nend tell",
+            "\"ran Resize\""},
+    };
+    for (const ResultCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(run(QString::fromUtf8(c.script)), QString::fromUtf8(c.expected));
+    }
+    EXPECT_EQ(shortcutRuns,
+        (QStringList {QStringLiteral("Resize:\"photo.png\""), QStringLiteral("Share:{\"a\", \"b\"}"),
+            QStringLiteral("Resize:7")}));
+    // A shortcut the program does not know never runs, whatever its input.
+    EXPECT_TRUE(run(QStringLiteral("tell application \"Shortcuts\" to run shortcut \"Nope\" with input 1"))
+                    .startsWith(QStringLiteral("error -1728:")));
+    EXPECT_EQ(shortcutRuns.size(), 3);
+}
+
 TEST_F(Adapters, BrowserTabScriptListsTheFrontWindowsTabs)
 {
     const QString script

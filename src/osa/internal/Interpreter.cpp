@@ -256,7 +256,8 @@ private:
     // calls
     Value call(const Node& n);
     Value callHandler(const Handler& h, std::vector<Value> args, const Node& site);
-    Value sendCommand(const QString& name, std::optional<Value> direct, const Node& n);
+    Value sendCommand(const QString& name, std::optional<Value> direct, const Node& n,
+        std::vector<std::pair<QString, Value>> labeled = {});
 
     // statements
     Flow execRepeat(const Node& n);
@@ -849,7 +850,10 @@ Value Interpreter::eval(const Node& n)
         std::optional<Value> direct;
         if (!n.kids.empty())
             direct = commandDirectParameter(*n.kids[0]);
-        return sendCommand(n.name, direct, n);
+        std::vector<std::pair<QString, Value>> labeled;
+        for (std::size_t i = 1; i < n.kids.size() && i < n.labels.size(); ++i)
+            labeled.emplace_back(n.labels[i], evalValue(*n.kids[i]));
+        return sendCommand(n.name, direct, n, std::move(labeled));
     }
     case Op::Unary: {
         const Value v = evalValue(*n.kids[0]);
@@ -1897,7 +1901,8 @@ Value Interpreter::commandDirectParameter(const Node& n)
     return evalValue(n);
 }
 
-Value Interpreter::sendCommand(const QString& name, std::optional<Value> direct, const Node& n)
+Value Interpreter::sendCommand(const QString& name, std::optional<Value> direct, const Node& n,
+    std::vector<std::pair<QString, Value>> labeled)
 {
     const Value target = tellTarget();
     if (target.kind() != ValueClass::Reference)
@@ -1906,6 +1911,7 @@ Value Interpreter::sendCommand(const QString& name, std::optional<Value> direct,
     CommandCall call;
     call.name = name;
     call.directParameter = std::move(direct);
+    call.labeledParameters = std::move(labeled);
     call.timeoutSeconds = m_timeout;
     const std::optional<Value> result = adapter->command(*target.specifier(), call);
     return result ? *result : Value();
