@@ -188,6 +188,33 @@ TEST_F(Adapters, BrowserTabScriptListsTheFrontWindowsTabs)
     EXPECT_TRUE(browsersAsked.contains(QStringLiteral("Google Chrome")));
 }
 
+// Without a source, "nothing selected" and "no windows" would be false answers: the script gets an error.
+TEST(AdaptersWithoutSources, SelectionAndTabsFailClearly)
+{
+    ApplicationRegistry applications;
+    registerStandardAdapters(applications, AdapterServices {});
+    const ResultCase cases[] = {
+        {"tell application \"Finder\" to get selection",
+            "error -2700: Finder got an error: The file manager does not tell other programs what is "
+            "selected."},
+        {"tell application \"Safari\" to count of windows",
+            "error -2700: Safari got an error: The browser does not tell other programs its windows and "
+            "tabs."},
+        {"tell application \"Google Chrome\" to get tabs of front window",
+            "error -2700: Google Chrome got an error: The browser does not tell other programs its windows "
+            "and "
+            "tabs."},
+        {"tell application \"Shortcuts\" to run shortcut \"Resize\"",
+            "error -1728: Shortcuts got an error: "
+            "Can’t get shortcut \"Resize\" of application \"Shortcuts\"."},
+    };
+    for (const ResultCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(outcomeText(runScript(QString::fromUtf8(c.script), &applications)),
+            QString::fromUtf8(c.expected));
+    }
+}
+
 TEST_F(Adapters, InstalledApplicationsStartAndUnknownOnesFailToCompile)
 {
     EXPECT_EQ(run(QStringLiteral("tell application \"text editor\" to activate")), QString());

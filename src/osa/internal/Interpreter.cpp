@@ -187,6 +187,17 @@ private:
         }
     }
     [[noreturn]] void fail(ScriptError e) { throw ScriptException(std::move(e)); }
+    // An application's error, which knows nothing of the script, points at the part that got it.
+    template <typename F> static auto pointedAt(const SourceRange& range, F&& f) -> decltype(f())
+    {
+        try {
+            return f();
+        } catch (ScriptException& e) {
+            if (e.error().range.location == 0 && e.error().range.length == 0)
+                e.error().range = range;
+            throw;
+        }
+    }
 
     Flow exec(const Node& n);
     Flow execBlock(const Node& block);
@@ -834,7 +845,8 @@ Value Interpreter::eval(const Node& n)
         if (target.kind() != ValueClass::Reference)
             fail(variableNotDefinedError(n.name, n.range));
         Value ref = referenceWith(target, {ObjectSpecifier::PartKind::Property, n.name, Value()});
-        return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier());
+        return pointedAt(
+            n.range, [&] { return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier()); });
     }
     case Op::Me:
         return Value::script();
@@ -1682,7 +1694,8 @@ Value Interpreter::elementOf(const Value& container, const Node& n)
     const ElementForm form = ElementForm(n.sub);
     if (container.kind() == ValueClass::Reference) {
         Value ref = referenceWith(container, elementPart(n));
-        return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier());
+        return pointedAt(
+            n.range, [&] { return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier()); });
     }
     // The elements as a list of values.
     List items;
@@ -1814,7 +1827,8 @@ Value Interpreter::propertyOf(const Value& container, const QString& name, const
     }
     if (container.kind() == ValueClass::Reference) {
         Value ref = referenceWith(container, {ObjectSpecifier::PartKind::Property, name, Value()});
-        return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier());
+        return pointedAt(
+            n.range, [&] { return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier()); });
     }
     if (container.kind() == ValueClass::Record) {
         if (const Value* field = container.field(name))
@@ -1913,7 +1927,8 @@ Value Interpreter::sendCommand(const QString& name, std::optional<Value> direct,
     call.directParameter = std::move(direct);
     call.labeledParameters = std::move(labeled);
     call.timeoutSeconds = m_timeout;
-    const std::optional<Value> result = adapter->command(*target.specifier(), call);
+    const std::optional<Value> result
+        = pointedAt(n.range, [&] { return adapter->command(*target.specifier(), call); });
     return result ? *result : Value();
 }
 
