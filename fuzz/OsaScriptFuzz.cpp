@@ -1,5 +1,5 @@
-// Script text from anywhere: compiled and run under tight limits (never a shell command or a file write or
-// removal), then rendered in every form. Nothing may crash, hang or grow without bound.
+// Script text from anywhere: compiled and run under tight limits (never a shell command, an opened file, a
+// file write or removal), then rendered in every form. Nothing may crash, hang or grow without bound.
 
 #include "FuzzSupport.h"
 
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     script.setLimits(limits);
     // Scripts that could start commands or touch files are only compiled: the fuzzer writes anything.
     const QString lowered = script.source().toLower();
-    for (const char* word : {"shell", "write", "read", "remove"}) {
+    for (const char* word : {"shell", "write", "read", "remove", "access", "eof"}) {
         if (lowered.contains(QLatin1String(word))) {
             script.compile();
             return 0;

@@ -3,157 +3,49 @@
 #include "launcher/AppleScriptRunner.h"
 #include "launcher/CustomIconFolder.h"
 #include "platform/ProcessWait.h"
-#include "platform/SystemLog.h"
-#include "platform/TextDecoding.h"
-#include "platform/ToolPaths.h"
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QProcess>
 
 namespace lumarel {
 
-namespace {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Shortcuts", text);
-}
-
-QString decodedOrEmpty(const QByteArray& bytes)
-{
-    return strictUtf8(bytes).value_or(QString());
-}
-
-QString userShortcutID(const QString& folderPart, const QString& name, int index)
-{
-    return folderPart + QChar(u'\0') + name + QChar(u'\0') + QString::number(index);
-}
-
-} // namespace
-
 ShortcutsTool::ShortcutsTool(QString toolPath)
-    : m_toolPath(std::move(toolPath))
+    : m_commandLine(std::move(toolPath))
 { }
-
-QString ShortcutsTool::toolPath() const
-{
-    return m_toolPath.isEmpty() ? ToolPaths::pathFor(toolName) : m_toolPath;
-}
-
-namespace {
-
-// How a finished run of the tool ended.
-RunOutcome runOutcome(QProcess& process, const QString& name)
-{
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
-        return RunOutcome::success({});
-    QString description = decodedOrEmpty(process.readAllStandardError()).trimmed();
-    if (description.isEmpty())
-        description = tr("The shortcut “%1” could not be run.").arg(name);
-    return RunOutcome::failure(description);
-}
-
-void prepareRun(QProcess& process, const QString& program, const QString& name)
-{
-    process.setProgram(program);
-    process.setArguments({QStringLiteral("run"), name});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-}
-
-} // namespace
 
 QCoro::Task<RunOutcome> ShortcutsTool::runShortcut(QString name) const
 {
     // Waits on the event loop; the error output is read as it comes, so the tool never stalls.
     QProcess process;
-    prepareRun(process, toolPath(), name);
+    process.setProgram(m_commandLine.toolPath());
+    process.setArguments({QStringLiteral("run"), name});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
     process.start();
     while (process.state() != QProcess::NotRunning)
         co_await processStateChange(&process);
     if (process.error() == QProcess::FailedToStart)
         co_return RunOutcome::failure(process.errorString());
-    co_return runOutcome(process, name);
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        co_return RunOutcome::success({});
+    co_return RunOutcome::failure(
+        ShortcutsCommandLine::failureDescription(process.readAllStandardError(), name));
 }
 
 RunOutcome ShortcutsTool::runShortcutProcess(const QString& name) const
 {
-    QProcess process;
-    prepareRun(process, toolPath(), name);
-    process.start();
-    if (!process.waitForStarted(-1))
-        return RunOutcome::failure(process.errorString());
-    // Reads the error pipe while waiting, so a long error text cannot stall the tool.
-    process.waitForFinished(-1);
-    return runOutcome(process, name);
+    const ShortcutsCommandLine::Run run = m_commandLine.run(name);
+    return run.succeeded ? RunOutcome::success({}) : RunOutcome::failure(run.failureDescription);
 }
 
 std::optional<QStringList> ShortcutsTool::runShortcutsCommand(const QStringList& arguments) const
 {
-    QProcess process;
-    process.setProgram(toolPath());
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(-1)) {
-        SystemLog::log(QStringLiteral("Lumarel shortcuts command failed: ") + process.errorString());
-        return std::nullopt;
-    }
-    QByteArray output;
-    QByteArray errors;
-    // Both pipes drained while the tool runs.
-    while (!process.waitForFinished(100)) {
-        output += process.readAllStandardOutput();
-        errors += process.readAllStandardError();
-        if (process.state() == QProcess::NotRunning)
-            break;
-    }
-    output += process.readAllStandardOutput();
-    errors += process.readAllStandardError();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        SystemLog::log(QStringLiteral("Lumarel shortcuts command failed: ") + decodedOrEmpty(errors));
-        return std::nullopt;
-    }
-    QStringList lines;
-    const QStringList pieces = decodedOrEmpty(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& piece : pieces) {
-        const QString line = piece.trimmed();
-        if (!line.isEmpty())
-            lines.append(line);
-    }
-    return lines;
+    return m_commandLine.listing(arguments);
 }
 
 QList<UserShortcut> ShortcutsTool::listUserShortcuts() const
 {
-    QList<UserShortcut> result;
-    const QStringList folders
-        = runShortcutsCommand({QStringLiteral("list"), QStringLiteral("--folders")}).value_or(QStringList());
-    if (const auto outside = runShortcutsCommand(
-            {QStringLiteral("list"), QStringLiteral("--folder-name"), QStringLiteral("none")})) {
-        for (int i = 0; i < outside->size(); ++i)
-            result.append({userShortcutID(QStringLiteral("none"), outside->at(i), i), outside->at(i),
-                std::nullopt, -1, i});
-    }
-    for (int f = 0; f < folders.size(); ++f) {
-        const QString& folder = folders[f];
-        const auto names
-            = runShortcutsCommand({QStringLiteral("list"), QStringLiteral("--folder-name"), folder});
-        if (!names)
-            continue;
-        for (int i = 0; i < names->size(); ++i)
-            result.append({userShortcutID(folder, names->at(i), i), names->at(i), folder, f, i});
-    }
-    if (!result.isEmpty())
-        return result;
-    const auto all = runShortcutsCommand({QStringLiteral("list")});
-    if (!all)
-        return {};
-    for (int i = 0; i < all->size(); ++i)
-        result.append(
-            {userShortcutID(QStringLiteral("none"), all->at(i), i), all->at(i), std::nullopt, 0, i});
-    return result;
+    return m_commandLine.listUserShortcuts();
 }
 
 QCoro::Task<std::optional<QString>> ShortcutsTool::fetchShortcutIconPNGBase64(UserShortcut shortcut)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launcher/RunOutcome.h"
+#include "platform/ShortcutsCommandLine.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -11,27 +12,11 @@
 
 namespace lumarel {
 
-// One shortcut as the listing found it. `id` joins the folder ("none" outside folders), the name and
-// the index within its listing with NUL characters, so equal names in two folders differ.
-struct UserShortcut
-{
-    QString id;
-    QString name;
-    std::optional<QString> folderName;
-    int folderOrder = -1;
-    int shortcutOrder = 0;
-
-    bool operator==(const UserShortcut&) const = default;
-};
-
-// The user's Shortcuts through the shortcuts command-line tool, found through ToolPaths ("shortcuts";
-// LUMAREL_TOOL_SHORTCUTS overrides it). This desktop ships no such tool: without one every run fails
-// with the start error and every listing is empty. Names are passed as single arguments, never
-// spliced into a command or script.
+// The program's own runs and listings of the user's Shortcuts, over the command-line tool (see
+// ShortcutsCommandLine), and the icon fetch through the AppleScript runner.
 class ShortcutsTool
 {
 public:
-    static inline const QString toolName = QStringLiteral("shortcuts");
     static inline const QString errorDomain = QStringLiteral("Lumarel.Shortcuts");
 
     // Empty: the path ToolPaths gives at each call.
@@ -56,8 +41,7 @@ public:
     static QString appleScriptStringLiteral(const QString& text);
 
 private:
-    QString toolPath() const;
-    QString m_toolPath;
+    ShortcutsCommandLine m_commandLine;
 };
 
 } // namespace lumarel

@@ -104,11 +104,13 @@ public:
     Value get(const ObjectSpecifier& spec) override
     {
         if (spec.parts.size() == 1 && spec.parts[0].name == QLatin1String("selection")) {
+            // Without a source, an empty list would read as "nothing selected": say what is missing.
+            if (!m_services.fileSelection)
+                failed(name(),
+                    QStringLiteral("The file manager does not tell other programs what is selected."));
             List items;
-            if (m_services.fileSelection) {
-                for (const QString& path : m_services.fileSelection())
-                    items.push_back(Value::alias(path));
-            }
+            for (const QString& path : m_services.fileSelection())
+                items.push_back(Value::alias(path));
             return Value::list(std::move(items));
         }
         return NamedAdapter::get(spec);
@@ -298,10 +300,12 @@ public:
     }
 
 private:
+    // Without a source, no windows would read as "the browser is not open": say what is missing.
     std::vector<std::vector<AdapterServices::Tab>> windows() const
     {
-        return m_services.browserWindows ? m_services.browserWindows(name())
-                                         : std::vector<std::vector<AdapterServices::Tab>>();
+        if (!m_services.browserWindows)
+            failed(name(), QStringLiteral("The browser does not tell other programs its windows and tabs."));
+        return m_services.browserWindows(name());
     }
     std::size_t windowIndex(
         const ObjectSpecifier::Part& part, std::size_t count, const ObjectSpecifier& spec) const

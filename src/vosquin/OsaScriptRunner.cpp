@@ -31,8 +31,9 @@ std::optional<QString> presentText(const QString& text)
 
 } // namespace
 
-OsaScriptRunner::OsaScriptRunner(const Clock& clock)
+OsaScriptRunner::OsaScriptRunner(const Clock& clock, osa::AdapterServices adapterServices)
     : m_clock(clock)
+    , m_adapterServices(std::move(adapterServices))
 { }
 
 ScriptExecutionResult OsaScriptRunner::execute(const QUrl& scriptURL, const ScriptExecutionRequest& request,
@@ -55,6 +56,7 @@ ScriptExecutionResult OsaScriptRunner::execute(const QUrl& scriptURL, const Scri
     };
 
     osa::ApplicationRegistry applications;
+    osa::registerStandardAdapters(applications, m_adapterServices);
     osa::ScriptEnvironment environment(applications);
     osa::ScriptError loadError;
     const std::unique_ptr<osa::Script> script

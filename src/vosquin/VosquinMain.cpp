@@ -3,6 +3,8 @@
 
 #include "OsaScriptRunner.h"
 
+#include "osa/tools/ToolServices.h"
+
 #include "vantrel/VosquinRuntime.h"
 
 #include <QCoreApplication>
@@ -14,6 +16,7 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const std::unique_ptr<lumarel::Clock> systemClock = lumarel::Clock::createSystem();
     lumarel::Clock& clock = *systemClock;
-    lumarel::OsaScriptRunner runner(clock);
+    lumarel::OsaScriptRunner runner(
+        clock, lumarel::osa::desktopAdapterServices(lumarel::ShortcutsCommandLine()));
     return lumarel::vantrel::VosquinRuntime::run(QCoreApplication::arguments(), runner, clock);
 }

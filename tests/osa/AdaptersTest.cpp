@@ -133,6 +133,30 @@ TEST_F(Adapters, ShortcutsRunThroughTheProgram)
                     .startsWith(QStringLiteral("error -1728:")));
 }
 
+TEST_F(Adapters, AShortcutGetsItsInputAndGivesItsOutput)
+{
+    const ResultCase cases[] = {
+        {"tell application \"Shortcuts Events\" to run shortcut \"Resize\" with input \"photo.png\"",
+            "\"ran Resize\""},
+        {"set files to {\"a\", \"b\"}\ntell application \"Shortcuts\"\n    set out to run shortcut \"Share\" "
+         "with input files\nend tell\nreturn out",
+            "\"ran Share\""},
+        {"tell application \"Shortcuts Events\"\n    run shortcut \"Resize\" with input (3 + 4)\nend tell",
+            "\"ran Resize\""},
+    };
+    for (const ResultCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(run(QString::fromUtf8(c.script)), QString::fromUtf8(c.expected));
+    }
+    EXPECT_EQ(shortcutRuns,
+        (QStringList {QStringLiteral("Resize:\"photo.png\""), QStringLiteral("Share:{\"a\", \"b\"}"),
+            QStringLiteral("Resize:7")}));
+    // A shortcut the program does not know never runs, whatever its input.
+    EXPECT_TRUE(run(QStringLiteral("tell application \"Shortcuts\" to run shortcut \"Nope\" with input 1"))
+                    .startsWith(QStringLiteral("error -1728:")));
+    EXPECT_EQ(shortcutRuns.size(), 3);
+}
+
 TEST_F(Adapters, BrowserTabScriptListsTheFrontWindowsTabs)
 {
     const QString script
@@ -162,6 +186,33 @@ TEST_F(Adapters, BrowserTabScriptListsTheFrontWindowsTabs)
     EXPECT_EQ(run(script.arg(QStringLiteral("Safari"), QStringLiteral("name"))), expected);
     EXPECT_EQ(run(script.arg(QStringLiteral("Google Chrome"), QStringLiteral("title"))), expected);
     EXPECT_TRUE(browsersAsked.contains(QStringLiteral("Google Chrome")));
+}
+
+// Without a source, "nothing selected" and "no windows" would be false answers: the script gets an error.
+TEST(AdaptersWithoutSources, SelectionAndTabsFailClearly)
+{
+    ApplicationRegistry applications;
+    registerStandardAdapters(applications, AdapterServices {});
+    const ResultCase cases[] = {
+        {"tell application \"Finder\" to get selection",
+            "error -2700: Finder got an error: The file manager does not tell other programs what is "
+            "selected."},
+        {"tell application \"Safari\" to count of windows",
+            "error -2700: Safari got an error: The browser does not tell other programs its windows and "
+            "tabs."},
+        {"tell application \"Google Chrome\" to get tabs of front window",
+            "error -2700: Google Chrome got an error: The browser does not tell other programs its windows "
+            "and "
+            "tabs."},
+        {"tell application \"Shortcuts\" to run shortcut \"Resize\"",
+            "error -1728: Shortcuts got an error: "
+            "Can’t get shortcut \"Resize\" of application \"Shortcuts\"."},
+    };
+    for (const ResultCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(outcomeText(runScript(QString::fromUtf8(c.script), &applications)),
+            QString::fromUtf8(c.expected));
+    }
 }
 
 TEST_F(Adapters, InstalledApplicationsStartAndUnknownOnesFailToCompile)

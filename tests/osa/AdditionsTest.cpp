@@ -133,6 +133,95 @@ TEST(FileAdditions, WriteAndReadText)
     }
 }
 
+TEST(FileAdditions, OpenFilesKeepAMarkAndEndWithTheRun)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("log.txt"));
+    const QString p = quotedText(path);
+    auto fileText = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<none>");
+    };
+    struct Case
+    {
+        QString script;
+        QString expected;
+        QString fileAfter;
+    };
+    const Case cases[] = {
+        // Write permission makes the file; writes follow each other at the mark.
+        {QStringLiteral("set f to open for access POSIX file %1 with write permission\n"
+                        "write \"one\" to f\nwrite \"+two\" to f\nclose access f\nreturn class of f")
+                .arg(p),
+            QStringLiteral("integer"), QStringLiteral("one+two")},
+        // An open file is written at its mark and keeps its tail; the old whole-file write truncates.
+        {QStringLiteral("set f to open for access %1 with write permission\nwrite \"ON\" to f\n"
+                        "set n to get eof f\nclose access f\nreturn n")
+                .arg(p),
+            QStringLiteral("7"), QStringLiteral("ONe+two")},
+        {QStringLiteral(
+             "set f to open for access %1 with write permission\nwrite \"!\" to f starting at eof\n"
+             "write \"o\" to f starting at 1\nclose access %1")
+                .arg(p),
+            QString(), QStringLiteral("oNe+two!")},
+        // Reads go on from where the last one ended; `before` steps over its delimiter.
+        {QStringLiteral(
+             "set f to open for access file %1\nset a to read f before \"+\"\nset b to read f for 2\n"
+             "set c to read f\nclose access f\nreturn {a, b, c}")
+                .arg(p),
+            QStringLiteral("{\"oNe\", \"tw\", \"o!\"}"), QStringLiteral("oNe+two!")},
+        {QStringLiteral(
+             "set f to open for access %1\nread f\ntry\nread f\non error m number n\nclose access f\n"
+             "return {m, n}\nend try")
+                .arg(p),
+            QStringLiteral("{\"End of file error.\", -39}"), QStringLiteral("oNe+two!")},
+        {QStringLiteral("set f to open for access %1 with write permission\nset eof f to 3\n"
+                        "write \"W\" to f starting at eof\nset r to read f from 1\nclose access f\nreturn r")
+                .arg(p),
+            QStringLiteral("\"oNeW\""), QStringLiteral("oNeW")},
+        {QStringLiteral("set eof %1 to 0\nreturn get eof %1").arg(p), QStringLiteral("0"), QString()},
+        // Errors: no write permission, a closed or unknown reference, a second writer, a missing file.
+        {QStringLiteral("set f to open for access %1\nwrite \"x\" to f").arg(p),
+            QStringLiteral("error -61: File not open with write permission."), QString()},
+        {QStringLiteral("set f to open for access %1\nset eof f to 0").arg(p),
+            QStringLiteral("error -61: File not open with write permission."), QString()},
+        {QStringLiteral("set f to open for access %1\nclose access f\nread f").arg(p),
+            QStringLiteral("error -38: File not open."), QString()},
+        {QStringLiteral("write \"x\" to 12"), QStringLiteral("error -38: File not open."), QString()},
+        {QStringLiteral("close access %1").arg(p), QStringLiteral("error -38: File not open."), QString()},
+        {QStringLiteral("set f to open for access %1 with write permission\n"
+                        "open for access %1 with write permission")
+                .arg(p),
+            QStringLiteral("error -49: File %1 is already open.").arg(path), QString()},
+        {QStringLiteral("open for access %1").arg(quotedText(dir.filePath(QStringLiteral("none")))),
+            QStringLiteral("error -43: File %1 wasn’t found.").arg(dir.filePath(QStringLiteral("none"))),
+            QString()},
+        {QStringLiteral("set eof %1 to -1").arg(p), QStringLiteral("error -50: Parameter error."), QString()},
+        // A run that never closes its file leaves nothing open for the next one.
+        {QStringLiteral("set f to open for access %1 with write permission\nwrite \"kept\" to f").arg(p),
+            QString(), QStringLiteral("kept")},
+        {QStringLiteral("set f to open for access %1 with write permission\nclose access f").arg(p),
+            QString(), QStringLiteral("kept")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        EXPECT_EQ(run(c.script), c.expected);
+        if (!c.fileAfter.isNull())
+            EXPECT_EQ(fileText(), c.fileAfter);
+    }
+}
+
+TEST(FileAdditions, AScriptCannotHoldMoreThanItsShareOfOpenFiles)
+{
+    QTemporaryDir dir;
+    const QString p = quotedText(dir.filePath(QStringLiteral("f")));
+    const QString script = QStringLiteral("write \"x\" to %1\nset opened to 0\ntry\nrepeat 1000 times\n"
+                                          "open for access %1\nset opened to opened + 1\nend repeat\n"
+                                          "on error m number n\nreturn {opened, n, m}\nend try")
+                               .arg(p);
+    EXPECT_EQ(run(script), QStringLiteral("{64, -42, \"Too many files open.\"}"));
+}
+
 // Answers every dialog with a fixed reply and keeps the requests.
 struct FakeDialogs
 {

@@ -1,5 +1,7 @@
 // The lumarel-osascript command: its outputs and exit codes.
 
+#include "support/FakeShortcutsTool.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,9 +17,11 @@ struct ToolRun
     int exitCode = -1;
 };
 
-ToolRun runTool(const QStringList& arguments, const QByteArray& input = QByteArray())
+ToolRun runTool(const QStringList& arguments, const QByteArray& input = QByteArray(),
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(LUMAREL_OSASCRIPT), arguments);
     EXPECT_TRUE(process.waitForStarted(30000));
     if (!input.isEmpty())
@@ -90,6 +94,53 @@ TEST(OsascriptTool, RunsFilesAndStandardInput)
         "on run argv\nreturn \"日本語 \" & item 1 of argv\nend run\n");
     EXPECT_EQ(piped.out, QStringLiteral("日本語 z\n"));
     EXPECT_EQ(piped.exitCode, 0);
+}
+
+// The tool hands the user's shortcuts to scripts through the program's Shortcuts layer.
+TEST(OsascriptTool, ScriptsRunTheUsersShortcuts)
+{
+    QTemporaryDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LUMAREL_TOOL_SHORTCUTS"), lumarel::writeFakeShortcutsTool(dir.path()));
+    const QString inputFile = dir.filePath(QStringLiteral("in.txt"));
+    QFile file(inputFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("from a file");
+    file.close();
+    const ToolCase cases[] = {
+        {"text input",
+            {"-e", "tell application \"Shortcuts Events\" to run shortcut \"Resize\" with input \"photo\""},
+            "Resize got photo\n", "", 0},
+        {"list input one a line",
+            {"-e", "tell application \"Shortcuts\"", "-e",
+                "set r to run shortcut \"Resize\" with input {\"a\", 2}", "-e", "end tell", "-e", "return r"},
+            "Resize got a\n2\n", "", 0},
+        {"file input by its path",
+            {"-e",
+                QStringLiteral("tell application \"Shortcuts Events\" to run shortcut \"Resize\" with input "
+                               "POSIX file \"%1\"")
+                    .arg(inputFile)},
+            "Resize got from a file\n", "", 0},
+        {"no input", {"-e", "tell application \"Shortcuts Events\" to run shortcut \"Resize\""},
+            "Resize got nothing\n", "", 0},
+        {"names", {"-e", "tell application \"Shortcuts\" to return name of shortcut \"Broken\""}, "Broken\n",
+            "", 0},
+        {"the tool's failure", {"-e", "tell application \"Shortcuts Events\" to run shortcut \"Broken\""}, "",
+            "39:60: execution error: Shortcuts got an error: It broke. (-2700)\n", 1},
+        {"not a shortcut of the user",
+            {"-e", "tell application \"Shortcuts Events\" to run shortcut \"Other\""}, "",
+            "43:59: execution error: Shortcuts got an error: Can’t get shortcut \"Other\" of application "
+            "\"Shortcuts "
+            "Events\". (-1728)\n",
+            1},
+    };
+    for (const ToolCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = runTool(c.arguments, {}, environment);
+        EXPECT_EQ(run.out.toStdString(), c.out.toStdString());
+        EXPECT_EQ(run.err.toStdString(), c.err.toStdString());
+        EXPECT_EQ(run.exitCode, c.exitCode);
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "VantrelTestSupport.h"
 
+#include "support/FakeShortcutsTool.h"
+
 #include "vantrel/JsonCoding.h"
 #include "vantrel/ScriptExecutionRequest.h"
 #include "vantrel/ScriptExecutionResult.h"
@@ -31,15 +33,20 @@ protected:
         return request;
     }
 
-    int runHelper(const QStringList& arguments)
+    int runHelper(const QStringList& arguments,
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         QProcess helper;
+        helper.setProcessEnvironment(environment);
         helper.start(QStringLiteral(LUMAREL_VOSQUIN), arguments);
         EXPECT_TRUE(helper.waitForFinished(60000));
         return helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1;
     }
 
-    int runHelper() { return runHelper({path("request.json"), path("result.json"), path("progress.json")}); }
+    int runHelper(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+    {
+        return runHelper({path("request.json"), path("result.json"), path("progress.json")}, environment);
+    }
 
     std::optional<ScriptExecutionResult> result() const
     {
@@ -85,6 +92,42 @@ TEST_F(VosquinHelperTest, ScriptOutcomesBecomeResults)
             EXPECT_TRUE(written->errorRange.has_value());
         }
         EXPECT_LE(written->startedAt, written->completedAt);
+    }
+}
+
+// The helper's scripts reach the desktop through the same adapters as the tools: the user's shortcuts
+// through the program's Shortcuts layer, and a clear error where the desktop has no source.
+TEST_F(VosquinHelperTest, ScriptsTalkToTheDesktopsApplications)
+{
+    QTemporaryDir toolFolder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LUMAREL_TOOL_SHORTCUTS"), writeFakeShortcutsTool(toolFolder.path()));
+    struct Case
+    {
+        const char* source;
+        ScriptExecutionStatus status;
+        std::optional<QString> sourceResult;
+        std::optional<QString> errorMessage;
+    };
+    const Case cases[] = {
+        {"tell application \"Shortcuts Events\" to run shortcut \"Resize\" with input \"photo\"",
+            ScriptExecutionStatus::completed, QStringLiteral("\"Resize got photo\""), std::nullopt},
+        {"tell application \"Shortcuts\" to run shortcut \"Broken\"", ScriptExecutionStatus::failed,
+            std::nullopt, QStringLiteral("Shortcuts got an error: It broke.")},
+        {"tell application \"Finder\" to get selection", ScriptExecutionStatus::failed, std::nullopt,
+            QStringLiteral(
+                "Finder got an error: The file manager does not tell other programs what is selected.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        QFile::remove(path("result.json"));
+        writeRequest(c.source);
+        EXPECT_EQ(runHelper(environment), 0);
+        const auto written = result();
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->status, c.status);
+        EXPECT_EQ(written->sourceResultDescription, c.sourceResult);
+        EXPECT_EQ(written->errorMessage, c.errorMessage);
     }
 }
 

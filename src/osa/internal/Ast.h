@@ -24,7 +24,7 @@ enum class Op : std::uint8_t
     It,
     ResultVar,
     Call, // name(kids...); slot = handler index or -1; aux = 1 for `my`
-    Command, // name [kids[0] direct parameter]: sent to the tell target
+    Command, // name [kids[0] direct parameter, then values labelled in `labels`]: sent to the tell target
     Unary, // aux: UnaryOp; kids[0]
     Binary, // aux: BinaryOp; kids[0], kids[1]
     And,

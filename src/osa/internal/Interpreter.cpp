@@ -14,7 +14,9 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
+#include <limits>
 #include <map>
+#include <memory>
 
 #include <cmath>
 
@@ -185,6 +187,17 @@ private:
         }
     }
     [[noreturn]] void fail(ScriptError e) { throw ScriptException(std::move(e)); }
+    // An application's error, which knows nothing of the script, points at the part that got it.
+    template <typename F> static auto pointedAt(const SourceRange& range, F&& f) -> decltype(f())
+    {
+        try {
+            return f();
+        } catch (ScriptException& e) {
+            if (e.error().range.location == 0 && e.error().range.length == 0)
+                e.error().range = range;
+            throw;
+        }
+    }
 
     Flow exec(const Node& n);
     Flow execBlock(const Node& block);
@@ -254,7 +267,8 @@ private:
     // calls
     Value call(const Node& n);
     Value callHandler(const Handler& h, std::vector<Value> args, const Node& site);
-    Value sendCommand(const QString& name, std::optional<Value> direct, const Node& n);
+    Value sendCommand(const QString& name, std::optional<Value> direct, const Node& n,
+        std::vector<std::pair<QString, Value>> labeled = {});
 
     // statements
     Flow execRepeat(const Node& n);
@@ -267,6 +281,9 @@ private:
     Value doShellScript(const QString& command, bool alterLineEndings, const Node& n);
     Value readFile(const Node& n, const std::map<QString, Value>& params);
     Value writeFile(const Node& n, const std::map<QString, Value>& params);
+    Value openForAccess(const Node& n, const std::map<QString, Value>& params);
+    void closeAccess(const Node& n, const std::map<QString, Value>& params);
+    Value fileEnd(const Node& n, const std::map<QString, Value>& params, bool set);
     Value randomNumber(const Node& n, const std::map<QString, Value>& params);
     Value userInteraction(const Node& n, const std::map<QString, Value>& params);
     QString filePath(const Value& v, const SourceRange& range);
@@ -286,6 +303,19 @@ private:
     int m_callDepth = 0;
     std::int64_t m_instructions = 0;
     std::optional<QRandomGenerator> m_seeded;
+
+    // Files the script opened with `open for access`, by reference number; closed when the run ends.
+    struct Access
+    {
+        QString path;
+        std::unique_ptr<QFile> file;
+        bool writable = false;
+    };
+    // The open file a value names: its reference number, or the path of a file the script opened.
+    // Nothing for a path that is not open; an unknown reference number fails.
+    Access* accessFor(const Value& v, const SourceRange& range);
+    std::map<std::int64_t, Access> m_access;
+    std::int64_t m_nextAccess = 1;
 };
 
 void Interpreter::initialize()
@@ -815,7 +845,8 @@ Value Interpreter::eval(const Node& n)
         if (target.kind() != ValueClass::Reference)
             fail(variableNotDefinedError(n.name, n.range));
         Value ref = referenceWith(target, {ObjectSpecifier::PartKind::Property, n.name, Value()});
-        return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier());
+        return pointedAt(
+            n.range, [&] { return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier()); });
     }
     case Op::Me:
         return Value::script();
@@ -831,7 +862,10 @@ Value Interpreter::eval(const Node& n)
         std::optional<Value> direct;
         if (!n.kids.empty())
             direct = commandDirectParameter(*n.kids[0]);
-        return sendCommand(n.name, direct, n);
+        std::vector<std::pair<QString, Value>> labeled;
+        for (std::size_t i = 1; i < n.kids.size() && i < n.labels.size(); ++i)
+            labeled.emplace_back(n.labels[i], evalValue(*n.kids[i]));
+        return sendCommand(n.name, direct, n, std::move(labeled));
     }
     case Op::Unary: {
         const Value v = evalValue(*n.kids[0]);
@@ -1660,7 +1694,8 @@ Value Interpreter::elementOf(const Value& container, const Node& n)
     const ElementForm form = ElementForm(n.sub);
     if (container.kind() == ValueClass::Reference) {
         Value ref = referenceWith(container, elementPart(n));
-        return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier());
+        return pointedAt(
+            n.range, [&] { return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier()); });
     }
     // The elements as a list of values.
     List items;
@@ -1792,7 +1827,8 @@ Value Interpreter::propertyOf(const Value& container, const QString& name, const
     }
     if (container.kind() == ValueClass::Reference) {
         Value ref = referenceWith(container, {ObjectSpecifier::PartKind::Property, name, Value()});
-        return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier());
+        return pointedAt(
+            n.range, [&] { return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier()); });
     }
     if (container.kind() == ValueClass::Record) {
         if (const Value* field = container.field(name))
@@ -1879,7 +1915,8 @@ Value Interpreter::commandDirectParameter(const Node& n)
     return evalValue(n);
 }
 
-Value Interpreter::sendCommand(const QString& name, std::optional<Value> direct, const Node& n)
+Value Interpreter::sendCommand(const QString& name, std::optional<Value> direct, const Node& n,
+    std::vector<std::pair<QString, Value>> labeled)
 {
     const Value target = tellTarget();
     if (target.kind() != ValueClass::Reference)
@@ -1888,8 +1925,10 @@ Value Interpreter::sendCommand(const QString& name, std::optional<Value> direct,
     CommandCall call;
     call.name = name;
     call.directParameter = std::move(direct);
+    call.labeledParameters = std::move(labeled);
     call.timeoutSeconds = m_timeout;
-    const std::optional<Value> result = adapter->command(*target.specifier(), call);
+    const std::optional<Value> result
+        = pointedAt(n.range, [&] { return adapter->command(*target.specifier(), call); });
     return result ? *result : Value();
 }
 
@@ -1984,6 +2023,14 @@ Value Interpreter::addition(const Node& n)
         return readFile(n, params);
     if (n.name == QLatin1String("write"))
         return writeFile(n, params);
+    if (n.name == QLatin1String("open for access"))
+        return openForAccess(n, params);
+    if (n.name == QLatin1String("close access")) {
+        closeAccess(n, params);
+        return Value();
+    }
+    if (n.name == QLatin1String("get eof") || n.name == QLatin1String("set eof"))
+        return fileEnd(n, params, n.name == QLatin1String("set eof"));
     return userInteraction(n, params);
 }
 
@@ -2036,21 +2083,45 @@ QString Interpreter::filePath(const Value& v, const SourceRange& range)
     return asText(v, range);
 }
 
+Interpreter::Access* Interpreter::accessFor(const Value& v, const SourceRange& range)
+{
+    if (v.kind() != ValueClass::Integer)
+        return nullptr;
+    const auto it = m_access.find(v.integerValue());
+    if (it == m_access.end())
+        fail(makeError(-38, QStringLiteral("File not open."), range));
+    return &it->second;
+}
+
 Value Interpreter::readFile(const Node& n, const std::map<QString, Value>& params)
 {
     const auto direct = params.find(QString());
     if (direct == params.end())
         fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
-    const QString path = filePath(direct->second, n.range);
-    QFile file(path);
-    if (!file.exists() || QFileInfo(path).isDir())
-        fail(makeError(errors::fileNotFound, QStringLiteral("File %1 wasn’t found.").arg(path), n.range));
-    if (!file.open(QIODevice::ReadOnly))
-        fail(makeError(-5000, QStringLiteral("File %1 can’t be read.").arg(path), n.range));
     const qsizetype cap = m_limits.maxValueSize > 0 ? m_limits.maxValueSize * 4 : qsizetype(1) << 30;
-    if (file.size() > cap)
-        fail(makeError(errors::outOfMemory, QStringLiteral("Out of memory."), n.range));
-    QByteArray bytes = file.readAll();
+    Access* access = accessFor(direct->second, n.range);
+    QByteArray bytes;
+    // An open file is read from its mark on; a path from its start.
+    std::int64_t mark = 0;
+    if (access) {
+        QFile& file = *access->file;
+        if (file.size() > cap)
+            fail(makeError(errors::outOfMemory, QStringLiteral("Out of memory."), n.range));
+        mark = std::min(file.pos(), file.size());
+        if (!file.seek(0))
+            fail(makeError(-5000, QStringLiteral("File %1 can’t be read.").arg(access->path), n.range));
+        bytes = file.readAll();
+    } else {
+        const QString path = filePath(direct->second, n.range);
+        QFile file(path);
+        if (!file.exists() || QFileInfo(path).isDir())
+            fail(makeError(errors::fileNotFound, QStringLiteral("File %1 wasn’t found.").arg(path), n.range));
+        if (!file.open(QIODevice::ReadOnly))
+            fail(makeError(-5000, QStringLiteral("File %1 can’t be read.").arg(path), n.range));
+        if (file.size() > cap)
+            fail(makeError(errors::outOfMemory, QStringLiteral("Out of memory."), n.range));
+        bytes = file.readAll();
+    }
     auto integerParam = [&](const char* label) -> std::optional<std::int64_t> {
         const auto it = params.find(QLatin1String(label));
         if (it == params.end())
@@ -2060,23 +2131,32 @@ Value Interpreter::readFile(const Node& n, const std::map<QString, Value>& param
         return std::int64_t(asNumber(it->second, n.range));
     };
     // Positions count bytes from 1; `to` is inclusive, `for` a count.
-    std::int64_t from = std::max<std::int64_t>(1, integerParam("from").value_or(1));
+    std::int64_t from = std::max<std::int64_t>(1, integerParam("from").value_or(mark + 1));
     std::int64_t to = integerParam("to").value_or(bytes.size());
     if (const std::optional<std::int64_t> count = integerParam("for"))
         to = from - 1 + std::max<std::int64_t>(0, *count);
     to = std::min<std::int64_t>(to, bytes.size());
-    if (from > to)
+    if (from > to) {
+        if (access)
+            access->file->seek(std::min<std::int64_t>(from - 1, bytes.size()));
         fail(makeError(-39, QStringLiteral("End of file error."), n.range));
+    }
     bytes = bytes.mid(from - 1, to - from + 1);
+    // How far the mark moves: past a delimiter that ends the read, also one the text leaves out.
+    qsizetype consumed = bytes.size();
     for (const char* label : {"until", "before"}) {
         const auto it = params.find(QLatin1String(label));
         if (it == params.end())
             continue;
         const QByteArray stop = asText(it->second, n.range).toUtf8();
         const qsizetype at = stop.isEmpty() ? -1 : bytes.indexOf(stop);
-        if (at >= 0)
+        if (at >= 0) {
+            consumed = at + stop.size();
             bytes.truncate(at + (qstrcmp(label, "until") == 0 ? stop.size() : 0));
+        }
     }
+    if (access)
+        access->file->seek(from - 1 + consumed);
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
@@ -2126,14 +2206,33 @@ Value Interpreter::writeFile(const Node& n, const std::map<QString, Value>& para
     const auto target = params.find(QStringLiteral("to"));
     if (direct == params.end() || target == params.end())
         fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
-    const QString path = filePath(target->second, n.range);
     QByteArray bytes = asText(direct->second, n.range).toUtf8();
     if (const auto count = params.find(QStringLiteral("for")); count != params.end())
         bytes.truncate(qsizetype(std::max(0.0, asNumber(count->second, n.range))));
-    QFile file(path);
     const auto startingAt = params.find(QStringLiteral("starting at"));
     const bool append = startingAt != params.end() && startingAt->second.kind() == ValueClass::Constant
         && startingAt->second.string() == QLatin1String("eof");
+    auto position = [&](QFile& file) {
+        if (startingAt == params.end() || append)
+            return;
+        const std::int64_t at = std::int64_t(asNumber(startingAt->second, n.range));
+        if (at < 1 || at - 1 > file.size() || !file.seek(at - 1))
+            fail(makeError(-39, QStringLiteral("End of file error."), n.range));
+    };
+    if (Access* access = accessFor(target->second, n.range)) {
+        // An open file is written at its mark and keeps what lies behind the new bytes.
+        if (!access->writable)
+            fail(makeError(-61, QStringLiteral("File not open with write permission."), n.range));
+        QFile& file = *access->file;
+        if (append)
+            file.seek(file.size());
+        position(file);
+        if (file.write(bytes) != bytes.size() || !file.flush())
+            fail(makeError(-61, QStringLiteral("File %1 can’t be written.").arg(access->path), n.range));
+        return Value();
+    }
+    const QString path = filePath(target->second, n.range);
+    QFile file(path);
     // Without a position the file holds exactly what was written: no stale tail of a longer old text.
     QIODevice::OpenMode mode = QIODevice::WriteOnly;
     if (append)
@@ -2142,13 +2241,91 @@ Value Interpreter::writeFile(const Node& n, const std::map<QString, Value>& para
         mode |= QIODevice::Truncate;
     if (QFileInfo(path).isDir() || !file.open(mode))
         fail(makeError(-61, QStringLiteral("File %1 can’t be written.").arg(path), n.range));
-    if (startingAt != params.end() && !append) {
-        const std::int64_t at = std::int64_t(asNumber(startingAt->second, n.range));
-        if (at < 1 || !file.seek(at - 1))
-            fail(makeError(-39, QStringLiteral("End of file error."), n.range));
-    }
+    position(file);
     if (file.write(bytes) != bytes.size() || !file.flush())
         fail(makeError(-61, QStringLiteral("File %1 can’t be written.").arg(path), n.range));
+    return Value();
+}
+
+Value Interpreter::openForAccess(const Node& n, const std::map<QString, Value>& params)
+{
+    const auto direct = params.find(QString());
+    if (direct == params.end() || direct->second.kind() == ValueClass::Integer)
+        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+    const QString path = QFileInfo(filePath(direct->second, n.range)).absoluteFilePath();
+    const auto permission = params.find(QStringLiteral("write permission"));
+    const bool writable = permission != params.end() && asBoolean(permission->second, n.range);
+    // A script that opens files in a loop and never closes them must not run out of descriptors.
+    constexpr std::size_t maxOpen = 64;
+    if (m_access.size() >= maxOpen)
+        fail(makeError(-42, QStringLiteral("Too many files open."), n.range));
+    for (const auto& [number, open] : m_access) {
+        if (writable && open.writable && open.path == path)
+            fail(makeError(-49, QStringLiteral("File %1 is already open.").arg(path), n.range));
+    }
+    if (QFileInfo(path).isDir() || (!writable && !QFileInfo::exists(path)))
+        fail(makeError(errors::fileNotFound, QStringLiteral("File %1 wasn’t found.").arg(path), n.range));
+    auto file = std::make_unique<QFile>(path);
+    // With write permission a missing file is made; nothing is cut until the script says so.
+    if (!file->open(writable ? QIODevice::ReadWrite : QIODevice::ReadOnly)) {
+        if (writable)
+            fail(makeError(-61, QStringLiteral("File %1 can’t be written.").arg(path), n.range));
+        fail(makeError(-5000, QStringLiteral("File %1 can’t be read.").arg(path), n.range));
+    }
+    const std::int64_t number = m_nextAccess++;
+    m_access.emplace(number, Access {path, std::move(file), writable});
+    return Value::integer(number);
+}
+
+void Interpreter::closeAccess(const Node& n, const std::map<QString, Value>& params)
+{
+    const auto direct = params.find(QString());
+    if (direct == params.end())
+        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+    if (direct->second.kind() == ValueClass::Integer) {
+        if (m_access.erase(direct->second.integerValue()) == 0)
+            fail(makeError(-38, QStringLiteral("File not open."), n.range));
+        return;
+    }
+    // A file named by its path: the access opened for it first.
+    const QString path = QFileInfo(filePath(direct->second, n.range)).absoluteFilePath();
+    for (auto it = m_access.begin(); it != m_access.end(); ++it) {
+        if (it->second.path == path) {
+            m_access.erase(it);
+            return;
+        }
+    }
+    fail(makeError(-38, QStringLiteral("File not open."), n.range));
+}
+
+Value Interpreter::fileEnd(const Node& n, const std::map<QString, Value>& params, bool set)
+{
+    const auto direct = params.find(QString());
+    if (direct == params.end())
+        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+    Access* access = accessFor(direct->second, n.range);
+    QFile pathFile;
+    QFile* file = access ? access->file.get() : &pathFile;
+    const QString path = access ? access->path : filePath(direct->second, n.range);
+    if (!access) {
+        pathFile.setFileName(path);
+        if (!pathFile.exists() || QFileInfo(path).isDir())
+            fail(makeError(errors::fileNotFound, QStringLiteral("File %1 wasn’t found.").arg(path), n.range));
+    }
+    if (!set)
+        return Value::integer(std::int64_t(file->size()));
+    const auto to = params.find(QStringLiteral("to"));
+    if (to == params.end())
+        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+    const double size = asNumber(to->second, n.range);
+    if (!(size >= 0) || size > double(std::numeric_limits<std::int32_t>::max()))
+        fail(makeError(-50, QStringLiteral("Parameter error."), n.range));
+    if (access && !access->writable)
+        fail(makeError(-61, QStringLiteral("File not open with write permission."), n.range));
+    if (!file->resize(qint64(size)))
+        fail(makeError(-61, QStringLiteral("File %1 can’t be written.").arg(path), n.range));
+    if (access && file->pos() > file->size())
+        file->seek(file->size());
     return Value();
 }
 

@@ -57,6 +57,10 @@ const std::vector<AdditionSpec>& additions()
         {"read", true, {"from", "for", "to", "before", "until", "using delimiter", "using delimiters", "as"},
             {}},
         {"write", true, {"to", "starting at", "for", "as"}, {}},
+        {"open for access", true, {}, {"write permission"}},
+        {"close access", true, {}, {}},
+        {"get eof", true, {}, {}},
+        {"set eof", true, {"to"}, {}},
     };
     return specs;
 }
@@ -255,6 +259,8 @@ private:
     // statements
     NodePtr parseStatement();
     NodePtr parseSetTarget();
+    // `activate`, `quit`, `launch`, `reopen`, `run` with their direct parameter.
+    NodePtr parseStandardCommand();
     NodePtr parseIf(qsizetype start);
     NodePtr parseRepeat(qsizetype start);
     NodePtr parseTry(qsizetype start);
@@ -501,7 +507,9 @@ NodePtr Parser::parseStatement()
 {
     DepthGuard guard(*this);
     const qsizetype start = cur().range.location;
-    if (acceptWord("set")) {
+    // `set eof f to 0` and `get eof f` are commands on an open file, not assignments.
+    const bool eofCommand = isWord("eof", 1) && (isWord("set") || isWord("get"));
+    if (!eofCommand && acceptWord("set")) {
         if (isWord("end") || isWord("beginning")) {
             const bool beginning = isWord("beginning");
             take();
@@ -621,7 +629,7 @@ NodePtr Parser::parseStatement()
         return parseDeclaration(start, 1);
     if (acceptWord("local"))
         return parseDeclaration(start, 2);
-    if (acceptWord("get")) {
+    if (!eofCommand && acceptWord("get")) {
         auto n = std::make_unique<Node>();
         n->op = Op::ExprStatement;
         n->kids.push_back(parseExpression());
@@ -632,12 +640,7 @@ NodePtr Parser::parseStatement()
     if (m_tellApplication > 0
         && (isWord("activate") || isWord("quit") || isWord("launch") || isWord("reopen") || isWord("run"))
         && (atLineEnd_at(1) || startsExpression(1))) {
-        auto n = std::make_unique<Node>();
-        n->op = Op::Command;
-        n->name = take().text;
-        if (!atLineEnd())
-            n->kids.push_back(parseExpression());
-        finish(*n, start);
+        auto n = parseStandardCommand();
         auto s = std::make_unique<Node>();
         s->op = Op::ExprStatement;
         s->range = n->range;
@@ -676,6 +679,24 @@ NodePtr Parser::parseStatement()
     auto n = std::make_unique<Node>();
     n->op = Op::ExprStatement;
     n->kids.push_back(parseExpression());
+    finish(*n, start);
+    return n;
+}
+
+NodePtr Parser::parseStandardCommand()
+{
+    const qsizetype start = cur().range.location;
+    auto n = std::make_unique<Node>();
+    n->op = Op::Command;
+    n->name = take().text;
+    if (!atLineEnd())
+        n->kids.push_back(parseExpression());
+    // `run shortcut "x" with input y`: the one labelled parameter these commands take.
+    if (n->name == QLatin1String("run") && n->kids.size() == 1 && isWords({"with", "input"})) {
+        m_p += 2;
+        n->labels = {QString(), QStringLiteral("with input")};
+        n->kids.push_back(parseExpression());
+    }
     finish(*n, start);
     return n;
 }
@@ -1687,6 +1708,9 @@ NodePtr Parser::parseWord(bool allowOf)
     };
     if (const AdditionSpec* addition = additionHere())
         return parseAddition(*addition);
+    // `set output to run shortcut "x" with input y` inside an application's tell block.
+    if (m_tellApplication > 0 && w == QLatin1String("run") && startsExpression(1))
+        return parseStandardCommand();
     // two-word built-in properties
     static const std::array<std::array<const char*, 2>, 7> twoWordProperties
         = {{{"posix", "path"}, {"quoted", "form"}, {"button", "returned"}, {"text", "returned"},

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         return usage();
 
     ApplicationRegistry applications;
-    registerStandardAdapters(applications, desktopAdapterServices());
+    registerStandardAdapters(applications, desktopAdapterServices(lumarel::ShortcutsCommandLine()));
     ScriptEnvironment environment(applications);
     std::unique_ptr<Script> script;
     QString prefix;

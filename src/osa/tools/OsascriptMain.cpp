@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     ApplicationRegistry applications;
     // The program itself over its scripting object, ahead of the built-in stand-in.
     applications.add(makeLumarelAdapter());
-    registerStandardAdapters(applications, desktopAdapterServices());
+    registerStandardAdapters(applications, desktopAdapterServices(lumarel::ShortcutsCommandLine()));
     ScriptEnvironment environment(applications);
     if (withDisplay)
         environment.dialogs = &showWidgetDialog;

@@ -1,9 +1,14 @@
 #include "ToolServices.h"
 
+#include "osa/Rendering.h"
+#include "platform/TextDecoding.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
 
 namespace lumarel::osa {
@@ -16,9 +21,56 @@ bool start(const QString& program, const QStringList& arguments)
     return !path.isEmpty() && QProcess::startDetached(path, arguments);
 }
 
+// A script's value as a shortcut's input text: files as their paths, a list one item a line.
+QString inputText(const Value& value)
+{
+    if (value.kind() == ValueClass::File || value.kind() == ValueClass::Alias)
+        return value.string();
+    if (value.kind() == ValueClass::List) {
+        QStringList lines;
+        for (const Value& item : value.items())
+            lines.append(inputText(item));
+        return lines.join(QLatin1Char('\n'));
+    }
+    return readableText(value);
+}
+
+[[noreturn]] void shortcutsFailed(const QString& what)
+{
+    throw ScriptException(makeError(errors::general, QStringLiteral("Shortcuts got an error: %1").arg(what)));
+}
+
+Value runShortcut(
+    const ShortcutsCommandLine& shortcuts, const QString& name, const std::optional<Value>& input)
+{
+    // A file goes by its path; anything else is written to a file in a private folder of this run.
+    QTemporaryDir folder;
+    std::optional<QString> inputPath;
+    if (input && (input->kind() == ValueClass::File || input->kind() == ValueClass::Alias)) {
+        inputPath = input->string();
+    } else if (input) {
+        if (!folder.isValid())
+            shortcutsFailed(folder.errorString());
+        inputPath = folder.filePath(QStringLiteral("input.txt"));
+        QFile file(*inputPath);
+        const QByteArray bytes = inputText(*input).toUtf8();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+            shortcutsFailed(QStringLiteral("The input of the shortcut “%1” could not be written.").arg(name));
+    }
+    const ShortcutsCommandLine::Run run = shortcuts.runWithInput(name, inputPath);
+    if (!run.succeeded)
+        shortcutsFailed(run.failureDescription);
+    if (run.output.isEmpty())
+        return Value::missing();
+    const std::optional<QString> text = strictUtf8(run.output);
+    if (!text)
+        shortcutsFailed(QStringLiteral("The output of the shortcut “%1” is not text.").arg(name));
+    return Value::text(*text);
+}
+
 } // namespace
 
-AdapterServices desktopAdapterServices()
+AdapterServices desktopAdapterServices(ShortcutsCommandLine shortcuts)
 {
     AdapterServices services;
     services.findApplication
@@ -58,6 +110,17 @@ AdapterServices desktopAdapterServices()
                 return true;
         }
         return false;
+    };
+    services.shortcutNames = [shortcuts] {
+        QStringList names;
+        for (const UserShortcut& shortcut : shortcuts.listUserShortcuts()) {
+            if (!names.contains(shortcut.name))
+                names.append(shortcut.name);
+        }
+        return names;
+    };
+    services.runShortcut = [shortcuts](const QString& name, const std::optional<Value>& input) {
+        return std::optional<Value>(runShortcut(shortcuts, name, input));
     };
     return services;
 }

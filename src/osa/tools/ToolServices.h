@@ -1,11 +1,14 @@
 #pragma once
 
 #include "osa/Adapters.h"
+#include "platform/ShortcutsCommandLine.h"
 
 namespace lumarel::osa {
 
-// What the command-line tools give the application adapters: desktop entries, the file manager over
-// D-Bus, the desktop's terminal and settings.
-AdapterServices desktopAdapterServices();
+// What the programs that run scripts (the command-line tools, the Vosquin helper) give the application
+// adapters: desktop entries, the file manager over D-Bus, the desktop's terminal and settings, and the
+// user's shortcuts through the program's own Shortcuts layer. No file manager or browser of this desktop
+// tells other programs its selection or its tabs, so those stay empty and the adapters say so.
+AdapterServices desktopAdapterServices(ShortcutsCommandLine shortcuts);
 
 } // namespace lumarel::osa
