@@ -31,8 +31,9 @@ std::optional<QString> presentText(const QString& text)
 
 } // namespace
 
-OsaScriptRunner::OsaScriptRunner(const Clock& clock)
+OsaScriptRunner::OsaScriptRunner(const Clock& clock, osa::DialogHook dialogs)
     : m_clock(clock)
+    , m_dialogs(std::move(dialogs))
 { }
 
 ScriptExecutionResult OsaScriptRunner::execute(const QUrl& scriptURL, const ScriptExecutionRequest& request,
@@ -56,6 +57,7 @@ ScriptExecutionResult OsaScriptRunner::execute(const QUrl& scriptURL, const Scri
 
     osa::ApplicationRegistry applications;
     osa::ScriptEnvironment environment(applications);
+    environment.dialogs = m_dialogs;
     osa::ScriptError loadError;
     const std::unique_ptr<osa::Script> script
         = osa::Script::fromFile(environment, scriptFilePath(scriptURL), &loadError);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "osa/Dialogs.h"
 #include "vantrel/VosquinRuntime.h"
 
 namespace lumarel {
@@ -8,7 +9,8 @@ namespace lumarel {
 class OsaScriptRunner final : public vantrel::InProcessScriptRunner
 {
 public:
-    explicit OsaScriptRunner(const Clock& clock);
+    // `dialogs` shows the script's dialogs; without one every user interaction fails.
+    OsaScriptRunner(const Clock& clock, osa::DialogHook dialogs);
 
     vantrel::ScriptExecutionResult execute(const QUrl& scriptURL,
         const vantrel::ScriptExecutionRequest& request, const QDateTime& startedAt,
@@ -16,6 +18,7 @@ public:
 
 private:
     const Clock& m_clock;
+    osa::DialogHook m_dialogs;
 };
 
 } // namespace lumarel
