@@ -6,7 +6,7 @@
 #include "osa/tools/WidgetDialogs.h"
 #include "vantrel/VosquinRuntime.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <memory>
@@ -17,20 +17,18 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
 
-    // The script's dialogs need a display; without one every user interaction fails as it should.
-    // Qt sees only the program's name: the file arguments are not its options.
+    // The script's dialogs need a display; without one every user interaction fails as it should. The
+    // widget application is made only when a dialog is shown. Qt sees only the program's name: the file
+    // arguments are not its options.
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
-    const bool withDisplay = lumarel::osa::displayAvailable();
-    std::unique_ptr<QCoreApplication> application;
-    if (withDisplay)
-        application = std::make_unique<QApplication>(qtArgc, qtArgv);
-    else
-        application = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+    std::unique_ptr<QCoreApplication> application = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+    lumarel::osa::DialogHook dialogs;
+    if (lumarel::osa::displayAvailable())
+        dialogs = lumarel::osa::widgetDialogsOnDemand(application, qtArgc, qtArgv);
 
     const std::unique_ptr<lumarel::Clock> systemClock = lumarel::Clock::createSystem();
     lumarel::Clock& clock = *systemClock;
-    lumarel::OsaScriptRunner runner(clock,
-        withDisplay ? lumarel::osa::DialogHook(&lumarel::osa::showWidgetDialog) : lumarel::osa::DialogHook());
+    lumarel::OsaScriptRunner runner(clock, std::move(dialogs));
     return lumarel::vantrel::VosquinRuntime::run(arguments, runner, clock);
 }

@@ -152,4 +152,17 @@ DialogReply showWidgetDialog(const DialogRequest& request)
     return reply;
 }
 
+DialogHook widgetDialogsOnDemand(std::unique_ptr<QCoreApplication>& application, int& argc, char** argv)
+{
+    return [&application, &argc, argv](const DialogRequest& request) {
+        // Notifications go over the bus and need no window.
+        if (request.kind != DialogRequest::Kind::Notification
+            && !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            application.reset();
+            application = std::make_unique<QApplication>(argc, argv);
+        }
+        return showWidgetDialog(request);
+    };
+}
+
 } // namespace lumarel::osa
