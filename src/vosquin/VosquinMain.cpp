@@ -1,6 +1,7 @@
 // Vosquin: runs the one script request named by its three file arguments (request, result, progress)
 // and quits.
 
+#include "DialogModule.h"
 #include "OsaScriptRunner.h"
 
 #include "osa/tools/WidgetDialogs.h"
@@ -23,9 +24,13 @@ int main(int argc, char** argv)
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
     std::unique_ptr<QCoreApplication> application = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+    lumarel::DialogModule dialogModule(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/lumarel-osa-dialogs.so"), application,
+        qtArgc, qtArgv);
     lumarel::osa::DialogHook dialogs;
     if (lumarel::osa::displayAvailable())
-        dialogs = lumarel::osa::widgetDialogsOnDemand(application, qtArgc, qtArgv);
+        dialogs = [&dialogModule](
+                      const lumarel::osa::DialogRequest& request) { return dialogModule.show(request); };
 
     const std::unique_ptr<lumarel::Clock> systemClock = lumarel::Clock::createSystem();
     lumarel::Clock& clock = *systemClock;

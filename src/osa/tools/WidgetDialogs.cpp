@@ -42,11 +42,6 @@ QStyle::StandardPixmap iconFor(const QString& icon)
 
 } // namespace
 
-bool displayAvailable()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
 DialogReply showWidgetDialog(const DialogRequest& request)
 {
     DialogReply reply;
@@ -150,19 +145,6 @@ DialogReply showWidgetDialog(const DialogRequest& request)
         }
     }
     return reply;
-}
-
-DialogHook widgetDialogsOnDemand(std::unique_ptr<QCoreApplication>& application, int& argc, char** argv)
-{
-    return [&application, &argc, argv](const DialogRequest& request) {
-        // Notifications go over the bus and need no window.
-        if (request.kind != DialogRequest::Kind::Notification
-            && !qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            application.reset();
-            application = std::make_unique<QApplication>(argc, argv);
-        }
-        return showWidgetDialog(request);
-    };
 }
 
 } // namespace lumarel::osa
