@@ -6,6 +6,8 @@
 //   each as median and 90th percentile in milliseconds, and the service's median minus the floor's;
 // - 100 cancels and 100 timeouts of a script that waits in `do shell script "sleep 30"`, then the
 //   helper and shell processes and request folders left behind.
+// The files live in $XDG_RUNTIME_DIR as the program's do, else in $TMPDIR or /tmp; a disk folder adds the
+// request file's sync to the service's figures.
 
 #include "platform/Clock.h"
 #include "vantrel/JsonCoding.h"
@@ -161,9 +163,13 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv(markName.constData(), QByteArray::number(QCoreApplication::applicationPid()));
     QCoreApplication application(argc, argv);
-    QTemporaryDir dir;
+    // Where the program keeps its request folders: the runtime folder (a tmpfs) when there is one.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QTemporaryDir dir(
+        (runtime.isEmpty() ? QDir::tempPath() : runtime) + QStringLiteral("/lumarel-helper-bench-XXXXXX"));
     if (!dir.isValid())
         return 1;
+    std::printf("request folders and files under %s\n", qPrintable(dir.path()));
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString returnOne = dir.filePath(QStringLiteral("return1.applescript"));
     writeFile(returnOne, "return 1");
