@@ -1,54 +1,14 @@
 #include "dockview/ApplicationBundle.h"
 
 #include "platform/DesktopEntryFile.h"
-#include "platform/RegularFile.h"
+#include "platform/PropertyListFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QXmlStreamReader>
 
 namespace lumarel {
 
 namespace {
-
-// The top-level string values of an XML property list; nothing when it is not one.
-std::optional<QMap<QString, QString>> readPropertyList(const QString& path)
-{
-    // An information dictionary is small; anything larger is not one.
-    const RegularFileRead file = readRegularFile(path, 1024 * 1024);
-    if (!file)
-        return std::nullopt;
-    QXmlStreamReader xml(file.data);
-    QMap<QString, QString> values;
-    int depth = 0;
-    QString key;
-    bool sawDictionary = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            ++depth;
-            const auto name = xml.name();
-            if (name == QLatin1String("dict")) {
-                sawDictionary = true;
-            } else if (depth == 3 && name == QLatin1String("key")) {
-                key = xml.readElementText();
-                --depth;
-            } else if (depth == 3 && name == QLatin1String("string")) {
-                if (!key.isEmpty())
-                    values.insert(key, xml.readElementText());
-                key.clear();
-                --depth;
-            } else if (depth == 3) {
-                key.clear();
-            }
-        } else if (xml.isEndElement()) {
-            --depth;
-        }
-    }
-    if (xml.hasError() || !sawDictionary)
-        return std::nullopt;
-    return values;
-}
 
 bool isBlank(const QString& value)
 {
@@ -76,7 +36,7 @@ std::optional<ApplicationBundle> ApplicationBundle::open(const QString& path)
     }
     if (info.isDir()) {
         const std::optional<QMap<QString, QString>> plist
-            = readPropertyList(path + QStringLiteral("/Contents/Info.plist"));
+            = readPropertyListStrings(path + QStringLiteral("/Contents/Info.plist"));
         if (!plist)
             return std::nullopt;
         bundle.info = *plist;

@@ -1,7 +1,13 @@
 #include "vantrel/VosquinRuntime.h"
 
+#include "platform/PropertyListFile.h"
 #include "platform/RegularFile.h"
+#include "platform/TerminationSignals.h"
 #include "vantrel/ScriptDescriptor.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QProcess>
 
 #include <algorithm>
 
@@ -62,6 +68,59 @@ int VosquinRuntime::run(const QStringList& arguments, InProcessScriptRunner& run
     return 0;
 }
 
+std::optional<ScriptExecutionResult> VosquinRuntime::runApplet(
+    const QString& appletPath, const QUuid& requestID, const Clock& clock)
+{
+    const QDateTime startedAt = clock.now();
+    auto launchFailure = [&](const QString& reason) {
+        return failureResult(requestID,
+            QStringLiteral("The AppleScript applet could not be launched. ") + reason, startedAt,
+            clock.now());
+    };
+    const QString bundle = QDir::cleanPath(appletPath);
+    const auto info = readPropertyListStrings(bundle + QStringLiteral("/Contents/Info.plist"));
+    const QString executableName
+        = info ? info->value(QStringLiteral("CFBundleExecutable")).trimmed() : QString();
+    // The program must lie in the applet's own MacOS folder.
+    if (executableName.isEmpty() || executableName.contains(QLatin1Char('/'))
+        || executableName == QLatin1String("..") || executableName == QLatin1String("."))
+        return launchFailure(QStringLiteral("Its Info.plist names no program to start."));
+
+    QProcess applet;
+    applet.setProgram(bundle + QStringLiteral("/Contents/MacOS/") + executableName);
+    applet.setStandardInputFile(QProcess::nullDevice());
+    applet.setStandardOutputFile(QProcess::nullDevice());
+    applet.setStandardErrorFile(QProcess::nullDevice());
+    // The host stops a run with SIGTERM to the helper's group: the applet is stopped for good then.
+    TerminationSignals terminationSignals;
+    QEventLoop loop;
+    bool terminated = false;
+    QObject::connect(&terminationSignals, &TerminationSignals::terminationRequested, &loop, [&] {
+        terminated = true;
+        loop.quit();
+    });
+    QObject::connect(&applet, &QProcess::finished, &loop, &QEventLoop::quit);
+    applet.start();
+    if (!applet.waitForStarted(-1))
+        return launchFailure(applet.errorString());
+    if (applet.state() != QProcess::NotRunning)
+        loop.exec();
+    if (terminated) {
+        applet.kill();
+        applet.waitForFinished(-1);
+        return std::nullopt;
+    }
+    ScriptExecutionResult result;
+    result.requestID = requestID;
+    result.status = ScriptExecutionStatus::completed;
+    result.sourceResultDescription = QStringLiteral("Applet completed successfully.");
+    result.rawResultDescription = QStringLiteral("Applet launch does not return an Apple Event result.");
+    result.startedAt = startedAt;
+    result.completedAt = clock.now();
+    result.executionDuration = double(startedAt.msecsTo(result.completedAt)) / 1000.0;
+    return result;
+}
+
 void VosquinRuntime::processRequest(
     const VosquinInvocation& invocation, InProcessScriptRunner& runner, const Clock& clock)
 {
@@ -95,10 +154,11 @@ void VosquinRuntime::processRequest(
     const ScriptDescriptor descriptor(scriptURL);
     ScriptExecutionResult result;
     if (descriptor.scriptType == ScriptType::appleScriptApplet) {
-        // Applets are programs of their own; the helper does not open applications.
-        const QDateTime startedAt = clock.now();
-        result = failureResult(activeRequestID,
-            QStringLiteral("The AppleScript applet could not be launched."), startedAt, clock.now());
+        const std::optional<ScriptExecutionResult> appletResult
+            = runApplet(scriptURL.toLocalFile(), activeRequestID, clock);
+        if (!appletResult)
+            return;
+        result = *appletResult;
     } else {
         const QDateTime startedAt = clock.now();
         // The host tells snapshots apart by their time alone, so each one is later than the last.

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace lumarel::vantrel {
 
@@ -57,6 +58,11 @@ public:
     static int run(const QStringList& arguments, InProcessScriptRunner& runner, const Clock& clock);
     static void processRequest(
         const VosquinInvocation& invocation, InProcessScriptRunner& runner, const Clock& clock);
+
+    // Starts the applet's own program and waits until it quits: a completed run without a script result.
+    // None when SIGTERM stops the helper first; the applet is killed and no result is written.
+    static std::optional<ScriptExecutionResult> runApplet(
+        const QString& appletPath, const QUuid& requestID, const Clock& clock);
 
     static Result<void> writeResult(const ScriptExecutionResult& result, const QString& path);
     static Result<void> writeProgress(const ScriptProgressSnapshot& snapshot, const QString& path);

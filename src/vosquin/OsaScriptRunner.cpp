@@ -31,9 +31,11 @@ std::optional<QString> presentText(const QString& text)
 
 } // namespace
 
-OsaScriptRunner::OsaScriptRunner(const Clock& clock, osa::AdapterServices adapterServices)
+OsaScriptRunner::OsaScriptRunner(
+    const Clock& clock, osa::AdapterServices adapterServices, osa::DialogHook dialogs)
     : m_clock(clock)
     , m_adapterServices(std::move(adapterServices))
+    , m_dialogs(std::move(dialogs))
 { }
 
 ScriptExecutionResult OsaScriptRunner::execute(const QUrl& scriptURL, const ScriptExecutionRequest& request,
@@ -58,6 +60,7 @@ ScriptExecutionResult OsaScriptRunner::execute(const QUrl& scriptURL, const Scri
     osa::ApplicationRegistry applications;
     osa::registerStandardAdapters(applications, m_adapterServices);
     osa::ScriptEnvironment environment(applications);
+    environment.dialogs = m_dialogs;
     osa::ScriptError loadError;
     const std::unique_ptr<osa::Script> script
         = osa::Script::fromFile(environment, scriptFilePath(scriptURL), &loadError);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "osa/Adapters.h"
+#include "osa/Dialogs.h"
 #include "vantrel/VosquinRuntime.h"
 
 namespace lumarel {
@@ -10,7 +11,8 @@ namespace lumarel {
 class OsaScriptRunner final : public vantrel::InProcessScriptRunner
 {
 public:
-    OsaScriptRunner(const Clock& clock, osa::AdapterServices adapterServices);
+    // `dialogs` shows the script's dialogs; without one every user interaction fails.
+    OsaScriptRunner(const Clock& clock, osa::AdapterServices adapterServices, osa::DialogHook dialogs);
 
     vantrel::ScriptExecutionResult execute(const QUrl& scriptURL,
         const vantrel::ScriptExecutionRequest& request, const QDateTime& startedAt,
@@ -19,6 +21,7 @@ public:
 private:
     const Clock& m_clock;
     osa::AdapterServices m_adapterServices;
+    osa::DialogHook m_dialogs;
 };
 
 } // namespace lumarel

@@ -1,22 +1,42 @@
 // Vosquin: runs the one script request named by its three file arguments (request, result, progress)
 // and quits.
 
+#include "DialogModule.h"
 #include "OsaScriptRunner.h"
 
 #include "osa/tools/ToolServices.h"
+#include "osa/tools/WidgetDialogs.h"
 
 #include "vantrel/VosquinRuntime.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <memory>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    // The script's dialogs need a display; without one every user interaction fails as it should. The
+    // widget application is made only when a dialog is shown. Qt sees only the program's name: the file
+    // arguments are not its options.
+    static int qtArgc = 1;
+    static char* qtArgv[] = {argv[0], nullptr};
+    std::unique_ptr<QCoreApplication> application = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+    lumarel::DialogModule dialogModule(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/lumarel-osa-dialogs.so"), application,
+        qtArgc, qtArgv);
+    lumarel::osa::DialogHook dialogs;
+    if (lumarel::osa::displayAvailable())
+        dialogs = [&dialogModule](
+                      const lumarel::osa::DialogRequest& request) { return dialogModule.show(request); };
+
     const std::unique_ptr<lumarel::Clock> systemClock = lumarel::Clock::createSystem();
     lumarel::Clock& clock = *systemClock;
     lumarel::OsaScriptRunner runner(
-        clock, lumarel::osa::desktopAdapterServices(lumarel::ShortcutsCommandLine()));
-    return lumarel::vantrel::VosquinRuntime::run(QCoreApplication::arguments(), runner, clock);
+        clock, lumarel::osa::desktopAdapterServices(lumarel::ShortcutsCommandLine()), std::move(dialogs));
+    return lumarel::vantrel::VosquinRuntime::run(arguments, runner, clock);
 }

@@ -1,216 +1,17 @@
-#include "model/AppSettings.h"
-#include "model/SettingsCoding.h"
+#include "ProgramDesktop.h"
 #include "support/EventLoop.h"
 #include "support/MediaTestSupport.h"
-#include "support/OwnDesktop.h"
 
-#include <QColor>
-#include <QDir>
-#include <QFile>
-#include <QHash>
-#include <QImage>
 #include <QProcess>
-#include <QRect>
-#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <optional>
 
 namespace lumarel {
 
 namespace {
 
-// Bounds on waiting; none of them is a measurement.
-constexpr int limitMs = 30000;
-// The desktop's background colour, so that the drawn part of a panel can be told from its room.
-const QColor rootColour(0x33, 0x66, 0xcc);
-
-// The program on an X server, session bus, window manager and home of its own.
-class MediaDesktop
-{
-public:
-    ~MediaDesktop()
-    {
-        for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
-            stop(**it);
-            delete *it;
-        }
-        stop(m_bus);
-        stop(m_server);
-    }
-
-    bool start()
-    {
-        if (!m_root.isValid())
-            return false;
-        const std::optional<QString> display = startOwnXServer(m_server, QStringLiteral("1280x800"), limitMs);
-        if (!display)
-            return false;
-        m_display = *display;
-        for (const QString& folder :
-            {home() + QStringLiteral("/.config"), dataHome() + QStringLiteral("/Lumarel"), runtimeDir()})
-            QDir().mkpath(folder);
-        QFile::setPermissions(
-            runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        // What the bus starts gets this desktop's environment, not the test runner's shared one.
-        m_bus.setProcessEnvironment(environment());
-        const std::optional<QString> busAddress = startOwnSessionBus(m_bus, limitMs);
-        if (!busAddress)
-            return false;
-        m_busAddress = *busAddress;
-
-        if (startWindowManager([&]() -> QProcess& { return launch(QStringLiteral("openbox"), {}); },
-                [&] {
-                    return run(QStringLiteral("xprop"),
-                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                        .value_or(QByteArray())
-                        .contains("window id");
-                },
-                limitMs))
-            return false;
-        // After the window manager, which may paint the root itself when it starts.
-        return run(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), rootColour.name()}).has_value();
-    }
-
-    QString home() const { return m_root.path() + QStringLiteral("/home"); }
-    QString dataHome() const { return home() + QStringLiteral("/.local/share"); }
-    QString runtimeDir() const { return m_root.path() + QStringLiteral("/run"); }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/.cache"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // Xvfb's software OpenGL and the video sink's own GL context deadlock each other; the
-        // preview draws without OpenGL here.
-        env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
-        env.remove(QStringLiteral("LUMAREL_UPDATE_FEED_URL"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        return env;
-    }
-
-    // A process of the desktop, stopped with it.
-    QProcess& launch(const QString& program, const QStringList& arguments)
-    {
-        auto* process = new QProcess;
-        process->setProcessEnvironment(environment());
-        process->setWorkingDirectory(home());
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(program, arguments);
-        m_processes.append(process);
-        return *process;
-    }
-
-    // Runs a tool to its end; its standard output, or nothing when it failed.
-    std::optional<QByteArray> run(const QString& program, const QStringList& arguments) const
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(environment());
-        tool.start(program, arguments);
-        if (!tool.waitForFinished(limitMs) || tool.exitStatus() != QProcess::NormalExit
-            || tool.exitCode() != 0)
-            return std::nullopt;
-        return tool.readAllStandardOutput();
-    }
-
-    // Decimal ids of the mapped windows with exactly that name.
-    QStringList windows(const QString& name) const
-    {
-        return QString::fromLatin1(
-            run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^%1$").arg(QRegularExpression::escape(name))})
-                .value_or(QByteArray()))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    QRect geometry(const QString& window) const
-    {
-        const auto out = run(QStringLiteral("xdotool"),
-            {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
-        QHash<QString, int> values;
-        for (const QByteArray& line : out.value_or(QByteArray()).split('\n')) {
-            const QList<QByteArray> parts = line.split('=');
-            if (parts.size() == 2)
-                values.insert(QString::fromLatin1(parts[0]), parts[1].toInt());
-        }
-        return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
-            values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
-    }
-
-    // The window manager's client windows (decimal ids) from the bottom of the stack to its top.
-    QStringList stackingOrder() const
-    {
-        QStringList ids;
-        const QString text = QString::fromLatin1(run(
-            QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")})
-                                                     .value_or(QByteArray()));
-        static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
-        for (auto it = id.globalMatch(text); it.hasNext();)
-            ids.append(QString::number(it.next().captured(0).toULongLong(nullptr, 16)));
-        return ids;
-    }
-
-    QImage screenshot() const
-    {
-        const QString file = m_root.path() + QStringLiteral("/screen.png");
-        if (!run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file}))
-            return {};
-        return QImage(file);
-    }
-
-    void pointTo(const QPoint& point) const
-    {
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
-    }
-
-    void click(const QPoint& point) const
-    {
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
-                QStringLiteral("click"), QStringLiteral("1")});
-    }
-
-private:
-    static void stop(QProcess& process) { stopOwnProcess(process); }
-
-    QTemporaryDir m_root;
-    QProcess m_server;
-    QProcess m_bus;
-    QString m_display;
-    QString m_busAddress;
-    QList<QProcess*> m_processes;
-};
-
-// One left Mini-Dock, kept open while the pointer is away, holding `item`.
-bool writeSettings(const QString& dataHome, const QString& dockName, const DockItem& item)
-{
-    AppSettings settings;
-    settings.reservedSystemDockEdge = ScreenEdge::bottom;
-    settings.didInstallAccessibilityStarterDock = true;
-    settings.didInstallDefaultShiftItemsDock = true;
-    LumarelConfig dock;
-    dock.id = QUuid::createUuid();
-    dock.name = dockName;
-    dock.edge = ScreenEdge::left;
-    dock.isEnabled = true;
-    dock.autoHideDelay = 999;
-    dock.items = {item};
-    settings.docks = {dock};
-    QFile file(dataHome + QStringLiteral("/Lumarel/settings.json"));
-    return file.open(QIODevice::WriteOnly)
-        && file.write(*encodeAppSettings(settings, JsonStyle::Compact)) > 0;
-}
+using namespace e2e;
 
 TEST(MediaPreviewOnDisplay, ClickingAVideoItemOpensOneWindowAndASecondClickRaisesIt)
 {
@@ -221,7 +22,7 @@ TEST(MediaPreviewOnDisplay, ClickingAVideoItemOpensOneWindowAndASecondClickRaise
     if (!media_test::hasFFmpeg())
         GTEST_SKIP() << "ffmpeg is needed to make the test video";
 
-    MediaDesktop desktop;
+    ProgramDesktop desktop;
     ASSERT_TRUE(desktop.start()) << "Xvfb, the session bus or openbox did not start";
     const QString video = desktop.home() + QStringLiteral("/pattern.mp4");
     ASSERT_TRUE(media_test::makeTestVideo(video, 6));
@@ -234,57 +35,8 @@ TEST(MediaPreviewOnDisplay, ClickingAVideoItemOpensOneWindowAndASecondClickRaise
     ASSERT_TRUE(lumarel.waitForStarted(limitMs));
     const auto output = [&] { return lumarel.readAll().toStdString(); };
 
-    // Shows the panel (pointer at the left edge), waits for its slide to end and clicks the middle of
-    // its only item, found as the part of the panel that is not the desktop's background.
     QString clicked; // where the last click went, for the failure messages
-    const auto clickItem = [&]() -> bool {
-        QString panel;
-        if (!waitUntil(
-                [&] {
-                    desktop.pointTo({0, 400});
-                    const QStringList found = desktop.windows(dockName);
-                    panel = found.value(0);
-                    return !panel.isEmpty();
-                },
-                limitMs))
-            return false;
-        QRect frame;
-        if (!waitUntil(
-                [&] {
-                    const QRect before = desktop.geometry(panel);
-                    drainEvents(100);
-                    frame = desktop.geometry(panel);
-                    return !frame.isEmpty() && frame == before && frame.left() >= 0;
-                },
-                limitMs))
-            return false;
-        // The panel's room may reach under other windows: only the first drawn stretch is the panel.
-        const QImage screen = desktop.screenshot();
-        int drawnLeft = -1, drawnRight = -1;
-        for (int x = frame.left(); x <= frame.right() && x < screen.width(); ++x) {
-            const bool drawn = screen.pixelColor(x, frame.center().y()) != rootColour;
-            if (drawn && drawnLeft < 0)
-                drawnLeft = x;
-            else if (!drawn && drawnLeft >= 0)
-                break;
-            if (drawn)
-                drawnRight = x;
-        }
-        if (drawnLeft < 0)
-            return false;
-        const QPoint point((drawnLeft + drawnRight) / 2, frame.center().y());
-        clicked = QStringLiteral("clicked at %1,%2 in the panel %3,%4 %5x%6 drawn from x %7 to %8")
-                      .arg(point.x())
-                      .arg(point.y())
-                      .arg(frame.x())
-                      .arg(frame.y())
-                      .arg(frame.width())
-                      .arg(frame.height())
-                      .arg(drawnLeft)
-                      .arg(drawnRight);
-        desktop.click(point);
-        return true;
-    };
+    const auto clickItem = [&] { return desktop.clickOnlyItem(dockName, clicked); };
 
     ASSERT_TRUE(clickItem()) << "the panel shows at the left edge: " << output();
     ASSERT_TRUE(waitUntil([&] { return !desktop.windows(item.title).isEmpty(); }, limitMs))

@@ -2,6 +2,7 @@
 
 #include "VantrelTestSupport.h"
 
+#include "support/EventLoop.h"
 #include "support/FakeShortcutsTool.h"
 
 #include "vantrel/JsonCoding.h"
@@ -11,9 +12,13 @@
 #include "vantrel/VosquinRuntime.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
 
 namespace lumarel::vantrel::test {
 namespace {
@@ -34,9 +39,13 @@ protected:
     }
 
     int runHelper(const QStringList& arguments,
-        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+        const QProcessEnvironment& base = QProcessEnvironment::systemEnvironment())
     {
         QProcess helper;
+        // No display: a script's dialogs must fail rather than wait for a user.
+        QProcessEnvironment environment = base;
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         helper.setProcessEnvironment(environment);
         helper.start(QStringLiteral(LUMAREL_VOSQUIN), arguments);
         EXPECT_TRUE(helper.waitForFinished(60000));
@@ -46,6 +55,29 @@ protected:
     int runHelper(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         return runHelper({path("request.json"), path("result.json"), path("progress.json")}, environment);
+    }
+
+    // A request naming the script at `scriptPath`.
+    ScriptExecutionRequest writeRequestFor(const QString& scriptPath)
+    {
+        ScriptExecutionRequest request {QUuid::createUuid(), QUrl::fromLocalFile(scriptPath), std::nullopt};
+        writeFile(m_dir.path(), QStringLiteral("request.json"),
+            serializeJson(request.toJson(), {JsonLayout::pretty, true}));
+        return request;
+    }
+
+    // An applet whose program is the shell script `program`, named in its Info.plist as `executable`.
+    QString writeApplet(const QByteArray& program, const QByteArray& executable = "Tool")
+    {
+        const QString applet = m_dir.filePath(QStringLiteral("Tool.app"));
+        writeFile(applet, QStringLiteral("Contents/Resources/Scripts/main.scpt"), "compiled");
+        writeFile(applet, QStringLiteral("Contents/Info.plist"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+            "\t<key>CFBundleExecutable</key>\n\t<string>"
+                + executable + "</string>\n</dict>\n</plist>\n");
+        const QString programPath = writeFile(applet, QStringLiteral("Contents/MacOS/Tool"), program);
+        QFile::setPermissions(programPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return applet;
     }
 
     std::optional<ScriptExecutionResult> result() const
@@ -157,6 +189,94 @@ TEST_F(VosquinHelperTest, AWrongCommandLineWritesNothing)
         QStringLiteral("Vosquin expected three file arguments but received 2."));
     EXPECT_EQ(VosquinInvocationError {0}.description(),
         QStringLiteral("Vosquin expected three file arguments but received 0."));
+}
+
+TEST_F(VosquinHelperTest, WithoutADisplayADialogFailsAsNoUserInteractionAllowed)
+{
+    writeRequest("display dialog \"Continue?\"\nreturn 1");
+    EXPECT_EQ(runHelper(), 0);
+    const auto written = result();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->status, ScriptExecutionStatus::failed);
+    EXPECT_EQ(written->errorNumber, -1713);
+    EXPECT_EQ(written->errorMessage, QStringLiteral("No user interaction allowed."));
+}
+
+TEST_F(VosquinHelperTest, AnAppletBuiltByTheCompilerRunsAsItsOwnProgram)
+{
+    const QString marker = m_dir.filePath(QStringLiteral("ran.txt"));
+    const QString source = writeFile(m_dir.path(), QStringLiteral("applet.applescript"),
+        "do shell script \"printf applet > \" & quoted form of \"" + marker.toUtf8() + "\"");
+    const QString applet = m_dir.filePath(QStringLiteral("Greeter.app"));
+    QProcess compiler;
+    compiler.start(QStringLiteral(LUMAREL_OSACOMPILE), {QStringLiteral("-o"), applet, source});
+    ASSERT_TRUE(compiler.waitForFinished(60000));
+    ASSERT_EQ(compiler.exitCode(), 0) << compiler.readAllStandardError().toStdString();
+
+    const ScriptExecutionRequest request = writeRequestFor(applet);
+    EXPECT_EQ(runHelper(), 0);
+    EXPECT_EQ(readAll(marker), "applet");
+    const auto written = result();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->requestID, request.requestID);
+    EXPECT_EQ(written->status, ScriptExecutionStatus::completed);
+    EXPECT_EQ(written->sourceResultDescription, QStringLiteral("Applet completed successfully."));
+    EXPECT_EQ(written->rawResultDescription,
+        QStringLiteral("Applet launch does not return an Apple Event result."));
+    EXPECT_FALSE(written->errorMessage.has_value());
+    EXPECT_LE(written->startedAt, written->completedAt);
+}
+
+TEST_F(VosquinHelperTest, AnAppletWithoutAProgramToStartFailsToLaunch)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray executable;
+        const char* reason;
+    } cases[] = {
+        {"missing program", "Missing", "No such file"},
+        {"no name", "  ", "Its Info.plist names no program to start."},
+        {"outside the bundle", "../../../bin/true", "Its Info.plist names no program to start."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("result.json"));
+        const ScriptExecutionRequest request
+            = writeRequestFor(writeApplet("#!/bin/sh\nexit 0\n", c.executable));
+        EXPECT_EQ(runHelper(), 0);
+        const auto written = result();
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->requestID, request.requestID);
+        EXPECT_EQ(written->status, ScriptExecutionStatus::failed);
+        ASSERT_TRUE(written->errorMessage);
+        EXPECT_TRUE(written->errorMessage->startsWith(
+            QStringLiteral("The AppleScript applet could not be launched. ")))
+            << written->errorMessage->toStdString();
+        EXPECT_TRUE(written->errorMessage->contains(QLatin1String(c.reason)))
+            << written->errorMessage->toStdString();
+    }
+}
+
+TEST_F(VosquinHelperTest, SigtermDuringAnAppletStopsItAndLeavesNoResult)
+{
+    // The applet ignores SIGTERM, so only the helper's own stop can end it.
+    const QString pidFile = m_dir.filePath(QStringLiteral("applet.pid"));
+    writeRequestFor(writeApplet("#!/bin/sh\ntrap '' TERM\necho $$ > '" + pidFile.toUtf8() + ".part'\nmv '"
+        + pidFile.toUtf8() + ".part' '" + pidFile.toUtf8() + "'\nwhile :; do sleep 1; done\n"));
+    QProcess helper;
+    helper.start(
+        QStringLiteral(LUMAREL_VOSQUIN), {path("request.json"), path("result.json"), path("progress.json")});
+    ASSERT_TRUE(helper.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return !readAll(pidFile).trimmed().isEmpty(); }, 60000));
+    const pid_t appletPid = readAll(pidFile).trimmed().toInt();
+    ASSERT_GT(appletPid, 0);
+
+    ::kill(pid_t(helper.processId()), SIGTERM);
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    EXPECT_FALSE(QFile::exists(path("result.json")));
+    // The helper reaped the applet it killed.
+    EXPECT_TRUE(waitUntil([&] { return ::kill(appletPid, 0) != 0 && errno == ESRCH; }, 60000));
 }
 
 TEST_F(VosquinHelperTest, AnUnreadableRequestGivesAFailedResultUnderAFreshId)

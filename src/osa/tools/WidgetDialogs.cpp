@@ -42,11 +42,6 @@ QStyle::StandardPixmap iconFor(const QString& icon)
 
 } // namespace
 
-bool displayAvailable()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
 DialogReply showWidgetDialog(const DialogRequest& request)
 {
     DialogReply reply;

@@ -1,0 +1,17 @@
+// The scripts' widget dialogs as a module: a program that starts as Qt Core (the Vosquin helper) loads
+// it with its first dialog, so runs without dialogs never load Qt Widgets.
+
+#include "WidgetDialogs.h"
+
+#include <QApplication>
+
+extern "C" Q_DECL_EXPORT QCoreApplication* lumarel_osa_make_widget_application(int* argc, char** argv)
+{
+    return new QApplication(*argc, argv);
+}
+
+extern "C" Q_DECL_EXPORT void lumarel_osa_show_widget_dialog(
+    const lumarel::osa::DialogRequest* request, lumarel::osa::DialogReply* reply)
+{
+    *reply = lumarel::osa::showWidgetDialog(*request);
+}
