@@ -12,6 +12,7 @@
 #include "docks/AppleScriptFileReloadService.h"
 #include "docks/DialogDockItemNamePresenter.h"
 #include "docks/DockManager.h"
+#include "docks/MouseUpMonitors.h"
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationCatalog.h"
 #include "dockview/ApplicationStateService.h"
@@ -36,6 +37,7 @@
 #include "platform/ApplicationTerminator.h"
 #include "platform/Applications.h"
 #include "platform/Clock.h"
+#include "platform/CompositorWatch.h"
 #include "platform/DataPaths.h"
 #include "platform/DesktopServices.h"
 #include "platform/FaviconFetcher.h"
@@ -101,9 +103,12 @@ QList<DockItem> allItems(const AppSettings& settings)
 struct LumarelApp::SystemDesktop
 {
     std::unique_ptr<Clock> clock = Clock::createSystem();
+    std::unique_ptr<ScreenGeometry> screens = ScreenGeometry::createSystem();
+    std::unique_ptr<PointerState> pointer = PointerState::createSystem(*screens);
+    std::unique_ptr<CompositorWatch> compositor = CompositorWatch::createSystem();
     DesktopServices services {Workspace::desktop(), Applications::desktop(), RunningApplications::desktop(),
-        ApplicationTerminator::desktop(), AlertPresenter::desktop(), PointerState::desktop(),
-        ScreenGeometry::desktop(), Speech::desktop(), UserDefaults::standard(), *clock};
+        ApplicationTerminator::desktop(), AlertPresenter::desktop(), *pointer, *screens, Speech::desktop(),
+        UserDefaults::standard(), *clock};
 };
 
 namespace {
@@ -133,6 +138,7 @@ struct LumarelApp::ProgramServices
         , historySuppression(desktop.clock, desktop.userDefaults)
         , items(desktop.workspace, desktop.userDefaults)
         , speech(desktop.speech)
+        , applicationState(desktop.runningApplications)
         , appleScript(desktop.clock, {ToolPaths::pathFor(ToolPaths::vosquin), DataPaths::privateTemp()},
               appleScriptHostConfiguration())
     { }
@@ -141,6 +147,8 @@ struct LumarelApp::ProgramServices
     AppleScriptHistorySuppression historySuppression;
     ItemServices items;
     AccessibilitySpeechService speech;
+    ApplicationStateService applicationState;
+    DesktopApplicationCatalog applicationCatalog;
     DialogDockItemNamePresenter namePresenter;
     // AppleScript items run in the Vosquin helper, one process per run.
     AppleScriptRunnerService appleScript;
@@ -160,6 +168,7 @@ struct LumarelApp::ProgramServices
     std::unique_ptr<LauncherItemActivityState> activity;
     std::unique_ptr<LauncherItemActions> itemActions;
     std::unique_ptr<ItemContextMenuServices> menuServices;
+    std::unique_ptr<MouseUpMonitors> mouseUpMonitors = MouseUpMonitors::makeDesktop();
 };
 
 LumarelApp::LumarelApp()
@@ -257,7 +266,7 @@ void LumarelApp::buildProgramServices()
         ScriptExecutionStateService::shared(), services.monitor.get());
     services.itemActions = std::make_unique<LauncherItemActions>(*services.launcher);
     services.menuServices = std::make_unique<ItemContextMenuServices>(
-        desktop, ApplicationCatalog::desktop(), std::move(menuHooks));
+        desktop, services.applicationCatalog, std::move(menuHooks));
 }
 
 void LumarelApp::setUpApplication()
@@ -326,7 +335,7 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
     environment.systemDockPreferences = m_systemDockPreferences.get();
     environment.alerts = &m_programServices->desktop.alerts;
     environment.launchAtLogin = &LaunchAtLoginService::shared();
-    environment.applicationState = &ApplicationStateService::shared();
+    environment.applicationState = &m_programServices->applicationState;
     environment.makeStatusItem = [] { return StatusItem::createSystemStatusItem(); };
     environment.makeUpdater
         = [](UpdaterUserDriverDelegate* delegate) { return Updater::createStandard(delegate); };
@@ -340,12 +349,15 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
         services.panel.pointer = &m_programServices->desktop.pointer;
         services.panel.screens = &m_programServices->desktop.screens;
         services.panel.clock = &m_programServices->desktop.clock;
+        services.panel.mouseUpMonitors = m_programServices->mouseUpMonitors.get();
+        services.panel.compositor = m_systemDesktop->compositor.get();
         DockItemView::Services views;
+        views.applicationState = &m_programServices->applicationState;
         views.activity = m_programServices->activity.get();
         views.speech = &m_programServices->speech;
         views.pointer = &m_programServices->desktop.pointer;
         views.applications = &m_programServices->desktop.applications;
-        views.applicationCatalog = &ApplicationCatalog::desktop();
+        views.applicationCatalog = &m_programServices->applicationCatalog;
         views.clock = &m_programServices->desktop.clock;
         services.panel.makeContentView = dockContentViewFactory(views, *m_programServices->menuServices);
         services.openSettings = [this] {

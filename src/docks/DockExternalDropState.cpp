@@ -105,11 +105,11 @@ void clearHandledDragChangeCountsForTesting()
 }
 
 DockExternalDropState::DockExternalDropState(FileDropCallback onExternalFileDrop,
-    FolderDropCallback onExternalFileDropIntoFolder, MouseUpMonitors* monitors, QObject* parent)
+    FolderDropCallback onExternalFileDropIntoFolder, MouseUpMonitors& monitors, QObject* parent)
     : QObject(parent)
     , m_onExternalFileDrop(std::move(onExternalFileDrop))
     , m_onExternalFileDropIntoFolder(std::move(onExternalFileDropIntoFolder))
-    , m_monitors(monitors ? monitors : &MouseUpMonitors::desktop())
+    , m_monitors(monitors)
 { }
 
 DockExternalDropState::~DockExternalDropState()
@@ -219,16 +219,16 @@ void DockExternalDropState::installMouseUpMonitors()
         if (weakSelf)
             weakSelf->handleMouseUp();
     };
-    m_globalMouseUpMonitor = m_monitors->addLeftMouseUpMonitor(MouseUpMonitors::Scope::global, handler);
-    m_localMouseUpMonitor = m_monitors->addLeftMouseUpMonitor(MouseUpMonitors::Scope::local, handler);
+    m_globalMouseUpMonitor = m_monitors.addLeftMouseUpMonitor(MouseUpMonitors::Scope::global, handler);
+    m_localMouseUpMonitor = m_monitors.addLeftMouseUpMonitor(MouseUpMonitors::Scope::local, handler);
 }
 
 void DockExternalDropState::removeMouseUpMonitors()
 {
     if (m_globalMouseUpMonitor)
-        m_monitors->removeMonitor(*std::exchange(m_globalMouseUpMonitor, std::nullopt));
+        m_monitors.removeMonitor(*std::exchange(m_globalMouseUpMonitor, std::nullopt));
     if (m_localMouseUpMonitor)
-        m_monitors->removeMonitor(*std::exchange(m_localMouseUpMonitor, std::nullopt));
+        m_monitors.removeMonitor(*std::exchange(m_localMouseUpMonitor, std::nullopt));
 }
 
 void DockExternalDropState::handleMouseUp()

@@ -42,9 +42,8 @@ public:
         = std::function<void(const QList<QUrl>& urls, const std::optional<QUuid>& beforeItemID)>;
     using FolderDropCallback = std::function<void(const QList<QUrl>& urls, const QUuid& folderItemID)>;
 
-    // `monitors` null: MouseUpMonitors::desktop().
     DockExternalDropState(FileDropCallback onExternalFileDrop,
-        FolderDropCallback onExternalFileDropIntoFolder, MouseUpMonitors* monitors = nullptr,
+        FolderDropCallback onExternalFileDropIntoFolder, MouseUpMonitors& monitors,
         QObject* parent = nullptr);
     ~DockExternalDropState() override;
 
@@ -92,7 +91,7 @@ private:
     FolderDropCallback m_onExternalFileDropIntoFolder;
     QList<QUrl> m_pendingURLs;
     bool m_hasCompletedCurrentDrag = false;
-    MouseUpMonitors* m_monitors = nullptr;
+    MouseUpMonitors& m_monitors;
     std::optional<MouseUpMonitors::Token> m_globalMouseUpMonitor;
     std::optional<MouseUpMonitors::Token> m_localMouseUpMonitor;
 };

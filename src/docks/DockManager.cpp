@@ -69,6 +69,7 @@ DockManager::DockManager(SettingsStore& settingsStore, DockManagerServices servi
     , m_itemActionSink(std::make_unique<DockManagerActionSink>(*this))
 {
     requireService(m_services.panel.clock, "The Mini-Dock manager", "clock");
+    requireService(m_services.panel.mouseUpMonitors, "The Mini-Dock manager", "mouse-up monitor");
     requireService(m_services.itemActions, "The Mini-Dock manager", "item actions");
     requireService(m_services.namePresenter, "The Mini-Dock manager", "item name prompt");
     m_services.panel.actions = m_itemActionSink.get();
@@ -101,7 +102,7 @@ DockManager::DockManager(SettingsStore& settingsStore, DockManagerServices servi
 
     m_triggerBoundaryPreview = std::make_unique<TriggerBoundaryPreviewController>(
         m_services.makeOutlineWindow ? m_services.makeOutlineWindow() : nullptr, m_services.panel.pointer,
-        m_services.panel.screens);
+        m_services.panel.screens, m_services.panel.compositor);
 
     // Each assigned record arrives on a later turn of the event loop. The current one is applied here at
     // once and not again: a second apply 0.2 s later would rebuild every panel for nothing, and a panel

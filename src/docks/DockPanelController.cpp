@@ -34,9 +34,10 @@ DockPanelController::DockPanelController(LumarelConfig config, QList<LumarelConf
     requireService(m_services.pointer, "A Mini-Dock panel controller", "pointer");
     requireService(m_services.screens, "A Mini-Dock panel controller", "screen");
     requireService(m_services.clock, "A Mini-Dock panel controller", "clock");
-    m_panel = m_services.makePanel
-        ? m_services.makePanel()
-        : std::make_unique<FloatingDockPanel>(m_services.screens, m_services.makeContentView);
+    requireService(m_services.mouseUpMonitors, "A Mini-Dock panel controller", "mouse-up monitor");
+    m_panel = m_services.makePanel ? m_services.makePanel()
+                                   : std::make_unique<FloatingDockPanel>(
+                                       m_services.screens, m_services.compositor, m_services.makeContentView);
     const EffectiveConfigEnvironment env = environment();
     const LumarelConfig fitted
         = applyAutoFitIconSize(m_config, env.visibleHeight ? env.visibleHeight() : std::optional<double>());
@@ -309,7 +310,8 @@ void DockPanelController::rebuildHostingView(
             [self](const QList<QUrl>& urls, const QUuid& folder) {
                 if (self && self->onExternalFileDropIntoFolder)
                     self->onExternalFileDropIntoFolder(urls, folder);
-            }),
+            },
+            *m_services.mouseUpMonitors),
         [](DockExternalDropState* state) { state->deleteLater(); });
 
     DockContentView view;

@@ -19,21 +19,26 @@
 
 namespace lumarel {
 
+class CompositorWatch;
 class ItemActionSink;
+class MouseUpMonitors;
 class ScreenGeometry;
 class WebsiteChangeMonitorService;
 
-// What a panel controller uses from outside; tests supply fakes. `pointer`, `screens` and `clock` are
-// required.
+// What a panel controller uses from outside; tests supply fakes. `pointer`, `screens`, `clock` and
+// `mouseUpMonitors` are required.
 struct DockPanelServices
 {
-    // Makes the panel's window; null: a floating panel on the desktop.
+    // Makes the panel's window; null: a floating panel on the desktop, which needs `compositor`.
     std::function<std::unique_ptr<DockPanel>()> makePanel;
+    CompositorWatch* compositor = nullptr;
     // What the floating panel draws its Mini-Dock with; null: the plain drawing.
     DockContentHostingView::Factory makeContentView;
     PointerState* pointer = nullptr;
     ScreenGeometry* screens = nullptr;
     Clock* clock = nullptr;
+    // Watch for the release that ends a file drag from outside.
+    MouseUpMonitors* mouseUpMonitors = nullptr;
     // Null: no web page is checked.
     WebsiteChangeMonitorService* websiteMonitor = nullptr;
     // Where the content's clicks and item menus send their actions; null: they do nothing.

@@ -23,10 +23,11 @@ QRect roundedRect(const QRectF& r)
 
 } // namespace
 
-FloatingDockPanel::FloatingDockPanel(ScreenGeometry* screens, DockContentHostingView::Factory makeContent)
+FloatingDockPanel::FloatingDockPanel(
+    ScreenGeometry* screens, CompositorWatch* compositor, DockContentHostingView::Factory makeContent)
     : m_screens(requireService(screens, "A floating Mini-Dock panel", "screen"))
     , m_makeContent(std::move(makeContent))
-    , m_window(FloatingPanel::create())
+    , m_window(FloatingPanel::create(*requireService(compositor, "A floating Mini-Dock panel", "compositor")))
 {
     m_window->setInputRegion(QRegion());
 }

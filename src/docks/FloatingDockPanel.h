@@ -11,6 +11,7 @@ class QWidget;
 
 namespace lumarel {
 
+class CompositorWatch;
 class DockContentHostingView;
 class FloatingPanel;
 class ScreenGeometry;
@@ -21,8 +22,9 @@ class ScreenGeometry;
 class FloatingDockPanel final : public DockPanel
 {
 public:
-    // `screens` is required; `makeContent` null: the plain drawing.
-    explicit FloatingDockPanel(ScreenGeometry* screens, DockContentHostingView::Factory makeContent = {});
+    // `screens` and `compositor` are required; `makeContent` null: the plain drawing.
+    FloatingDockPanel(ScreenGeometry* screens, CompositorWatch* compositor,
+        DockContentHostingView::Factory makeContent = {});
     ~FloatingDockPanel() override;
 
     bool isVisible() const override;

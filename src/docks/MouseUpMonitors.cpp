@@ -126,10 +126,4 @@ std::unique_ptr<MouseUpMonitors> MouseUpMonitors::makeDesktop(ButtonStateSource 
     return std::make_unique<QtMouseUpMonitors>(std::move(source));
 }
 
-MouseUpMonitors& MouseUpMonitors::desktop()
-{
-    static QtMouseUpMonitors monitors {ButtonStateSource {}};
-    return monitors;
-}
-
 } // namespace lumarel

@@ -31,8 +31,6 @@ public:
 
     // Monitors over the Qt event loop, the global one reading `source` (null: the default).
     static std::unique_ptr<MouseUpMonitors> makeDesktop(ButtonStateSource source = {});
-    // The program's monitors over the Qt event loop.
-    static MouseUpMonitors& desktop();
 };
 
 } // namespace lumarel

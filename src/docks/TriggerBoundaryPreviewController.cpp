@@ -47,9 +47,9 @@ protected:
 class DesktopOutlineWindow final : public TriggerBoundaryPreviewController::Window
 {
 public:
-    explicit DesktopOutlineWindow(ScreenGeometry* screens)
+    DesktopOutlineWindow(ScreenGeometry* screens, CompositorWatch& compositor)
         : m_screens(screens)
-        , m_panel(FloatingPanel::create())
+        , m_panel(FloatingPanel::create(compositor))
     {
         m_panel->setInputRegion(QRegion());
         m_panel->setWindowTitle(tr("Lumarel trigger outline"));
@@ -86,14 +86,15 @@ private:
 
 } // namespace
 
-TriggerBoundaryPreviewController::TriggerBoundaryPreviewController(
-    std::unique_ptr<Window> window, PointerState* pointer, ScreenGeometry* screens)
+TriggerBoundaryPreviewController::TriggerBoundaryPreviewController(std::unique_ptr<Window> window,
+    PointerState* pointer, ScreenGeometry* screens, CompositorWatch* compositor)
     : m_window(std::move(window))
     , m_pointer(requireService(pointer, "The trigger strip preview", "pointer"))
     , m_screens(requireService(screens, "The trigger strip preview", "screen"))
 {
     if (!m_window)
-        m_window = std::make_unique<DesktopOutlineWindow>(screens);
+        m_window = std::make_unique<DesktopOutlineWindow>(
+            screens, *requireService(compositor, "The trigger strip preview", "compositor"));
 }
 
 TriggerBoundaryPreviewController::~TriggerBoundaryPreviewController() = default;

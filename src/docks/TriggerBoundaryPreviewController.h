@@ -9,6 +9,7 @@
 
 namespace lumarel {
 
+class CompositorWatch;
 class PointerState;
 class ScreenGeometry;
 
@@ -29,9 +30,10 @@ public:
         virtual QRectF frame() const = 0;
     };
 
-    // `window` null: a window on the desktop. `pointer` and `screens` are required.
-    TriggerBoundaryPreviewController(
-        std::unique_ptr<Window> window, PointerState* pointer, ScreenGeometry* screens);
+    // `window` null: a window on the desktop, which needs `compositor` (else it may be null).
+    // `pointer` and `screens` are required.
+    TriggerBoundaryPreviewController(std::unique_ptr<Window> window, PointerState* pointer,
+        ScreenGeometry* screens, CompositorWatch* compositor);
     ~TriggerBoundaryPreviewController();
 
     // Places the outline over the Mini-Dock's trigger strip and brings it to the front; with no screen at

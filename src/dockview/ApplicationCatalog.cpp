@@ -31,12 +31,6 @@ QString cleanPath(const QString& path)
 
 } // namespace
 
-ApplicationCatalog& ApplicationCatalog::desktop()
-{
-    static DesktopApplicationCatalog catalog;
-    return catalog;
-}
-
 QStringList DesktopApplicationCatalog::applicationsForMimeTypes(
     const QStringList& mimeTypes, const std::optional<QString>& preferred)
 {

@@ -28,9 +28,6 @@ public:
     // The entry's Name, else the file name without ".desktop" or ".app".
     virtual QString displayName(const QString& applicationPath) = 0;
     virtual QIcon icon(const QString& applicationPath) = 0;
-
-    // The desktop's applications.
-    static ApplicationCatalog& desktop();
 };
 
 // The desktop's catalogue: reads the XDG application folders afresh at every question.

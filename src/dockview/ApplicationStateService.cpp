@@ -21,11 +21,6 @@ ApplicationStateService::ApplicationStateService(RunningApplications& source, QO
     refresh();
 }
 
-ApplicationStateService* ApplicationStateService::makeSharedInstance()
-{
-    return new ApplicationStateService(RunningApplications::desktop());
-}
-
 void ApplicationStateService::scheduleRefresh()
 {
     // After the report's handler has returned, never inside it.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/SharedInstance.h"
-
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -15,15 +13,12 @@ class RunningApplications;
 // The running applications and the frontmost one, as app pairing and the items' running indicator
 // see them: identifiers lower-cased, paths standardised. Refreshed after every launch, quit and
 // activation that the desktop reports. Main thread only.
-class ApplicationStateService : public QObject, public SharedInstance<ApplicationStateService>
+class ApplicationStateService : public QObject
 {
     Q_OBJECT
 public:
     // Reads `source` at once and after each of its reports.
     explicit ApplicationStateService(RunningApplications& source, QObject* parent = nullptr);
-
-    // The shared instance watches the desktop's running applications.
-    static ApplicationStateService* makeSharedInstance();
 
     const QSet<QString>& runningBundleIdentifiers() const { return m_runningBundleIdentifiers; }
     const QSet<QString>& runningApplicationPaths() const { return m_runningApplicationPaths; }

@@ -79,6 +79,7 @@ DockContentWidget::DockContentWidget(
           [this](const DropTargetKey& key) { return dropDelegateFor(key); })
     , m_springClock(m_clock)
 {
+    requireService(m_services.applicationState, "A Mini-Dock's content", "running applications");
     requireService(m_services.speech, "A Mini-Dock's content", "speech");
     requireService(m_services.pointer, "A Mini-Dock's content", "pointer");
     requireService(m_services.applications, "A Mini-Dock's content", "applications");
@@ -88,9 +89,8 @@ DockContentWidget::DockContentWidget(
     // Screen readers read and press the painted items through accessible children of their own.
     DockContentAccessible::installFactory();
 
-    ApplicationStateService& applications
-        = m_services.applicationState ? *m_services.applicationState : ApplicationStateService::shared();
-    connect(&applications, &ApplicationStateService::objectWillChange, this, qOverload<>(&QWidget::update));
+    connect(m_services.applicationState, &ApplicationStateService::objectWillChange, this,
+        qOverload<>(&QWidget::update));
     if (m_services.activity)
         connect(m_services.activity, &ItemActivityState::changed, this, qOverload<>(&QWidget::update));
     // The item views send their actions where the panel sends this Mini-Dock's.

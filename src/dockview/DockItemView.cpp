@@ -60,6 +60,7 @@ DockItemView::DockItemView(Inputs inputs, Services services)
     , m_icon(resolveDockItemIcon(m_inputs.item))
     , m_badge(m_inputs.item, badgeSize(m_inputs.iconSize))
 {
+    requireService(m_services.applicationState, "An item view", "running applications");
     requireService(m_services.speech, "An item view", "speech");
     requireService(m_services.pointer, "An item view", "pointer");
     if (m_inputs.item.kind == DockItemKind::application)
@@ -180,9 +181,7 @@ bool DockItemView::isRunningApplicationItem() const
 {
     if (m_inputs.item.kind != DockItemKind::application)
         return false;
-    const ApplicationStateService& state
-        = m_services.applicationState ? *m_services.applicationState : ApplicationStateService::shared();
-    return state.isRunning(m_bundleIdentifier, m_inputs.item.target);
+    return m_services.applicationState->isRunning(m_bundleIdentifier, m_inputs.item.target);
 }
 
 bool DockItemView::isPairedWithShownDock(const std::optional<QString>& bundleIdentifier,

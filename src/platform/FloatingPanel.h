@@ -5,14 +5,16 @@
 
 namespace lumarel {
 
+class CompositorWatch;
+
 // A borderless window that floats above normal windows on every desktop, never takes the keyboard
 // focus and shows without activating the program. Clicks reach it only inside its input region; the
 // rest of the window lets them through to the windows beneath.
 class FloatingPanel : public QWidget
 {
 public:
-    // A new hidden panel whose input region is empty.
-    static FloatingPanel* create();
+    // A new hidden panel whose input region is empty; it follows `compositor`, which outlives it.
+    static FloatingPanel* create(CompositorWatch& compositor);
 
     // In widget coordinates. An empty region makes the whole window transparent to the mouse. The region
     // holds while the window is hidden and shown again.

@@ -4,9 +4,12 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace lumarel {
+
+class ScreenGeometry;
 
 // Kinds of input events that pointer monitors watch. The values are bit numbers: a mask of kinds is
 // the sum of (1 << kind).
@@ -65,9 +68,9 @@ public:
     // The handler is not called again, also when removed from inside a handler.
     virtual void removeMonitor(MonitorToken token) = 0;
 
-    // The desktop's own. It cannot be replaced: objects get theirs from whoever builds them, and tests
-    // hand them fakes.
-    static PointerState& desktop();
+    // The desktop's pointer, its positions in the points of `screens`. The program makes one and hands
+    // it on; tests hand fakes.
+    static std::unique_ptr<PointerState> createSystem(ScreenGeometry& screens);
 };
 
 } // namespace lumarel

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QRectF>
 
+#include <memory>
 #include <optional>
 
 namespace lumarel {
@@ -44,9 +45,9 @@ public:
     // outside), else the first screen; nothing when there are no screens.
     std::optional<Screen> screenContainingPoint(const QPointF& yUpPoint) const;
 
-    // The desktop's own. It cannot be replaced: objects get theirs from whoever builds them, and tests
-    // hand them fakes.
-    static ScreenGeometry& desktop();
+    // The desktop's screens, as QGuiApplication reports them. The program makes one and hands it on;
+    // tests hand fakes.
+    static std::unique_ptr<ScreenGeometry> createSystem();
 
 private:
     QRectF primaryQtRect() const;

@@ -51,7 +51,7 @@ protected:
             [this](const QList<QUrl>& urls, const QUuid& folder) {
                 deliveries.append({paths(urls), std::nullopt, folder});
             },
-            &monitors);
+            monitors);
     }
     void TearDown() override
     {
@@ -247,7 +247,7 @@ TEST_F(DockExternalDropStateTest, AlreadyDeliveredDragIsRefusedAcrossPanels)
         [this](const QList<QUrl>& urls, const std::optional<QUuid>&) {
             deliveries.append({paths(urls), {}, {}});
         },
-        nullptr);
+        nullptr, monitors);
     startDrag("file:///tmp/a\r\n");
     state->activateInsertion(std::nullopt);
     other.activateInsertion(std::nullopt);

@@ -19,6 +19,7 @@
 
 #include "FakeDockItemNamePresenter.h"
 #include "FakeDockPanel.h"
+#include "FakeMouseUpMonitors.h"
 #include "support/ModelBuilders.h"
 
 #include <QMimeData>
@@ -106,6 +107,7 @@ protected:
         services.panel.pointer = &pointer;
         services.panel.screens = &screens;
         services.panel.clock = &m_clock;
+        services.panel.mouseUpMonitors = &m_mouseUps;
         services.panel.environment = [] {
             EffectiveConfigEnvironment env;
             env.visibleHeight = [] { return std::optional<double>(1080); };
@@ -173,6 +175,7 @@ protected:
     QTemporaryDir m_dir;
     UserDefaults m_defaults {QString()};
     FakeClock m_clock;
+    FakeMouseUpMonitors m_mouseUps;
     FakePointerState pointer;
     FixedScreenGeometry screens {{QRect(0, 0, 1920, 1080)}};
     FakePanelFactory panels;

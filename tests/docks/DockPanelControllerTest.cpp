@@ -1,6 +1,7 @@
 #include "docks/DockPanelController.h"
 
 #include "FakeDockPanel.h"
+#include "FakeMouseUpMonitors.h"
 #include "launcher/WebsiteChangeMonitorService.h"
 #include "platform/ScreenGeometry.h"
 #include "support/EventLoop.h"
@@ -55,6 +56,7 @@ protected:
         services.pointer = &pointer;
         services.screens = &screens;
         services.clock = &clock;
+        services.mouseUpMonitors = &mouseUps;
         services.websiteMonitor = &website;
         services.environment = [this] {
             EffectiveConfigEnvironment env;
@@ -76,6 +78,7 @@ protected:
     FakePointerState pointer;
     FixedScreenGeometry screens {{QRect(0, 0, 1920, 1080)}};
     FakeClock clock;
+    FakeMouseUpMonitors mouseUps;
     FakePanelFactory panels;
     CountingWebsiteMonitor website;
     RecordingItemActionSink sink;
@@ -401,6 +404,7 @@ TEST_F(PanelControllerTest, NoScreenLeavesTheFrameAndUsesTheNaturalHeight)
     services.pointer = &pointer;
     services.screens = &none;
     services.clock = &clock;
+    services.mouseUpMonitors = &mouseUps;
     services.websiteMonitor = &website;
     services.environment = [] { return EffectiveConfigEnvironment {}; };
     LumarelConfig config = fiveApps(ScreenEdge::left);

@@ -31,7 +31,7 @@ protected:
             [this](const QList<QUrl>& urls, const QUuid& folder) {
                 m_folderDrops.append({urls, folder});
             },
-            &m_monitors);
+            m_monitors);
     }
     void TearDown() override { resetDragState(); }
 

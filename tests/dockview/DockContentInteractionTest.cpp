@@ -8,6 +8,7 @@
 #include "dockview/ApplicationStateService.h"
 #include "dockview/ItemContextMenuPresenter.h"
 #include "launcher/ItemActivityState.h"
+#include "platform/CompositorWatch.h"
 #include "platform/FloatingPanel.h"
 #include "platform/ScreenGeometry.h"
 #include "support/EventLoop.h"
@@ -74,7 +75,7 @@ public:
             [this](const QList<QUrl>& urls, const QUuid& folder) {
                 folderDrops.append({urls, folder});
             },
-            &monitors);
+            monitors);
         root.externalDropState = dropState;
         widget = std::make_unique<DockContentWidget>(root, nullptr,
             DockItemView::Services {&applications, &activity, &speechService, &pointer, std::move(menu),
@@ -406,6 +407,8 @@ TEST(DockContentInteractionTest, PanelRebuiltOrClosedWhileAMenuIsOpenKeepsItsCon
         bool aliveWhenMenuClosed = false;
         QPointer<DockContentWidget> content;
         FixedScreenGeometry screens({QGuiApplication::primaryScreen()->geometry()});
+        // Panel windows go later than the panel; the watch they follow stays for the whole run.
+        static CompositorWatch& compositor = *CompositorWatch::createSystem().release();
         std::unique_ptr<FloatingDockPanel> panel;
         const DockContentView root = fakes.widget->rootView();
         DockItemView::ContextMenuPresenter menu = [&](DockItemView&, const QPoint&) {
@@ -424,7 +427,7 @@ TEST(DockContentInteractionTest, PanelRebuiltOrClosedWhileAMenuIsOpenKeepsItsCon
             aliveWhenMenuClosed = !content.isNull();
         };
         panel = std::make_unique<FloatingDockPanel>(
-            &screens, [&fakes, menu](const DockContentView& view, QWidget* parent) {
+            &screens, &compositor, [&fakes, menu](const DockContentView& view, QWidget* parent) {
                 return new DockContentWidget(view, parent,
                     DockItemView::Services {&fakes.applications, &fakes.activity, &fakes.speechService,
                         &fakes.pointer, menu, &fakes.desktopApplications, nullptr, &fakes.catalog,

@@ -1,11 +1,13 @@
 #include "dockview/DockContentWidget.h"
 
 #include "dockview/AccessibilitySpeechService.h"
+#include "dockview/ApplicationStateService.h"
 #include "dockview/FakeApplicationCatalog.h"
 #include "support/EventLoop.h"
 #include "support/FakeApplications.h"
 #include "support/FakeClock.h"
 #include "support/FakePointerState.h"
+#include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
 #include "support/OwnDesktop.h"
 #include "support/RecordingItemActionSink.h"
@@ -77,7 +79,10 @@ TEST(DockContentOnDisplayChild, PointerHoversAndClicksTheItemsWhereTheyAreDrawn)
     AccessibilitySpeechService speechService(speech);
     FakeApplications applications;
     FakeApplicationCatalog catalog;
+    FakeRunningApplications running;
+    ApplicationStateService applicationState(running);
     DockItemView::Services services;
+    services.applicationState = &applicationState;
     services.speech = &speechService;
     services.pointer = &pointer;
     services.applications = &applications;

@@ -343,9 +343,12 @@ TEST(DockContentWidgetTest, TheFactoryMakesPanelsDrawTheDockViews)
     FakeSpeech speech;
     AccessibilitySpeechService speechService(speech);
     FakePointerState pointer;
+    FakeRunningApplications running;
+    ApplicationStateService applicationState(running);
     DockItemView::Services services;
     FakeApplications applications;
     FakeApplicationCatalog catalog;
+    services.applicationState = &applicationState;
     services.speech = &speechService;
     services.pointer = &pointer;
     services.applications = &applications;

@@ -262,7 +262,7 @@ TEST_F(RouterTest, FileDragLeavingAFolderForASlotDropsAtTheSlot)
         [&](const QList<QUrl>& urls, const std::optional<QUuid>& before) {
             slotDrops.append({urls, before});
         },
-        [&](const QList<QUrl>&, const QUuid& folder) { folderDrops.append(folder); }, &monitors);
+        [&](const QList<QUrl>&, const QUuid& folder) { folderDrops.append(folder); }, monitors);
     DockItem folder;
     folder.id = m_itemID;
     folder.kind = DockItemKind::folder;

@@ -47,7 +47,7 @@ protected:
             [this](const QList<QUrl>& urls, const std::optional<QUuid>& before) {
                 m_files.append({urls, before});
             },
-            nullptr, &m_monitors);
+            nullptr, m_monitors);
         m_state = std::make_unique<DockContentState>(m_config, m_dropState);
     }
     void TearDown() override { resetDragState(); }

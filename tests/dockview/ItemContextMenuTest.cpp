@@ -6,8 +6,10 @@
 
 #include "FakeApplicationCatalog.h"
 #include "FakeItemContextMenuServices.h"
+#include "dockview/ApplicationStateService.h"
 #include "support/EventLoop.h"
 #include "support/FakePointerState.h"
+#include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
 #include "support/ModelBuilders.h"
 #include "support/RecordingItemActionSink.h"
@@ -590,7 +592,10 @@ TEST_F(ItemMenuTest, PresenterServesTheItemViewsMenu)
     FakeSpeech speech;
     AccessibilitySpeechService speechService(speech);
     FakePointerState pointer;
+    FakeRunningApplications running;
+    ApplicationStateService applicationState(running);
     DockItemView::Services services;
+    services.applicationState = &applicationState;
     services.speech = &speechService;
     services.pointer = &pointer;
     services.contextMenu = ItemContextMenuPresenter::presenter(m_services);

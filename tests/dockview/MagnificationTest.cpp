@@ -51,7 +51,7 @@ class ContentStateTest : public ::testing::Test
 protected:
     std::shared_ptr<DockExternalDropState> makeDropState()
     {
-        return std::make_shared<DockExternalDropState>(nullptr, nullptr, &m_monitors);
+        return std::make_shared<DockExternalDropState>(nullptr, nullptr, m_monitors);
     }
     SilentMouseUpMonitors m_monitors;
 };

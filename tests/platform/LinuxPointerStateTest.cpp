@@ -1,4 +1,6 @@
 #include "platform/linux/LinuxPointerState.h"
+
+#include "platform/ScreenGeometry.h"
 #include "support/EventLoop.h"
 #include "support/FakeClock.h"
 
@@ -38,7 +40,8 @@ protected:
     Qt::MouseButtons buttons;
     int positionReads = 0;
     int modifierReads = 0;
-    LinuxPointerState pointer {source()};
+    FixedScreenGeometry screens {{QRect(0, 0, 1920, 1080)}};
+    LinuxPointerState pointer {screens, source()};
 };
 
 // Each watcher says how often it must look; the poll runs at the quickest of those present and stops
@@ -201,7 +204,8 @@ protected:
     Qt::KeyboardModifiers modifiers;
     int positionReads = 0;
     int modifierReads = 0;
-    LinuxPointerState pointer {source()};
+    FixedScreenGeometry screens {{QRect(0, 0, 1920, 1080)}};
+    LinuxPointerState pointer {screens, source()};
 };
 
 // With the pointer at rest nothing waits to run: no poll, no spacing of ticks; the desktop is asked for

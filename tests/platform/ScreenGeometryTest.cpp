@@ -73,7 +73,8 @@ TEST(ScreenGeometryTest, ContainmentCountsLeftAndBottomBordersOnly)
 
 TEST(ScreenGeometryTest, DesktopScreensPutThePrimaryAtTheOrigin)
 {
-    ScreenGeometry& desktop = ScreenGeometry::desktop();
+    const std::unique_ptr<ScreenGeometry> system = ScreenGeometry::createSystem();
+    ScreenGeometry& desktop = *system;
     const QList<ScreenGeometry::Screen> screens = desktop.screens();
     ASSERT_FALSE(screens.isEmpty());
     EXPECT_EQ(screens[0].frame.topLeft(), QPointF(0, 0));

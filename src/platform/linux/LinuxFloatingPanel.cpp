@@ -1,5 +1,6 @@
 #include "platform/FloatingPanel.h"
 
+#include "platform/CompositorWatch.h"
 #include "platform/linux/X11SelectionOwnerWatch.h"
 
 #include <QBackingStore>
@@ -79,22 +80,20 @@ bool detectCompositor()
 
 // A compositor may start or stop while the program runs. The X server says when its selection changes
 // hands; where it cannot (no XFixes), one look every 2 s serves every panel.
-class CompositorWatch
+class X11CompositorWatch final : public CompositorWatch
 {
 public:
-    using Listener = std::function<void(bool compositor)>;
     static constexpr int checkIntervalMs = 2000;
 
-    static CompositorWatch& shared()
+    X11CompositorWatch()
     {
-        static CompositorWatch* watch = new CompositorWatch; // panels may outlive static destruction order
-        return *watch;
+        m_timer.setInterval(checkIntervalMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { changed(detectCompositor()); });
     }
 
-    // The compositor as last seen; a first listener looks now.
-    bool compositor() const { return m_compositor; }
+    bool compositor() const override { return m_compositor; }
 
-    int add(Listener listener)
+    int add(Listener listener) override
     {
         if (m_listeners.empty()) {
             if (!m_triedEvents) {
@@ -110,7 +109,7 @@ public:
         return m_lastID;
     }
 
-    void remove(int id)
+    void remove(int id) override
     {
         m_listeners.erase(id);
         if (m_listeners.empty())
@@ -118,12 +117,6 @@ public:
     }
 
 private:
-    CompositorWatch()
-    {
-        m_timer.setInterval(checkIntervalMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { changed(detectCompositor()); });
-    }
-
     void changed(bool compositor)
     {
         if (compositor == m_compositor)
@@ -151,7 +144,8 @@ private:
 class LinuxFloatingPanel final : public FloatingPanel
 {
 public:
-    LinuxFloatingPanel()
+    explicit LinuxFloatingPanel(CompositorWatch& compositor)
+        : m_compositor(compositor)
     {
         setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
             | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
@@ -162,13 +156,13 @@ public:
         // shape cuts away what is not drawn, so switching between the two needs no new window.
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_NoSystemBackground);
-        m_compositorListener = CompositorWatch::shared().add([this](bool compositor) {
+        m_compositorListener = m_compositor.add([this](bool compositor) {
             m_canFade = compositor;
             m_boundingShape = QRegion();
             m_hasBoundingShape = false;
             updateBoundingShape();
         });
-        m_canFade = CompositorWatch::shared().compositor();
+        m_canFade = m_compositor.compositor();
         winId(); // the native window exists from now on, so its properties and shape can be set
         applyAllDesktopsProperties();
         applyInputRegion();
@@ -178,7 +172,7 @@ public:
         QObject::connect(&m_shapeTimer, &QTimer::timeout, this, [this] { updateBoundingShape(); });
     }
 
-    ~LinuxFloatingPanel() override { CompositorWatch::shared().remove(m_compositorListener); }
+    ~LinuxFloatingPanel() override { m_compositor.remove(m_compositorListener); }
 
     void setInputRegion(const QRegion& region) override
     {
@@ -385,6 +379,7 @@ private:
     }
 
     QRegion m_inputRegion;
+    CompositorWatch& m_compositor;
     bool m_canFade = false;
     int m_compositorListener = 0;
     QTimer m_shapeTimer;
@@ -483,9 +478,14 @@ QRegion FloatingPanel::paintedRegion(const QImage& image, const QRect& area)
     return region;
 }
 
-FloatingPanel* FloatingPanel::create()
+FloatingPanel* FloatingPanel::create(CompositorWatch& compositor)
 {
-    return new LinuxFloatingPanel;
+    return new LinuxFloatingPanel(compositor);
+}
+
+std::unique_ptr<CompositorWatch> CompositorWatch::createSystem()
+{
+    return std::make_unique<X11CompositorWatch>();
 }
 
 } // namespace lumarel

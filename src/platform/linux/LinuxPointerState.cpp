@@ -35,12 +35,13 @@ PointerEventType draggedType(Qt::MouseButtons buttons)
 
 } // namespace
 
-LinuxPointerState::LinuxPointerState()
-    : LinuxPointerState(Source {})
+LinuxPointerState::LinuxPointerState(ScreenGeometry& screens)
+    : LinuxPointerState(screens, Source {})
 { }
 
-LinuxPointerState::LinuxPointerState(Source source)
-    : m_source(std::move(source))
+LinuxPointerState::LinuxPointerState(ScreenGeometry& screens, Source source)
+    : m_screens(screens)
+    , m_source(std::move(source))
 {
     // The desktop's own pointer state keeps a clock of its own; tests hand theirs in.
     if (!m_source.clock) {
@@ -123,7 +124,7 @@ QPointF LinuxPointerState::mouseLocation() const
     const int interval = pollIntervalMs();
     if (!m_ticking && (!interval || !m_sampled.isValid() || m_sampled.elapsed() >= interval))
         sample();
-    return ScreenGeometry::desktop().pixelToYUp(m_samplePosition);
+    return m_screens.pixelToYUp(m_samplePosition);
 }
 
 Qt::KeyboardModifiers LinuxPointerState::modifierFlags() const
@@ -386,10 +387,9 @@ void LinuxPointerState::deliver(Monitors& monitors, const PointerEvent& event)
     }
 }
 
-PointerState& PointerState::desktop()
+std::unique_ptr<PointerState> PointerState::createSystem(ScreenGeometry& screens)
 {
-    static LinuxPointerState* desktop = new LinuxPointerState; // lives as long as the process
-    return *desktop;
+    return std::make_unique<LinuxPointerState>(screens);
 }
 
 } // namespace lumarel

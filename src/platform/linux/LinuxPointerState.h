@@ -39,8 +39,9 @@ public:
         Clock* clock = nullptr; // spaces the ticks that activity brings; null: a system clock of its own
     };
 
-    LinuxPointerState();
-    explicit LinuxPointerState(Source source);
+    // Positions are read in the points of `screens`.
+    explicit LinuxPointerState(ScreenGeometry& screens);
+    LinuxPointerState(ScreenGeometry& screens, Source source);
     ~LinuxPointerState() override;
 
     QPointF mouseLocation() const override;
@@ -92,6 +93,7 @@ private:
     void deliver(Monitors& monitors, const PointerEvent& event);
 
     std::unique_ptr<Clock> m_ownClock;
+    ScreenGeometry& m_screens;
     Source m_source;
     std::unique_ptr<PointerActivity> m_activity;
     Clock::TaskRef m_spacing; // while set, activity waits for the next tick

@@ -109,10 +109,9 @@ std::optional<ScreenGeometry::Screen> ScreenGeometry::screenContainingPoint(cons
     return all.first();
 }
 
-ScreenGeometry& ScreenGeometry::desktop()
+std::unique_ptr<ScreenGeometry> ScreenGeometry::createSystem()
 {
-    static DesktopScreenGeometry desktop;
-    return desktop;
+    return std::make_unique<DesktopScreenGeometry>();
 }
 
 } // namespace lumarel

@@ -5,6 +5,7 @@
 
 #include "docks/DialogDockItemNamePresenter.h"
 #include "docks/DockManager.h"
+#include "docks/MouseUpMonitors.h"
 #include "editor/ControlPanelFooter.h"
 #include "editor/ControlPanelSheet.h"
 #include "editor/ControlPanelSlider.h"
@@ -12,6 +13,7 @@
 #include "editor/MiniDockControlBindings.h"
 #include "launcher/DockItemActions.h"
 #include "platform/Clock.h"
+#include "platform/CompositorWatch.h"
 #include "platform/PointerState.h"
 #include "platform/ScreenGeometry.h"
 #include "platform/UserDefaults.h"
@@ -45,9 +47,15 @@ int main(int argc, char** argv)
     SettingsStore store(options);
     // This program stands in for the real one: the panels use the display's own pointer and screens.
     DockManagerServices services;
-    services.panel.pointer = &PointerState::desktop();
-    services.panel.screens = &ScreenGeometry::desktop();
+    const std::unique_ptr<ScreenGeometry> screens = ScreenGeometry::createSystem();
+    const std::unique_ptr<PointerState> pointer = PointerState::createSystem(*screens);
+    services.panel.pointer = pointer.get();
+    services.panel.screens = screens.get();
     services.panel.clock = clock.get();
+    const std::unique_ptr<MouseUpMonitors> mouseUps = MouseUpMonitors::makeDesktop();
+    services.panel.mouseUpMonitors = mouseUps.get();
+    const std::unique_ptr<CompositorWatch> compositor = CompositorWatch::createSystem();
+    services.panel.compositor = compositor.get();
     DockItemActions itemActions {Workspace::desktop()};
     DialogDockItemNamePresenter namePresenter;
     services.itemActions = &itemActions;

@@ -3,8 +3,10 @@
 
 #include "docks/DialogDockItemNamePresenter.h"
 #include "docks/DockManager.h"
+#include "docks/MouseUpMonitors.h"
 #include "launcher/DockItemActions.h"
 #include "platform/Clock.h"
+#include "platform/CompositorWatch.h"
 #include "platform/PointerState.h"
 #include "platform/ScreenGeometry.h"
 #include "platform/UserDefaults.h"
@@ -32,9 +34,15 @@ int main(int argc, char** argv)
     lumarel::SettingsStore store(options);
     // This program stands in for the real one: the panels use the display's own pointer and screens.
     lumarel::DockManagerServices services;
-    services.panel.pointer = &lumarel::PointerState::desktop();
-    services.panel.screens = &lumarel::ScreenGeometry::desktop();
+    const std::unique_ptr<lumarel::ScreenGeometry> screens = lumarel::ScreenGeometry::createSystem();
+    const std::unique_ptr<lumarel::PointerState> pointer = lumarel::PointerState::createSystem(*screens);
+    services.panel.pointer = pointer.get();
+    services.panel.screens = screens.get();
     services.panel.clock = clock.get();
+    const std::unique_ptr<lumarel::MouseUpMonitors> mouseUps = lumarel::MouseUpMonitors::makeDesktop();
+    services.panel.mouseUpMonitors = mouseUps.get();
+    const std::unique_ptr<lumarel::CompositorWatch> compositor = lumarel::CompositorWatch::createSystem();
+    services.panel.compositor = compositor.get();
     lumarel::DockItemActions itemActions {lumarel::Workspace::desktop()};
     lumarel::DialogDockItemNamePresenter namePresenter;
     services.itemActions = &itemActions;
