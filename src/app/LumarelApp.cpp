@@ -133,7 +133,10 @@ struct LumarelApp::ProgramServices
         , historySuppression(desktop.clock, desktop.userDefaults)
         , items(desktop.workspace, desktop.userDefaults)
         , speech(desktop.speech)
-        , appleScript(desktop.clock, {ToolPaths::pathFor(ToolPaths::vosquin), DataPaths::privateTemp()},
+        , appleScript(desktop.clock,
+              {ToolPaths::pathFor(ToolPaths::vosquin), DataPaths::privateTemp(),
+                  ToolPaths::pathFor(ToolPaths::osascript), ToolPaths::pathFor(ToolPaths::osacompile),
+                  ToolPaths::pathFor(ToolPaths::osadecompile), DataPaths::scriptAppletsFolder()},
               appleScriptHostConfiguration())
     { }
 
@@ -142,7 +145,7 @@ struct LumarelApp::ProgramServices
     ItemServices items;
     AccessibilitySpeechService speech;
     DialogDockItemNamePresenter namePresenter;
-    // AppleScript items run in the Vosquin helper, one process per run.
+    // AppleScript items run in the Vosquin helper, one process per run, or through the osa tools.
     AppleScriptRunnerService appleScript;
     // The runners of subsystems this program is built without; they report themselves not available.
     GrepSearchRunner noSearch;
