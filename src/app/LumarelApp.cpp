@@ -8,8 +8,8 @@
 #include "app/SettingsWindowAdapter.h"
 #include "app/ShortcutActions.h"
 #include "applescript/AppleScriptDebugService.h"
+#include "applescript/AppleScriptFileReloader.h"
 #include "applescript/AppleScriptRunnerService.h"
-#include "docks/AppleScriptFileReloadService.h"
 #include "docks/DialogDockItemNamePresenter.h"
 #include "docks/DockManager.h"
 #include "dockview/AccessibilitySpeechService.h"
@@ -150,8 +150,9 @@ struct LumarelApp::ProgramServices
     // The runners of subsystems this program is built without; they report themselves not available.
     GrepSearchRunner noSearch;
     ShellScriptRunner noShell;
-    // No AppleScript on this desktop: script items are not reloaded from their files.
-    AppleScriptFileReloadService appleScriptReload;
+    // Script items read again from their files; its open panel asks where a moved script went.
+    std::unique_ptr<FileDialogPresenter> scriptFileDialogs = FileDialogPresenter::createStandard();
+    AppleScriptFileReloader appleScriptReload {desktop.alerts, *scriptFileDialogs, appleScript};
     // The desktop's item services and media playback, when the program runs with them.
     std::unique_ptr<FileDialogPresenter> fileDialogs;
     std::unique_ptr<MediaItemServices> media;

@@ -6,10 +6,10 @@
 #include "app/LaunchAtLoginService.h"
 #include "app/LaunchAtLoginStateAdapter.h"
 #include "applescript/AppleScriptDebugService.h"
-#include "docks/AppleScriptFileReloadService.h"
 #include "docks/DroppedText.h"
 #include "editor/DockEditorCommandWiring.h"
 #include "editor/DockEditorView.h"
+#include "launcher/AppleScriptFileReloadService.h"
 #include "launcher/LauncherService.h"
 #include "platform/AlertPresenter.h"
 #include "platform/FileDialogPresenter.h"
@@ -120,9 +120,8 @@ SettingsWindowAdapter::SettingsWindowAdapter(
         if (!commands.shellScriptEditor.clock)
             commands.shellScriptEditor.clock = &desktop.clock;
         commands.openItem = [launcher](const DockItem& item) { launcher->open(item); };
-        commands.reloadAppleScriptItem = [reloadService](const DockItem& item) -> std::optional<DockItem> {
-            return reloadService->reloadItem(item);
-        };
+        commands.reloadAppleScriptItem
+            = [reloadService](DockItem item) { return reloadService->reloadItem(std::move(item)); };
         commands.searchRunner = sheets.searchRunner;
         commands.searchResultWindows = sheets.searchResultWindows;
         DockEditorCommandWiring::install(*editor, std::move(commands));

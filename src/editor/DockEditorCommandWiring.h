@@ -4,6 +4,7 @@
 #include "editor/DockEditorItemCommands.h"
 #include "shell/ShellScriptEditorView.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 
@@ -32,7 +33,7 @@ struct DockEditorCommandServices
     std::function<void(const DockItem&)> editInAutomator;
     // Null: an export service of the editor's own.
     std::function<void(const DockItem&)> exportMediaItem;
-    std::function<std::optional<DockItem>(const DockItem&)> reloadAppleScriptItem;
+    std::function<QCoro::Task<std::optional<DockItem>>(DockItem)> reloadAppleScriptItem;
     // The shell script editor's test runs and output windows (none: no test runs).
     ShellScriptEditorServices shellScriptEditor;
     // The program's search runner and result windows, which outlive the editor; none: no search sheets.

@@ -3,7 +3,7 @@
 
 #include "app/LaunchAtLoginService.h"
 #include "applescript/AppleScriptDebugService.h"
-#include "docks/AppleScriptFileReloadService.h"
+#include "launcher/AppleScriptFileReloadService.h"
 #include "docks/FakeDockItemNamePresenter.h"
 #include "editor/DockEditorCommandWiring.h"
 #include "editor/DockEditorView.h"
