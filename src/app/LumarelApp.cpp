@@ -370,7 +370,8 @@ std::unique_ptr<SettingsWindowAdapter> LumarelApp::makeSettingsWindow(
     return std::make_unique<SettingsWindowAdapter>(store, dockManager,
         SettingsWindowAdapter::Services {m_programServices->desktop, *m_commandHistory,
             m_programServices->launcher, m_programServices->media.get(), m_programServices->appleScriptReload,
-            LaunchAtLoginService::shared(), m_programServices->namePresenter, m_services.editorSheets});
+            LaunchAtLoginService::shared(), m_programServices->namePresenter, m_services.editorSheets,
+            &m_programServices->appleScript});
 }
 
 std::optional<int> LumarelApp::start(const QStringList& arguments)
