@@ -8,8 +8,8 @@
 #include "app/SettingsWindowAdapter.h"
 #include "app/ShortcutActions.h"
 #include "applescript/AppleScriptDebugService.h"
+#include "applescript/AppleScriptFileReloader.h"
 #include "applescript/AppleScriptRunnerService.h"
-#include "docks/AppleScriptFileReloadService.h"
 #include "docks/DialogDockItemNamePresenter.h"
 #include "docks/DockManager.h"
 #include "docks/MouseUpMonitors.h"
@@ -139,7 +139,10 @@ struct LumarelApp::ProgramServices
         , items(desktop.workspace, desktop.userDefaults)
         , speech(desktop.speech)
         , applicationState(desktop.runningApplications)
-        , appleScript(desktop.clock, {ToolPaths::pathFor(ToolPaths::vosquin), DataPaths::privateTemp()},
+        , appleScript(desktop.clock,
+              {ToolPaths::pathFor(ToolPaths::vosquin), DataPaths::privateTemp(),
+                  ToolPaths::pathFor(ToolPaths::osascript), ToolPaths::pathFor(ToolPaths::osacompile),
+                  ToolPaths::pathFor(ToolPaths::osadecompile), DataPaths::scriptAppletsFolder()},
               appleScriptHostConfiguration())
     { }
 
@@ -150,13 +153,14 @@ struct LumarelApp::ProgramServices
     ApplicationStateService applicationState;
     DesktopApplicationCatalog applicationCatalog;
     DialogDockItemNamePresenter namePresenter;
-    // AppleScript items run in the Vosquin helper, one process per run.
+    // AppleScript items run in the Vosquin helper, one process per run, or through the osa tools.
     AppleScriptRunnerService appleScript;
     // The runners of subsystems this program is built without; they report themselves not available.
     GrepSearchRunner noSearch;
     ShellScriptRunner noShell;
-    // No AppleScript on this desktop: script items are not reloaded from their files.
-    AppleScriptFileReloadService appleScriptReload;
+    // Script items read again from their files; its open panel asks where a moved script went.
+    std::unique_ptr<FileDialogPresenter> scriptFileDialogs = FileDialogPresenter::createStandard();
+    AppleScriptFileReloader appleScriptReload {desktop.alerts, *scriptFileDialogs, appleScript};
     // The desktop's item services and media playback, when the program runs with them.
     std::unique_ptr<FileDialogPresenter> fileDialogs;
     std::unique_ptr<MediaItemServices> media;
@@ -381,7 +385,8 @@ std::unique_ptr<SettingsWindowAdapter> LumarelApp::makeSettingsWindow(
     return std::make_unique<SettingsWindowAdapter>(store, dockManager,
         SettingsWindowAdapter::Services {m_programServices->desktop, *m_commandHistory,
             m_programServices->launcher, m_programServices->media.get(), m_programServices->appleScriptReload,
-            LaunchAtLoginService::shared(), m_programServices->namePresenter, m_services.editorSheets});
+            LaunchAtLoginService::shared(), m_programServices->namePresenter, m_services.editorSheets,
+            &m_programServices->appleScript});
 }
 
 std::optional<int> LumarelApp::start(const QStringList& arguments)

@@ -6,12 +6,14 @@
 #include "app/LaunchAtLoginService.h"
 #include "app/LaunchAtLoginStateAdapter.h"
 #include "applescript/AppleScriptDebugService.h"
-#include "docks/AppleScriptFileReloadService.h"
+#include "applescript/AppleScriptEditorView.h"
 #include "docks/DroppedText.h"
 #include "editor/DockEditorCommandWiring.h"
 #include "editor/DockEditorView.h"
+#include "launcher/AppleScriptFileReloadService.h"
 #include "launcher/LauncherService.h"
 #include "platform/AlertPresenter.h"
+#include "platform/DataPaths.h"
 #include "platform/FileDialogPresenter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -26,6 +28,7 @@
 #include "platform/ScreenGeometry.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 namespace lumarel {
 
@@ -72,10 +75,11 @@ SettingsWindowAdapter::SettingsWindowAdapter(
     MediaItemServices* media = programServices.media;
     AppleScriptFileReloadService* reloadService = &programServices.reloadService;
     const EditorSheetServices sheets = programServices.sheets;
+    AppleScriptRunnerService* appleScriptRunner = programServices.appleScriptRunner;
     DockItemNamePresenter* namePresenter = &programServices.namePresenter;
     services.makeDockEditor
-        = [&store, desktop, fileDialogs, launcher, media, dockManager, reloadService, sheets, namePresenter](
-              const DockEditorContext& context, QWidget* parent) -> QWidget* {
+        = [&store, desktop, fileDialogs, launcher, media, dockManager, reloadService, sheets, namePresenter,
+              appleScriptRunner](const DockEditorContext& context, QWidget* parent) -> QWidget* {
         DockEditorServices editorServices;
         editorServices.settingsStore = &store;
         editorServices.alerts = &desktop.alerts;
@@ -120,8 +124,14 @@ SettingsWindowAdapter::SettingsWindowAdapter(
         if (!commands.shellScriptEditor.clock)
             commands.shellScriptEditor.clock = &desktop.clock;
         commands.openItem = [launcher](const DockItem& item) { launcher->open(item); };
-        commands.reloadAppleScriptItem = [reloadService](const DockItem& item) -> std::optional<DockItem> {
-            return reloadService->reloadItem(item);
+        commands.reloadAppleScriptItem
+            = [reloadService](DockItem item) { return reloadService->reloadItem(std::move(item)); };
+        commands.appleScriptEditor.runner = appleScriptRunner;
+        Applications* applications = &desktop.applications;
+        commands.appleScriptEditor.openScriptEditorURL = [applications](const QUrl& url) {
+            const QString temporary = DataPaths::privateTemp();
+            return AppleScriptEditorView::openScriptEditorCopy(url, *applications,
+                temporary.isEmpty() ? QString() : QDir(temporary).filePath(QStringLiteral("Script Editor")));
         };
         commands.searchRunner = sheets.searchRunner;
         commands.searchResultWindows = sheets.searchResultWindows;

@@ -11,6 +11,7 @@ namespace lumarel {
 class AppleScriptDebugService;
 class DockItemNamePresenter;
 class AppleScriptFileReloadService;
+class AppleScriptRunnerService;
 class LaunchAtLoginService;
 
 class DockManagerHandle;
@@ -53,6 +54,8 @@ public:
         DockItemNamePresenter& namePresenter;
         // The shell script editor's test runs and the search editor's runner and result windows.
         EditorSheetServices sheets;
+        // The AppleScript editor's compile checks, test runs and applets; null: no AppleScript editor.
+        AppleScriptRunnerService* appleScriptRunner = nullptr;
     };
 
     // `dockManager` may be null (no panels to reveal).

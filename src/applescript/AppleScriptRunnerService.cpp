@@ -6,17 +6,31 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryDir>
 
 namespace lumarel {
 
 using namespace vantrel;
+
+namespace {
+
+QString noTemporaryFolderText()
+{
+    return QStringLiteral("Could not launch AppleScript tool: no private temporary folder is available.");
+}
+
+} // namespace
 
 AppleScriptRunnerService::AppleScriptRunnerService(
     Clock& clock, Places places, ScriptRunnerHostConfiguration configuration)
     : m_clock(clock)
     , m_places(std::move(places))
     , m_configuration(std::move(configuration))
+    , m_tools(clock)
 { }
 
 AppleScriptRunnerService::~AppleScriptRunnerService() = default;
@@ -55,8 +69,7 @@ QCoro::Task<RunOutcome> AppleScriptRunnerService::runIsolated(QString source, QS
         co_return RunOutcome::failure(QStringLiteral("AppleScript source is empty."));
 
     if (m_places.temporaryFolder.isEmpty())
-        co_return RunOutcome::failure(
-            QStringLiteral("Could not launch AppleScript tool: no private temporary folder is available."));
+        co_return RunOutcome::failure(noTemporaryFolderText());
     const QString scriptPath = QDir(m_places.temporaryFolder)
                                    .filePath(uuidText(QUuid::createUuid()) + QStringLiteral(".applescript"));
     const auto written = writeRegularFile(scriptPath, text.toUtf8());
@@ -81,6 +94,250 @@ QCoro::Task<RunOutcome> AppleScriptRunnerService::runIsolated(QString source, QS
         co_return RunOutcome::success(
             result.sourceResultDescription.value_or(result.rawResultDescription.value_or(QString())));
     co_return RunOutcome::failure(failureText(result));
+}
+
+// ---- The osa tools
+
+QString AppleScriptRunnerService::temporaryScriptPath(const QString& extension) const
+{
+    return QDir(m_places.temporaryFolder).filePath(uuidText(QUuid::createUuid()) + extension);
+}
+
+QString AppleScriptRunnerService::trimmedToolText(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    return decoder.hasError() ? QString() : text.trimmed();
+}
+
+QString AppleScriptRunnerService::toolFailureText(const OsaToolRun& run)
+{
+    switch (run.end) {
+    case OsaToolRun::End::notStarted:
+        return QStringLiteral("Could not launch AppleScript tool: ") + run.launchError;
+    case OsaToolRun::End::timedOut:
+        return QStringLiteral("The script exceeded the selected timeout and was terminated.");
+    case OsaToolRun::End::cancelled:
+        return QStringLiteral("Script execution was cancelled.");
+    case OsaToolRun::End::crashed:
+        return QStringLiteral("The AppleScript tool stopped unexpectedly.");
+    case OsaToolRun::End::exited:
+        break;
+    }
+    return QString();
+}
+
+QString AppleScriptRunnerService::appletFileName(const QString& name)
+{
+    QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        trimmed = QStringLiteral("Lumarel Script");
+    static const QRegularExpression separators(QStringLiteral("[/:\\\\]"));
+    const QString joined = trimmed.split(separators).join(QLatin1Char('-'));
+    return joined.isEmpty() ? QStringLiteral("Lumarel Script") : joined;
+}
+
+std::optional<int> AppleScriptRunnerService::errorNumber(const QString& text)
+{
+    static const QRegularExpression patterns[] = {
+        QRegularExpression(QStringLiteral("(?i)(?:error|number)\\s*(-?\\d+)")),
+        QRegularExpression(QStringLiteral("\\((-?\\d+)\\)")),
+    };
+    for (const QRegularExpression& pattern : patterns) {
+        const QRegularExpressionMatch match = pattern.match(text);
+        if (!match.hasMatch())
+            continue;
+        bool ok = false;
+        const int number = match.captured(1).toInt(&ok);
+        if (ok)
+            return number;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> AppleScriptRunnerService::frameworkUsageHint(const QString& text)
+{
+    const QString lower = text.toLower();
+    auto containsAny = [&lower](std::initializer_list<const char16_t*> needles) {
+        for (const char16_t* needle : needles)
+            if (lower.contains(QString::fromUtf16(needle)))
+                return true;
+        return false;
+    };
+    const std::optional<int> number = errorNumber(text);
+    const bool matches = containsAny({u"bundle", u"framework", u"couldn\u2019t be loaded",
+                             u"couldn't be loaded", u"damaged or missing necessary resources"})
+        || containsAny({u"myriad", u"myriad tables", u"dialog toolkit", u"dialog toolkit plus", u"sqlite lib",
+            u"sqlite lib2", u"sms table dialog builder", u"smstabledialogbuilder"})
+        || (number && (*number == -1728 || *number == -1708 || *number == -2700 || *number == -4960));
+    if (!matches)
+        return std::nullopt;
+    const QStringList lines {
+        QStringLiteral(
+            "This script appears to use third-party AppleScript framework or library functionality "
+            "that may not run reliably in the selected runner."),
+        QString(),
+        QStringLiteral("Lumarel recommends saving this script as an AppleScript applet instead."),
+        QString(),
+        QStringLiteral(
+            "AppleScript applets run as standalone applications and are often more compatible with:"),
+        QStringLiteral("\u2022 Myriad Tables"),
+        QStringLiteral("\u2022 Dialog Toolkit Plus"),
+        QStringLiteral("\u2022 SQLite Lib"),
+        QStringLiteral("\u2022 third-party AppleScriptObjC frameworks"),
+        QStringLiteral("\u2022 scripting additions that load external bundles/frameworks"),
+        QString(),
+        QStringLiteral("Recommended action:"),
+        QStringLiteral("Enable:"),
+        QStringLiteral("\u201CRun as applet for better framework/library compatibility\u201D"),
+    };
+    return QStringLiteral("\n\n\n") + lines.join(QLatin1Char('\n'));
+}
+
+QCoro::Task<RunOutcome> AppleScriptRunnerService::runWithOsascript(QString source)
+{
+    const QString text = normalizedAppleScriptSource(source);
+    if (text.isEmpty())
+        co_return RunOutcome::failure(QStringLiteral("AppleScript source is empty."));
+    if (m_places.temporaryFolder.isEmpty())
+        co_return RunOutcome::failure(noTemporaryFolderText());
+    const QString scriptPath = temporaryScriptPath(QStringLiteral(".applescript"));
+    const auto written = writeRegularFile(scriptPath, text.toUtf8());
+    if (!written) {
+        QFile::remove(scriptPath);
+        co_return RunOutcome::failure(
+            QStringLiteral("Could not launch AppleScript tool: ") + written.error());
+    }
+    QStringList arguments;
+    arguments.append(scriptPath);
+    const OsaToolRun run = co_await m_tools.run(m_places.osascriptPath, arguments, executionTimeout);
+    QFile::remove(scriptPath);
+    if (run.end != OsaToolRun::End::exited)
+        co_return RunOutcome::failure(toolFailureText(run));
+    const QString output = trimmedToolText(run.standardOutput);
+    if (run.exitStatus == 0)
+        co_return RunOutcome::success(output);
+    const QString error = trimmedToolText(run.standardError);
+    QStringList lines;
+    if (!error.isEmpty())
+        lines.append(QStringLiteral("stderr: ") + error);
+    if (!output.isEmpty())
+        lines.append(QStringLiteral("stdout: ") + output);
+    lines.append(QStringLiteral("exit code: %1").arg(run.exitStatus));
+    QString message = lines.join(QLatin1Char('\n'));
+    if (const std::optional<QString> hint = frameworkUsageHint(message))
+        message += *hint;
+    co_return RunOutcome::failure(message);
+}
+
+QCoro::Task<RunOutcome> AppleScriptRunnerService::runScriptFileWithOsascript(QUrl fileURL)
+{
+    QStringList arguments;
+    arguments.append(fileURL.toLocalFile());
+    const OsaToolRun run = co_await m_tools.run(m_places.osascriptPath, arguments, executionTimeout);
+    if (run.end != OsaToolRun::End::exited)
+        co_return RunOutcome::failure(toolFailureText(run));
+    if (run.exitStatus == 0)
+        co_return RunOutcome::success(trimmedToolText(run.standardOutput));
+    const QString error = trimmedToolText(run.standardError);
+    co_return RunOutcome::failure(
+        error.isEmpty() ? QStringLiteral("AppleScript exited with code %1.").arg(run.exitStatus) : error);
+}
+
+QCoro::Task<RunOutcome> AppleScriptRunnerService::createApplet(QString source, QString name)
+{
+    const QString text = normalizedAppleScriptSource(source);
+    if (text.isEmpty())
+        co_return RunOutcome::failure(QStringLiteral("AppleScript source is empty."));
+    const QString folder = m_places.appletsFolder;
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        co_return RunOutcome::failure(
+            QStringLiteral("The folder \u201C%1\u201D could not be created.").arg(folder));
+    const QString fileName = appletFileName(name) + QStringLiteral(".app");
+    const QString appletPath = QDir(folder).filePath(fileName);
+    // The new applet grows in a hidden sibling folder; the one it replaces stays until it has compiled.
+    QTemporaryDir staging(QDir(folder).filePath(QStringLiteral(".") + fileName + QStringLiteral(".XXXXXX")));
+    if (!staging.isValid())
+        co_return RunOutcome::failure(QStringLiteral("A folder could not be created in \u201C%1\u201D: %2")
+                                          .arg(folder, staging.errorString()));
+    const QString builtPath = QDir(staging.path()).filePath(fileName);
+
+    if (m_places.temporaryFolder.isEmpty())
+        co_return RunOutcome::failure(noTemporaryFolderText());
+    const QString scriptPath = temporaryScriptPath(QStringLiteral(".applescript"));
+    const auto written = writeRegularFile(scriptPath, text.toUtf8());
+    if (!written) {
+        QFile::remove(scriptPath);
+        co_return RunOutcome::failure(
+            QStringLiteral("Could not launch AppleScript tool: ") + written.error());
+    }
+    // Built in a named list: GCC 12 mishandles initializer lists inside co_await expressions.
+    QStringList arguments;
+    arguments << QStringLiteral("-o") << builtPath << scriptPath;
+    const OsaToolRun run = co_await m_tools.run(m_places.osacompilePath, arguments, toolTimeout, false);
+    QFile::remove(scriptPath);
+    if (run.end != OsaToolRun::End::exited)
+        co_return RunOutcome::failure(toolFailureText(run));
+    if (run.exitStatus != 0 || !QFileInfo(builtPath).isDir()) {
+        QString message = trimmedToolText(run.standardError);
+        if (message.isEmpty())
+            message = QStringLiteral("osacompile failed while creating AppleScript applet.");
+        co_return RunOutcome::failure(message + QStringLiteral(" \u2014 Exit code %1").arg(run.exitStatus));
+    }
+    // Swap: the old applet moves aside, the new one in, then the old one goes.
+    const QString old = QDir(staging.path()).filePath(QStringLiteral("old"));
+    const QFileInfo existing(appletPath);
+    const bool hadOld = existing.exists() || existing.isSymLink();
+    if (hadOld && !QDir().rename(appletPath, old))
+        co_return RunOutcome::failure(
+            QStringLiteral("The applet \u201C%1\u201D could not be replaced.").arg(appletPath));
+    if (!QDir().rename(builtPath, appletPath)) {
+        if (hadOld)
+            QDir().rename(old, appletPath);
+        co_return RunOutcome::failure(
+            QStringLiteral("The applet could not be moved to \u201C%1\u201D.").arg(appletPath));
+    }
+    co_return RunOutcome::success(appletPath);
+}
+
+QCoro::Task<RunOutcome> AppleScriptRunnerService::compileCheck(QString source)
+{
+    const QString text = normalizedAppleScriptSource(source);
+    if (text.isEmpty())
+        co_return RunOutcome::failure(QStringLiteral("AppleScript source is empty."));
+    if (m_places.temporaryFolder.isEmpty())
+        co_return RunOutcome::failure(noTemporaryFolderText());
+    const QString scriptPath = temporaryScriptPath(QStringLiteral(".applescript"));
+    const QString compiledPath = temporaryScriptPath(QStringLiteral(".scpt"));
+    auto removeBoth = [&] {
+        QFile::remove(scriptPath);
+        QFile::remove(compiledPath);
+    };
+    const auto written = writeRegularFile(scriptPath, text.toUtf8());
+    if (!written) {
+        removeBoth();
+        co_return RunOutcome::failure(
+            QStringLiteral("Could not launch AppleScript tool: ") + written.error());
+    }
+    QStringList arguments;
+    arguments << QStringLiteral("-o") << compiledPath << scriptPath;
+    const OsaToolRun run = co_await m_tools.run(m_places.osacompilePath, arguments, toolTimeout, false);
+    removeBoth();
+    if (run.end != OsaToolRun::End::exited)
+        co_return RunOutcome::failure(toolFailureText(run));
+    if (run.exitStatus == 0)
+        co_return RunOutcome::success(QString());
+    QString message = trimmedToolText(run.standardError);
+    if (message.isEmpty())
+        message = QStringLiteral("AppleScript did not compile.");
+    co_return RunOutcome::failure(message + QStringLiteral(" \u2014 Exit code %1").arg(run.exitStatus));
+}
+
+QCoro::Task<OsaToolRun> AppleScriptRunnerService::decompile(QString path)
+{
+    QStringList arguments;
+    arguments.append(path);
+    co_return co_await m_tools.run(m_places.osadecompilePath, arguments, toolTimeout);
 }
 
 } // namespace lumarel

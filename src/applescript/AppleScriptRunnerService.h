@@ -1,6 +1,7 @@
 #pragma once
 
 #include "applescript/LumarelScriptProgressPanelController.h"
+#include "applescript/OsaToolProcesses.h"
 #include "launcher/AppleScriptRunner.h"
 #include "platform/Clock.h"
 #include "vantrel/ScriptHelperProcessRunner.h"
@@ -8,11 +9,15 @@
 #include "vantrel/ScriptRunnerService.h"
 
 #include <memory>
+#include <optional>
 
 namespace lumarel {
 
 // The program's runner of AppleScript source: each isolated run goes through the Vosquin helper, one
-// process per run, with the progress panel. The package service is built on the first run.
+// process per run, with the progress panel. The package service is built on the first run. Besides, it
+// drives the osa tools: runs through lumarel-osascript, compile checks and applets through
+// lumarel-osacompile, decompiling through lumarel-osadecompile; none of them blocks the main thread,
+// each has a timeout, and the tools still running when the service goes are killed with their groups.
 class AppleScriptRunnerService final : public AppleScriptRunner
 {
 public:
@@ -21,15 +26,43 @@ public:
         QString helperExecutablePath;
         // Holds the temporary scripts and, below "Lumarel", the request folders.
         QString temporaryFolder;
+        QString osascriptPath;
+        QString osacompilePath;
+        QString osadecompilePath;
+        // Where applets are built ("Script Applets" in the data folder); created when missing.
+        QString appletsFolder;
     };
 
     static constexpr double executionTimeout = 30.0;
+    // Compile checks, applet builds and decompiling.
+    static constexpr double toolTimeout = 30.0;
 
     AppleScriptRunnerService(
         Clock& clock, Places places, vantrel::ScriptRunnerHostConfiguration configuration);
     ~AppleScriptRunnerService() override;
 
     QCoro::Task<RunOutcome> runIsolated(QString source, QString displayName) override;
+    // The tool's trimmed standard output, or the failure text (with the framework advice where it fits).
+    QCoro::Task<RunOutcome> runWithOsascript(QString source) override;
+    QCoro::Task<RunOutcome> runScriptFileWithOsascript(QUrl fileURL) override;
+    // The applet's path in the applets folder. The applet is built beside it and moved over the old one
+    // of the same name only once it compiled.
+    QCoro::Task<RunOutcome> createApplet(QString source, QString name);
+    // Success (empty output) or why the source does not compile.
+    QCoro::Task<RunOutcome> compileCheck(QString source);
+    // lumarel-osadecompile on one file, with the timeout.
+    QCoro::Task<OsaToolRun> decompile(QString path);
+    // Stops every tool run in progress.
+    void cancelToolRuns() { m_tools.cancelAll(); }
+    OsaToolProcesses& toolProcesses() { return m_tools; }
+
+    static QString appletFileName(const QString& name);
+    static std::optional<QString> frameworkUsageHint(const QString& text);
+    static std::optional<int> errorNumber(const QString& text);
+    // UTF-8 text trimmed of white space and line breaks; empty when the bytes are not UTF-8.
+    static QString trimmedToolText(const QByteArray& bytes);
+    // Why a tool run that did not exit failed ("Could not launch …", timed out, cancelled, crashed).
+    static QString toolFailureText(const OsaToolRun& run);
 
     // The package service, built now when it was not yet.
     vantrel::ScriptRunnerService& isolatedRunner();
@@ -42,6 +75,9 @@ private:
     Clock& m_clock;
     Places m_places;
     vantrel::ScriptRunnerHostConfiguration m_configuration;
+    QString temporaryScriptPath(const QString& extension) const;
+
+    OsaToolProcesses m_tools;
     std::unique_ptr<vantrel::ScriptHelperProcessRunner> m_helperRunner;
     std::unique_ptr<vantrel::ScriptRunnerService> m_isolatedRunner;
     LumarelScriptProgressPanelController m_progressPanel;

@@ -1,11 +1,11 @@
 #include "docks/DockManager.h"
 
-#include "docks/AppleScriptFileReloadService.h"
 #include "docks/DockExternalDropState.h"
 #include "docks/DroppedFileItems.h"
 #include "docks/DroppedProviders.h"
 #include "docks/DroppedText.h"
 #include "docks/EdgeMonitor.h"
+#include "launcher/AppleScriptFileReloadService.h"
 #include "launcher/DockItemActions.h"
 #include "launcher/LauncherService.h"
 #include "model/ActiveDocks.h"
@@ -501,12 +501,12 @@ void DockManager::perform(const ItemAction& action)
     }
 }
 
-void DockManager::reloadAppleScript(const DockItem& item, const QUuid& dockID)
+QCoro::Task<> DockManager::reloadAppleScript(DockItem item, QUuid dockID)
 {
     if (!m_services.reloadService)
-        return;
+        co_return;
     const QPointer<DockManager> self(this);
-    const std::optional<DockItem> reloaded = m_services.reloadService->reloadItem(item);
+    const std::optional<DockItem> reloaded = co_await m_services.reloadService->reloadItem(item);
     if (self && reloaded)
         sendItemEdit({ItemEdit::Kind::replace, dockID, *reloaded});
 }

@@ -147,7 +147,7 @@ private:
     Clock& clock() const;
     void tellPanelsChanged() const;
     void wireCallbacks(DockPanelController& controller, const QUuid& dockID);
-    void reloadAppleScript(const DockItem& item, const QUuid& dockID);
+    QCoro::Task<> reloadAppleScript(DockItem item, QUuid dockID);
     // After an item edit the store took: cancels the pending apply and applies its record at once.
     void applyStoredEdit();
     // Tears down every panel and trigger strip but those of the `kept` Mini-Docks.

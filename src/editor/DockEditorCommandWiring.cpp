@@ -1,5 +1,6 @@
 #include "editor/DockEditorCommandWiring.h"
 
+#include "applescript/AppleScriptRunnerService.h"
 #include "editor/DockEditorAddItemsRow.h"
 #include "editor/DockEditorRowMenu.h"
 #include "editor/DockEditorView.h"
@@ -18,6 +19,23 @@
 #include <QMenu>
 
 namespace lumarel {
+
+namespace {
+
+// The sample a new AppleScript item starts with.
+const QString newAppleScriptSample
+    = QStringLiteral("display dialog \"Hello from Lumarel\" buttons {\"OK\"} default button \"OK\"");
+
+QCoro::Task<DockEditorAddCommands::AppletBuild> buildApplet(
+    AppleScriptRunnerService& runner, QString source, QString name)
+{
+    const RunOutcome outcome = co_await runner.createApplet(std::move(source), std::move(name));
+    if (outcome.succeeded())
+        co_return DockEditorAddCommands::AppletBuild {*outcome.output, {}};
+    co_return DockEditorAddCommands::AppletBuild {{}, outcome.errorDescription};
+}
+
+} // namespace
 
 DockEditorCommandWiring* DockEditorCommandWiring::install(
     DockEditorView& view, DockEditorCommandServices services)
@@ -39,6 +57,21 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
     if (m_services.searchRunner && m_services.searchResultWindows)
         add.startNewSearch
             = [this] { searchEditor().addGrepSearchItem(m_view.editableDock().id, m_view.window()); };
+    if (AppleScriptRunnerService* runner = m_services.appleScriptEditor.runner) {
+        if (!m_services.appleScriptEditor.chooseScriptFile)
+            m_services.appleScriptEditor.chooseScriptFile = [this](QWidget*) -> std::optional<QString> {
+                if (!m_services.fileDialogs)
+                    return std::nullopt;
+                FileDialogPresenter::OpenPanel panel;
+                panel.nameFilters = {tr("AppleScripts (*.applescript *.scpt *.scptd)")};
+                const QStringList chosen = m_services.fileDialogs->runOpenPanel(panel);
+                return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.constFirst());
+            };
+        add.startNewAppleScript = [this] { presentAppleScriptEditor(std::nullopt); };
+        add.createApplet = [runner](QString source, QString name) {
+            return buildApplet(*runner, std::move(source), std::move(name));
+        };
+    }
     m_addCommands = new DockEditorAddCommands(makeContext(), std::move(add), this);
 
     DockEditorItemCommands::Services item;
@@ -61,6 +94,8 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
     // The media item sheet follows the editor's `editingMediaItem`.
     item.editMediaItem = [this](const DockItem& it) { m_view.setEditingMediaItem(it); };
     item.beginInlineRename = [this](const DockItem& it) { m_view.beginInlineRename(it); };
+    if (m_services.appleScriptEditor.runner)
+        item.editAppleScriptItem = [this](const DockItem& it) { presentAppleScriptEditor(it); };
     item.editShellScriptItem = [this](const DockItem& it) {
         m_shellEditor->present(m_view.window(), m_view.editableDock().id, it);
     };
@@ -112,6 +147,44 @@ GrepSearchItemEditor& DockEditorCommandWiring::searchEditor()
         m_searchEditor = std::make_unique<GrepSearchItemEditor>(services);
     }
     return *m_searchEditor;
+}
+
+AppleScriptEditorView* DockEditorCommandWiring::presentAppleScriptEditor(const std::optional<DockItem>& item)
+{
+    DockEditorView::AppleScriptEditorFields& state = m_view.appleScriptEditor();
+    state.editingAppleScriptItem = item;
+    state.runScriptAsApplet = false;
+    state.appleScriptEditorName = item ? item->title : QStringLiteral("AppleScript");
+    state.appleScriptEditorSource = item ? item->scriptSource.value_or(QString()) : newAppleScriptSample;
+
+    auto fields = std::make_shared<AppleScriptEditorFields>();
+    fields->itemName = state.appleScriptEditorName;
+    fields->scriptSource = state.appleScriptEditorSource;
+    fields->runAsApplet = state.runScriptAsApplet;
+    // The editor keeps what the user typed, also after Cancel.
+    auto keepFields = [this, fields] {
+        DockEditorView::AppleScriptEditorFields& kept = m_view.appleScriptEditor();
+        kept.appleScriptEditorName = fields->itemName;
+        kept.appleScriptEditorSource = fields->scriptSource;
+        kept.runScriptAsApplet = fields->runAsApplet;
+    };
+    auto* sheet = new AppleScriptEditorView(
+        fields, m_services.appleScriptEditor,
+        [this, fields, keepFields] {
+            keepFields();
+            const DockEditorView::AppleScriptEditorFields& saved = m_view.appleScriptEditor();
+            m_addCommands->saveAppleScriptItem(
+                fields->itemName, fields->scriptSource, fields->runAsApplet, saved.editingAppleScriptItem);
+        },
+        m_view.window());
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this, keepFields] {
+        keepFields();
+        m_view.setIsShowingAppleScriptEditor(false);
+    });
+    m_view.setIsShowingAppleScriptEditor(true);
+    sheet->present();
+    return sheet;
 }
 
 void DockEditorCommandWiring::showRowMenu(const QUuid& itemID, const QPoint& globalPosition)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "applescript/AppleScriptEditorView.h"
 #include "editor/DockEditorAddCommands.h"
 #include "editor/DockEditorItemCommands.h"
 #include "shell/ShellScriptEditorView.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 
@@ -32,7 +34,10 @@ struct DockEditorCommandServices
     std::function<void(const DockItem&)> editInAutomator;
     // Null: an export service of the editor's own.
     std::function<void(const DockItem&)> exportMediaItem;
-    std::function<std::optional<DockItem>(const DockItem&)> reloadAppleScriptItem;
+    std::function<QCoro::Task<std::optional<DockItem>>(DockItem)> reloadAppleScriptItem;
+    // The AppleScript editor's runner and script editor; without a runner the AppleScript sheet and
+    // applets are not offered. An empty file chooser: the open panel of `fileDialogs`.
+    AppleScriptEditorServices appleScriptEditor;
     // The shell script editor's test runs and output windows (none: no test runs).
     ShellScriptEditorServices shellScriptEditor;
     // The program's search runner and result windows, which outlive the editor; none: no search sheets.
@@ -57,6 +62,8 @@ private:
     DockEditorCommandContext makeContext();
     GrepSearchItemEditor& searchEditor();
     void showRowMenu(const QUuid& itemID, const QPoint& globalPosition);
+    // Opens the AppleScript editor for a new item (no `item`) or for `item`.
+    AppleScriptEditorView* presentAppleScriptEditor(const std::optional<DockItem>& item);
 
     DockEditorView& m_view;
     DockEditorCommandServices m_services;

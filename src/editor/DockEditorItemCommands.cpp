@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 
 namespace lumarel {
 
@@ -159,11 +160,13 @@ void DockEditorItemCommands::editAppleScriptItem(const DockItem& item)
         notAvailable(tr("AppleScript editor"));
 }
 
-void DockEditorItemCommands::reloadAppleScriptItem(const DockItem& item)
+QCoro::Task<> DockEditorItemCommands::reloadAppleScriptItem(DockItem item)
 {
     if (!m_services.reloadAppleScriptItem)
-        return;
-    if (const std::optional<DockItem> updated = m_services.reloadAppleScriptItem(item))
+        co_return;
+    const QPointer<DockEditorItemCommands> self(this);
+    const std::optional<DockItem> updated = co_await m_services.reloadAppleScriptItem(item);
+    if (self && updated)
         send(itemEdit(ItemEdit::Kind::replace, *updated));
 }
 

@@ -4,6 +4,7 @@
 #include "model/DockItem.h"
 #include "model/ItemEdit.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 
@@ -36,7 +37,7 @@ public:
         std::function<void(const DockItem&)> editGrepSearchItem;
         std::function<void(const DockItem&)> editMediaItem;
         std::function<void(const DockItem&)> exportMediaItem;
-        std::function<std::optional<DockItem>(const DockItem&)> reloadAppleScriptItem;
+        std::function<QCoro::Task<std::optional<DockItem>>(DockItem)> reloadAppleScriptItem;
         std::function<std::optional<NamedLink>(const DockItem&, QWidget* parent)> promptEditURL;
         std::function<std::optional<QString>(const DockItem&, QWidget* parent)> promptClippingText;
         std::function<void(const QString&)> copyToClipboard;
@@ -48,7 +49,8 @@ public:
     void beginInlineRename(const DockItem& item);
     void copyClippingToClipboard(const DockItem& item);
     void editAppleScriptItem(const DockItem& item);
-    void reloadAppleScriptItem(const DockItem& item);
+    // The item read again from its script file, stored when it comes back.
+    QCoro::Task<> reloadAppleScriptItem(DockItem item);
     void editShellScriptItem(const DockItem& item);
     void editGrepSearchItem(const DockItem& item);
     void editItemInAutomator(const DockItem& item);

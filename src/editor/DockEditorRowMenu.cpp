@@ -128,8 +128,12 @@ void DockEditorRowMenu::perform(Action action, const DockItem& item, DockEditorI
         return commands.openEditorItem(item);
     case Action::editAppleScript:
         return commands.editAppleScriptItem(item);
-    case Action::reloadScript:
-        return commands.reloadAppleScriptItem(item);
+    case Action::reloadScript: {
+        // Stores the item when the reload comes back; the menu does not wait for it.
+        QCoro::Task<> reload = commands.reloadAppleScriptItem(item);
+        Q_UNUSED(reload);
+        return;
+    }
     case Action::rename:
         return commands.beginInlineRename(item);
     case Action::editURL:

@@ -3,12 +3,12 @@
 
 #include "app/LaunchAtLoginService.h"
 #include "applescript/AppleScriptDebugService.h"
-#include "docks/AppleScriptFileReloadService.h"
 #include "docks/FakeDockItemNamePresenter.h"
 #include "editor/DockEditorCommandWiring.h"
 #include "editor/DockEditorView.h"
 #include "editor/EditorItemListView.h"
 #include "editor/MediaEditorView.h"
+#include "launcher/AppleScriptFileReloadService.h"
 #include "launcher/LauncherService.h"
 #include "media/MediaItemServices.h"
 #include "platform/FileDialogPresenter.h"
@@ -250,7 +250,10 @@ TEST_F(SettingsWindowWiringTest, EditMediaPreviewsThroughTheProgramsPlayer)
         [&plays]() -> std::unique_ptr<MediaPlayer> { return std::make_unique<CountingPlayer>(&plays); }});
     FakeDesktop desktop;
     AppleScriptDebugService history(desktop.userDefaults, desktop.clock);
-    AppleScriptFileReloadService reload;
+    struct NoReload final : AppleScriptFileReloadService
+    {
+        QCoro::Task<std::optional<DockItem>> reloadItem(DockItem) override { co_return std::nullopt; }
+    } reload;
     LaunchAtLoginService launchAtLogin(std::make_unique<FakeLoginItem>(), desktop.userDefaults);
     FakeDockItemNamePresenter namePresenter;
     SettingsWindowAdapter window(*store, nullptr,

@@ -111,7 +111,8 @@ protected:
         configuration.host.name = QStringLiteral("Lumarel");
         QDir().mkpath(temp());
         m_service = std::make_unique<AppleScriptRunnerService>(m_clock,
-            AppleScriptRunnerService::Places {QStringLiteral(LUMAREL_VOSQUIN), temp()}, configuration);
+            AppleScriptRunnerService::Places {QStringLiteral(LUMAREL_VOSQUIN), temp(), {}, {}, {}, {}},
+            configuration);
     }
 
     QString temp() const { return m_dir.filePath(QStringLiteral("tmp")); }

@@ -1,9 +1,9 @@
 #include "docks/DockManager.h"
 
-#include "docks/AppleScriptFileReloadService.h"
 #include "docks/EdgeMonitor.h"
 #include "docks/InternalItemDragRecord.h"
 #include "docks/MimeItemProvider.h"
+#include "launcher/AppleScriptFileReloadService.h"
 #include "launcher/DockItemActions.h"
 #include "launcher/LauncherService.h"
 #include "model/BuiltInContent.h"
@@ -164,11 +164,10 @@ protected:
     class RecordingReloader final : public AppleScriptFileReloadService
     {
     public:
-        std::optional<DockItem> reloadItem(const DockItem& i) override
+        QCoro::Task<std::optional<DockItem>> reloadItem(DockItem i) override
         {
-            DockItem copy = i;
-            copy.scriptSource = QStringLiteral("say 1");
-            return copy;
+            i.scriptSource = QStringLiteral("say 1");
+            co_return i;
         }
     };
 

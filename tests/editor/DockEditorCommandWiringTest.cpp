@@ -1,12 +1,19 @@
 #include "DockEditorViewFixture.h"
 #include "EditorFixture.h"
 
+#include "applescript/AppleScriptRunnerService.h"
 #include "editor/DockEditorAddItemsRow.h"
 #include "editor/DockEditorCommandWiring.h"
 #include "support/FakeWorkspace.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace lumarel;
@@ -16,8 +23,58 @@ namespace {
 class DockEditorCommandWiringTest : public DockEditorViewFixture
 {
 protected:
+    DockEditorCommandServices commandServices()
+    {
+        DockEditorCommandServices services;
+        services.fileDialogs = &m_dialogs;
+        services.workspace = &m_workspace;
+        services.shellScriptEditor.alerts = &m_alerts;
+        services.shellScriptEditor.userDefaults = &m_defaults;
+        services.shellScriptEditor.clock = &m_clock;
+        return services;
+    }
+
+    // The editor with the program's AppleScript runner behind its sheet.
+    DockEditorCommandWiring* installWithAppleScript(DockEditorView& view)
+    {
+        QDir().mkpath(m_scripts.filePath(QStringLiteral("tmp")));
+        m_runner = std::make_unique<AppleScriptRunnerService>(m_clock,
+            AppleScriptRunnerService::Places {QStringLiteral(LUMAREL_VOSQUIN),
+                m_scripts.filePath(QStringLiteral("tmp")), QStringLiteral(LUMAREL_OSASCRIPT),
+                QStringLiteral(LUMAREL_OSACOMPILE), QStringLiteral(LUMAREL_OSADECOMPILE),
+                m_scripts.filePath(QStringLiteral("Script Applets"))},
+            vantrel::ScriptRunnerHostConfiguration());
+        DockEditorCommandServices services = commandServices();
+        services.appleScriptEditor.runner = m_runner.get();
+        services.appleScriptEditor.openScriptEditorURL = [](const QUrl&) { return std::optional<QString>(); };
+        return DockEditorCommandWiring::install(view, services);
+    }
+
+    AppleScriptEditorView* openSheet(DockEditorView& view) const
+    {
+        AppleScriptEditorView* sheet = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto sheets = view.window()->findChildren<AppleScriptEditorView*>();
+                sheet = sheets.isEmpty() ? nullptr : sheets.constFirst();
+                return sheet && sheet->isVisible();
+            },
+            5000));
+        return sheet;
+    }
+
+    static QPushButton* button(QWidget* sheet, const QString& title)
+    {
+        for (QPushButton* b : sheet->findChildren<QPushButton*>())
+            if (b->text() == title)
+                return b;
+        return nullptr;
+    }
+
     FakeFileDialogs m_dialogs;
     FakeWorkspace m_workspace;
+    QTemporaryDir m_scripts;
+    std::unique_ptr<AppleScriptRunnerService> m_runner;
 };
 
 TEST_F(DockEditorCommandWiringTest, TheEditorGetsTheAddRowAndTheRowMenu)
@@ -65,6 +122,89 @@ TEST_F(DockEditorCommandWiringTest, TheEditorGetsTheAddRowAndTheRowMenu)
     wiring->addCommands().addFinderIconItem();
     EXPECT_EQ(storedTitles(work.id), (QStringList {QStringLiteral("Second"), QStringLiteral("Finder")}));
     EXPECT_TRUE(view.scrollToBottomAfterNextItemAdd() || view.editableDock().items.size() == 2);
+}
+
+TEST_F(DockEditorCommandWiringTest, AddAppleScriptOpensTheSheetAndSaveAppendsTheItem)
+{
+    const LumarelConfig work = makeDock(QStringLiteral("Work"), ScreenEdge::left, {});
+    makeStoreWith(settingsWith({work}));
+    DockEditorView& view = makeEditor(work.id);
+    DockEditorCommandWiring* wiring = installWithAppleScript(view);
+
+    wiring->addCommands().startNewAppleScript();
+    AppleScriptEditorView* sheet = openSheet(view);
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(view.isShowingAppleScriptEditor());
+    EXPECT_FALSE(view.appleScriptEditor().editingAppleScriptItem);
+    EXPECT_EQ(sheet->findChild<QLineEdit*>()->text(), QStringLiteral("AppleScript"));
+    EXPECT_EQ(sheet->findChild<QPlainTextEdit*>()->toPlainText(),
+        QStringLiteral("display dialog \"Hello from Lumarel\" buttons {\"OK\"} default button \"OK\""));
+    sheet->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("  return 42\n"));
+    button(sheet, QStringLiteral("Save"))->click();
+
+    ASSERT_EQ(storedDock(work.id).items.size(), 1);
+    const DockItem& added = storedDock(work.id).items[0];
+    EXPECT_EQ(added.kind, DockItemKind::appleScript);
+    EXPECT_EQ(added.title, QStringLiteral("AppleScript"));
+    EXPECT_EQ(added.scriptSource, QStringLiteral("return 42"));
+    EXPECT_EQ(added.appleScriptRunnerMode, AppleScriptRunnerMode::automatic);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isShowingAppleScriptEditor(); }, 2000));
+}
+
+TEST_F(DockEditorCommandWiringTest, EditAppleScriptSavedAsAnAppletTurnsTheItemIntoTheApplet)
+{
+    DockItem script = makeItem(QStringLiteral("Greeter"), DockItemKind::appleScript);
+    script.scriptSource = QStringLiteral("return \"hi\"");
+    script.customIconDataBase64 = QStringLiteral("iVBORw0KGgo=");
+    DockItem other = makeItem(QStringLiteral("Other"), DockItemKind::url, QStringLiteral("https://a.org/"));
+    const LumarelConfig work = makeDock(QStringLiteral("Work"), ScreenEdge::left, {script, other});
+    makeStoreWith(settingsWith({work}));
+    DockEditorView& view = makeEditor(work.id);
+    DockEditorCommandWiring* wiring = installWithAppleScript(view);
+
+    wiring->itemCommands().editAppleScriptItem(script);
+    AppleScriptEditorView* sheet = openSheet(view);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->findChild<QLineEdit*>()->text(), QStringLiteral("Greeter"));
+    EXPECT_EQ(sheet->findChild<QPlainTextEdit*>()->toPlainText(), QStringLiteral("return \"hi\""));
+    EXPECT_FALSE(sheet->findChild<QCheckBox*>()->isChecked());
+    sheet->findChild<QCheckBox*>()->setChecked(true);
+    button(sheet, QStringLiteral("Save"))->click();
+
+    // The applet is built off the main thread; then the same item, in the same place, points at it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return storedDock(work.id).items[0].kind == DockItemKind::application; }, 60000))
+        << m_alerts.alerts().size();
+    const DockItem& converted = storedDock(work.id).items[0];
+    EXPECT_EQ(converted.id, script.id);
+    EXPECT_EQ(converted.target, m_scripts.filePath(QStringLiteral("Script Applets/Greeter.app")));
+    EXPECT_TRUE(QFileInfo(converted.target + QStringLiteral("/Contents/MacOS/Greeter")).isExecutable());
+    EXPECT_FALSE(converted.scriptSource);
+    EXPECT_FALSE(converted.appleScriptRunnerMode);
+    EXPECT_TRUE(converted.bookmarkDataBase64);
+    EXPECT_EQ(converted.customIconDataBase64, script.customIconDataBase64);
+    EXPECT_EQ(storedTitles(work.id), (QStringList {QStringLiteral("Greeter"), QStringLiteral("Other")}));
+
+    // A script that does not compile only says so.
+    DockItem broken = makeItem(QStringLiteral("Broken"), DockItemKind::appleScript);
+    broken.scriptSource = QStringLiteral("return (");
+    m_store->appendItem(work.id, broken);
+    wiring->itemCommands().editAppleScriptItem(broken);
+    sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (AppleScriptEditorView* s : view.window()->findChildren<AppleScriptEditorView*>())
+                if (s->isVisible() && s->fields().itemName == QLatin1String("Broken"))
+                    sheet = s;
+            return sheet != nullptr;
+        },
+        5000));
+    sheet->findChild<QCheckBox*>()->setChecked(true);
+    button(sheet, QStringLiteral("Save"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_alerts.alerts().isEmpty(); }, 60000));
+    EXPECT_EQ(m_alerts.alerts().constLast().messageText, QStringLiteral("Could Not Create Applet"));
+    EXPECT_EQ(storedDock(work.id).items[2].kind, DockItemKind::appleScript);
+    EXPECT_EQ(storedDock(work.id).items[2].scriptSource, QStringLiteral("return ("));
 }
 
 } // namespace

@@ -460,10 +460,9 @@ TEST_F(DockEditorItemCommandsTest, SheetsThatDoNotExistYetSaySoAndOthersOpen)
     QList<QUuid> renamed;
     DockEditorItemCommands::Services services;
     services.beginInlineRename = [&](const DockItem& it) { renamed.append(it.id); };
-    services.reloadAppleScriptItem = [](const DockItem& it) {
-        DockItem updated = it;
-        updated.scriptSource = QStringLiteral("reloaded");
-        return std::optional<DockItem>(updated);
+    services.reloadAppleScriptItem = [](DockItem it) -> QCoro::Task<std::optional<DockItem>> {
+        it.scriptSource = QStringLiteral("reloaded");
+        co_return it;
     };
     DockEditorItemCommands& run = commands(services);
     DockEditorRowMenu::perform(Action::rename, script, run);

@@ -1,0 +1,156 @@
+#include "applescript/AppleScriptFileReloader.h"
+
+#include "applescript/AppleScriptRunnerService.h"
+#include "platform/AlertPresenter.h"
+#include "platform/Bookmarks.h"
+#include "platform/FileDialogPresenter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStringDecoder>
+
+namespace lumarel {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("AppleScriptFileReloader", text);
+}
+
+bool existsAt(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+AppleScriptFileReloader::AppleScriptFileReloader(
+    AlertPresenter& alerts, FileDialogPresenter& fileDialogs, AppleScriptRunnerService& runner)
+    : m_alerts(alerts)
+    , m_fileDialogs(fileDialogs)
+    , m_runner(runner)
+{ }
+
+std::optional<QString> AppleScriptFileReloader::existingScriptPath(const DockItem& item)
+{
+    QStringList candidates;
+    // A stale bookmark still names the file it last saw.
+    if (const std::optional<ResolvedBookmarkResult> resolved = DockItem::resolveBookmark(item))
+        candidates.append(resolved->url.toLocalFile());
+    if (!item.target.isEmpty())
+        candidates.append(item.target);
+    for (const QString& path : std::as_const(candidates))
+        if (!path.isEmpty() && existsAt(path))
+            return path;
+    return std::nullopt;
+}
+
+QStringList AppleScriptFileReloader::allowedScriptNameFilters()
+{
+    return {tr("AppleScripts (*.applescript *.scpt *.scptd *.APPLESCRIPT *.SCPT *.SCPTD)")};
+}
+
+std::optional<QString> AppleScriptFileReloader::chooseScriptPath(const DockItem& item)
+{
+    FileDialogPresenter::OpenPanel panel;
+    panel.title = tr("Locate AppleScript");
+    panel.prompt = tr("Reload Script");
+    panel.message = item.target.isEmpty()
+        ? tr("Choose an AppleScript file to load into this Dock Item.")
+        : tr("The original script is no longer available. Choose it at its new location, or choose a "
+             "different script.");
+    panel.canChooseFiles = true;
+    panel.canChooseDirectories = false;
+    panel.allowsMultipleSelection = false;
+    panel.nameFilters = allowedScriptNameFilters();
+    if (!item.target.isEmpty())
+        panel.directory = QFileInfo(item.target).absolutePath();
+    const QStringList chosen = m_fileDialogs.runOpenPanel(panel);
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen.constFirst();
+}
+
+QCoro::Task<AppleScriptFileReloader::SourceRead> AppleScriptFileReloader::readScriptSource(QString path)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    QString text;
+    if (extension == QLatin1String("applescript")) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            co_return SourceRead {{}, file.errorString()};
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        text = decoder.decode(file.readAll());
+        if (decoder.hasError())
+            co_return SourceRead {
+                {}, tr("The file \u201C%1\u201D is not UTF-8 text.").arg(QFileInfo(path).fileName())};
+    } else if (extension == QLatin1String("scpt") || extension == QLatin1String("scptd")) {
+        const OsaToolRun run = co_await m_runner.decompile(path);
+        if (run.end != OsaToolRun::End::exited && run.end != OsaToolRun::End::crashed)
+            co_return SourceRead {{}, AppleScriptRunnerService::toolFailureText(run)};
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString output = decoder.decode(run.standardOutput);
+        if (!run.exitedWith(0) || decoder.hasError()) {
+            QString message = AppleScriptRunnerService::trimmedToolText(run.standardError);
+            if (message.isEmpty())
+                message = tr("The selected script could not be decompiled.");
+            co_return SourceRead {{}, message};
+        }
+        text = output;
+    } else {
+        co_return SourceRead {{}, tr("Choose an .applescript, .scpt, or .scptd file.")};
+    }
+    text = text.trimmed();
+    if (text.isEmpty())
+        co_return SourceRead {{}, tr("The selected script does not contain AppleScript source.")};
+    co_return SourceRead {text, {}};
+}
+
+void AppleScriptFileReloader::showReloadFailure(const QString& message)
+{
+    Alert alert;
+    alert.style = Alert::Style::warning;
+    alert.messageText = tr("Could Not Reload AppleScript");
+    alert.informativeText = message;
+    alert.buttons = {tr("OK")};
+    m_alerts.runModal(alert);
+}
+
+QCoro::Task<std::optional<DockItem>> AppleScriptFileReloader::reloadItem(DockItem item)
+{
+    if (item.kind != DockItemKind::appleScript)
+        co_return std::nullopt;
+    std::optional<QString> path = existingScriptPath(item);
+    if (!path)
+        path = chooseScriptPath(item);
+    if (!path)
+        co_return std::nullopt;
+
+    const bool accessing = Bookmarks::startAccessingSecurityScopedResource(*path);
+    const SourceRead read = co_await readScriptSource(*path);
+    QString failure = read.error;
+    std::optional<QString> bookmark;
+    if (failure.isEmpty()) {
+        const BookmarkDataResult made = DockItem::makeBookmarkData(QUrl::fromLocalFile(*path));
+        if (made)
+            bookmark = made.value();
+        else
+            failure = made.error();
+    }
+    if (accessing)
+        Bookmarks::stopAccessingSecurityScopedResource(*path);
+    if (!failure.isEmpty()) {
+        showReloadFailure(failure);
+        co_return std::nullopt;
+    }
+    item.target = *path;
+    item.bookmarkDataBase64 = bookmark;
+    item.scriptSource = read.source;
+    co_return item;
+}
+
+} // namespace lumarel
