@@ -3,7 +3,17 @@
 #include "platform/RegularFile.h"
 #include "vantrel/ScriptDescriptor.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QXmlStreamReader>
+
 #include <algorithm>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
 
 namespace lumarel::vantrel {
 
@@ -22,6 +32,34 @@ ScriptExecutionResult failureResult(
 QString processingFailure(const QString& reason)
 {
     return QStringLiteral("Vosquin failed to process the request. ") + reason;
+}
+
+// The applet's program: Contents/MacOS/ and the executable its Info.plist names (the bundle's own name
+// without one). A name that would leave that folder is refused.
+std::optional<QString> appletProgram(const QString& appletPath)
+{
+    QString name;
+    QFile plist(appletPath + QStringLiteral("/Contents/Info.plist"));
+    if (plist.open(QIODevice::ReadOnly)) {
+        QXmlStreamReader xml(&plist);
+        bool executableKey = false;
+        while (!xml.atEnd() && name.isEmpty()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("key"))
+                executableKey = xml.readElementText() == QLatin1String("CFBundleExecutable");
+            else if (executableKey && xml.name() == QLatin1String("string"))
+                name = xml.readElementText();
+            else
+                executableKey = false;
+        }
+    }
+    if (name.isEmpty())
+        name = QFileInfo(appletPath).completeBaseName();
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
+        || name == QLatin1String(".."))
+        return std::nullopt;
+    return appletPath + QStringLiteral("/Contents/MacOS/") + name;
 }
 
 } // namespace
@@ -62,6 +100,42 @@ int VosquinRuntime::run(const QStringList& arguments, InProcessScriptRunner& run
     return 0;
 }
 
+ScriptExecutionResult VosquinRuntime::runApplet(
+    const QString& appletPath, const QUuid& requestID, const Clock& clock)
+{
+    const QDateTime startedAt = clock.now();
+    const QString launchFailure = QStringLiteral("The AppleScript applet could not be launched.");
+    const std::optional<QString> program = appletProgram(appletPath);
+    if (!program)
+        return failureResult(requestID, launchFailure, startedAt, clock.now());
+
+    QProcess applet;
+    applet.setProgram(*program);
+    applet.setStandardInputFile(QProcess::nullDevice());
+    applet.setStandardOutputFile(QProcess::nullDevice());
+    applet.setStandardErrorFile(QProcess::nullDevice());
+#ifdef Q_OS_LINUX
+    // The applet stays in the helper's process group, which the host stops as a whole; should the helper
+    // end some other way, the applet ends with it.
+    applet.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
+    applet.start();
+    if (!applet.waitForStarted(-1))
+        return failureResult(
+            requestID, launchFailure + QLatin1Char(' ') + applet.errorString(), startedAt, clock.now());
+    // The applet's own outcome is not reported: launching a program returns no script result.
+    applet.waitForFinished(-1);
+    ScriptExecutionResult result;
+    result.requestID = requestID;
+    result.status = ScriptExecutionStatus::completed;
+    result.sourceResultDescription = QStringLiteral("Applet completed successfully.");
+    result.rawResultDescription = QStringLiteral("Applet launch does not return an Apple Event result.");
+    result.startedAt = startedAt;
+    result.completedAt = clock.now();
+    result.executionDuration = double(startedAt.msecsTo(result.completedAt)) / 1000.0;
+    return result;
+}
+
 void VosquinRuntime::processRequest(
     const VosquinInvocation& invocation, InProcessScriptRunner& runner, const Clock& clock)
 {
@@ -95,10 +169,7 @@ void VosquinRuntime::processRequest(
     const ScriptDescriptor descriptor(scriptURL);
     ScriptExecutionResult result;
     if (descriptor.scriptType == ScriptType::appleScriptApplet) {
-        // Applets are programs of their own; the helper does not open applications.
-        const QDateTime startedAt = clock.now();
-        result = failureResult(activeRequestID,
-            QStringLiteral("The AppleScript applet could not be launched."), startedAt, clock.now());
+        result = runApplet(scriptURL.toLocalFile(), activeRequestID, clock);
     } else {
         const QDateTime startedAt = clock.now();
         // The host tells snapshots apart by their time alone, so each one is later than the last.

@@ -58,6 +58,11 @@ public:
     static void processRequest(
         const VosquinInvocation& invocation, InProcessScriptRunner& runner, const Clock& clock);
 
+    // Starts the applet's program and waits for it to end: completed once it has ended, failed when it
+    // cannot be started.
+    static ScriptExecutionResult runApplet(
+        const QString& appletPath, const QUuid& requestID, const Clock& clock);
+
     static Result<void> writeResult(const ScriptExecutionResult& result, const QString& path);
     static Result<void> writeProgress(const ScriptProgressSnapshot& snapshot, const QString& path);
 };
