@@ -149,5 +149,36 @@ TEST_F(CompatibilitySuiteHelperTest, EveryAutomaticFixturePassesAndTheSummaryIsW
     std::printf("%s\n", qPrintable(text));
 }
 
+TEST_F(CompatibilitySuiteHelperTest, StoppingTheSuiteEndsTheTestInFlightAndRunsNoMore)
+{
+    // The cancellation fixture, here run unattended, and one that must never start.
+    const CompatibilityTestDefinition waiting {
+        QStringLiteral("Sources/02-Isolation/DelayForCancellation.applescript"),
+        QStringLiteral("DelayForCancellation.applescript"), CompatibilityTestDisposition::automatic(),
+        CompatibilityExpectedOutcome::completedReturning(QStringLiteral("\"Not cancelled\"")), 120};
+    const CompatibilityTestDefinition next = CompatibilityTestDefinition::automaticSuite().first();
+    QStringList started;
+    CompatibilitySuiteRun callbacks;
+    callbacks.onStart = [&](const CompatibilityTestDefinition& test) { started.append(test.relativePath); };
+
+    CancellationToken stop;
+    std::optional<CompatibilitySuiteReport> report;
+    auto task = captureResult(m_service.runCompatibilitySuite(
+                                  buildTreeResources().directoryURL(), {waiting, next}, callbacks, stop),
+        report);
+    ASSERT_TRUE(waitUntil([&] { return !m_service.runningRequests().isEmpty(); }));
+    stop.cancel();
+    m_service.cancel(m_service.runningRequests().first());
+    ASSERT_TRUE(waitUntil([&] { return report.has_value(); }, 60000));
+
+    EXPECT_EQ(report->completion, CompatibilitySuiteCompletion::stopped);
+    ASSERT_EQ(report->entries.size(), 1);
+    const CompatibilityTestResult& result = report->entries.first().result;
+    EXPECT_EQ(result.state, CompatibilityTestRunState::stopped);
+    EXPECT_EQ(result.observedStatus, ScriptExecutionStatus::cancelled);
+    EXPECT_EQ(result.message, QStringLiteral("The suite was stopped."));
+    EXPECT_EQ(started, QStringList {waiting.relativePath});
+}
+
 } // namespace
 } // namespace lumarel::vantrel::test
