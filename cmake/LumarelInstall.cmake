@@ -30,6 +30,22 @@ install(FILES "${PROJECT_SOURCE_DIR}/data/com.orlendt.lumarel.xml"
 install(FILES "${PROJECT_SOURCE_DIR}/data/icons/lumarel.svg"
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME com.orlendt.lumarel.svg)
 
+# The script package's resource bundle with its compatibility fixtures, in the data folder where the
+# program looks for it. The applets built in the build tree start the build tree's runner; installed,
+# they start the installed one.
+install(DIRECTORY "${PROJECT_BINARY_DIR}/src/Vantrel_Vantrel.bundle"
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lumarel USE_SOURCE_PERMISSIONS)
+install(CODE "
+  set(lumarel_fixtures \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/lumarel/Vantrel_Vantrel.bundle/CompatibilityTests\")
+  set(lumarel_runner \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/lumarel-osascript\")
+  file(GLOB lumarel_applet_programs \"\${lumarel_fixtures}/Artifacts/*.app/Contents/MacOS/*\")
+  foreach(program IN LISTS lumarel_applet_programs)
+    file(READ \"\${program}\" text)
+    string(REGEX REPLACE \"exec '[^']*/lumarel-osascript'\" \"exec '\${lumarel_runner}'\" text \"\${text}\")
+    file(WRITE \"\${program}\" \"\${text}\")
+  endforeach()
+")
+
 # The Debian package: `cpack -G DEB` in a build configured with CMAKE_INSTALL_PREFIX=/usr
 # (scripts/package.sh).
 set(CPACK_GENERATOR DEB)

@@ -49,6 +49,18 @@ QCoro::Task<ScriptExecutionResult> ScriptRunnerService::run(
     co_return result;
 }
 
+QCoro::Task<CompatibilitySuiteReport> ScriptRunnerService::runCompatibilitySuite(
+    std::optional<QUrl> fixturesDirectory, QList<CompatibilityTestDefinition> tests,
+    CompatibilitySuiteRun suite, CancellationToken stop)
+{
+    suite.runScript
+        = [this](QUrl scriptURL, double timeout, CompatibilitySuiteRun::ProgressHandler progress) {
+              return run(std::move(scriptURL), timeout, std::move(progress));
+          };
+    co_return co_await CompatibilitySuiteRun::run(
+        std::move(suite), m_clock, std::move(fixturesDirectory), std::move(tests), std::move(stop));
+}
+
 void ScriptRunnerService::appendLogEntry(
     const ScriptDescriptor& descriptor, const ScriptExecutionResult& result)
 {

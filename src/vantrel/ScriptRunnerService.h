@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "vantrel/CancellationToken.h"
+#include "vantrel/CompatibilitySuiteReport.h"
 #include "vantrel/ScriptCollectionRunner.h"
 #include "vantrel/ScriptExecutionLogWriter.h"
 #include "vantrel/ScriptRequestExecutor.h"
@@ -34,6 +35,13 @@ public:
     // Never fails: a run that cannot start, is cancelled or times out is a result too. The log line is
     // written before the result is returned.
     QCoro::Task<ScriptExecutionResult> run(QUrl scriptURL, double timeout, ProgressHandler progress);
+
+    // Runs the automatic tests of `tests` in order, each through `run` with its own time limit, and judges
+    // every result against the test's expectation. `suite` brings the callbacks; its script runner is this
+    // service. `stop` ends the suite before the next test; with `cancel` it also ends the test in flight.
+    // Without a fixtures folder every test's file is missing.
+    QCoro::Task<CompatibilitySuiteReport> runCompatibilitySuite(std::optional<QUrl> fixturesDirectory,
+        QList<CompatibilityTestDefinition> tests, CompatibilitySuiteRun suite, CancellationToken stop);
 
     // Stops the run of that request; a finished or unknown one is left alone.
     void cancel(const QUuid& requestID);

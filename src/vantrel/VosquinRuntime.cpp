@@ -7,9 +7,15 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
+
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
 
 namespace lumarel::vantrel {
 
@@ -79,8 +85,10 @@ std::optional<ScriptExecutionResult> VosquinRuntime::runApplet(
     };
     const QString bundle = QDir::cleanPath(appletPath);
     const auto info = readPropertyListStrings(bundle + QStringLiteral("/Contents/Info.plist"));
-    const QString executableName
-        = info ? info->value(QStringLiteral("CFBundleExecutable")).trimmed() : QString();
+    // Without the key the program is named after the bundle.
+    const QString executableName = info && info->contains(QStringLiteral("CFBundleExecutable"))
+        ? info->value(QStringLiteral("CFBundleExecutable")).trimmed()
+        : QFileInfo(bundle).completeBaseName();
     // The program must lie in the applet's own MacOS folder.
     if (executableName.isEmpty() || executableName.contains(QLatin1Char('/'))
         || executableName == QLatin1String("..") || executableName == QLatin1String("."))
@@ -91,6 +99,10 @@ std::optional<ScriptExecutionResult> VosquinRuntime::runApplet(
     applet.setStandardInputFile(QProcess::nullDevice());
     applet.setStandardOutputFile(QProcess::nullDevice());
     applet.setStandardErrorFile(QProcess::nullDevice());
+#ifdef Q_OS_LINUX
+    // Should the helper end some other way, the applet ends with it.
+    applet.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+#endif
     // The host stops a run with SIGTERM to the helper's group: the applet is stopped for good then.
     TerminationSignals terminationSignals;
     QEventLoop loop;

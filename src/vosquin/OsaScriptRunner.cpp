@@ -2,25 +2,13 @@
 
 #include "osa/Rendering.h"
 #include "osa/Script.h"
-#include "vantrel/ScriptDescriptor.h"
-
-#include <QDir>
+#include "vantrel/AppleScriptProgressBridge.h"
 
 namespace lumarel {
 
 using namespace vantrel;
 
 namespace {
-
-// A script bundle keeps its main script inside.
-QString scriptFilePath(const QUrl& scriptURL)
-{
-    const QString path = scriptURL.toLocalFile();
-    const ScriptDescriptor descriptor(scriptURL);
-    if (descriptor.scriptType == ScriptType::scriptBundle)
-        return QDir(path).filePath(QStringLiteral("Contents/Resources/Scripts/main.scpt"));
-    return path;
-}
 
 std::optional<QString> presentText(const QString& text)
 {
@@ -63,32 +51,37 @@ ScriptExecutionResult OsaScriptRunner::execute(const QUrl& scriptURL, const Scri
     environment.dialogs = m_dialogs;
     osa::ScriptError loadError;
     const std::unique_ptr<osa::Script> script
-        = osa::Script::fromFile(environment, scriptFilePath(scriptURL), &loadError);
+        = osa::Script::fromFile(environment, scriptURL.toLocalFile(), &loadError);
     if (!script)
         return finish(ScriptExecutionStatus::failed, &loadError);
     if (const std::optional<osa::ScriptError> compileError = script->compile())
         return finish(ScriptExecutionStatus::compileError, &*compileError);
 
-    const QUuid requestID = request.requestID;
-    script->setProgressHook([this, requestID, &progress](const osa::Progress& reported) {
-        ScriptProgressSnapshot snapshot;
-        snapshot.requestID = requestID;
-        snapshot.totalSteps = reported.totalSteps;
-        snapshot.completedSteps = reported.completedSteps;
-        snapshot.progressDescription = presentText(reported.description);
-        snapshot.additionalDescription = presentText(reported.additionalDescription);
-        snapshot.updatedAt = m_clock.now();
-        if (progress)
-            progress(snapshot);
-    });
-    const osa::RunResult run = script->execute();
-    if (run.error)
-        return finish(ScriptExecutionStatus::failed, &*run.error);
-    if (run.value) {
-        result.sourceResultDescription = osa::sourceText(*run.value);
-        result.rawResultDescription = osa::readableText(*run.value);
+    // The interpreter reports each progress change as the script makes it; the bridge hands the latest
+    // state on every 50 ms and once more when the script has ended.
+    std::optional<AppleScriptProgressBridge> bridge;
+    if (progress) {
+        bridge.emplace(request.requestID, progress, m_clock);
+        script->setProgressHook([&bridge](const osa::Progress& reported) {
+            bridge->report(ScriptProgressState {reported.totalSteps, reported.completedSteps,
+                reported.description, reported.additionalDescription});
+        });
+        bridge->start();
     }
-    return finish(ScriptExecutionStatus::completed, nullptr);
+    const osa::RunResult run = script->execute();
+    if (run.error) {
+        finish(ScriptExecutionStatus::failed, &*run.error);
+    } else {
+        if (run.value) {
+            result.sourceResultDescription = osa::sourceText(*run.value);
+            result.rawResultDescription = osa::readableText(*run.value);
+        }
+        finish(ScriptExecutionStatus::completed, nullptr);
+    }
+    // The last progress set before the script ended reaches the handler before the result is returned.
+    if (bridge)
+        bridge->stop();
+    return result;
 }
 
 } // namespace lumarel

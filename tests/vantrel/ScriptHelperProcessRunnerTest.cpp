@@ -192,9 +192,10 @@ TEST_F(HelperRunnerTest, CancelStopsOnlyTheNamedRun)
     std::optional<Outcome> secondOut;
     auto firstTask = captureResult(m_runner.execute(first, 30, {}, {}), firstOut);
     auto secondTask = captureResult(m_runner.execute(second, 30, {}, {}), secondOut);
+    // The pid file exists, empty, a moment before the fake helper has written its pid.
     ASSERT_TRUE(waitUntil([&] {
-        return QFileInfo::exists(beside(first, "helper.pid"))
-            && QFileInfo::exists(beside(second, "helper.pid"));
+        return processAlive(pidIn(beside(first, "helper.pid")))
+            && processAlive(pidIn(beside(second, "helper.pid")));
     }));
     m_runner.cancel(first.requestID);
     ASSERT_TRUE(waitUntil([&] { return firstOut.has_value(); }));

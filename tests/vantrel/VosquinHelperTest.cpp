@@ -179,6 +179,89 @@ TEST_F(VosquinHelperTest, ProgressGoesToTheProgressFileWithTheRequestsId)
     EXPECT_FALSE(snapshot->additionalDescription.has_value());
 }
 
+TEST_F(VosquinHelperTest, AScriptThatReportsProgressKeepsItsOwnResultAndErrorRanges)
+{
+    // Progress set by the last statement: the result is that statement's value, and the last state still
+    // reaches the progress file.
+    writeRequest("set progress total steps to 2\r\nset progress completed steps to 2");
+    EXPECT_EQ(runHelper(), 0);
+    auto written = result();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->sourceResultDescription, QStringLiteral("2"));
+    const auto snapshot = decodeProgressFile(readAll(path("progress.json")));
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->completedSteps, 2);
+
+    // Error ranges count in the script's own text.
+    const QByteArray source = "set progress description to \"Step\"\nerror \"Stopped here\"";
+    writeRequest(source);
+    EXPECT_EQ(runHelper(), 0);
+    written = result();
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(written->errorRange);
+    EXPECT_EQ(written->errorRange->location, source.indexOf("error"));
+}
+
+TEST_F(VosquinHelperTest, AnAppletRunsAsAProgramOfItsOwnUntilItEnds)
+{
+    struct Case
+    {
+        const char* executable; // as its Info.plist names it; none: no Info.plist
+        const char* program; // the file written under Contents/MacOS
+        ScriptExecutionStatus status;
+        QString message;
+    };
+    const Case cases[] = {
+        // Its exit status is not a script result: the run completed once it ended.
+        {"Runner", "Runner", ScriptExecutionStatus::completed, {}},
+        {nullptr, "Tool", ScriptExecutionStatus::completed, {}},
+        {"Missing", "Runner", ScriptExecutionStatus::failed,
+            QStringLiteral("The AppleScript applet could not be launched. ")},
+        // A name that leaves the bundle is never started.
+        {"../../../Escape", "Runner", ScriptExecutionStatus::failed,
+            QStringLiteral("The AppleScript applet could not be launched.")},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const QString applet = makeFolder(m_dir.path(), QStringLiteral("%1/Tool.app").arg(index++));
+        writeFile(applet, QStringLiteral("Contents/Resources/Scripts/main.scpt"), "compiled");
+        if (c.executable)
+            writeFile(applet, QStringLiteral("Contents/Info.plist"),
+                QByteArray("<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict>\n"
+                           "<key>CFBundleName</key><string>Tool</string>\n"
+                           "<key>CFBundleExecutable</key><string>")
+                    + c.executable + "</string>\n</dict></plist>\n");
+        const QString marker = applet + QStringLiteral("/ran");
+        const QString program
+            = writeFile(applet, QStringLiteral("Contents/MacOS/") + QString::fromLatin1(c.program),
+                "#!/bin/sh\nsleep 0.2\necho ran > \"$(dirname \"$0\")/../../ran\"\nexit 3\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(m_dir.path(), QStringLiteral("Escape"), "#!/bin/sh\ntouch escaped\n");
+
+        QFile::remove(path("result.json"));
+        ScriptExecutionRequest request {QUuid::createUuid(), QUrl::fromLocalFile(applet), std::nullopt};
+        writeFile(m_dir.path(), QStringLiteral("request.json"),
+            serializeJson(request.toJson(), {JsonLayout::pretty, true}));
+        EXPECT_EQ(runHelper(), 0);
+        const auto written = result();
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->requestID, request.requestID);
+        EXPECT_EQ(written->status, c.status);
+        if (c.status == ScriptExecutionStatus::completed) {
+            EXPECT_TRUE(QFile::exists(marker));
+            EXPECT_EQ(written->sourceResultDescription, QStringLiteral("Applet completed successfully."));
+            EXPECT_EQ(written->rawResultDescription,
+                QStringLiteral("Applet launch does not return an Apple Event result."));
+            EXPECT_GE(written->executionDuration, 0.2);
+        } else {
+            EXPECT_FALSE(QFile::exists(marker));
+            EXPECT_TRUE(written->errorMessage->startsWith(c.message)) << written->errorMessage->toStdString();
+        }
+    }
+    EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("escaped"))));
+}
+
 TEST_F(VosquinHelperTest, AWrongCommandLineWritesNothing)
 {
     writeRequest("return 1");

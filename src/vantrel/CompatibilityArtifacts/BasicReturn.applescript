@@ -1,0 +1,2 @@
+-- Compiled into Artifacts/BasicReturn.scpt.
+return "Hello from Ombrecht"

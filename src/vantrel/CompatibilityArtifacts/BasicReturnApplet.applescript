@@ -1,0 +1,4 @@
+-- Built into Artifacts/BasicReturnApplet.app: runs and quits.
+on run
+	return "Hello from the Ombrecht applet"
+end run

@@ -1,0 +1,2 @@
+-- The script knows the file it runs from.
+return POSIX path of (path to me)
