@@ -81,11 +81,11 @@ QString shellFailureDescription(const ShellScriptRunSession& session)
     return tr("Shell script failed with exit code %1.").arg(state.exitStatus);
 }
 
-QCoro::Task<> runAppleScriptFileTask(
-    AppleScriptRunner& runner, QString path, std::function<void(const QString&, const QString&)> fail)
+QCoro::Task<> runAppleScriptSourceTask(AppleScriptRunner& runner, QString source, QString displayName,
+    std::function<void(const QString&, const QString&)> fail)
 {
-    // The file itself, not a copy, so that the script finds itself and its neighbours.
-    const RunOutcome outcome = co_await runner.runScriptFileWithOsascript(QUrl::fromLocalFile(path));
+    // In the helper, with the progress panel, the runner's timeout and Cancel; the output is dropped.
+    const RunOutcome outcome = co_await runner.runIsolated(std::move(source), std::move(displayName));
     if (!outcome.succeeded())
         fail(appleScriptFailed(), outcome.errorDescription);
 }
@@ -137,7 +137,8 @@ void AutomationRunner::runAutomationEntry(const QString& path) const
 
 void AutomationRunner::runAppleScriptFile(const QString& path) const
 {
-    if (const Result<QString> source = readText(path); !source) {
+    const Result<QString> source = readText(path);
+    if (!source) {
         fail(appleScriptFailed(), source.error());
         return;
     }
@@ -146,7 +147,7 @@ void AutomationRunner::runAppleScriptFile(const QString& path) const
         failure = [alerts = m_alerts](const QString& title, const QString& message) {
             ItemLauncher::presentFailureAlert(*alerts, title, message);
         };
-    runAppleScriptFileTask(*m_appleScript, path, failure);
+    runAppleScriptSourceTask(*m_appleScript, *source, QFileInfo(path).completeBaseName(), failure);
 }
 
 AutomationRunner::ShellCommand AutomationRunner::shellCommandFor(const QString& path, const QString& source)

@@ -102,10 +102,11 @@ TEST_F(AutomationRunnerTest, DispatchByFileKind)
     for (const QString& path : {applescript, compiled, zsh, command, workflow, entry, shortcut})
         runner.runAutomationEntry(path);
 
-    // The AppleScript file itself is run, not a copy of its text.
+    // A text script runs in the helper under its name without the extension; a compiled one through the tool.
     ASSERT_EQ(appleScripts.runs.size(), 1);
-    EXPECT_EQ(appleScripts.runs[0]->kind, QStringLiteral("file"));
-    EXPECT_EQ(appleScripts.runs[0]->fileURL, QUrl::fromLocalFile(applescript));
+    EXPECT_EQ(appleScripts.runs[0]->kind, QStringLiteral("isolated"));
+    EXPECT_EQ(appleScripts.runs[0]->source, QStringLiteral("display dialog \"hi\""));
+    EXPECT_EQ(appleScripts.runs[0]->displayName, QStringLiteral("Hello"));
 
     ASSERT_EQ(shell.configurations.size(), 2);
     EXPECT_EQ(shell.configurations[0].interpreter, ShellScriptInterpreter::sh);
@@ -175,6 +176,13 @@ TEST_F(AutomationRunnerTest, FailuresAreReportedWithTheirTitles)
     shell.finish(0, QStringLiteral("\n boom \n"), {ShellScriptRunSession::State::Phase::failed, 4});
     ASSERT_EQ(failures.size(), 7);
     EXPECT_EQ(failures[6], QStringLiteral("Shell Script Failed: boom"));
+
+    // A text script whose run fails: its description under the AppleScript title.
+    appleScripts.autoOutcome = RunOutcome::failure(QStringLiteral("Timed Out"));
+    runner.runAutomationEntry(write(QStringLiteral("Slow.applescript"), "delay 100"));
+    ASSERT_EQ(appleScripts.runs.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return failures.size() == 8; }));
+    EXPECT_EQ(failures[7], QStringLiteral("AppleScript Failed: Timed Out"));
 }
 
 } // namespace
