@@ -4,6 +4,7 @@
 #include "editor/DockEditorRowMenu.h"
 #include "editor/DockEditorView.h"
 #include "editor/MediaEditorView.h"
+#include "launcher/Shortcuts.h"
 #include "media/MediaExportService.h"
 #include "platform/FileDialogPresenter.h"
 #include "platform/RequiredService.h"
@@ -39,6 +40,10 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
     if (m_services.searchRunner && m_services.searchResultWindows)
         add.startNewSearch
             = [this] { searchEditor().addGrepSearchItem(m_view.editableDock().id, m_view.window()); };
+    if (AppleScriptRunner* runner = m_services.appleScript)
+        add.fetchShortcutIconPNGBase64 = [runner](UserShortcut shortcut) {
+            return ShortcutsTool::fetchShortcutIconPNGBase64(*runner, std::move(shortcut));
+        };
     m_addCommands = new DockEditorAddCommands(makeContext(), std::move(add), this);
 
     DockEditorItemCommands::Services item;

@@ -13,6 +13,7 @@
 
 namespace lumarel {
 
+class AppleScriptRunner;
 class DockEditorView;
 class FileDialogPresenter;
 class GrepSearchItemEditor;
@@ -33,6 +34,8 @@ struct DockEditorCommandServices
     // Null: an export service of the editor's own.
     std::function<void(const DockItem&)> exportMediaItem;
     std::function<std::optional<DockItem>(const DockItem&)> reloadAppleScriptItem;
+    // The program's AppleScript runner, which fetches a new Shortcut item's icon (none: no icons).
+    AppleScriptRunner* appleScript = nullptr;
     // The shell script editor's test runs and output windows (none: no test runs).
     ShellScriptEditorServices shellScriptEditor;
     // The program's search runner and result windows, which outlive the editor; none: no search sheets.
