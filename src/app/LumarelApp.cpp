@@ -382,10 +382,12 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
 std::unique_ptr<SettingsWindowAdapter> LumarelApp::makeSettingsWindow(
     SettingsStore& store, DockManagerHandle* dockManager)
 {
+    EditorSheetServices sheets = m_services.editorSheets;
+    sheets.appleScript = &m_programServices->appleScript;
     return std::make_unique<SettingsWindowAdapter>(store, dockManager,
         SettingsWindowAdapter::Services {m_programServices->desktop, *m_commandHistory,
             m_programServices->launcher, m_programServices->media.get(), m_programServices->appleScriptReload,
-            LaunchAtLoginService::shared(), m_programServices->namePresenter, m_services.editorSheets,
+            LaunchAtLoginService::shared(), m_programServices->namePresenter, sheets,
             &m_programServices->appleScript});
 }
 

@@ -135,6 +135,7 @@ SettingsWindowAdapter::SettingsWindowAdapter(
         };
         commands.searchRunner = sheets.searchRunner;
         commands.searchResultWindows = sheets.searchResultWindows;
+        commands.appleScript = sheets.appleScript;
         DockEditorCommandWiring::install(*editor, std::move(commands));
         return editor;
     };

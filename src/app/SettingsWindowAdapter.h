@@ -9,6 +9,7 @@
 namespace lumarel {
 
 class AppleScriptDebugService;
+class AppleScriptRunner;
 class DockItemNamePresenter;
 class AppleScriptFileReloadService;
 class AppleScriptRunnerService;
@@ -32,6 +33,8 @@ struct EditorSheetServices
     ShellScriptEditorServices shellScriptEditor;
     GrepSearchRunnerService* searchRunner = nullptr;
     GrepSearchResultWindowController* searchResultWindows = nullptr;
+    // Runs the script that fetches a new Shortcut item's icon.
+    AppleScriptRunner* appleScript = nullptr;
 };
 
 // The settings window behind the shell's presenter, with the program's services handed to it.

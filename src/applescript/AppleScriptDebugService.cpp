@@ -180,14 +180,12 @@ void AppleScriptDebugService::completeCommand(
     else
         change(lastResultKey, std::nullopt);
 
-    std::optional<QUuid> target = id;
-    if (!target)
-        target = uuidFromText(stringValue(pendingIDKey).value_or(QString()));
-    if (!target)
+    // Only the entry named: the one begun last may be another request's, still running.
+    if (!id)
         return;
     const QList<HistoryEntry>& current = history();
-    const auto entry = std::find_if(current.begin(), current.end(),
-        [&](const HistoryEntry& candidate) { return candidate.id == *target; });
+    const auto entry = std::find_if(
+        current.begin(), current.end(), [&](const HistoryEntry& candidate) { return candidate.id == *id; });
     if (entry == current.end())
         return;
     const qsizetype index = entry - current.begin();

@@ -1,5 +1,6 @@
 #include "editor/DockEditorAddCommands.h"
 
+#include "editor/BrowserTabImport.h"
 #include "editor/EditorLinkDialog.h"
 #include "media/AppleMusicLinks.h"
 #include "model/DockItemTree.h"
@@ -89,17 +90,14 @@ DockEditorAddCommands::DockEditorAddCommands(
                 {}, tr("Lumarel could not prepare the Finder selection importer.")};
         };
     if (!m_services.readBrowserTabs)
-        // No browser of this desktop hands its front window's tabs to other programs.
-        m_services.readBrowserTabs = [](TabImportBrowser browser) {
-            return BrowserTabReading {
-                {}, tr("Lumarel could not prepare the %1 tab importer.").arg(browserDisplayName(browser))};
-        };
+        m_services.readBrowserTabs
+            = [](TabImportBrowser browser) { return BrowserTabImport::readBrowserTabs(browser); };
     if (!m_services.listUserShortcuts)
         m_services.listUserShortcuts = [] { return ShortcutsTool().listUserShortcuts(); };
     if (!m_services.fetchShortcutIconPNGBase64)
-        m_services.fetchShortcutIconPNGBase64 = [](UserShortcut shortcut) {
-            return ShortcutsTool::fetchShortcutIconPNGBase64(std::move(shortcut));
-        };
+        // No script runner handed in: no icon, as when the Shortcuts app gives none.
+        m_services.fetchShortcutIconPNGBase64
+            = [](UserShortcut) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     if (!m_services.createApplet)
         m_services.createApplet = [](QString, QString) -> QCoro::Task<AppletBuild> {
             co_return AppletBuild {{},

@@ -5,6 +5,7 @@
 #include "editor/DockEditorRowMenu.h"
 #include "editor/DockEditorView.h"
 #include "editor/MediaEditorView.h"
+#include "launcher/Shortcuts.h"
 #include "media/MediaExportService.h"
 #include "platform/FileDialogPresenter.h"
 #include "platform/RequiredService.h"
@@ -72,6 +73,10 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
             return buildApplet(*runner, std::move(source), std::move(name));
         };
     }
+    if (AppleScriptRunner* runner = m_services.appleScript)
+        add.fetchShortcutIconPNGBase64 = [runner](UserShortcut shortcut) {
+            return ShortcutsTool::fetchShortcutIconPNGBase64(*runner, std::move(shortcut));
+        };
     m_addCommands = new DockEditorAddCommands(makeContext(), std::move(add), this);
 
     DockEditorItemCommands::Services item;

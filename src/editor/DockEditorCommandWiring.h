@@ -15,6 +15,7 @@
 
 namespace lumarel {
 
+class AppleScriptRunner;
 class DockEditorView;
 class FileDialogPresenter;
 class GrepSearchItemEditor;
@@ -38,6 +39,8 @@ struct DockEditorCommandServices
     // The AppleScript editor's runner and script editor; without a runner the AppleScript sheet and
     // applets are not offered. An empty file chooser: the open panel of `fileDialogs`.
     AppleScriptEditorServices appleScriptEditor;
+    // The program's AppleScript runner, which fetches a new Shortcut item's icon (none: no icons).
+    AppleScriptRunner* appleScript = nullptr;
     // The shell script editor's test runs and output windows (none: no test runs).
     ShellScriptEditorServices shellScriptEditor;
     // The program's search runner and result windows, which outlive the editor; none: no search sheets.

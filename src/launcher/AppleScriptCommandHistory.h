@@ -16,7 +16,7 @@ public:
 
     // Starts a pending entry for the command; nothing (and no id) while the history is suppressed.
     virtual std::optional<QUuid> beginCommand(const QString& label);
-    // Finishes the entry with that id, or the one last left pending when no id is given.
+    // Finishes the entry with that id; without one only the last command's outcome is recorded.
     virtual void completeCommand(
         bool success, const std::optional<QString>& message, const std::optional<QUuid>& historyID);
     // The whole history as text, newest first.

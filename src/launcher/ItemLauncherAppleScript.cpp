@@ -55,8 +55,10 @@ bool isScriptFileExtension(const QString& extension)
 void ItemLauncher::recordInHistory(const DockItem& item, bool success, const QString& message) const
 {
     AppleScriptCommandHistory& history = *m_services.commandHistory;
-    history.beginCommand(historyLabel(item));
-    history.completeCommand(success, message, std::nullopt);
+    // The run completes its own entry: without the id the completion would land on whatever entry a
+    // request began last.
+    if (const std::optional<QUuid> id = history.beginCommand(historyLabel(item)))
+        history.completeCommand(success, message, id);
 }
 
 void ItemLauncher::runAppleScriptItem(const DockItem& item)

@@ -48,11 +48,10 @@ QList<UserShortcut> ShortcutsTool::listUserShortcuts() const
     return m_commandLine.listUserShortcuts();
 }
 
-QCoro::Task<std::optional<QString>> ShortcutsTool::fetchShortcutIconPNGBase64(UserShortcut shortcut)
+QCoro::Task<std::optional<QString>> ShortcutsTool::fetchShortcutIconPNGBase64(
+    AppleScriptRunner& runner, UserShortcut shortcut)
 {
-    // The desktop offers no script engine for the icons: the plain runner reports itself not available.
-    static AppleScriptRunner plain;
-    const RunOutcome outcome = co_await plain.runWithOsascript(iconScriptSource(shortcut.name));
+    const RunOutcome outcome = co_await runner.runWithOsascript(iconScriptSource(shortcut.name));
     if (!outcome.succeeded())
         co_return std::nullopt;
     const QImage image = QImage::fromData(QByteArray::fromBase64(outcome.output->trimmed().toLatin1()));

@@ -12,6 +12,8 @@
 
 namespace lumarel {
 
+class AppleScriptRunner;
+
 // The program's own runs and listings of the user's Shortcuts, over the command-line tool (see
 // ShortcutsCommandLine), and the icon fetch through the AppleScript runner.
 class ShortcutsTool
@@ -31,9 +33,11 @@ public:
     std::optional<QStringList> runShortcutsCommand(const QStringList& arguments) const;
     QList<UserShortcut> listUserShortcuts() const;
 
-    // The shortcut's icon as PNG base64, asked of the Shortcuts app through the AppleScript runner;
-    // nothing on any failure (no such app here, no shortcut of that name, data that is no image).
-    static QCoro::Task<std::optional<QString>> fetchShortcutIconPNGBase64(UserShortcut shortcut);
+    // The shortcut's icon as PNG base64, asked of the Shortcuts app by running the icon script on the
+    // program's AppleScript runner (which outlives the fetch); nothing on any failure (no such app here,
+    // no shortcut of that name, data that is no image).
+    static QCoro::Task<std::optional<QString>> fetchShortcutIconPNGBase64(
+        AppleScriptRunner& runner, UserShortcut shortcut);
 
     // The AppleScript that asks the Shortcuts app for a shortcut's icon, the name as an escaped string
     // literal.

@@ -61,6 +61,48 @@ QCoro::Task<CompatibilitySuiteReport> ScriptRunnerService::runCompatibilitySuite
         std::move(suite), m_clock, std::move(fixturesDirectory), std::move(tests), std::move(stop));
 }
 
+namespace {
+
+using ItemFinished = std::function<QCoro::Task<>(const ScriptCollectionItem&, const ScriptExecutionResult&)>;
+
+// Takes its arguments by value: the task outlives the call that made it.
+QCoro::Task<> afterLogLine(ItemFinished finished, ScriptCollectionItem item, ScriptExecutionResult result)
+{
+    if (finished)
+        co_await finished(item, result);
+}
+
+} // namespace
+
+ScriptCollectionRunner::Callbacks ScriptRunnerService::loggingAroundEachItem(
+    ScriptCollectionRunner::Callbacks callbacks)
+{
+    ItemFinished finished = std::move(callbacks.onItemFinished);
+    callbacks.onItemFinished
+        = [this, finished](const ScriptCollectionItem& item, const ScriptExecutionResult& result) {
+              // The line is written before the caller hears of the item, so a log read then finds it.
+              appendLogEntry(item.descriptor, result);
+              return afterLogLine(finished, item, result);
+          };
+    return callbacks;
+}
+
+QCoro::Task<Result<ScriptCollectionExecutionReport, ScriptCollectionRunnerError>>
+ScriptRunnerService::runCollectionAutomatically(
+    QUrl folderURL, double timeout, ScriptCollectionRunner::Callbacks callbacks)
+{
+    co_return co_await m_collectionRunner.runAutomatically(
+        std::move(folderURL), timeout, loggingAroundEachItem(std::move(callbacks)));
+}
+
+QCoro::Task<Result<ScriptCollectionInteractiveOutcome, ScriptCollectionRunnerError>>
+ScriptRunnerService::runCollectionInteractively(QUrl folderURL, double timeout,
+    ScriptCollectionRunner::Callbacks callbacks, ScriptCollectionRunner::StepHandler stepHandler)
+{
+    co_return co_await m_collectionRunner.runInteractively(
+        std::move(folderURL), timeout, loggingAroundEachItem(std::move(callbacks)), std::move(stepHandler));
+}
+
 void ScriptRunnerService::appendLogEntry(
     const ScriptDescriptor& descriptor, const ScriptExecutionResult& result)
 {

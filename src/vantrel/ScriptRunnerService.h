@@ -48,9 +48,21 @@ public:
     // The requests of the runs in flight, in no particular order.
     QList<QUuid> runningRequests() const { return m_runs.keys(); }
 
+    // A folder's scripts one after another through the collection runner, each finished item logged
+    // before `onItemFinished` hears of it (re-runs too). The runner's report, outcome or error pass
+    // through unchanged.
+    QCoro::Task<Result<ScriptCollectionExecutionReport, ScriptCollectionRunnerError>>
+    runCollectionAutomatically(QUrl folderURL, double timeout, ScriptCollectionRunner::Callbacks callbacks);
+    QCoro::Task<Result<ScriptCollectionInteractiveOutcome, ScriptCollectionRunnerError>>
+    runCollectionInteractively(QUrl folderURL, double timeout, ScriptCollectionRunner::Callbacks callbacks,
+        ScriptCollectionRunner::StepHandler stepHandler);
+    // Stops the collection's script in flight; single runs are cancelled by their request id.
+    void cancelCollectionItem() { m_collectionRunner.cancel(); }
+
     ScriptCollectionRunner& collectionRunner() { return m_collectionRunner; }
 
 private:
+    ScriptCollectionRunner::Callbacks loggingAroundEachItem(ScriptCollectionRunner::Callbacks callbacks);
     void appendLogEntry(const ScriptDescriptor& descriptor, const ScriptExecutionResult& result);
 
     ScriptRunnerHostConfiguration m_configuration;

@@ -33,7 +33,7 @@ protected:
     AppleScriptDebugService m_service {m_defaults, m_clock};
 };
 
-TEST_F(AppleScriptDebugServiceTest, CompletionByIdReachesItsOwnEntryAndWithoutIdThePendingOne)
+TEST_F(AppleScriptDebugServiceTest, CompletionReachesOnlyTheEntryItNames)
 {
     const std::optional<QUuid> first = m_service.beginCommand(QStringLiteral("first"));
     m_clock.advance(1);
@@ -44,9 +44,16 @@ TEST_F(AppleScriptDebugServiceTest, CompletionByIdReachesItsOwnEntryAndWithoutId
     EXPECT_EQ(status(*first), QStringLiteral("Error"));
     EXPECT_EQ(status(*second), QStringLiteral("Pending"));
 
-    // Without an id the entry begun last is meant, and a second completion overwrites the first.
-    m_service.completeCommand(true, std::nullopt, std::nullopt);
-    m_service.completeCommand(true, QStringLiteral("done"), std::nullopt);
+    // Without an id no entry is touched (the one begun last may be another request's); only the last
+    // command's outcome is recorded.
+    m_service.completeCommand(true, QStringLiteral("not mine"), std::nullopt);
+    EXPECT_EQ(status(*second), QStringLiteral("Pending"));
+    m_service.flushHistory();
+    EXPECT_EQ(m_defaults.stringValue(AppleScriptDebugService::lastResultKey), QStringLiteral("not mine"));
+
+    // A second completion of the same entry overwrites the first.
+    m_service.completeCommand(true, std::nullopt, second);
+    m_service.completeCommand(true, QStringLiteral("done"), second);
     EXPECT_EQ(status(*second), QStringLiteral("Success"));
     EXPECT_EQ(m_service.loadHistory().first().result, QStringLiteral("done"));
 }

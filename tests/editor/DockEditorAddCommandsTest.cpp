@@ -327,11 +327,12 @@ TEST_F(DockEditorAddCommandsTest, FinderSelectionImport)
 
 TEST_F(DockEditorAddCommandsTest, BrowserTabImport)
 {
-    commands().addBrowserTabItems(TabImportBrowser::safari);
+    // Google Chrome keeps no session file that can be read.
+    commands().addBrowserTabItems(TabImportBrowser::googleChrome);
     ASSERT_EQ(m_alerts.alerts().size(), 1);
     EXPECT_EQ(m_alerts.alerts()[0].messageText, QStringLiteral("Could Not Add Tabs"));
     EXPECT_EQ(m_alerts.alerts()[0].informativeText,
-        QStringLiteral("Lumarel could not prepare the Safari tab importer."));
+        QStringLiteral("Lumarel could not prepare the Google Chrome tab importer."));
 
     QList<BrowserTabImportItem> tabs;
     DockEditorAddCommands::Services services;

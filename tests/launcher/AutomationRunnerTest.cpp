@@ -102,7 +102,7 @@ TEST_F(AutomationRunnerTest, DispatchByFileKind)
     for (const QString& path : {applescript, compiled, zsh, command, workflow, entry, shortcut})
         runner.runAutomationEntry(path);
 
-    // An AppleScript text file runs its text in the helper, named by the file without its extension.
+    // A text script runs in the helper under its name without the extension; a compiled one through the tool.
     ASSERT_EQ(appleScripts.runs.size(), 1);
     EXPECT_EQ(appleScripts.runs[0]->kind, QStringLiteral("isolated"));
     EXPECT_EQ(appleScripts.runs[0]->source, QStringLiteral("display dialog \"hi\""));
@@ -177,9 +177,10 @@ TEST_F(AutomationRunnerTest, FailuresAreReportedWithTheirTitles)
     ASSERT_EQ(failures.size(), 7);
     EXPECT_EQ(failures[6], QStringLiteral("Shell Script Failed: boom"));
 
-    // An AppleScript whose run fails: the runner's text.
+    // A text script whose run fails: its description under the AppleScript title.
     appleScripts.autoOutcome = RunOutcome::failure(QStringLiteral("Timed Out"));
-    runner.runAutomationEntry(write(QStringLiteral("Slow.applescript"), "delay 60"));
+    runner.runAutomationEntry(write(QStringLiteral("Slow.applescript"), "delay 100"));
+    ASSERT_EQ(appleScripts.runs.size(), 1);
     ASSERT_TRUE(waitUntil([&] { return failures.size() == 8; }));
     EXPECT_EQ(failures[7], QStringLiteral("AppleScript Failed: Timed Out"));
 }

@@ -99,6 +99,7 @@ public:
         std::optional<bool> success;
         std::optional<QString> message;
         bool suppressedAtBegin = false;
+        QUuid id;
     };
 
     FakeAppleScriptCommandHistory() = default;
@@ -107,21 +108,30 @@ public:
 
     std::optional<QUuid> beginCommand(const QString& label) override
     {
-        entries.append({label, std::nullopt, std::nullopt, isSuppressed()});
-        return std::nullopt;
+        const QUuid id = QUuid::createUuid();
+        entries.append({label, std::nullopt, std::nullopt, isSuppressed(), id});
+        return id;
     }
+    // A completion reaches only the entry whose id it carries: without one it would land on whatever
+    // entry another request began last.
     void completeCommand(
         bool success, const std::optional<QString>& message, const std::optional<QUuid>& historyID) override
     {
-        Q_UNUSED(historyID);
-        if (!entries.isEmpty()) {
-            entries.last().success = success;
-            entries.last().message = message;
+        if (!historyID) {
+            ++completionsWithoutID;
+            return;
+        }
+        for (Entry& entry : entries) {
+            if (entry.id == *historyID) {
+                entry.success = success;
+                entry.message = message;
+            }
         }
     }
     QString historySummaryText() const override { return QStringLiteral("1. tell app\n   Status: Pending"); }
 
     QList<Entry> entries;
+    int completionsWithoutID = 0;
 };
 
 class FakeShellSession final : public ShellScriptRunSession

@@ -1,9 +1,13 @@
 #include "launcher/Shortcuts.h"
+
+#include "LauncherFakes.h"
 #include "support/EventLoop.h"
 #include "support/LogCapture.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -169,6 +173,45 @@ TEST_F(ShortcutsToolTest, RunWaitsWithoutBlockingTheCaller)
     EXPECT_FALSE(outcome) << "the tool runs on another thread";
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 20000));
     EXPECT_EQ(outcome->errorDescription, QStringLiteral("Nope"));
+}
+
+QCoro::Task<> fetchInto(AppleScriptRunner& runner, QString name, std::optional<std::optional<QString>>* icon)
+{
+    *icon = co_await ShortcutsTool::fetchShortcutIconPNGBase64(runner, UserShortcut {{}, name, {}, 0, 0});
+}
+
+TEST(ShortcutIconTest, TheIconScriptRunsOnTheProgramsRunner)
+{
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+
+    const struct
+    {
+        RunOutcome outcome;
+        bool hasIcon;
+    } cases[] = {
+        {RunOutcome::success(QString::fromLatin1(png.toBase64()) + QStringLiteral("\n")), true},
+        {RunOutcome::success(QString()), false}, // missing value: no such shortcut
+        {RunOutcome::success(QStringLiteral("not an image")), false},
+        {RunOutcome::failure(QStringLiteral("Shortcuts got an error.")), false},
+    };
+    for (const auto& c : cases) {
+        FakeAppleScriptRunner runner;
+        runner.autoOutcome = c.outcome;
+        std::optional<std::optional<QString>> icon;
+        auto task = fetchInto(runner, QStringLiteral("Say \"Hi\""), &icon);
+        ASSERT_TRUE(waitUntil([&] { return icon.has_value(); }));
+        ASSERT_EQ(runner.runs.size(), 1);
+        EXPECT_EQ(runner.runs[0]->kind, QStringLiteral("osascript"));
+        EXPECT_EQ(runner.runs[0]->source, ShortcutsTool::iconScriptSource(QStringLiteral("Say \"Hi\"")));
+        EXPECT_EQ(icon->has_value(), c.hasIcon);
+        if (c.hasIcon)
+            EXPECT_FALSE(QImage::fromData(QByteArray::fromBase64(icon->value().toLatin1())).isNull());
+    }
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "vantrel/ScriptCollectionRunner.h"
+#include "vantrel/ScriptRunnerService.h"
 
 #include "FakeScriptRequestExecutor.h"
 #include "VantrelTestSupport.h"
 #include "support/EventLoop.h"
 #include "support/FakeClock.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -313,6 +315,55 @@ TEST_F(ScriptCollectionRunnerTest, StepByStepToTheEndFinishes)
     EXPECT_TRUE(m_steps[1].nextItem);
     EXPECT_FALSE(m_steps[2].nextItem);
     EXPECT_EQ(m_steps[2].result.status, ScriptExecutionStatus::cancelled);
+}
+
+TEST_F(ScriptCollectionRunnerTest, TheServiceLogsEachRunBeforeTheItemIsReported)
+{
+    using Action = ScriptCollectionInteractiveAction;
+    QTemporaryDir logFolder;
+    const QString logPath = logFolder.filePath(QStringLiteral("ScriptExecutionLog.jsonl"));
+    ScriptRunnerHostConfiguration configuration;
+    configuration.logURL = QUrl::fromLocalFile(logPath);
+    ScriptRunnerService service(configuration, m_executor, m_clock);
+    auto logLines = [&] {
+        QFile file(logPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    };
+
+    ScriptCollectionRunner::Callbacks callbacks = recordingCallbacks();
+    QList<qsizetype> linesWhenReported;
+    callbacks.onItemFinished
+        = [&](const ScriptCollectionItem&, const ScriptExecutionResult&) -> QCoro::Task<> {
+        linesWhenReported.append(logLines());
+        co_return;
+    };
+    QList<Action> answers {Action::runAgain, Action::runNext, Action::runNext, Action::runNext};
+    auto handler = [&](const ScriptCollectionInteractiveStep&) -> QCoro::Task<Action> {
+        co_return answers.takeFirst();
+    };
+    std::optional<InteractiveResult> interactive;
+    auto run
+        = captureResult(service.runCollectionInteractively(folder(), 5, callbacks, handler), interactive);
+    ASSERT_TRUE(waitUntil([&] { return interactive.has_value(); }));
+    ASSERT_TRUE(interactive->ok());
+    // Three scripts, the first run twice: one line per run, each there before its item is reported.
+    EXPECT_EQ(linesWhenReported, (QList<qsizetype> {1, 2, 3, 4}));
+
+    std::optional<AutomaticResult> automatic;
+    auto again = captureResult(service.runCollectionAutomatically(folder(), 5, callbacks), automatic);
+    ASSERT_TRUE(waitUntil([&] { return automatic.has_value(); }));
+    ASSERT_TRUE(automatic->ok());
+    EXPECT_EQ(automatic->value().entries.size(), 3);
+    EXPECT_EQ(logLines(), 7);
+
+    // A folder with nothing to run logs nothing.
+    QTemporaryDir empty;
+    std::optional<AutomaticResult> none;
+    auto nothing = captureResult(
+        service.runCollectionAutomatically(QUrl::fromLocalFile(empty.path()), 5, callbacks), none);
+    ASSERT_TRUE(waitUntil([&] { return none.has_value(); }));
+    EXPECT_FALSE(none->ok());
+    EXPECT_EQ(logLines(), 7);
 }
 
 } // namespace
