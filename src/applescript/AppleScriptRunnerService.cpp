@@ -357,146 +357,147 @@ QCoro::Task<OsaToolRun> AppleScriptRunnerService::decompile(QString path)
     QStringList arguments;
     arguments.append(path);
     co_return co_await m_tools.run(m_places.osadecompilePath, arguments, toolTimeout);
-    // ---- Script collections
+}
 
-    std::optional<QString> AppleScriptRunnerService::startCollection(const QUrl& folderURL)
-    {
-        if (m_isCollectionRunning)
-            return description(ScriptCollectionHostError::alreadyRunning);
-        if (ScriptCollectionDiscovery().discoverItems(folderURL).isEmpty())
-            return description(ScriptCollectionRunnerError::noSupportedScripts);
-        m_isCollectionRunning = true;
-        return std::nullopt;
-    }
+// ---- Script collections
 
-    ScriptCollectionRunner::Callbacks AppleScriptRunnerService::collectionCallbacks()
-    {
-        ScriptCollectionRunner::Callbacks callbacks;
-        std::weak_ptr<bool> alive = m_alive;
-        // The panel is titled with the script's path inside the folder; its Cancel stops that script.
-        callbacks.onProgress
-            = [this, alive](const ScriptCollectionItem& item, const ScriptProgressSnapshot& snapshot) {
-                  m_progressPanel.show(snapshot, item.relativePath, [this, alive] {
-                      if (alive.lock())
-                          isolatedRunner().cancelCollectionItem();
-                  });
-              };
-        // Runs to its end before it returns, so its captures need not outlive the call.
-        callbacks.onItemFinished
-            = [this, alive](const ScriptCollectionItem&, const ScriptExecutionResult&) -> QCoro::Task<> {
-            if (alive.lock())
-                m_progressPanel.hide();
-            co_return;
-        };
-        return callbacks;
-    }
+std::optional<QString> AppleScriptRunnerService::startCollection(const QUrl& folderURL)
+{
+    if (m_isCollectionRunning)
+        return description(ScriptCollectionHostError::alreadyRunning);
+    if (ScriptCollectionDiscovery().discoverItems(folderURL).isEmpty())
+        return description(ScriptCollectionRunnerError::noSupportedScripts);
+    m_isCollectionRunning = true;
+    return std::nullopt;
+}
 
-    void AppleScriptRunnerService::forgetWindowController()
-    {
-        // Deleted later: this may run inside one of the window's own events.
-        if (ScriptCollectionWindowController* window = m_collectionWindowController.data())
-            window->deleteLater();
-        m_collectionWindowController = nullptr;
-    }
+ScriptCollectionRunner::Callbacks AppleScriptRunnerService::collectionCallbacks()
+{
+    ScriptCollectionRunner::Callbacks callbacks;
+    std::weak_ptr<bool> alive = m_alive;
+    // The panel is titled with the script's path inside the folder; its Cancel stops that script.
+    callbacks.onProgress
+        = [this, alive](const ScriptCollectionItem& item, const ScriptProgressSnapshot& snapshot) {
+              m_progressPanel.show(snapshot, item.relativePath, [this, alive] {
+                  if (alive.lock())
+                      isolatedRunner().cancelCollectionItem();
+              });
+          };
+    // Runs to its end before it returns, so its captures need not outlive the call.
+    callbacks.onItemFinished
+        = [this, alive](const ScriptCollectionItem&, const ScriptExecutionResult&) -> QCoro::Task<> {
+        if (alive.lock())
+            m_progressPanel.hide();
+        co_return;
+    };
+    return callbacks;
+}
 
-    void AppleScriptRunnerService::finishCollection()
-    {
-        m_progressPanel.hide();
-        if (m_collectionWindowController) {
-            m_collectionWindowController->finish();
-            forgetWindowController();
-        }
-        m_isCollectionRunning = false;
-    }
+void AppleScriptRunnerService::forgetWindowController()
+{
+    // Deleted later: this may run inside one of the window's own events.
+    if (ScriptCollectionWindowController* window = m_collectionWindowController.data())
+        window->deleteLater();
+    m_collectionWindowController = nullptr;
+}
 
-    std::optional<QString> AppleScriptRunnerService::runCollectionAutomatically(
-        const QUrl& folderURL, AutomaticCompletion completion)
-    {
-        if (auto refused = startCollection(folderURL))
-            return refused;
-        automaticCollection(folderURL, std::move(completion));
-        return std::nullopt;
-    }
-
-    QCoro::Task<> AppleScriptRunnerService::automaticCollection(
-        QUrl folderURL, AutomaticCompletion completion)
-    {
-        const std::weak_ptr<bool> alive = m_alive;
-        auto run = isolatedRunner().runCollectionAutomatically(
-            folderURL, collectionScriptTimeout, collectionCallbacks());
-        const auto report = co_await run;
-        if (!alive.lock())
-            co_return;
-        finishCollection();
-        if (report)
-            completion(report.value());
-        else
-            completion(fail(description(report.error())));
-    }
-
-    std::optional<QString> AppleScriptRunnerService::runCollectionInteractively(
-        const QUrl& folderURL, InteractiveCompletion completion)
-    {
-        if (auto refused = startCollection(folderURL))
-            return refused;
-        // A window left from a failed run goes without being finished.
+void AppleScriptRunnerService::finishCollection()
+{
+    m_progressPanel.hide();
+    if (m_collectionWindowController) {
+        m_collectionWindowController->finish();
         forgetWindowController();
-        m_collectionWindowController = new ScriptCollectionWindowController;
-        m_collectionWindowController->didRequestQuit = false;
-        m_collectionWindowController->isFinishing = false;
-        m_collectionWindowController->showStatus(
-            tr("Preparing Script Collection"), QFileInfo(folderURL.toLocalFile()).fileName(), nullptr);
-        interactiveCollection(folderURL, std::move(completion));
-        return std::nullopt;
     }
+    m_isCollectionRunning = false;
+}
 
-    QCoro::Task<> AppleScriptRunnerService::interactiveCollection(
-        QUrl folderURL, InteractiveCompletion completion)
-    {
-        const std::weak_ptr<bool> alive = m_alive;
-        ScriptCollectionRunner::Callbacks callbacks = collectionCallbacks();
-        callbacks.onItemStarted = [this, alive](const ScriptCollectionItem& item) {
-            if (!alive.lock() || !m_collectionWindowController)
-                return;
-            auto cancel = [this, alive] {
-                if (alive.lock())
-                    isolatedRunner().cancelCollectionItem();
-            };
-            m_collectionWindowController->cancelCurrentExecution = cancel;
-            m_collectionWindowController->showStatus(tr("Running Script"), item.relativePath, cancel);
+std::optional<QString> AppleScriptRunnerService::runCollectionAutomatically(
+    const QUrl& folderURL, AutomaticCompletion completion)
+{
+    if (auto refused = startCollection(folderURL))
+        return refused;
+    automaticCollection(folderURL, std::move(completion));
+    return std::nullopt;
+}
+
+QCoro::Task<> AppleScriptRunnerService::automaticCollection(QUrl folderURL, AutomaticCompletion completion)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    auto run = isolatedRunner().runCollectionAutomatically(
+        folderURL, collectionScriptTimeout, collectionCallbacks());
+    const auto report = co_await run;
+    if (!alive.lock())
+        co_return;
+    finishCollection();
+    if (report)
+        completion(report.value());
+    else
+        completion(fail(description(report.error())));
+}
+
+std::optional<QString> AppleScriptRunnerService::runCollectionInteractively(
+    const QUrl& folderURL, InteractiveCompletion completion)
+{
+    if (auto refused = startCollection(folderURL))
+        return refused;
+    // A window left from a failed run goes without being finished.
+    forgetWindowController();
+    m_collectionWindowController = new ScriptCollectionWindowController;
+    m_collectionWindowController->didRequestQuit = false;
+    m_collectionWindowController->isFinishing = false;
+    m_collectionWindowController->showStatus(
+        tr("Preparing Script Collection"), QFileInfo(folderURL.toLocalFile()).fileName(), nullptr);
+    interactiveCollection(folderURL, std::move(completion));
+    return std::nullopt;
+}
+
+QCoro::Task<> AppleScriptRunnerService::interactiveCollection(
+    QUrl folderURL, InteractiveCompletion completion)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    ScriptCollectionRunner::Callbacks callbacks = collectionCallbacks();
+    callbacks.onItemStarted = [this, alive](const ScriptCollectionItem& item) {
+        if (!alive.lock() || !m_collectionWindowController)
+            return;
+        auto cancel = [this, alive] {
+            if (alive.lock())
+                isolatedRunner().cancelCollectionItem();
         };
-        auto stepHandler = [this, alive](const ScriptCollectionInteractiveStep& step)
-            -> QCoro::Task<ScriptCollectionInteractiveAction> {
-            if (!alive.lock() || !m_collectionWindowController
-                || m_collectionWindowController->didRequestQuit)
-                co_return ScriptCollectionInteractiveAction::quit;
-            auto channel = std::make_shared<ScriptCollectionActionChannel>();
-            m_collectionWindowController->presentStep(step, channel);
-            co_return co_await channel;
-        };
-        auto run = isolatedRunner().runCollectionInteractively(
-            folderURL, collectionScriptTimeout, std::move(callbacks), std::move(stepHandler));
-        const auto outcome = co_await run;
-        if (!alive.lock())
-            co_return;
-        if (outcome) {
-            finishCollection();
-            completion(outcome.value());
-            co_return;
-        }
-        const QString message = description(outcome.error());
-        // The window stays with the failure until it is closed or a later collection ends.
-        if (ScriptCollectionWindowController* window = m_collectionWindowController.data()) {
-            window->cancelCurrentExecution = nullptr;
-            QPointer<ScriptCollectionWindowController> weakWindow(window);
-            window->showFailure(message, [weakWindow] {
-                if (weakWindow)
-                    weakWindow->finish();
-            });
-        }
-        m_progressPanel.hide();
-        m_isCollectionRunning = false;
-        completion(fail(message));
+        m_collectionWindowController->cancelCurrentExecution = cancel;
+        m_collectionWindowController->showStatus(tr("Running Script"), item.relativePath, cancel);
+    };
+    auto stepHandler
+        = [this, alive](
+              const ScriptCollectionInteractiveStep& step) -> QCoro::Task<ScriptCollectionInteractiveAction> {
+        if (!alive.lock() || !m_collectionWindowController || m_collectionWindowController->didRequestQuit)
+            co_return ScriptCollectionInteractiveAction::quit;
+        auto channel = std::make_shared<ScriptCollectionActionChannel>();
+        m_collectionWindowController->presentStep(step, channel);
+        co_return co_await channel;
+    };
+    auto run = isolatedRunner().runCollectionInteractively(
+        folderURL, collectionScriptTimeout, std::move(callbacks), std::move(stepHandler));
+    const auto outcome = co_await run;
+    if (!alive.lock())
+        co_return;
+    if (outcome) {
+        finishCollection();
+        completion(outcome.value());
+        co_return;
     }
+    const QString message = description(outcome.error());
+    // The window stays with the failure until it is closed or a later collection ends.
+    if (ScriptCollectionWindowController* window = m_collectionWindowController.data()) {
+        window->cancelCurrentExecution = nullptr;
+        QPointer<ScriptCollectionWindowController> weakWindow(window);
+        window->showFailure(message, [weakWindow] {
+            if (weakWindow)
+                weakWindow->finish();
+        });
+    }
+    m_progressPanel.hide();
+    m_isCollectionRunning = false;
+    completion(fail(message));
+}
 
 } // namespace lumarel
