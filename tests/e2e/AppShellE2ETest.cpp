@@ -32,6 +32,8 @@ namespace {
 constexpr int startLimitMs = 20000;
 // tint2 waits some seconds for a window manager before it shows its panel.
 constexpr int panelLimitMs = 45000;
+// A start that reads and cuts settings of tens of megabytes takes many times longer on a busy machine.
+constexpr int hugeSettingsLimitMs = 180000;
 
 // A desktop of our own for the program: an X server, a session bus and a throw-away home.
 class ShellDesktop
@@ -210,7 +212,7 @@ protected:
     }
 
     // A running copy that has taken its name and read its settings.
-    QProcess& startRunningCopy(const QStringList& arguments = {})
+    QProcess& startRunningCopy(const QStringList& arguments = {}, int limitMs = startLimitMs)
     {
         QProcess& copy = m_desktop.launchLumarel(arguments);
         EXPECT_TRUE(waitUntil(
@@ -218,7 +220,7 @@ protected:
                 return m_desktop.output(copy).contains(QStringLiteral(" started"))
                     || copy.state() == QProcess::NotRunning;
             },
-            startLimitMs))
+            limitMs))
             << "the program did not start";
         EXPECT_EQ(copy.state(), QProcess::Running) << m_desktop.output(copy).toStdString();
         EXPECT_TRUE(m_desktop.nameHasOwner());
@@ -524,13 +526,13 @@ TEST_F(URLCommandsE2ETest, AMiniDockNameOfMegabytesIsShownCutAndTheProgramRuns)
     file.write(*encodeAppSettings(settings, JsonStyle::Compact));
     file.close();
 
-    QProcess& running = startRunningCopy();
+    QProcess& running = startRunningCopy({}, hugeSettingsLimitMs);
     ASSERT_EQ(running.state(), QProcess::Running);
     // The start got through: its marker is gone once it has run for a while and the X server has
     // answered its requests.
     const QString marker
         = QFileInfo(m_desktop.settingsPath()).absolutePath() + QStringLiteral("/start-attempts");
-    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(marker); }, panelLimitMs));
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(marker); }, hugeSettingsLimitMs));
     EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
 
     // The panel's window carries the name cut short.

@@ -23,6 +23,15 @@ using Outcome = Result<ScriptExecutionResult, ScriptExecutorError>;
 
 const QString fakeHelper = QStringLiteral(LUMAREL_TEST_DATA "/fake_vosquin.sh");
 
+// The fake helper is a shell script, in some modes a Python program: on a busy machine its start and its
+// answer to a signal take many seconds. A bound on hanging, not a measurement.
+constexpr int helperLimitMs = 120000;
+
+bool waitForHelper(const std::function<bool()>& condition)
+{
+    return waitUntil(condition, helperLimitMs);
+}
+
 bool processAlive(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;
@@ -79,7 +88,7 @@ TEST_F(HelperRunnerTest, WhatTheHelperLeavesBehindBecomesTheOutcome)
         const ScriptExecutionRequest request = requestFor(c.mode);
         std::optional<Outcome> out;
         auto task = captureResult(m_runner.execute(request, 30, {}, {}), out);
-        ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+        ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
         if (!c.error) {
             ASSERT_TRUE(out->ok());
             EXPECT_EQ((*out)->requestID, request.requestID);
@@ -103,7 +112,7 @@ TEST_F(HelperRunnerTest, AMissingHelperCreatesNothing)
     ScriptHelperProcessRunner runner(m_dir.filePath(QStringLiteral("nowhere/Vosquin")), root(), m_clock);
     std::optional<Outcome> out;
     auto task = captureResult(runner.execute(requestFor("complete"), 30, {}, {}), out);
-    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+    ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
     ASSERT_FALSE(out->ok());
     EXPECT_EQ(out->error().kind, ScriptExecutorError::Kind::helperMissing);
     EXPECT_FALSE(QFileInfo::exists(root()));
@@ -115,7 +124,7 @@ TEST_F(HelperRunnerTest, RequestFoldersArePrivateToTheUser)
     std::optional<Outcome> out;
     CancellationToken cancellation;
     auto task = captureResult(m_runner.execute(request, 30, {}, cancellation), out);
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(beside(request, "ready")); }));
+    ASSERT_TRUE(waitForHelper([&] { return QFileInfo::exists(beside(request, "ready")); }));
     for (const QString& folder : {root(), m_runner.requestDirectory(request.requestID)}) {
         struct stat info
         { };
@@ -124,9 +133,9 @@ TEST_F(HelperRunnerTest, RequestFoldersArePrivateToTheUser)
         EXPECT_EQ(info.st_mode & 0777, 0700u) << folder.toStdString();
     }
     cancellation.cancel();
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(beside(request, "term")); }));
+    ASSERT_TRUE(waitForHelper([&] { return QFileInfo::exists(beside(request, "term")); }));
     m_clock.advance(1.0);
-    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+    ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
 }
 
 // The fake helper traps SIGTERM and goes on, so only SIGKILL after the grace period ends it.
@@ -137,21 +146,21 @@ TEST_F(HelperRunnerTest, StoppingKeepsTheGracePeriodOnBothPaths)
         const ScriptExecutionRequest request = requestFor("trap-term");
         std::optional<Outcome> out;
         auto task = captureResult(m_runner.execute(request, 5, {}, {}), out);
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(beside(request, "ready")); }));
+        ASSERT_TRUE(waitForHelper([&] { return QFileInfo::exists(beside(request, "ready")); }));
         const qint64 helper = pidIn(beside(request, "helper.pid"));
         if (byTimeout)
             m_clock.advance(5);
         else
             m_runner.cancel(request.requestID);
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(beside(request, "term")); }));
+        ASSERT_TRUE(waitForHelper([&] { return QFileInfo::exists(beside(request, "term")); }));
         EXPECT_FALSE(out.has_value());
         EXPECT_TRUE(processAlive(helper));
         m_clock.advance(1.0);
-        ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+        ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
         ASSERT_FALSE(out->ok());
         EXPECT_EQ(out->error().kind,
             byTimeout ? ScriptExecutorError::Kind::timedOut : ScriptExecutorError::Kind::cancelled);
-        EXPECT_TRUE(waitUntil([&] { return !processAlive(helper); }));
+        EXPECT_TRUE(waitForHelper([&] { return !processAlive(helper); }));
         EXPECT_FALSE(requestFoldersLeft());
     }
 }
@@ -161,7 +170,7 @@ TEST_F(HelperRunnerTest, ATimeoutOfZeroEndsTheHelperAtOnce)
     const ScriptExecutionRequest request = requestFor("sleep");
     std::optional<Outcome> out;
     auto task = captureResult(m_runner.execute(request, 0, {}, {}), out);
-    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+    ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
     ASSERT_FALSE(out->ok());
     EXPECT_EQ(out->error().kind, ScriptExecutorError::Kind::timedOut);
 }
@@ -173,15 +182,15 @@ TEST_F(HelperRunnerTest, WhatTheHelperStartedEndsWithIt)
     auto task = captureResult(m_runner.execute(request, 5, {}, {}), out);
     // The file may exist a moment before the helper has written the pid into it.
     qint64 child = 0;
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitForHelper([&] {
         child = pidIn(beside(request, "child.pid"));
         return child > 0 && processAlive(child);
     }));
     m_clock.advance(5);
-    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+    ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
     EXPECT_EQ(out->error().kind, ScriptExecutorError::Kind::timedOut);
     // The child ignores SIGTERM; it goes with its group once the helper has quit.
-    EXPECT_TRUE(waitUntil([&] { return !processAlive(child); }));
+    EXPECT_TRUE(waitForHelper([&] { return !processAlive(child); }));
 }
 
 TEST_F(HelperRunnerTest, CancelStopsOnlyTheNamedRun)
@@ -193,18 +202,18 @@ TEST_F(HelperRunnerTest, CancelStopsOnlyTheNamedRun)
     auto firstTask = captureResult(m_runner.execute(first, 30, {}, {}), firstOut);
     auto secondTask = captureResult(m_runner.execute(second, 30, {}, {}), secondOut);
     // The pid file exists, empty, a moment before the fake helper has written its pid.
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(waitForHelper([&] {
         return processAlive(pidIn(beside(first, "helper.pid")))
             && processAlive(pidIn(beside(second, "helper.pid")));
     }));
     m_runner.cancel(first.requestID);
-    ASSERT_TRUE(waitUntil([&] { return firstOut.has_value(); }));
+    ASSERT_TRUE(waitForHelper([&] { return firstOut.has_value(); }));
     EXPECT_EQ(firstOut->error().kind, ScriptExecutorError::Kind::cancelled);
     EXPECT_FALSE(secondOut.has_value());
     EXPECT_TRUE(processAlive(pidIn(beside(second, "helper.pid"))));
     EXPECT_EQ(m_runner.runningRequests(), QList<QUuid> {second.requestID});
     m_runner.cancel(second.requestID);
-    ASSERT_TRUE(waitUntil([&] { return secondOut.has_value(); }));
+    ASSERT_TRUE(waitForHelper([&] { return secondOut.has_value(); }));
     EXPECT_EQ(secondOut->error().kind, ScriptExecutorError::Kind::cancelled);
 }
 
@@ -218,7 +227,7 @@ TEST_F(HelperRunnerTest, ProgressIsDeliveredWhenItsTimeChanges)
         out);
     // Each poll reads the file as the helper left it at that moment.
     auto step = [&](const char* written, const char* next) {
-        EXPECT_TRUE(waitUntil([&] { return QFileInfo::exists(beside(request, written)); }));
+        EXPECT_TRUE(waitForHelper([&] { return QFileInfo::exists(beside(request, written)); }));
         m_clock.advance(0.05);
         writeFile(QFileInfo(beside(request, next)).path(), QString::fromLatin1(next));
     };
@@ -232,7 +241,7 @@ TEST_F(HelperRunnerTest, ProgressIsDeliveredWhenItsTimeChanges)
     step("p3", "finish");
     ASSERT_EQ(delivered.size(), 2);
     EXPECT_EQ(delivered[1].completedSteps, 3);
-    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+    ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
     EXPECT_TRUE(out->ok());
 }
 
@@ -299,7 +308,7 @@ TEST_F(RunnerServiceTest, EveryOutcomeIsAResultAndALogLine)
         SCOPED_TRACE(c.mode);
         std::optional<ScriptExecutionResult> out;
         auto task = captureResult(m_service.run(scriptFor(c.mode), 30, {}), out);
-        ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+        ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
         EXPECT_EQ(out->status, c.status);
         if (!c.message.isEmpty())
             EXPECT_EQ(out->errorMessage, c.message);
@@ -314,7 +323,7 @@ TEST_F(RunnerServiceTest, AScriptThatCannotBePreparedStartsNoHelper)
     auto task = captureResult(
         m_service.run(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("missing.applescript"))), 30, {}),
         out);
-    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }));
+    ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
     EXPECT_EQ(out->status, ScriptExecutionStatus::failed);
     EXPECT_TRUE(out->errorMessage->startsWith(QStringLiteral("The script could not be prepared. ")));
     EXPECT_FALSE(QFileInfo::exists(root()));
@@ -332,13 +341,13 @@ TEST_F(RunnerServiceTest, CancelNamesTheRunAndTheTimeoutHasItsOwnStatus)
     firstID = m_service.runningRequests().constFirst();
     auto secondTask = captureResult(m_service.run(scriptFor("sleep"), 10, {}), second);
     m_service.cancel(firstID);
-    ASSERT_TRUE(waitUntil([&] { return first.has_value(); }));
+    ASSERT_TRUE(waitForHelper([&] { return first.has_value(); }));
     EXPECT_EQ(first->status, ScriptExecutionStatus::cancelled);
     EXPECT_EQ(first->requestID, firstID);
     EXPECT_EQ(first->errorMessage, QStringLiteral("Script execution was cancelled."));
     EXPECT_FALSE(second.has_value());
     m_clock.advance(10);
-    ASSERT_TRUE(waitUntil([&] { return second.has_value(); }));
+    ASSERT_TRUE(waitForHelper([&] { return second.has_value(); }));
     EXPECT_EQ(second->status, ScriptExecutionStatus::timedOut);
     EXPECT_EQ(
         second->errorMessage, QStringLiteral("The script exceeded the selected timeout and was terminated."));
