@@ -56,8 +56,8 @@ void AppleScriptEditorView::buildLayout()
 
     auto* header = new QHBoxLayout;
     auto* icon = new QLabel(this);
-    icon->setPixmap(SymbolImages::pixmap(
-        QStringLiteral("scroll"), QSizeF(32, 32), palette().color(QPalette::Highlight), devicePixelRatioF()));
+    icon->setPixmap(SymbolImages::pixmap(QStringLiteral("applescript"), QSizeF(32, 32),
+        palette().color(QPalette::Highlight), devicePixelRatioF()));
     icon->setFixedSize(32, 32);
     header->addWidget(icon);
     auto* headings = new QVBoxLayout;
@@ -79,7 +79,8 @@ void AppleScriptEditorView::buildLayout()
     m_nameField = new QLineEdit(m_fields->itemName, this);
     m_nameField->setPlaceholderText(tr("Script Name"));
     m_nameField->setAccessibleName(tr("Script Name"));
-    connect(m_nameField, &QLineEdit::textEdited, this,
+    // Also text set through the accessibility bus, which no key press announces.
+    connect(m_nameField, &QLineEdit::textChanged, this,
         [this](const QString& text) { m_fields->itemName = text; });
     layout->addWidget(m_nameField);
 

@@ -107,9 +107,12 @@ TEST_F(AppleScriptEditorViewTest, TheSheetEditsThePresentersFields)
     EXPECT_EQ(m_sheet->findChild<QPlainTextEdit*>()->toPlainText(), QStringLiteral("return \"hi\""));
     EXPECT_FALSE(m_sheet->isResultAreaVisible());
     QTest::keyClicks(m_sheet->findChild<QLineEdit*>(), QStringLiteral("!"));
+    EXPECT_EQ(m_fields->itemName, QStringLiteral("Greeter!"));
+    // A screen reader sets the text without key presses.
+    m_sheet->findChild<QLineEdit*>()->setText(QStringLiteral("Renamed"));
     setSource(QStringLiteral("return 2"));
     m_sheet->findChild<QCheckBox*>()->setChecked(true);
-    EXPECT_EQ(m_fields->itemName, QStringLiteral("Greeter!"));
+    EXPECT_EQ(m_fields->itemName, QStringLiteral("Renamed"));
     EXPECT_EQ(m_fields->scriptSource, QStringLiteral("return 2"));
     EXPECT_TRUE(m_fields->runAsApplet);
 
