@@ -53,6 +53,7 @@ public:
     void setStatusColumnVisible(bool) override { }
     Outcome showMiniDocks() override { return {true, {}}; }
     Outcome hideMiniDocks() override { return {true, {}}; }
+    void revealFolder(const QString&) override { }
     void openItem(const DockItem&) override { }
     Version version() const override { return {}; }
     QString helperVersionDescription() const override { return {}; }

@@ -9,6 +9,8 @@
 #include "settings_ui/SettingsWindowController.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 
 namespace lumarel {
 
@@ -68,6 +70,11 @@ ScriptingHost::Outcome ScriptingHostAdapter::hideMiniDocks()
         return {false, QStringLiteral("Hide mini docks failed because AppDelegate is unavailable.")};
     const ShortcutURLHandler::Outcome outcome = m_delegate->hideMiniDocks();
     return {outcome.success, outcome.message};
+}
+
+void ScriptingHostAdapter::revealFolder(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void ScriptingHostAdapter::openItem(const DockItem& item)

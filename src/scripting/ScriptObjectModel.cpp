@@ -1,8 +1,10 @@
 #include "scripting/ScriptObjectModel.h"
 
+#include "applescript/AppleScriptDebugService.h"
 #include "model/Enums.h"
 #include "scripting/AutomationBackEnd.h"
 #include "scripting/CommandRecord.h"
+#include "scripting/DockHierarchy.h"
 #include "scripting/ItemTreeEdits.h"
 #include "store/SettingsStore.h"
 
@@ -17,6 +19,34 @@ const QString miniDocksKey = QStringLiteral("miniDocks");
 const QString settingsBackupsKey = QStringLiteral("settingsBackups");
 const QString dockItemsKey = QStringLiteral("dockItems");
 const QString foldersKey = QStringLiteral("folders");
+const QString allDockItemsKey = QStringLiteral("allDockItems");
+
+// How the item refers to what it opens.
+QString statusOf(const DockItem& item)
+{
+    switch (item.kind) {
+    case DockItemKind::application:
+    case DockItemKind::file:
+    case DockItemKind::folder:
+        return item.bookmarkDataBase64 ? QStringLiteral("bookmark") : QStringLiteral("path only");
+    case DockItemKind::url:
+        return QStringLiteral("direct url");
+    case DockItemKind::separator:
+        return QStringLiteral("separator");
+    case DockItemKind::appleScript:
+    case DockItemKind::shellScript:
+    case DockItemKind::grepSearch:
+    case DockItemKind::automatorWorkflow:
+        return QStringLiteral("embedded automation");
+    case DockItemKind::media:
+        return item.bookmarkDataBase64 ? QStringLiteral("bookmark media") : QStringLiteral("path only media");
+    case DockItemKind::clipping:
+        return QStringLiteral("embedded clipping");
+    case DockItemKind::unsupported:
+        break;
+    }
+    return QStringLiteral("unsupported");
+}
 
 // The number of silent Mini-Dock setters that now report what they refuse.
 constexpr int miniDockSettingError = 1759;
@@ -71,7 +101,8 @@ Result<qint64, QString> parseScriptingPosition(const ScriptValue& value)
     if (!text)
         return fail(notPosition);
     const QString word = text->trimmed().toLower();
-    if (word == QLatin1String("top") || word == QLatin1String("first") || word == QLatin1String("beginning"))
+    if (word == QLatin1String("top") || word == QLatin1String("first") || word == QLatin1String("beginning")
+        || word == QLatin1String("start"))
         return qint64(1);
     if (word == QLatin1String("end") || word == QLatin1String("bottom") || word == QLatin1String("last"))
         return ItemTreeEdits::endPosition;
@@ -83,6 +114,11 @@ Result<qint64, QString> parseScriptingPosition(const ScriptValue& value)
 }
 
 } // namespace
+
+Result<qint64, QString> ScriptObjectModel::parsePosition(const ScriptValue& value)
+{
+    return parseScriptingPosition(value);
+}
 
 ScriptObjectModel::ScriptObjectModel(AutomationBackEnd& backEnd)
     : m_backEnd(backEnd)
@@ -141,14 +177,29 @@ QList<ScriptObject> ScriptObjectModel::elements(
         else if (key == settingsBackupsKey)
             for (const ScriptableSettingsBackup& backup : m_backEnd.scriptableSettingsBackups(record))
                 objects.append(backup);
+        else if (key == dockItemsKey)
+            for (const ScriptableMiniDock& dock : m_backEnd.scriptableMiniDocks())
+                for (const ScriptableDockItem& item :
+                    m_backEnd.flattenScriptableItems(m_backEnd.topLevelItems(dock.dockID)))
+                    objects.append(item);
     } else if (const auto* dock = std::get_if<ScriptableMiniDock>(&container)) {
+        const QList<ScriptableDockItem> items = m_backEnd.topLevelItems(dock->dockID);
         if (key == dockItemsKey || key == foldersKey)
-            for (const ScriptableDockItem& item : m_backEnd.topLevelItems(dock->dockID))
+            for (const ScriptableDockItem& item : items)
                 if (key == dockItemsKey || item.isFolder)
                     objects.append(item);
+        if (key == allDockItemsKey)
+            for (const ScriptableDockItem& item : m_backEnd.flattenScriptableItems(items))
+                objects.append(item);
     } else if (const auto* folder = std::get_if<ScriptableDockItem>(&container)) {
-        if (folder->isFolder && key == dockItemsKey)
-            for (const ScriptableDockItem& item : m_backEnd.childItems(*folder))
+        const QList<ScriptableDockItem> children
+            = folder->isFolder ? m_backEnd.childItems(*folder) : QList<ScriptableDockItem> {};
+        if (key == dockItemsKey || key == foldersKey)
+            for (const ScriptableDockItem& item : children)
+                if (key == dockItemsKey || item.isFolder)
+                    objects.append(item);
+        if (key == allDockItemsKey)
+            for (const ScriptableDockItem& item : m_backEnd.flattenScriptableItems(children))
                 objects.append(item);
     }
     return objects;
@@ -304,7 +355,22 @@ Result<ScriptValue, ScriptError> ScriptObjectModel::property(
         if (key == QLatin1String("target"))
             return ScriptValue::fromText(found ? found->target : QString());
         if (key == QLatin1String("kind"))
-            return ScriptValue::fromText(found ? rawValue(found->kind) : QString());
+            return ScriptValue::fromText(found ? displayName(found->kind) : QString());
+        if (key == QLatin1String("status"))
+            return ScriptValue::fromText(found ? statusOf(*found) : QStringLiteral("missing"));
+        if (key == QLatin1String("scriptSource"))
+            return ScriptValue::fromText(found ? found->scriptSource.value_or(QString()) : QString());
+        if (key == QLatin1String("hierarchicalPath"))
+            return ScriptValue::fromText(
+                DockHierarchy::hierarchicalPath(m_backEnd, item->dockID, item->itemID));
+        if (key == QLatin1String("miniDock"))
+            return m_backEnd.miniDockConfig(item->dockID) ? valueOf(ScriptableMiniDock {item->dockID})
+                                                          : ScriptValue::missingValue();
+        if (key == QLatin1String("bbeditProjectFolder"))
+            return ScriptValue::fromBoolean(found && found->openWith == DockItemOpenWith::bbedit);
+        if (key == QLatin1String("lumarelAutoFolder"))
+            return ScriptValue::fromBoolean(
+                found && found->folderDisplayMode == DockItemFolderDisplayMode::automationMenu);
         if (key == QLatin1String("scriptingPosition")) {
             const std::optional<LumarelConfig> dock = m_backEnd.miniDockConfig(item->dockID);
             const std::optional<qint64> position
@@ -315,6 +381,23 @@ Result<ScriptValue, ScriptError> ScriptObjectModel::property(
         const std::optional<SettingsBackupInfo> info = m_backEnd.settingsBackupInfo(backup->backupID);
         if (key == QLatin1String("reason"))
             return ScriptValue::fromText(info ? info->reason : QString());
+        if (key == QLatin1String("backupID"))
+            return ScriptValue::fromText(backup->backupID);
+        if (key == QLatin1String("path"))
+            return ScriptValue::fromText(info ? info->url : QString());
+        if (key == QLatin1String("size"))
+            return ScriptValue::fromInteger(info ? info->size : 0);
+        if (key == QLatin1String("date")) {
+            ScriptValue date;
+            date.type = ScriptValue::Type::date;
+            date.date = info && info->timestamp.isValid() ? info->timestamp
+                                                          : QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+            return date;
+        }
+        if (key == QLatin1String("age"))
+            return ScriptValue::fromInteger(info && info->timestamp.isValid()
+                    ? info->timestamp.secsTo(m_backEnd.history().now()) / 86400
+                    : 0);
         if (key == QLatin1String("protected"))
             return ScriptValue::fromBoolean(info && info->isProtected);
     }
@@ -427,6 +510,20 @@ Result<void, ScriptError> ScriptObjectModel::setProperty(
             return check(number,
                 name ? m_backEnd.setDockItemName(item->itemID, item->dockID, *text, record)
                      : m_backEnd.setDockItemTarget(item->itemID, item->dockID, *text, record));
+        }
+        if (key == QLatin1String("scriptSource")) {
+            const std::optional<QString> text = textOf(value);
+            if (!text)
+                return ScriptError {1733, QStringLiteral("The value must be text.")};
+            return check(1733, m_backEnd.setDockItemScriptSource(item->itemID, item->dockID, *text, record));
+        }
+        if (key == QLatin1String("bbeditProjectFolder") || key == QLatin1String("lumarelAutoFolder")) {
+            const bool bbedit = key == QLatin1String("bbeditProjectFolder");
+            const std::optional<bool> flag = booleanOf(value);
+            if (!flag)
+                return ScriptError {bbedit ? 1741 : 1742, QStringLiteral("The value must be a boolean.")};
+            return check(
+                bbedit ? 1741 : 1742, m_backEnd.setFolderFlag(item->itemID, item->dockID, bbedit, *flag));
         }
         if (key == QLatin1String("scriptingPosition")) {
             const Result<qint64, QString> position = parseScriptingPosition(value);

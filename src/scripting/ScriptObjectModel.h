@@ -54,6 +54,8 @@ public:
 
     // Booleans as scripts send them: a boolean, or a number (0 false, anything else true).
     static std::optional<bool> booleanOf(const ScriptValue& value);
+    // A 1-based position, or ItemTreeEdits::endPosition for the end; the message when it is none.
+    static Result<qint64, QString> parsePosition(const ScriptValue& value);
 
 private:
     QList<ScriptObject> elements(

@@ -42,6 +42,8 @@ public:
     // The show-all and hide-all operations of the panels; each records and completes an entry of its own.
     virtual Outcome showMiniDocks() = 0;
     virtual Outcome hideMiniDocks() = 0;
+    // Shows the folder in the file manager; whether it opened is not checked.
+    virtual void revealFolder(const QString& path) = 0;
     // Opens or runs the item as a click on it in a panel does.
     virtual void openItem(const DockItem& item) = 0;
 

@@ -44,6 +44,7 @@ public:
     void setStatusColumnVisible(bool visible) override { statusColumn = visible; }
     Outcome showMiniDocks() override { return panels(QStringLiteral("show mini docks"), true); }
     Outcome hideMiniDocks() override { return panels(QStringLiteral("hide mini docks"), false); }
+    void revealFolder(const QString& path) override { revealed.append(path); }
     void openItem(const DockItem& item) override { opened.append(item); }
     Version version() const override { return appVersion; }
     QString helperVersionDescription() const override { return QStringLiteral("1.0 (7)"); }
@@ -61,6 +62,7 @@ public:
     std::optional<bool> statusColumn;
     std::optional<bool> panelsShown;
     QList<DockItem> opened;
+    QStringList revealed;
     Version appVersion {QStringLiteral("2.4"), QStringLiteral("311")};
 
 private:
