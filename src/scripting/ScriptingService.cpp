@@ -111,7 +111,8 @@ QString ScriptingService::terminology()
                         "miniDock", "scriptingPosition", "bbeditProjectFolder", "lumarelAutoFolder"})},
                 {QStringLiteral("elements"), list({"dockItems", "folders", "allDockItems"})}}},
         {QStringLiteral("settingsBackup"),
-            QJsonObject {{QStringLiteral("properties"), list({"id", "backupID", "name", "date", "path", "size", "reason", "protected", "age"})}}},
+            QJsonObject {{QStringLiteral("properties"),
+                list({"id", "backupID", "name", "date", "path", "size", "reason", "protected", "age"})}}},
     };
     QJsonObject values {
         {QStringLiteral("value"), QStringLiteral("(s tag, v payload)")},
