@@ -72,6 +72,34 @@ ScriptingHost::Outcome ScriptingHostAdapter::hideMiniDocks()
     return {outcome.success, outcome.message};
 }
 
+std::optional<QRect> ScriptingHostAdapter::settingsWindowFrame()
+{
+    auto* adapter
+        = m_delegate ? dynamic_cast<SettingsWindowAdapter*>(m_delegate->settingsWindowController()) : nullptr;
+    SettingsWindowController* controller = adapter ? &adapter->controller() : nullptr;
+    if (!controller)
+        return std::nullopt;
+    if (!controller->window())
+        controller->makeWindow();
+    if (!controller->window())
+        return std::nullopt;
+    return controller->window()->geometry();
+}
+
+bool ScriptingHostAdapter::setSettingsWindowFrame(const QRect& frame)
+{
+    auto* adapter
+        = m_delegate ? dynamic_cast<SettingsWindowAdapter*>(m_delegate->settingsWindowController()) : nullptr;
+    SettingsWindowController* controller = adapter ? &adapter->controller() : nullptr;
+    if (!controller)
+        return false;
+    if (!controller->window())
+        controller->makeWindow();
+    if (QWidget* window = controller->window())
+        window->setGeometry(frame);
+    return true;
+}
+
 void ScriptingHostAdapter::revealFolder(const QString& path)
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));

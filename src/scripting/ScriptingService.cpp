@@ -97,7 +97,11 @@ QString ScriptingService::terminology()
     QJsonObject classes {
         {QStringLiteral("application"),
             QJsonObject {{QStringLiteral("properties"), list({"name"})},
-                {QStringLiteral("elements"), list({"miniDocks", "settingsBackups", "dockItems"})}}},
+                {QStringLiteral("elements"),
+                    list({"miniDocks", "settingsBackups", "settingsWindows", "dockItems"})}}},
+        {QStringLiteral("settingsWindow"),
+            QJsonObject {{QStringLiteral("properties"),
+                list({"id", "name", "position", "bounds", "width", "height"})}}},
         {QStringLiteral("miniDock"),
             QJsonObject {{QStringLiteral("properties"),
                              list({"id", "name", "enabled", "default", "edge", "labelMode", "iconSize",

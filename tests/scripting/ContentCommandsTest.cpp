@@ -458,6 +458,58 @@ TEST_F(ContentCommandsTest, ItemPropertiesAndElementsAtEveryDepth)
         ScriptingBus::errorName(1733));
 }
 
+TEST_F(ContentCommandsTest, SettingsWindowFrameTakesOnlyListsOfWholeNumbers)
+{
+    startBus();
+    const ScriptValue window = element(
+        ObjectReference::Form::index, QStringLiteral("settingsWindows"), ScriptValue::fromInteger(1));
+    const auto property = [&](const QString& key) { return propertyOf(key, window); };
+    const auto numbers = [](std::initializer_list<qint64> values) {
+        QList<ScriptValue> list;
+        for (const qint64 value : values)
+            list.append(ScriptValue::fromInteger(value));
+        return ScriptValue::fromList(list);
+    };
+    EXPECT_EQ(textOf(get(property(QStringLiteral("name")))), QStringLiteral("Lumarel Settings"));
+    EXPECT_EQ(textOf(get(property(QStringLiteral("id")))), QStringLiteral("settings"));
+    EXPECT_EQ(resultOf(get(property(QStringLiteral("bounds")))), numbers({100, 200, 1141, 857}));
+
+    struct Row
+    {
+        QString key;
+        ScriptValue value;
+        int number; // 0: accepted
+        QRect frame; // afterwards
+    };
+    const QRect start {100, 200, 1041, 657};
+    const QList<Row> rows {
+        {QStringLiteral("position"), numbers({300}), 0, {300, 0, 1041, 657}},
+        {QStringLiteral("position"), numbers({}), 0, {0, 0, 1041, 657}},
+        {QStringLiteral("position"), numbers({5, 6, 7}), 0, {5, 6, 1041, 657}},
+        {QStringLiteral("position"), text(QStringLiteral("10, 10")), 2302, start},
+        {QStringLiteral("position"), numbers({qint64(1) << 40, 0}), 2302, start},
+        {QStringLiteral("bounds"), numbers({10, 10, 10, 500}), 2334, start},
+        {QStringLiteral("bounds"), numbers({10, 10, 500}), 2334, start},
+        {QStringLiteral("bounds"), ScriptValue::fromInteger(4), 2332, start},
+        {QStringLiteral("bounds"), numbers({-5, 0, 4294967295, 10}), 2332, start},
+        {QStringLiteral("bounds"), numbers({101, 200, 1142, 857}), 0, {101, 200, 1041, 657}},
+        {QStringLiteral("width"), ScriptValue::fromInteger(0), 2312, start},
+        {QStringLiteral("height"), ScriptValue::fromInteger(1), 0, {100, 200, 1041, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key.toStdString() + " " + std::to_string(row.number));
+        host.windowFrame = start;
+        const QDBusMessage reply = set(property(row.key), row.value);
+        if (row.number)
+            EXPECT_EQ(reply.errorName(), ScriptingBus::errorName(row.number));
+        else
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        EXPECT_EQ(host.windowFrame, row.frame);
+    }
+    host.settingsWindow = false;
+    EXPECT_EQ(get(property(QStringLiteral("width"))).errorName(), ScriptingBus::errorName(2311));
+}
+
 } // namespace
 
 } // namespace lumarel
