@@ -124,6 +124,9 @@ TEST_F(TellApplicationTest, ScriptsReachTheProgramsObjectsAndCommands)
         {"tell application \"Lumarel\"\ntry\nname of mini dock 9\non error number n\nreturn n\nend try\nend "
          "tell",
             "-1728", 0, ""},
+        // A command that ends in a class name takes the name as that element of its target.
+        {"tell application \"Lumarel\" to tell mini dock \"Work\" to remove dock item \"Tools\"",
+            "Dock item removed.", 0, ""},
     };
     for (const TellCase& c : cases) {
         const QString script = withIDs(QString::fromUtf8(c.script));
@@ -141,6 +144,7 @@ TEST_F(TellApplicationTest, ScriptsReachTheProgramsObjectsAndCommands)
         }
     }
     EXPECT_EQ(store->settings().docks.at(1).name, QStringLiteral("Desk"));
+    EXPECT_TRUE(store->settings().docks.at(0).items.isEmpty());
 }
 
 TEST_F(TellApplicationTest, AProgramThatIsNotRunningIsReported)

@@ -199,7 +199,23 @@ public:
         QVariantMap arguments;
         for (const auto& [label, value] : call.labeledParameters)
             arguments.insert(camelOf(label.toLower()), QVariant::fromValue(wire(value)));
-        const QDBusVariant direct = call.directParameter ? wire(*call.directParameter) : missing();
+        QDBusVariant direct = call.directParameter ? wire(*call.directParameter) : missing();
+        // `open dock item "X"`, `export mini dock 2`: the name or index picks that element of the target.
+        if (call.directParameter
+            && (call.directParameter->kind() == ValueClass::Text
+                || call.directParameter->kind() == ValueClass::Integer)) {
+            for (auto word = t.elementWords.constBegin(); word != t.elementWords.constEnd(); ++word) {
+                if (!name.endsWith(QLatin1Char(' ') + word.value()))
+                    continue;
+                ObjectSpecifier element = target;
+                element.parts.push_back({call.directParameter->kind() == ValueClass::Text
+                        ? ObjectSpecifier::PartKind::ElementByName
+                        : ObjectSpecifier::PartKind::ElementByIndex,
+                    word.value(), *call.directParameter});
+                direct = reference(element);
+                break;
+            }
+        }
         const QDBusVariant receivers = target.parts.empty() ? missing() : reference(target);
         const QVariant result = this->call(QStringLiteral("Command"),
             {*known, QVariant::fromValue(direct), arguments, QVariant::fromValue(receivers)});
