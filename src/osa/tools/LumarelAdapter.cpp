@@ -73,6 +73,7 @@ struct Terms
     QHash<QString, QString> elementWords; // "miniDocks" → "mini dock"
     QHash<QString, QString> properties; // "label mode" → "labelMode"
     QStringList multiWord;
+    QStringList labels; // "to", "output format"
 
     static Terms read(const QString& json)
     {
@@ -83,6 +84,13 @@ struct Terms
         for (auto it = commands.begin(); it != commands.end(); ++it) {
             terms.commands.insert(it.key().toLower(), it.key());
             all.append(it.key().toLower());
+            for (const QJsonValue argument :
+                it.value().toObject().value(QStringLiteral("arguments")).toArray()) {
+                const QString label = wordsOf(argument.toString());
+                if (!terms.labels.contains(label))
+                    terms.labels.append(label);
+                all.append(label);
+            }
         }
         const QJsonObject classes = root.value(QStringLiteral("classes")).toObject();
         for (auto it = classes.begin(); it != classes.end(); ++it) {
@@ -130,7 +138,7 @@ public:
     {
         try {
             const Terms& t = terminology();
-            return {t.multiWord, t.elements.keys()};
+            return {t.multiWord, t.elements.keys(), t.labels};
         } catch (const ScriptException&) {
             // Not running now: the run reports it when the script reaches the program.
             return {};
