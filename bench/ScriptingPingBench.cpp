@@ -53,6 +53,9 @@ public:
     void setStatusColumnVisible(bool) override { }
     Outcome showMiniDocks() override { return {true, {}}; }
     Outcome hideMiniDocks() override { return {true, {}}; }
+    void revealFolder(const QString&) override { }
+    std::optional<QRect> settingsWindowFrame() override { return std::nullopt; }
+    bool setSettingsWindowFrame(const QRect&) override { return false; }
     void openItem(const DockItem&) override { }
     Version version() const override { return {}; }
     QString helperVersionDescription() const override { return {}; }

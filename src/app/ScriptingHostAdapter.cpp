@@ -9,6 +9,8 @@
 #include "settings_ui/SettingsWindowController.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 
 namespace lumarel {
 
@@ -68,6 +70,39 @@ ScriptingHost::Outcome ScriptingHostAdapter::hideMiniDocks()
         return {false, QStringLiteral("Hide mini docks failed because AppDelegate is unavailable.")};
     const ShortcutURLHandler::Outcome outcome = m_delegate->hideMiniDocks();
     return {outcome.success, outcome.message};
+}
+
+std::optional<QRect> ScriptingHostAdapter::settingsWindowFrame()
+{
+    auto* adapter
+        = m_delegate ? dynamic_cast<SettingsWindowAdapter*>(m_delegate->settingsWindowController()) : nullptr;
+    SettingsWindowController* controller = adapter ? &adapter->controller() : nullptr;
+    if (!controller)
+        return std::nullopt;
+    if (!controller->window())
+        controller->makeWindow();
+    if (!controller->window())
+        return std::nullopt;
+    return controller->window()->geometry();
+}
+
+bool ScriptingHostAdapter::setSettingsWindowFrame(const QRect& frame)
+{
+    auto* adapter
+        = m_delegate ? dynamic_cast<SettingsWindowAdapter*>(m_delegate->settingsWindowController()) : nullptr;
+    SettingsWindowController* controller = adapter ? &adapter->controller() : nullptr;
+    if (!controller)
+        return false;
+    if (!controller->window())
+        controller->makeWindow();
+    if (QWidget* window = controller->window())
+        window->setGeometry(frame);
+    return true;
+}
+
+void ScriptingHostAdapter::revealFolder(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 void ScriptingHostAdapter::openItem(const DockItem& item)

@@ -27,6 +27,9 @@ public:
     void setStatusColumnVisible(bool visible) override;
     Outcome showMiniDocks() override;
     Outcome hideMiniDocks() override;
+    void revealFolder(const QString& path) override;
+    std::optional<QRect> settingsWindowFrame() override;
+    bool setSettingsWindowFrame(const QRect& frame) override;
     void openItem(const DockItem& item) override;
     Version version() const override;
     QString helperVersionDescription() const override;

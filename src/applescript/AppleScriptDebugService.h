@@ -67,9 +67,11 @@ public:
     static QByteArray encodeHistory(const QList<HistoryEntry>& entries);
     static std::optional<QList<HistoryEntry>> decodeHistory(const QByteArray& data);
 
+    // The time on the history's clock.
+    QDateTime now() const;
+
 private:
     UserDefaults& defaults() const;
-    QDateTime now() const;
     bool isHistorySuppressed() const;
     // The history as it will be stored; decoded again only when the stored text changed under it.
     const QList<HistoryEntry>& history() const;

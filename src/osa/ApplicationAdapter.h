@@ -28,6 +28,7 @@ struct ApplicationTerms
 {
     QStringList multiWord; // "mini dock", "app version": read as one word
     QStringList elementClasses; // "mini dock", "folders": `folder "x"` is an element, never a command
+    QStringList commandLabels; // "to", "named": `add url "…" to mini dock 1` labels a parameter
 };
 
 // One scriptable application as `tell application "X"` reaches it. Adapters throw ScriptException with

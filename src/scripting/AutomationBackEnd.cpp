@@ -13,6 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -352,12 +356,10 @@ AutomationBackEnd::BackEndResult<int> AutomationBackEnd::importMiniDocks(const Q
     if (!settings)
         return BackEndError::make(
             2510, QStringLiteral("Import mini docks failed because SettingsStore is unavailable."));
-    // The Exports folder lies beside the Backups folder in the program's data folder.
-    const QString exports
-        = QFileInfo(settings->backupsDirectoryURL()).dir().filePath(QStringLiteral("Exports"));
-    if (!QDir().mkpath(exports))
-        return BackEndError {StoreError::fileDomain, StoreError::FileWriteUnknown,
-            QStringLiteral("The folder \"Exports\" couldn't be created.")};
+    const BackEndResult<QString> folder = exportsFolder();
+    if (!folder)
+        return folder.error();
+    const QString& exports = *folder;
     const QString path = QDir(exports).filePath(ScriptFileNames::sanitizedExportFileName(fileName));
     if (!QFileInfo::exists(path))
         return BackEndError::make(2511,
@@ -786,6 +788,282 @@ AutomationBackEnd::BackEndResult<QString> AutomationBackEnd::runDockItem(
     const std::optional<DockItem> item = findItem(dockID, itemID);
     return QStringLiteral("Ran dock item ") + quoted(item ? item->title : QStringLiteral("dock item"))
         + QStringLiteral(".");
+}
+
+// ---- New items
+
+AutomationBackEnd::BackEndResult<DockItemKind> AutomationBackEnd::dockItemKind(const QString& name)
+{
+    const QString key = name.trimmed().toLower().remove(QLatin1Char(' '));
+    static const QList<QPair<QString, DockItemKind>> kinds {
+        {QStringLiteral("app"), DockItemKind::application},
+        {QStringLiteral("application"), DockItemKind::application},
+        {QStringLiteral("file"), DockItemKind::file}, {QStringLiteral("folder"), DockItemKind::folder},
+        {QStringLiteral("url"), DockItemKind::url}, {QStringLiteral("separator"), DockItemKind::separator},
+        {QStringLiteral("applescript"), DockItemKind::appleScript},
+        {QStringLiteral("shellscript"), DockItemKind::shellScript},
+        {QStringLiteral("automator"), DockItemKind::automatorWorkflow},
+        {QStringLiteral("automatorworkflow"), DockItemKind::automatorWorkflow},
+        {QStringLiteral("media"), DockItemKind::media}, {QStringLiteral("clipping"), DockItemKind::clipping}};
+    for (const auto& [text, kind] : kinds)
+        if (text == key)
+            return kind;
+    return BackEndError::appleScript(
+        QStringLiteral("Unsupported dock item kind ") + quoted(name) + QStringLiteral("."));
+}
+
+AutomationBackEnd::BackEndResult<DockItem> AutomationBackEnd::makeDockItem(
+    DockItemKind kind, const std::optional<QString>& name, const std::optional<QString>& target)
+{
+    const QString text = target.value_or(QString()).trimmed();
+    QString title = ItemTreeEdits::nonEmptyTrimmed(name).value_or(QString());
+    if (title.isEmpty()) {
+        QString path = text;
+        while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        title = path.section(QLatin1Char('/'), -1);
+    }
+    if (kind == DockItemKind::separator)
+        return DockItem::makeSeparatorItem();
+    DockItem item;
+    item.id = QUuid::createUuid();
+    item.kind = kind;
+    item.title = title;
+    switch (kind) {
+    case DockItemKind::application:
+    case DockItemKind::file:
+    case DockItemKind::folder:
+    case DockItemKind::automatorWorkflow:
+    case DockItemKind::media:
+        if (text.isEmpty())
+            return BackEndError::appleScript(
+                QStringLiteral("Target is required for ") + displayName(kind) + QStringLiteral("."));
+        if (kind == DockItemKind::media)
+            item.mediaVolume = 1.0;
+        if (BackEndResult<void> applied = ItemTreeEdits::applyDockItemTarget(item, text, text); !applied)
+            return applied.error();
+        return item;
+    case DockItemKind::url: {
+        const QUrl url(text, QUrl::StrictMode);
+        if (text.isEmpty() || !url.isValid() || url.scheme().isEmpty())
+            return BackEndError::appleScript(QStringLiteral("Target must be a valid URL."));
+        item.target = url.toString(QUrl::FullyEncoded);
+        return item;
+    }
+    case DockItemKind::appleScript:
+    case DockItemKind::shellScript:
+        item.target = text;
+        item.scriptSource = text;
+        if (item.title.isEmpty())
+            item.title = displayName(kind);
+        return item;
+    case DockItemKind::clipping:
+        if (text.isEmpty())
+            return BackEndError::appleScript(QStringLiteral("Text is required for Clipping."));
+        item.target = target.value_or(QString());
+        return item;
+    default:
+        return BackEndError::appleScript(displayName(kind)
+            + QStringLiteral(" items require their dedicated editor and cannot be created by this command."));
+    }
+}
+
+AutomationBackEnd::BackEndResult<void> AutomationBackEnd::applyDuplicateTarget(
+    const QString& target, DockItem& item)
+{
+    const QString text = target.trimmed();
+    switch (item.kind) {
+    case DockItemKind::url: {
+        const QUrl url(text, QUrl::StrictMode);
+        if (text.isEmpty() || !url.isValid() || url.scheme().isEmpty())
+            return BackEndError::appleScript(QStringLiteral("Target must be a valid URL."));
+        item.target = url.toString(QUrl::FullyEncoded);
+        return {};
+    }
+    case DockItemKind::appleScript:
+    case DockItemKind::shellScript:
+        item.target = text;
+        item.scriptSource = text;
+        return {};
+    case DockItemKind::separator:
+    case DockItemKind::grepSearch:
+    case DockItemKind::clipping:
+    case DockItemKind::unsupported:
+        item.target = text;
+        return {};
+    default:
+        return ItemTreeEdits::applyDockItemTarget(item, text, text);
+    }
+}
+
+AutomationBackEnd::BackEndResult<void> AutomationBackEnd::insertDockItem(
+    const DockItem& item, const QUuid& dockID, const std::optional<qint64>& position)
+{
+    SettingsStore* settings = store();
+    if (!settings)
+        return BackEndError::appleScript(storeUnavailable);
+    const std::optional<LumarelConfig> dock = miniDockConfig(dockID);
+    if (!dock)
+        return BackEndError::appleScript(QStringLiteral("The destination mini dock no longer exists."));
+    const qint64 count = dock->items.size();
+    const qint64 index = !position || *position == ItemTreeEdits::endPosition
+        ? count
+        : std::clamp<qint64>(*position - 1, 0, count);
+    if (!settings->insertItem(item, dockID, int(index)))
+        return BackEndError::appleScript(QStringLiteral("The destination mini dock no longer exists."));
+    return {};
+}
+
+AutomationBackEnd::BackEndResult<std::optional<int>> AutomationBackEnd::resolveAddInsertionIndex(
+    const QUuid& dockID, const std::optional<QUuid>& before, const std::optional<QUuid>& after) const
+{
+    if (before && after)
+        return BackEndError::appleScript(
+            QStringLiteral("Add failed because both 'before' and 'after' were supplied. Only one insertion "
+                           "position may be used."));
+    if (!before && !after)
+        return std::optional<int>();
+    const std::optional<LumarelConfig> dock = miniDockConfig(dockID);
+    if (!dock)
+        return BackEndError::appleScript(QStringLiteral(
+            "Add failed because the target mini dock UUID no longer exists in SettingsStore."));
+    const QUuid reference = before ? *before : *after;
+    for (int i = 0; i < dock->items.size(); ++i)
+        if (dock->items[i].id == reference)
+            return std::optional<int>(before ? i : i + 1);
+    return BackEndError::appleScript(QStringLiteral(
+        "Add failed because the reference dock item does not belong to the target mini dock."));
+}
+
+AutomationBackEnd::BackEndResult<void> AutomationBackEnd::addDockItem(
+    const DockItem& item, const QUuid& dockID, std::optional<int> index)
+{
+    SettingsStore* settings = store();
+    if (!settings)
+        return BackEndError::appleScript(
+            QStringLiteral("Add item failed because SettingsStore is unavailable."));
+    if (!miniDockConfig(dockID))
+        return BackEndError::appleScript(QStringLiteral(
+            "Add failed because the target mini dock UUID no longer exists in SettingsStore."));
+    if (!index)
+        settings->appendItem(dockID, item);
+    else if (!settings->insertItem(item, dockID, *index))
+        return BackEndError::appleScript(QStringLiteral(
+            "Add failed because the target mini dock UUID no longer exists in SettingsStore."));
+    return {};
+}
+
+AutomationBackEnd::BackEndResult<void> AutomationBackEnd::addDockItemToFolder(const DockItem& item,
+    const QUuid& dockID, const QUuid& folderID, const std::optional<QUuid>& before,
+    const std::optional<QUuid>& after)
+{
+    if (!store())
+        return BackEndError::appleScript(
+            QStringLiteral("Add item failed because SettingsStore is unavailable."));
+    std::optional<DockItem> folder = findItem(dockID, folderID);
+    if (!folder)
+        return BackEndError::appleScript(QStringLiteral("The dock item no longer exists in SettingsStore."));
+    if (folder->kind != DockItemKind::folder)
+        return BackEndError::appleScript(QStringLiteral("The target container is not a folder."));
+    QList<DockItem> children = folder->childItems.value_or(QList<DockItem> {});
+    auto indexOfChild = [&children](const std::optional<QUuid>& id) -> qsizetype {
+        if (id)
+            for (qsizetype i = 0; i < children.size(); ++i)
+                if (children[i].id == *id)
+                    return i;
+        return -1;
+    };
+    qsizetype at = indexOfChild(before);
+    if (at < 0) {
+        at = indexOfChild(after);
+        at = at < 0 ? children.size() : at + 1;
+    }
+    children.insert(at, item);
+    folder->childItems = children;
+    if (!storeItem(dockID, *folder))
+        return BackEndError::appleScript(QStringLiteral("The dock item no longer exists in SettingsStore."));
+    return {};
+}
+
+// ---- Exports
+
+AutomationBackEnd::BackEndResult<QString> AutomationBackEnd::exportsFolder() const
+{
+    SettingsStore* settings = store();
+    if (!settings)
+        return BackEndError::appleScript(storeUnavailable);
+    // The Exports folder lies beside the Backups folder in the program's data folder.
+    const QString exports
+        = QFileInfo(settings->backupsDirectoryURL()).dir().filePath(QStringLiteral("Exports"));
+    if (!QDir().mkpath(exports))
+        return BackEndError {StoreError::fileDomain, StoreError::FileWriteUnknown,
+            QStringLiteral("The folder \"Exports\" couldn't be created.")};
+    return exports;
+}
+
+AutomationBackEnd::BackEndResult<QString> AutomationBackEnd::exportMiniDock(
+    const QUuid& dockID, const QString& fileName)
+{
+    SettingsStore* settings = store();
+    if (!settings)
+        return BackEndError::make(
+            2410, QStringLiteral("Export mini dock failed because SettingsStore is unavailable."));
+    // A Mini-Dock that is gone would overwrite a good export with an empty package.
+    if (!miniDockConfig(dockID))
+        return BackEndError::make(
+            2411, QStringLiteral("Export mini dock failed because the mini dock no longer exists."));
+    const StoreResult<QByteArray> data = settings->exportMiniDocksData({dockID});
+    if (!data)
+        return BackEndError {data.error().domain, data.error().code, data.error().message};
+    const BackEndResult<QString> folder = exportsFolder();
+    if (!folder)
+        return folder.error();
+    const QString path = QDir(*folder).filePath(ScriptFileNames::sanitizedExportFileName(fileName));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit())
+        return BackEndError {StoreError::fileDomain, StoreError::FileWriteUnknown,
+            QStringLiteral("The file \"%1\" couldn't be saved.").arg(QFileInfo(path).fileName())};
+    return path;
+}
+
+// ---- Item settings
+
+AutomationBackEnd::BackEndResult<void> AutomationBackEnd::setDockItemScriptSource(
+    const QUuid& itemID, const QUuid& dockID, const QString& source, CommandRecord& record)
+{
+    if (!store())
+        return BackEndError::appleScript(storeUnavailable);
+    std::optional<DockItem> item = findItem(dockID, itemID);
+    if (!item)
+        return BackEndError::appleScript(QStringLiteral("The dock item no longer exists in SettingsStore."));
+    if (item->kind != DockItemKind::appleScript)
+        return BackEndError::appleScript(
+            QStringLiteral("Set script source failed because the dock item is not an AppleScript item."));
+    item->scriptSource = source;
+    if (!storeItem(dockID, *item))
+        return BackEndError::appleScript(QStringLiteral("The dock item no longer exists in SettingsStore."));
+    record.succeed(QStringLiteral("Dock item script source updated."));
+    return {};
+}
+
+AutomationBackEnd::BackEndResult<void> AutomationBackEnd::setFolderFlag(
+    const QUuid& itemID, const QUuid& dockID, bool bbedit, bool flag)
+{
+    if (!store())
+        return BackEndError::appleScript(storeUnavailable);
+    std::optional<DockItem> item = findItem(dockID, itemID);
+    if (!item)
+        return BackEndError::appleScript(QStringLiteral("The dock item no longer exists in SettingsStore."));
+    if (item->kind != DockItemKind::folder)
+        return BackEndError::appleScript(QStringLiteral("The dock item is not a folder."));
+    if (bbedit)
+        item->openWith = flag ? DockItemOpenWith::bbedit : DockItemOpenWith::default_;
+    else
+        item->folderDisplayMode
+            = flag ? DockItemFolderDisplayMode::automationMenu : DockItemFolderDisplayMode::flyout;
+    if (!storeItem(dockID, *item))
+        return BackEndError::appleScript(QStringLiteral("The dock item no longer exists in SettingsStore."));
+    return {};
 }
 
 } // namespace lumarel

@@ -117,8 +117,40 @@ public:
         const QUuid& itemID, const QUuid& dockID, const QString& name, CommandRecord& record);
     BackEndResult<void> setDockItemTarget(
         const QUuid& itemID, const QUuid& dockID, const QString& target, CommandRecord& record);
+    BackEndResult<void> setDockItemScriptSource(
+        const QUuid& itemID, const QUuid& dockID, const QString& source, CommandRecord& record);
+    // The folder's BBEdit-project flag (`bbedit`) or its automation-menu flag.
+    BackEndResult<void> setFolderFlag(const QUuid& itemID, const QUuid& dockID, bool bbedit, bool flag);
     BackEndResult<void> openDockItem(const QUuid& itemID, const QUuid& dockID, CommandRecord& record);
     BackEndResult<QString> runDockItem(const QUuid& itemID, const QUuid& dockID, CommandRecord& record);
+
+    // ---- New items
+
+    // The kind a script names ("Shell Script", "app", …); searches and unknown names are refused.
+    static BackEndResult<DockItemKind> dockItemKind(const QString& name);
+    // A new item of the kind from a name and a target text; nothing is stored.
+    static BackEndResult<DockItem> makeDockItem(
+        DockItemKind kind, const std::optional<QString>& name, const std::optional<QString>& target);
+    // A new target for a copy that keeps its kind.
+    static BackEndResult<void> applyDuplicateTarget(const QString& target, DockItem& item);
+    // Into the Mini-Dock's top level at the 1-based position (clamped; nothing or endPosition: the end).
+    BackEndResult<void> insertDockItem(
+        const DockItem& item, const QUuid& dockID, const std::optional<qint64>& position);
+    // The top-level index an add command inserts at (nothing: append), from one reference item.
+    BackEndResult<std::optional<int>> resolveAddInsertionIndex(
+        const QUuid& dockID, const std::optional<QUuid>& before, const std::optional<QUuid>& after) const;
+    // Appends, or inserts at the index, into the Mini-Dock's top level.
+    BackEndResult<void> addDockItem(const DockItem& item, const QUuid& dockID, std::optional<int> index);
+    // Into the folder's own children: before `before`, else after `after`, else at the end.
+    BackEndResult<void> addDockItemToFolder(const DockItem& item, const QUuid& dockID, const QUuid& folderID,
+        const std::optional<QUuid>& before, const std::optional<QUuid>& after);
+
+    // ---- Exports
+
+    // The Exports folder, created when missing.
+    BackEndResult<QString> exportsFolder() const;
+    // Writes the Mini-Dock's package to the Exports folder under the sanitised name; the file's path.
+    BackEndResult<QString> exportMiniDock(const QUuid& dockID, const QString& fileName);
 
     // "Mini-Dock " quoted: the name in straight double quotes.
     static QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }

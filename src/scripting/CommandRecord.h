@@ -27,6 +27,8 @@ public:
     void complete(bool success, const QString& message);
     void succeed(const QString& message) { complete(true, message); }
     void failWith(const QString& message) { complete(false, message); }
+    // Lets the next completion count again: a command whose own sentence replaces its operations'.
+    void reopen() { m_completed = false; }
 
 private:
     AppleScriptDebugService& m_history;

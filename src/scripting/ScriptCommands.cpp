@@ -43,6 +43,8 @@ ScriptCommands::ScriptCommands(AutomationBackEnd& backEnd, ScriptObjectModel& ob
 {
     registerApplicationCommands();
     registerItemHandlers();
+    registerContentCommands();
+    registerMiniDockHandlers();
 }
 
 QStringList ScriptCommands::commandNames() const

@@ -85,6 +85,16 @@ public:
 private:
     void registerApplicationCommands();
     void registerItemHandlers();
+    // Delete, the defaults, the add, make, duplicate and move commands, imports, exports and the
+    // hierarchy.
+    void registerContentCommands();
+    void registerMiniDockHandlers();
+
+    // The one Mini-Dock a value names after evaluation (a folder or several Mini-Docks are none).
+    std::optional<ScriptableMiniDock> singleMiniDock(const ScriptValue& value) const;
+    // The item id a "before"/"after" argument of an add command names (nothing when absent).
+    Result<std::optional<QUuid>, BackEndError> insertionReference(
+        const CommandRequest& request, const QString& key, const ScriptableMiniDock& dock) const;
 
     AutomationBackEnd& m_backEnd;
     ScriptObjectModel& m_objects;

@@ -1,8 +1,10 @@
 #include "scripting/ScriptObjectModel.h"
 
+#include "applescript/AppleScriptDebugService.h"
 #include "model/Enums.h"
 #include "scripting/AutomationBackEnd.h"
 #include "scripting/CommandRecord.h"
+#include "scripting/DockHierarchy.h"
 #include "scripting/ItemTreeEdits.h"
 #include "store/SettingsStore.h"
 
@@ -17,6 +19,67 @@ const QString miniDocksKey = QStringLiteral("miniDocks");
 const QString settingsBackupsKey = QStringLiteral("settingsBackups");
 const QString dockItemsKey = QStringLiteral("dockItems");
 const QString foldersKey = QStringLiteral("folders");
+const QString allDockItemsKey = QStringLiteral("allDockItems");
+const QString settingsWindowsKey = QStringLiteral("settingsWindows");
+const QString settingsWindowID = QStringLiteral("settings");
+
+ScriptValue integerList(std::initializer_list<qint64> values)
+{
+    QList<ScriptValue> list;
+    for (const qint64 value : values)
+        list.append(ScriptValue::fromInteger(value));
+    return ScriptValue::fromList(list);
+}
+
+// A list of whole numbers that fit 32 bits, padded with 0 to `count`; nothing for anything else.
+std::optional<QList<qint64>> coordinates(const ScriptValue& value, qsizetype count)
+{
+    if (value.type != ScriptValue::Type::list)
+        return std::nullopt;
+    QList<qint64> numbers;
+    for (const ScriptValue& entry : value.list.mid(0, count)) {
+        std::optional<qint64> number;
+        if (entry.type == ScriptValue::Type::integer)
+            number = entry.integer;
+        else if (entry.type == ScriptValue::Type::real && std::isfinite(entry.real)
+            && std::fabs(entry.real) < 4.0e9)
+            number = qint64(std::trunc(entry.real));
+        if (!number || *number < std::numeric_limits<qint32>::min()
+            || *number > std::numeric_limits<qint32>::max())
+            return std::nullopt;
+        numbers.append(*number);
+    }
+    while (numbers.size() < count)
+        numbers.append(0);
+    return numbers;
+}
+
+// How the item refers to what it opens.
+QString statusOf(const DockItem& item)
+{
+    switch (item.kind) {
+    case DockItemKind::application:
+    case DockItemKind::file:
+    case DockItemKind::folder:
+        return item.bookmarkDataBase64 ? QStringLiteral("bookmark") : QStringLiteral("path only");
+    case DockItemKind::url:
+        return QStringLiteral("direct url");
+    case DockItemKind::separator:
+        return QStringLiteral("separator");
+    case DockItemKind::appleScript:
+    case DockItemKind::shellScript:
+    case DockItemKind::grepSearch:
+    case DockItemKind::automatorWorkflow:
+        return QStringLiteral("embedded automation");
+    case DockItemKind::media:
+        return item.bookmarkDataBase64 ? QStringLiteral("bookmark media") : QStringLiteral("path only media");
+    case DockItemKind::clipping:
+        return QStringLiteral("embedded clipping");
+    case DockItemKind::unsupported:
+        break;
+    }
+    return QStringLiteral("unsupported");
+}
 
 // The number of silent Mini-Dock setters that now report what they refuse.
 constexpr int miniDockSettingError = 1759;
@@ -71,7 +134,8 @@ Result<qint64, QString> parseScriptingPosition(const ScriptValue& value)
     if (!text)
         return fail(notPosition);
     const QString word = text->trimmed().toLower();
-    if (word == QLatin1String("top") || word == QLatin1String("first") || word == QLatin1String("beginning"))
+    if (word == QLatin1String("top") || word == QLatin1String("first") || word == QLatin1String("beginning")
+        || word == QLatin1String("start"))
         return qint64(1);
     if (word == QLatin1String("end") || word == QLatin1String("bottom") || word == QLatin1String("last"))
         return ItemTreeEdits::endPosition;
@@ -83,6 +147,11 @@ Result<qint64, QString> parseScriptingPosition(const ScriptValue& value)
 }
 
 } // namespace
+
+Result<qint64, QString> ScriptObjectModel::parsePosition(const ScriptValue& value)
+{
+    return parseScriptingPosition(value);
+}
 
 ScriptObjectModel::ScriptObjectModel(AutomationBackEnd& backEnd)
     : m_backEnd(backEnd)
@@ -110,6 +179,8 @@ QString ScriptObjectModel::idOf(const ScriptObject& object) const
         return scriptIDText(item->itemID);
     if (const auto* backup = std::get_if<ScriptableSettingsBackup>(&object))
         return backup->backupID;
+    if (std::holds_alternative<ScriptSettingsWindow>(object))
+        return settingsWindowID;
     return {};
 }
 
@@ -127,6 +198,8 @@ QString ScriptObjectModel::nameOf(const ScriptObject& object) const
         const std::optional<SettingsBackupInfo> info = m_backEnd.settingsBackupInfo(backup->backupID);
         return info ? info->name : backup->backupID;
     }
+    if (std::holds_alternative<ScriptSettingsWindow>(object))
+        return QStringLiteral("Lumarel Settings");
     return QStringLiteral("Lumarel");
 }
 
@@ -141,14 +214,31 @@ QList<ScriptObject> ScriptObjectModel::elements(
         else if (key == settingsBackupsKey)
             for (const ScriptableSettingsBackup& backup : m_backEnd.scriptableSettingsBackups(record))
                 objects.append(backup);
+        else if (key == settingsWindowsKey)
+            objects.append(ScriptSettingsWindow {});
+        else if (key == dockItemsKey)
+            for (const ScriptableMiniDock& dock : m_backEnd.scriptableMiniDocks())
+                for (const ScriptableDockItem& item :
+                    m_backEnd.flattenScriptableItems(m_backEnd.topLevelItems(dock.dockID)))
+                    objects.append(item);
     } else if (const auto* dock = std::get_if<ScriptableMiniDock>(&container)) {
+        const QList<ScriptableDockItem> items = m_backEnd.topLevelItems(dock->dockID);
         if (key == dockItemsKey || key == foldersKey)
-            for (const ScriptableDockItem& item : m_backEnd.topLevelItems(dock->dockID))
+            for (const ScriptableDockItem& item : items)
                 if (key == dockItemsKey || item.isFolder)
                     objects.append(item);
+        if (key == allDockItemsKey)
+            for (const ScriptableDockItem& item : m_backEnd.flattenScriptableItems(items))
+                objects.append(item);
     } else if (const auto* folder = std::get_if<ScriptableDockItem>(&container)) {
-        if (folder->isFolder && key == dockItemsKey)
-            for (const ScriptableDockItem& item : m_backEnd.childItems(*folder))
+        const QList<ScriptableDockItem> children
+            = folder->isFolder ? m_backEnd.childItems(*folder) : QList<ScriptableDockItem> {};
+        if (key == dockItemsKey || key == foldersKey)
+            for (const ScriptableDockItem& item : children)
+                if (key == dockItemsKey || item.isFolder)
+                    objects.append(item);
+        if (key == allDockItemsKey)
+            for (const ScriptableDockItem& item : m_backEnd.flattenScriptableItems(children))
                 objects.append(item);
     }
     return objects;
@@ -232,6 +322,8 @@ std::optional<ObjectReference> ScriptObjectModel::specifier(const ScriptObject& 
         return inApplication(miniDocksKey, scriptIDText(dock->dockID));
     if (const auto* backup = std::get_if<ScriptableSettingsBackup>(&object))
         return inApplication(settingsBackupsKey, backup->backupID);
+    if (std::holds_alternative<ScriptSettingsWindow>(object))
+        return inApplication(settingsWindowsKey, settingsWindowID);
     const auto& item = std::get<ScriptableDockItem>(object);
     std::optional<ObjectReference> container;
     if (!item.ancestorFolderIDs.isEmpty()) {
@@ -269,6 +361,8 @@ Result<ScriptValue, ScriptError> ScriptObjectModel::property(
     if (key == QLatin1String("name"))
         return ScriptValue::fromText(nameOf(object));
 
+    if (std::holds_alternative<ScriptSettingsWindow>(object))
+        return windowProperty(key);
     if (const auto* dock = std::get_if<ScriptableMiniDock>(&object)) {
         const std::optional<LumarelConfig> config = m_backEnd.miniDockConfig(dock->dockID);
         const LumarelConfig empty;
@@ -304,7 +398,22 @@ Result<ScriptValue, ScriptError> ScriptObjectModel::property(
         if (key == QLatin1String("target"))
             return ScriptValue::fromText(found ? found->target : QString());
         if (key == QLatin1String("kind"))
-            return ScriptValue::fromText(found ? rawValue(found->kind) : QString());
+            return ScriptValue::fromText(found ? displayName(found->kind) : QString());
+        if (key == QLatin1String("status"))
+            return ScriptValue::fromText(found ? statusOf(*found) : QStringLiteral("missing"));
+        if (key == QLatin1String("scriptSource"))
+            return ScriptValue::fromText(found ? found->scriptSource.value_or(QString()) : QString());
+        if (key == QLatin1String("hierarchicalPath"))
+            return ScriptValue::fromText(
+                DockHierarchy::hierarchicalPath(m_backEnd, item->dockID, item->itemID));
+        if (key == QLatin1String("miniDock"))
+            return m_backEnd.miniDockConfig(item->dockID) ? valueOf(ScriptableMiniDock {item->dockID})
+                                                          : ScriptValue::missingValue();
+        if (key == QLatin1String("bbeditProjectFolder"))
+            return ScriptValue::fromBoolean(found && found->openWith == DockItemOpenWith::bbedit);
+        if (key == QLatin1String("lumarelAutoFolder"))
+            return ScriptValue::fromBoolean(
+                found && found->folderDisplayMode == DockItemFolderDisplayMode::automationMenu);
         if (key == QLatin1String("scriptingPosition")) {
             const std::optional<LumarelConfig> dock = m_backEnd.miniDockConfig(item->dockID);
             const std::optional<qint64> position
@@ -315,6 +424,23 @@ Result<ScriptValue, ScriptError> ScriptObjectModel::property(
         const std::optional<SettingsBackupInfo> info = m_backEnd.settingsBackupInfo(backup->backupID);
         if (key == QLatin1String("reason"))
             return ScriptValue::fromText(info ? info->reason : QString());
+        if (key == QLatin1String("backupID"))
+            return ScriptValue::fromText(backup->backupID);
+        if (key == QLatin1String("path"))
+            return ScriptValue::fromText(info ? info->url : QString());
+        if (key == QLatin1String("size"))
+            return ScriptValue::fromInteger(info ? info->size : 0);
+        if (key == QLatin1String("date")) {
+            ScriptValue date;
+            date.type = ScriptValue::Type::date;
+            date.date = info && info->timestamp.isValid() ? info->timestamp
+                                                          : QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+            return date;
+        }
+        if (key == QLatin1String("age"))
+            return ScriptValue::fromInteger(info && info->timestamp.isValid()
+                    ? info->timestamp.secsTo(m_backEnd.history().now()) / 86400
+                    : 0);
         if (key == QLatin1String("protected"))
             return ScriptValue::fromBoolean(info && info->isProtected);
     }
@@ -324,6 +450,8 @@ Result<ScriptValue, ScriptError> ScriptObjectModel::property(
 Result<void, ScriptError> ScriptObjectModel::setProperty(
     const ScriptObject& object, const QString& key, const ScriptValue& value, CommandRecord& record)
 {
+    if (std::holds_alternative<ScriptSettingsWindow>(object))
+        return setWindowProperty(key, value);
     auto report = [](int number, const BackEndError& error) { return ScriptError {number, error.message}; };
     using BackEndResult = AutomationBackEnd::BackEndResult<void>;
     auto check = [&](int number, const BackEndResult& result) -> Result<void, ScriptError> {
@@ -428,12 +556,135 @@ Result<void, ScriptError> ScriptObjectModel::setProperty(
                 name ? m_backEnd.setDockItemName(item->itemID, item->dockID, *text, record)
                      : m_backEnd.setDockItemTarget(item->itemID, item->dockID, *text, record));
         }
+        if (key == QLatin1String("scriptSource")) {
+            const std::optional<QString> text = textOf(value);
+            if (!text)
+                return ScriptError {1733, QStringLiteral("The value must be text.")};
+            return check(1733, m_backEnd.setDockItemScriptSource(item->itemID, item->dockID, *text, record));
+        }
+        if (key == QLatin1String("bbeditProjectFolder") || key == QLatin1String("lumarelAutoFolder")) {
+            const bool bbedit = key == QLatin1String("bbeditProjectFolder");
+            const std::optional<bool> flag = booleanOf(value);
+            if (!flag)
+                return ScriptError {bbedit ? 1741 : 1742, QStringLiteral("The value must be a boolean.")};
+            return check(
+                bbedit ? 1741 : 1742, m_backEnd.setFolderFlag(item->itemID, item->dockID, bbedit, *flag));
+        }
         if (key == QLatin1String("scriptingPosition")) {
             const Result<qint64, QString> position = parseScriptingPosition(value);
             if (!position)
                 return ScriptError {1761, position.error()};
             return check(1761, m_backEnd.setDockItemPosition(item->itemID, item->dockID, *position));
         }
+    }
+    return noSuchProperty(key);
+}
+
+// ---- The settings window: the frame is read and set live; the window is built hidden when needed.
+
+Result<ScriptValue, ScriptError> ScriptObjectModel::windowProperty(const QString& key) const
+{
+    const int number = key == QLatin1String("position") ? 2301
+        : key == QLatin1String("width")                 ? 2311
+        : key == QLatin1String("height")                ? 2321
+        : key == QLatin1String("bounds")                ? 2331
+                                                        : 0;
+    if (!number)
+        return fail(noSuchProperty(key));
+    QRect frame;
+    if (m_backEnd.host().isLaunched()) {
+        const std::optional<QRect> current = m_backEnd.host().settingsWindowFrame();
+        if (!current)
+            return fail(ScriptError {number,
+                QStringLiteral(
+                    "Settings window lookup failed because SettingsWindowController is unavailable.")});
+        frame = *current;
+    }
+    switch (number) {
+    case 2301:
+        return integerList({frame.x(), frame.y()});
+    case 2311:
+        return ScriptValue::fromInteger(frame.width());
+    case 2321:
+        return ScriptValue::fromInteger(frame.height());
+    default:
+        return integerList(
+            {frame.x(), frame.y(), qint64(frame.x()) + frame.width(), qint64(frame.y()) + frame.height()});
+    }
+}
+
+Result<void, ScriptError> ScriptObjectModel::setWindowProperty(const QString& key, const ScriptValue& value)
+{
+    ScriptingHost& host = m_backEnd.host();
+    auto current = [&host](int number) -> Result<QRect, ScriptError> {
+        if (const std::optional<QRect> frame = host.settingsWindowFrame())
+            return *frame;
+        return fail(ScriptError {number,
+            QStringLiteral(
+                "Settings window update failed because SettingsWindowController is unavailable.")});
+    };
+    auto apply = [&host](int number, const QRect& frame) -> Result<void, ScriptError> {
+        if (!host.setSettingsWindowFrame(frame))
+            return ScriptError {number,
+                QStringLiteral(
+                    "Settings window update failed because SettingsWindowController is unavailable.")};
+        return {};
+    };
+    if (key == QLatin1String("position")) {
+        // Not a list, or numbers that do not fit the window system's coordinates, are refused.
+        const std::optional<QList<qint64>> xy = coordinates(value, 2);
+        if (!xy)
+            return ScriptError {2302,
+                QStringLiteral("Settings window position update failed because position must be a two-item "
+                               "list: {x, y}.")};
+        if (!host.isLaunched())
+            return {};
+        const Result<QRect, ScriptError> frame = current(2303);
+        if (!frame)
+            return frame.error();
+        return apply(2303, QRect(int(xy->at(0)), int(xy->at(1)), frame->width(), frame->height()));
+    }
+    if (key == QLatin1String("bounds")) {
+        const std::optional<QList<qint64>> box = coordinates(value, 4);
+        if (!box)
+            return ScriptError {2332,
+                QStringLiteral(
+                    "Settings window bounds update failed because bounds must be a four-item list: "
+                    "{x, y, right, bottom}.")};
+        const qint64 width = box->at(2) - box->at(0);
+        const qint64 height = box->at(3) - box->at(1);
+        if (width <= 0 || height <= 0)
+            return ScriptError {2334,
+                QStringLiteral("Settings window bounds update failed because right and bottom must be "
+                               "greater than x and y.")};
+        if (width > std::numeric_limits<qint32>::max() || height > std::numeric_limits<qint32>::max())
+            return ScriptError {2332,
+                QStringLiteral(
+                    "Settings window bounds update failed because bounds must be a four-item list: "
+                    "{x, y, right, bottom}.")};
+        if (!host.isLaunched())
+            return {};
+        return apply(2333, QRect(int(box->at(0)), int(box->at(1)), int(width), int(height)));
+    }
+    if (key == QLatin1String("width") || key == QLatin1String("height")) {
+        const bool isWidth = key == QLatin1String("width");
+        const int number = isWidth ? 2312 : 2322;
+        if (!host.isLaunched())
+            return {};
+        const std::optional<qint64> size = wholeNumberOf(value);
+        if (!size || *size < 1 || *size > std::numeric_limits<qint32>::max())
+            return ScriptError {number,
+                QStringLiteral("Settings window update failed because %1 must be greater than zero.")
+                    .arg(isWidth ? QStringLiteral("width") : QStringLiteral("height"))};
+        Result<QRect, ScriptError> frame = current(number);
+        if (!frame)
+            return frame.error();
+        QRect changed = *frame;
+        if (isWidth)
+            changed.setWidth(int(*size));
+        else
+            changed.setHeight(int(*size));
+        return apply(number, changed);
     }
     return noSuchProperty(key);
 }

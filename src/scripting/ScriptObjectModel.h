@@ -22,8 +22,14 @@ struct ScriptApplication
     bool operator==(const ScriptApplication&) const = default;
 };
 
-using ScriptObject
-    = std::variant<ScriptApplication, ScriptableMiniDock, ScriptableDockItem, ScriptableSettingsBackup>;
+// The settings window: one, whose every value is read live.
+struct ScriptSettingsWindow
+{
+    bool operator==(const ScriptSettingsWindow&) const = default;
+};
+
+using ScriptObject = std::variant<ScriptApplication, ScriptableMiniDock, ScriptableDockItem,
+    ScriptableSettingsBackup, ScriptSettingsWindow>;
 
 // The objects scripts reach by reference: the application's Mini-Docks and settings backups, a
 // Mini-Dock's items and folders, a folder's items, and their properties. Everything is looked up in the
@@ -54,8 +60,12 @@ public:
 
     // Booleans as scripts send them: a boolean, or a number (0 false, anything else true).
     static std::optional<bool> booleanOf(const ScriptValue& value);
+    // A 1-based position, or ItemTreeEdits::endPosition for the end; the message when it is none.
+    static Result<qint64, QString> parsePosition(const ScriptValue& value);
 
 private:
+    Result<ScriptValue, ScriptError> windowProperty(const QString& key) const;
+    Result<void, ScriptError> setWindowProperty(const QString& key, const ScriptValue& value);
     QList<ScriptObject> elements(
         const ScriptObject& container, const QString& key, CommandRecord* record) const;
 

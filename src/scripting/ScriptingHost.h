@@ -2,6 +2,7 @@
 
 #include "model/DockItem.h"
 
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -39,9 +40,16 @@ public:
     virtual bool hasSettingsWindow() const = 0;
     virtual void showSettingsWindow() = 0;
     virtual void setStatusColumnVisible(bool visible) = 0;
+    // The settings window's frame, the window built (and left hidden) when there is none yet; nothing
+    // without the window's controller.
+    virtual std::optional<QRect> settingsWindowFrame() = 0;
+    // Sets the frame without bringing the window forward; false without the window's controller.
+    virtual bool setSettingsWindowFrame(const QRect& frame) = 0;
     // The show-all and hide-all operations of the panels; each records and completes an entry of its own.
     virtual Outcome showMiniDocks() = 0;
     virtual Outcome hideMiniDocks() = 0;
+    // Shows the folder in the file manager; whether it opened is not checked.
+    virtual void revealFolder(const QString& path) = 0;
     // Opens or runs the item as a click on it in a panel does.
     virtual void openItem(const DockItem& item) = 0;
 

@@ -76,23 +76,47 @@ QString ScriptingService::terminology()
     command("open dock item", {}, "dockItem");
     command("run dock item", {}, "dockItem");
     command("remove dock item", {}, "dockItem");
+    command("delete", {}, "any");
+    command("apply factory defaults", {"to"}, "");
+    command("apply my defaults", {"to"}, "");
+    command("add application", {"to", "before", "after", "named"}, "text");
+    command("add path", {"to", "before", "after", "named"}, "text");
+    command("add url", {"to", "before", "after", "named"}, "text");
+    command("add separator", {"to", "before", "after"}, "");
+    command("move dock item", {"before", "after"}, "dockItem");
+    command("make new mini dock", {"named"}, "");
+    command("make new dock item", {"kind", "to", "position", "named", "target"}, "");
+    command("duplicate dock item", {"to", "position", "kind", "named", "target"}, "dockItem");
+    command("import mini docks", {"from"}, "");
+    command("reveal exports folder", {}, "");
+    command("build hierarchy", {"outputFormat"}, "any");
+    command("duplicate mini dock", {}, "miniDock");
+    command("reposition", {"before", "after"}, "miniDock");
+    command("export mini dock", {"as"}, "miniDock");
 
     QJsonObject classes {
         {QStringLiteral("application"),
             QJsonObject {{QStringLiteral("properties"), list({"name"})},
-                {QStringLiteral("elements"), list({"miniDocks", "settingsBackups"})}}},
+                {QStringLiteral("elements"),
+                    list({"miniDocks", "settingsBackups", "settingsWindows", "dockItems"})}}},
+        {QStringLiteral("settingsWindow"),
+            QJsonObject {{QStringLiteral("properties"),
+                list({"id", "name", "position", "bounds", "width", "height"})}}},
         {QStringLiteral("miniDock"),
             QJsonObject {{QStringLiteral("properties"),
                              list({"id", "name", "enabled", "default", "edge", "labelMode", "iconSize",
                                  "triggerThickness", "triggerDelay", "autoHideDelay", "palette",
                                  "accessibilityMode", "speakLabelsOnHover"})},
-                {QStringLiteral("elements"), list({"dockItems", "folders"})}}},
+                {QStringLiteral("elements"), list({"dockItems", "folders", "allDockItems"})}}},
         {QStringLiteral("dockItem"),
             QJsonObject {
-                {QStringLiteral("properties"), list({"id", "name", "kind", "target", "scriptingPosition"})},
-                {QStringLiteral("elements"), list({"dockItems"})}}},
+                {QStringLiteral("properties"),
+                    list({"id", "name", "kind", "status", "target", "scriptSource", "hierarchicalPath",
+                        "miniDock", "scriptingPosition", "bbeditProjectFolder", "lumarelAutoFolder"})},
+                {QStringLiteral("elements"), list({"dockItems", "folders", "allDockItems"})}}},
         {QStringLiteral("settingsBackup"),
-            QJsonObject {{QStringLiteral("properties"), list({"id", "name", "reason", "protected"})}}},
+            QJsonObject {{QStringLiteral("properties"),
+                list({"id", "backupID", "name", "date", "path", "size", "reason", "protected", "age"})}}},
     };
     QJsonObject values {
         {QStringLiteral("value"), QStringLiteral("(s tag, v payload)")},

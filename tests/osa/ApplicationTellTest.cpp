@@ -70,6 +70,30 @@ public:
     QStringList commands;
 };
 
+// An application whose commands take labelled parameters.
+class FakeLabelledApp : public FakeFileManager
+{
+public:
+    QStringList names() const override { return {QStringLiteral("Labeller")}; }
+    QString bundleIdentifier() const override { return QStringLiteral("org.example.labels"); }
+    bool takesReferences() const override { return true; }
+    ApplicationTerms terms() override
+    {
+        return {{QStringLiteral("add note"), QStringLiteral("output format")}, {QStringLiteral("window")},
+            {QStringLiteral("to"), QStringLiteral("named"), QStringLiteral("output format")}};
+    }
+    std::optional<Value> command(const ObjectSpecifier&, const CommandCall& call) override
+    {
+        QString text = call.name;
+        if (call.directParameter)
+            text += QLatin1Char(' ') + sourceText(*call.directParameter);
+        for (const auto& [label, value] : call.labeledParameters)
+            text += QLatin1Char(' ') + label + QStringLiteral(": ") + sourceText(value);
+        commands.append(text);
+        return std::nullopt;
+    }
+};
+
 class ApplicationTell : public ::testing::Test
 {
 protected:
@@ -146,6 +170,33 @@ TEST_F(ApplicationTell, ApplicationsNamedAtRunTimeAreCheckedThen)
         QStringLiteral("error -1728: Can’t get application \"Nowhere\"."));
     EXPECT_EQ(run(QStringLiteral("set n to \"Finder\"\ntell application n to return selection")),
         QStringLiteral("{}"));
+}
+
+TEST(ApplicationTellLabels, LabelledParametersFollowTheDirectParameterOrStandAlone)
+{
+    ApplicationRegistry applications;
+    auto app = std::make_shared<FakeLabelledApp>();
+    applications.add(app);
+    const struct
+    {
+        const char* script;
+        const char* sent;
+    } rows[] = {
+        {"tell application \"Labeller\" to add note \"x\" to window 2 named \"y\"",
+            "add note \"x\" to: window 2 of application \"Labeller\" named: \"y\""},
+        {"tell application \"Labeller\" to add note named \"y\"", "add note named: \"y\""},
+        {"tell application \"Labeller\" to add note output format \"csv\"",
+            "add note output format: \"csv\""},
+        {"tell application \"Labeller\"\nset n to \"z\"\nadd note n & \"!\" named n\nend tell",
+            "add note \"z!\" named: \"z\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.script);
+        app->commands.clear();
+        const RunResult result = runScript(QString::fromUtf8(row.script), &applications);
+        EXPECT_FALSE(result.error.has_value()) << (result.error ? result.error->message.toStdString() : "");
+        EXPECT_EQ(app->commands, QStringList {QString::fromUtf8(row.sent)});
+    }
 }
 
 } // namespace

@@ -44,6 +44,20 @@ public:
     void setStatusColumnVisible(bool visible) override { statusColumn = visible; }
     Outcome showMiniDocks() override { return panels(QStringLiteral("show mini docks"), true); }
     Outcome hideMiniDocks() override { return panels(QStringLiteral("hide mini docks"), false); }
+    void revealFolder(const QString& path) override { revealed.append(path); }
+    std::optional<QRect> settingsWindowFrame() override
+    {
+        if (!settingsWindow)
+            return std::nullopt;
+        return windowFrame;
+    }
+    bool setSettingsWindowFrame(const QRect& frame) override
+    {
+        if (!settingsWindow)
+            return false;
+        windowFrame = frame;
+        return true;
+    }
     void openItem(const DockItem& item) override { opened.append(item); }
     Version version() const override { return appVersion; }
     QString helperVersionDescription() const override { return QStringLiteral("1.0 (7)"); }
@@ -61,6 +75,8 @@ public:
     std::optional<bool> statusColumn;
     std::optional<bool> panelsShown;
     QList<DockItem> opened;
+    QStringList revealed;
+    QRect windowFrame {100, 200, 1041, 657};
     Version appVersion {QStringLiteral("2.4"), QStringLiteral("311")};
 
 private:

@@ -124,6 +124,21 @@ TEST_F(TellApplicationTest, ScriptsReachTheProgramsObjectsAndCommands)
         {"tell application \"Lumarel\"\ntry\nname of mini dock 9\non error number n\nreturn n\nend try\nend "
          "tell",
             "-1728", 0, ""},
+        // Labelled parameters, with references as they are written.
+        {"tell application \"Lumarel\" to add url \"https://example.org/a\" to mini dock \"Desk\" named "
+         "\"Example\"",
+            "dock item id \"%ANY%\" of mini dock id \"%HOME%\" of application \"Lumarel\"", 0, ""},
+        {"tell application \"Lumarel\" to name of dock item 1 of mini dock \"Desk\"", "Example", 0, ""},
+        {"tell application \"Lumarel\" to build hierarchy mini dock \"Desk\" output format \"markdown\"",
+            "Lumarel\n\n# **Mini Dock “Desk”**\n- Example", 0, ""},
+        {"tell application \"Lumarel\" to make new dock item kind \"url\" to mini dock \"Desk\" position 1 "
+         "target \"https://example.org/b\"",
+            "dock item id \"%ANY%\" of mini dock id \"%HOME%\" of application \"Lumarel\"", 0, ""},
+        {"tell application \"Lumarel\" to apply my defaults to dock item 1 of mini dock \"Desk\"", "", 1432,
+            "Apply my defaults failed because the 'to' parameter was not a mini dock reference."},
+        // A command that ends in a class name takes the name as that element of its target.
+        {"tell application \"Lumarel\" to tell mini dock \"Work\" to remove dock item \"Tools\"",
+            "Dock item removed.", 0, ""},
     };
     for (const TellCase& c : cases) {
         const QString script = withIDs(QString::fromUtf8(c.script));
@@ -131,7 +146,18 @@ TEST_F(TellApplicationTest, ScriptsReachTheProgramsObjectsAndCommands)
         const ToolRun result = run(script);
         if (c.errorNumber == 0) {
             EXPECT_EQ(result.exitCode, 0) << result.errorMessage.toStdString();
-            EXPECT_EQ(result.output, withIDs(QString::fromUtf8(c.output)));
+            const QString expected = withIDs(QString::fromUtf8(c.output));
+            if (expected.contains(QStringLiteral("%ANY%"))) {
+                // An object made by the script: its id is new.
+                QStringList parts = expected.split(QStringLiteral("%ANY%"));
+                for (QString& part : parts)
+                    part = QRegularExpression::escape(part);
+                const QRegularExpression pattern(
+                    QRegularExpression::anchoredPattern(parts.join(QStringLiteral("[0-9A-F-]{36}"))));
+                EXPECT_TRUE(pattern.match(result.output).hasMatch()) << result.output.toStdString();
+            } else {
+                EXPECT_EQ(result.output, expected);
+            }
         } else {
             EXPECT_NE(result.exitCode, 0);
             EXPECT_EQ(result.errorNumber, c.errorNumber) << result.errorMessage.toStdString();
@@ -141,6 +167,7 @@ TEST_F(TellApplicationTest, ScriptsReachTheProgramsObjectsAndCommands)
         }
     }
     EXPECT_EQ(store->settings().docks.at(1).name, QStringLiteral("Desk"));
+    EXPECT_TRUE(store->settings().docks.at(0).items.isEmpty());
 }
 
 TEST_F(TellApplicationTest, AProgramThatIsNotRunningIsReported)

@@ -268,7 +268,7 @@ private:
     Value call(const Node& n);
     Value callHandler(const Handler& h, std::vector<Value> args, const Node& site);
     Value sendCommand(const QString& name, std::optional<Value> direct, const Node& n,
-        std::vector<std::pair<QString, Value>> labeled = {});
+        std::vector<std::pair<QString, Value>> labeledParameters = {});
 
     // statements
     Flow execRepeat(const Node& n);
@@ -860,12 +860,14 @@ Value Interpreter::eval(const Node& n)
         return call(n);
     case Op::Command: {
         std::optional<Value> direct;
-        if (!n.kids.empty())
+        const std::size_t labelled = n.labels.size();
+        if (n.kids.size() > labelled)
             direct = commandDirectParameter(*n.kids[0]);
-        std::vector<std::pair<QString, Value>> labeled;
-        for (std::size_t i = 1; i < n.kids.size() && i < n.labels.size(); ++i)
-            labeled.emplace_back(n.labels[i], evalValue(*n.kids[i]));
-        return sendCommand(n.name, direct, n, std::move(labeled));
+        std::vector<std::pair<QString, Value>> parameters;
+        for (std::size_t i = 0; i < labelled; ++i)
+            parameters.emplace_back(
+                n.labels[i], commandDirectParameter(*n.kids[n.kids.size() - labelled + i]));
+        return sendCommand(n.name, direct, n, std::move(parameters));
     }
     case Op::Unary: {
         const Value v = evalValue(*n.kids[0]);
@@ -1916,7 +1918,7 @@ Value Interpreter::commandDirectParameter(const Node& n)
 }
 
 Value Interpreter::sendCommand(const QString& name, std::optional<Value> direct, const Node& n,
-    std::vector<std::pair<QString, Value>> labeled)
+    std::vector<std::pair<QString, Value>> labeledParameters)
 {
     const Value target = tellTarget();
     if (target.kind() != ValueClass::Reference)
@@ -1925,7 +1927,7 @@ Value Interpreter::sendCommand(const QString& name, std::optional<Value> direct,
     CommandCall call;
     call.name = name;
     call.directParameter = std::move(direct);
-    call.labeledParameters = std::move(labeled);
+    call.labeledParameters = std::move(labeledParameters);
     call.timeoutSeconds = m_timeout;
     const std::optional<Value> result
         = pointedAt(n.range, [&] { return adapter->command(*target.specifier(), call); });

@@ -115,10 +115,12 @@ const QSet<QString>& classNames()
 class Parser
 {
 public:
-    Parser(std::vector<Token> tokens, const ParseLimits& limits, QSet<QString> elementClasses)
+    Parser(std::vector<Token> tokens, const ParseLimits& limits, QSet<QString> elementClasses,
+        QSet<QString> commandLabels)
         : m_t(std::move(tokens))
         , m_limits(limits)
         , m_elementClasses(std::move(elementClasses))
+        , m_commandLabels(std::move(commandLabels))
     { }
 
     Program run();
@@ -305,6 +307,7 @@ private:
     int m_depth = 0;
     int m_tellApplication = 0;
     QSet<QString> m_elementClasses; // of the applications the script tells
+    QSet<QString> m_commandLabels; // their commands' parameter labels
     Program m_program;
     bool m_sawExplicitRun = false;
 };
@@ -662,13 +665,23 @@ NodePtr Parser::parseStatement()
         return s;
     }
     // Inside an application's tell block, `word expression` is a command with a direct parameter.
+    // Labelled parameters follow: `add url "…" to mini dock 1`, `make new mini dock named "x"`.
+    const auto isLabel = [this](std::size_t k) {
+        return k < m_t.size() - m_p && m_t[m_p + k].kind == TokenKind::Word
+            && m_commandLabels.contains(m_t[m_p + k].text) && startsExpression(k + 1);
+    };
     if (m_tellApplication > 0 && cur().kind == TokenKind::Word && !reservedWords().contains(cur().text)
-        && !classNames().contains(cur().text) && !m_elementClasses.contains(cur().text) && startsExpression(1)
-        && !additionHere()) {
+        && !classNames().contains(cur().text) && !m_elementClasses.contains(cur().text)
+        && !m_commandLabels.contains(cur().text) && (startsExpression(1) || isLabel(1)) && !additionHere()) {
         auto n = std::make_unique<Node>();
         n->op = Op::Command;
         n->name = take().text;
-        n->kids.push_back(parseExpression());
+        if (!isLabel(0))
+            n->kids.push_back(parseExpression());
+        while (isLabel(0)) {
+            n->labels.push_back(take().text);
+            n->kids.push_back(parseExpression());
+        }
         finish(*n, start);
         auto s = std::make_unique<Node>();
         s->op = Op::ExprStatement;
@@ -694,7 +707,7 @@ NodePtr Parser::parseStandardCommand()
     // `run shortcut "x" with input y`: the one labelled parameter these commands take.
     if (n->name == QLatin1String("run") && n->kids.size() == 1 && isWords({"with", "input"})) {
         m_p += 2;
-        n->labels = {QString(), QStringLiteral("with input")};
+        n->labels = {QStringLiteral("with input")};
         n->kids.push_back(parseExpression());
     }
     finish(*n, start);
@@ -1987,7 +2000,8 @@ NodePtr Parser::parseWord(bool allowOf)
 
 // Joins the words of the named applications' terms into single words, longest term first; gives
 // their element classes.
-QSet<QString> joinApplicationTerms(std::vector<Token>& tokens, const ParseLimits& limits)
+QSet<QString> joinApplicationTerms(
+    std::vector<Token>& tokens, const ParseLimits& limits, QSet<QString>& labels)
 {
     QSet<QString> elementClasses;
     if (!limits.applicationTerms)
@@ -2014,6 +2028,8 @@ QSet<QString> joinApplicationTerms(std::vector<Token>& tokens, const ParseLimits
         }
         for (const QString& cls : named.elementClasses)
             elementClasses.insert(cls.toLower());
+        for (const QString& label : named.commandLabels)
+            labels.insert(label.toLower());
     }
     if (terms.empty())
         return elementClasses;
@@ -2059,8 +2075,9 @@ QSet<QString> joinApplicationTerms(std::vector<Token>& tokens, const ParseLimits
 Program parseProgram(const QString& source, const ParseLimits& limits)
 {
     std::vector<Token> tokens = tokenize(source);
-    QSet<QString> elementClasses = joinApplicationTerms(tokens, limits);
-    Parser parser(std::move(tokens), limits, std::move(elementClasses));
+    QSet<QString> labels;
+    QSet<QString> elementClasses = joinApplicationTerms(tokens, limits, labels);
+    Parser parser(std::move(tokens), limits, std::move(elementClasses), std::move(labels));
     return parser.run();
 }
 

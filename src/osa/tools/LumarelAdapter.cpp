@@ -73,6 +73,7 @@ struct Terms
     QHash<QString, QString> elementWords; // "miniDocks" → "mini dock"
     QHash<QString, QString> properties; // "label mode" → "labelMode"
     QStringList multiWord;
+    QStringList labels; // "to", "output format"
 
     static Terms read(const QString& json)
     {
@@ -83,6 +84,13 @@ struct Terms
         for (auto it = commands.begin(); it != commands.end(); ++it) {
             terms.commands.insert(it.key().toLower(), it.key());
             all.append(it.key().toLower());
+            for (const QJsonValue argument :
+                it.value().toObject().value(QStringLiteral("arguments")).toArray()) {
+                const QString label = wordsOf(argument.toString());
+                if (!terms.labels.contains(label))
+                    terms.labels.append(label);
+                all.append(label);
+            }
         }
         const QJsonObject classes = root.value(QStringLiteral("classes")).toObject();
         for (auto it = classes.begin(); it != classes.end(); ++it) {
@@ -130,7 +138,7 @@ public:
     {
         try {
             const Terms& t = terminology();
-            return {t.multiWord, t.elements.keys()};
+            return {t.multiWord, t.elements.keys(), t.labels};
         } catch (const ScriptException&) {
             // Not running now: the run reports it when the script reaches the program.
             return {};
@@ -199,7 +207,23 @@ public:
         QVariantMap arguments;
         for (const auto& [label, value] : call.labeledParameters)
             arguments.insert(camelOf(label.toLower()), QVariant::fromValue(wire(value)));
-        const QDBusVariant direct = call.directParameter ? wire(*call.directParameter) : missing();
+        QDBusVariant direct = call.directParameter ? wire(*call.directParameter) : missing();
+        // `open dock item "X"`, `export mini dock 2`: the name or index picks that element of the target.
+        if (call.directParameter
+            && (call.directParameter->kind() == ValueClass::Text
+                || call.directParameter->kind() == ValueClass::Integer)) {
+            for (auto word = t.elementWords.constBegin(); word != t.elementWords.constEnd(); ++word) {
+                if (!name.endsWith(QLatin1Char(' ') + word.value()))
+                    continue;
+                ObjectSpecifier element = target;
+                element.parts.push_back({call.directParameter->kind() == ValueClass::Text
+                        ? ObjectSpecifier::PartKind::ElementByName
+                        : ObjectSpecifier::PartKind::ElementByIndex,
+                    word.value(), *call.directParameter});
+                direct = reference(element);
+                break;
+            }
+        }
         const QDBusVariant receivers = target.parts.empty() ? missing() : reference(target);
         const QVariant result = this->call(QStringLiteral("Command"),
             {*known, QVariant::fromValue(direct), arguments, QVariant::fromValue(receivers)});

@@ -1,0 +1,798 @@
+#include "applescript/AppleScriptDebugService.h"
+#include "model/DockItemTree.h"
+#include "model/Enums.h"
+#include "scripting/AutomationBackEnd.h"
+#include "scripting/CommandRecord.h"
+#include "scripting/DockHierarchy.h"
+#include "scripting/ItemTreeEdits.h"
+#include "scripting/ScriptCommands.h"
+#include "store/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QUrl>
+
+namespace lumarel {
+
+namespace {
+
+const QString miniDocksKey = QStringLiteral("miniDocks");
+const QString dockItemsKey = QStringLiteral("dockItems");
+
+CommandReply sentence(const QString& text)
+{
+    return ScriptValue::fromText(text);
+}
+
+CommandReply failure(int number, const QString& message)
+{
+    return fail(ScriptError {number, message});
+}
+
+QString unavailable(const QString& operation)
+{
+    return operation + QStringLiteral(" failed because AppDelegate is unavailable.");
+}
+
+std::optional<QString> textArgument(const CommandRequest& request, const QString& key)
+{
+    const ScriptValue* value = request.argument(key);
+    if (!value || (!value->isText() && value->type != ScriptValue::Type::enumeration))
+        return std::nullopt;
+    return value->text;
+}
+
+QString typeName(ScriptValue::Type type)
+{
+    switch (type) {
+    case ScriptValue::Type::missing:
+        return QStringLiteral("Missing");
+    case ScriptValue::Type::text:
+        return QStringLiteral("Text");
+    case ScriptValue::Type::integer:
+        return QStringLiteral("Integer");
+    case ScriptValue::Type::real:
+        return QStringLiteral("Real");
+    case ScriptValue::Type::boolean:
+        return QStringLiteral("Boolean");
+    case ScriptValue::Type::list:
+        return QStringLiteral("List");
+    case ScriptValue::Type::record:
+        return QStringLiteral("Record");
+    case ScriptValue::Type::file:
+        return QStringLiteral("File");
+    case ScriptValue::Type::date:
+        return QStringLiteral("Date");
+    case ScriptValue::Type::enumeration:
+        return QStringLiteral("Enumeration");
+    case ScriptValue::Type::reference:
+        return QStringLiteral("Reference");
+    }
+    return QString();
+}
+
+// A reference as written, for the messages that say what a command could not resolve.
+QString describeValue(const ScriptValue& value)
+{
+    switch (value.type) {
+    case ScriptValue::Type::missing:
+        return QStringLiteral("nil");
+    case ScriptValue::Type::list: {
+        QStringList types;
+        for (const ScriptValue& entry : value.list)
+            types.append(typeName(entry.type));
+        return QStringLiteral("List [count=%1; elements=%2]")
+            .arg(value.list.size())
+            .arg(types.join(QStringLiteral(", ")));
+    }
+    case ScriptValue::Type::reference: {
+        const ObjectReference& reference = *value.reference;
+        switch (reference.form) {
+        case ObjectReference::Form::application:
+            return QStringLiteral("Application [value=Lumarel]");
+        case ObjectReference::Form::index:
+            return QStringLiteral("IndexSpecifier [key=%1; index=%2]")
+                .arg(reference.key)
+                .arg(reference.data.integer);
+        case ObjectReference::Form::name:
+            return QStringLiteral("NameSpecifier [key=%1; name=%2]").arg(reference.key, reference.data.text);
+        case ObjectReference::Form::id:
+            return QStringLiteral("UniqueIDSpecifier [key=%1; uniqueID=%2]")
+                .arg(reference.key, reference.data.text);
+        default:
+            return QStringLiteral("Specifier [key=%1]").arg(reference.key);
+        }
+    }
+    default:
+        return QStringLiteral("%1 [value=%2]").arg(typeName(value.type), value.text);
+    }
+}
+
+QString deleteDiagnostic(const QString& sentence, const ScriptValue& receivers, const ScriptValue& direct)
+{
+    return sentence + QStringLiteral("\nevaluatedReceivers => ") + describeValue(receivers)
+        + QStringLiteral("\ndirectParameter => ") + describeValue(direct)
+        + QStringLiteral("\nevaluatedArguments[\"----\"] => ") + describeValue(direct);
+}
+
+bool isElementOf(const ScriptValue& value, const QString& key)
+{
+    return value.isReference()
+        && (value.reference->form == ObjectReference::Form::index
+            || value.reference->form == ObjectReference::Form::name
+            || value.reference->form == ObjectReference::Form::id)
+        && value.reference->key == key;
+}
+
+} // namespace
+
+std::optional<ScriptableMiniDock> ScriptCommands::singleMiniDock(const ScriptValue& value) const
+{
+    if (!value.isReference())
+        return std::nullopt;
+    const QList<ScriptObject> found = m_objects.evaluate(*value.reference);
+    if (found.size() != 1)
+        return std::nullopt;
+    if (const auto* dock = std::get_if<ScriptableMiniDock>(&found.first()))
+        return *dock;
+    return std::nullopt;
+}
+
+Result<std::optional<QUuid>, BackEndError> ScriptCommands::insertionReference(
+    const CommandRequest& request, const QString& key, const ScriptableMiniDock& dock) const
+{
+    const ScriptValue* value = request.argument(key);
+    if (!value || value->isMissing())
+        return std::optional<QUuid>();
+    if (value->isReference()) {
+        const ObjectReference& reference = *value->reference;
+        const bool bare = !reference.container || reference.container->isApplication();
+        if (bare && reference.form == ObjectReference::Form::index) {
+            const QList<ScriptableDockItem> items = m_backEnd.topLevelItems(dock.dockID);
+            const qint64 index = reference.data.integer - 1;
+            if (index < 0 || index >= items.size())
+                return BackEndError::make(1601,
+                    QStringLiteral("Add failed because the referenced dock item index is out of range."));
+            return std::optional<QUuid>(items[qsizetype(index)].itemID);
+        }
+        if (bare && reference.form == ObjectReference::Form::name) {
+            if (std::optional<ScriptableDockItem> item
+                = m_backEnd.topLevelItemNamed(dock.dockID, reference.data.text))
+                return std::optional<QUuid>(item->itemID);
+            return BackEndError::make(1602,
+                QStringLiteral("Add failed because the referenced dock item name could not be resolved."));
+        }
+        if (bare && reference.form == ObjectReference::Form::id && reference.data.isText())
+            if (std::optional<ScriptableDockItem> item
+                = m_backEnd.topLevelItemWithID(dock.dockID, reference.data.text))
+                return std::optional<QUuid>(item->itemID);
+        if (std::optional<ScriptableDockItem> item = resolveDockItemReference(*value))
+            return std::optional<QUuid>(item->itemID);
+    }
+    return BackEndError::make(
+        1603, QStringLiteral("Add failed because the dock item reference could not be resolved."));
+}
+
+void ScriptCommands::registerContentCommands()
+{
+    // ---- delete: Mini-Docks, else settings backups, else dock items of one Mini-Dock
+    m_bodies.insert(QStringLiteral("delete"),
+        [](ScriptCommands& self, const CommandRequest& request, CommandRecord& record) -> CommandReply {
+            if (!self.m_backEnd.host().isLaunched())
+                return failure(1301, unavailable(QStringLiteral("Delete")));
+            const ScriptValue& direct = request.direct;
+            // What the direct parameter's objects are looked for in: its own container, else the target.
+            ScriptValue receivers = request.receivers;
+            const ScriptValue& first = direct.type == ScriptValue::Type::list && !direct.list.isEmpty()
+                ? direct.list.first()
+                : direct;
+            if (first.isReference() && first.reference->container)
+                receivers = ScriptValue::fromReference(*first.reference->container);
+
+            std::function<QList<ScriptableMiniDock>(const ScriptValue&)> miniDocksOf
+                = [&](const ScriptValue& value) -> QList<ScriptableMiniDock> {
+                if (value.type == ScriptValue::Type::list) {
+                    QList<ScriptableMiniDock> all;
+                    for (const ScriptValue& entry : value.list)
+                        all.append(miniDocksOf(entry));
+                    return all;
+                }
+                if (!value.isReference() || value.reference->form == ObjectReference::Form::property)
+                    return {};
+                if (isElementOf(value, miniDocksKey) && value.reference->isInApplication()) {
+                    // A name or id names at most one; an index counts from the front only.
+                    QList<ScriptableMiniDock> found = self.resolveMiniDocks(value);
+                    return found.mid(0, 1);
+                }
+                if (value.reference->form == ObjectReference::Form::every
+                    || value.reference->form == ObjectReference::Form::range)
+                    return {};
+                if (std::optional<ScriptableMiniDock> dock = self.singleMiniDock(value))
+                    return {*dock};
+                return {};
+            };
+            QList<ScriptableMiniDock> docks;
+            // The same Mini-Dock named twice is deleted once.
+            for (const ScriptableMiniDock& dock : miniDocksOf(direct))
+                if (!docks.contains(dock))
+                    docks.append(dock);
+            if (!docks.isEmpty()) {
+                for (qsizetype i = docks.size() - 1; i >= 0; --i) {
+                    record.reopen();
+                    if (auto deleted = self.m_backEnd.deleteMiniDock(docks[i].dockID, record); !deleted)
+                        return failure(1306, deleted.error().message);
+                }
+                return ScriptValue::missingValue();
+            }
+
+            QList<ScriptableSettingsBackup> backups;
+            for (const ScriptableSettingsBackup& backup : self.resolveSettingsBackups(direct, &record))
+                if (!backups.contains(backup))
+                    backups.append(backup);
+            if (backups.isEmpty() && !direct.isReference())
+                backups = self.resolveSettingsBackups(request.receivers, &record);
+            if (!backups.isEmpty()) {
+                for (qsizetype i = backups.size() - 1; i >= 0; --i) {
+                    record.reopen();
+                    if (auto deleted = self.m_backEnd.deleteSettingsBackup(backups[i].backupID, record);
+                        !deleted)
+                        return failure(2932, deleted.error().message);
+                }
+                return ScriptValue::missingValue();
+            }
+
+            std::optional<ScriptableMiniDock> container = self.singleMiniDock(receivers);
+            if (!container)
+                return failure(1304,
+                    deleteDiagnostic(
+                        QStringLiteral("Delete failed because the target mini dock could not be resolved."),
+                        receivers, direct));
+            std::function<QList<ScriptableDockItem>(const ScriptValue&)> itemsOf
+                = [&](const ScriptValue& value) -> QList<ScriptableDockItem> {
+                if (value.type == ScriptValue::Type::list) {
+                    QList<ScriptableDockItem> all;
+                    for (const ScriptValue& entry : value.list)
+                        all.append(itemsOf(entry));
+                    return all;
+                }
+                if (!isElementOf(value, dockItemsKey))
+                    return {};
+                const ObjectReference& reference = *value.reference;
+                if (reference.form == ObjectReference::Form::index) {
+                    const QList<ScriptableDockItem> items = self.m_backEnd.topLevelItems(container->dockID);
+                    const qint64 index = reference.data.integer - 1;
+                    if (index >= 0 && index < items.size())
+                        return {items[qsizetype(index)]};
+                    return {};
+                }
+                std::optional<ScriptableDockItem> item = reference.form == ObjectReference::Form::name
+                    ? self.m_backEnd.topLevelItemNamed(container->dockID, reference.data.text)
+                    : (reference.data.isText()
+                            ? self.m_backEnd.topLevelItemWithID(container->dockID, reference.data.text)
+                            : std::nullopt);
+                return item ? QList<ScriptableDockItem> {*item} : QList<ScriptableDockItem> {};
+            };
+            QList<ScriptableDockItem> items;
+            for (const ScriptableDockItem& item : itemsOf(direct))
+                if (!items.contains(item))
+                    items.append(item);
+            if (items.isEmpty())
+                return failure(1305,
+                    deleteDiagnostic(
+                        QStringLiteral(
+                            "Delete failed because the target could not be resolved to a dock item."),
+                        receivers, direct));
+            for (qsizetype i = items.size() - 1; i >= 0; --i) {
+                record.reopen();
+                if (auto removed = self.m_backEnd.removeDockItem(items[i].itemID, items[i].dockID, record);
+                    !removed)
+                    return failure(1302, removed.error().message);
+            }
+            return ScriptValue::missingValue();
+        });
+
+    // ---- apply factory defaults / apply my defaults
+    auto defaults = [](bool factory) {
+        return [factory](ScriptCommands& self, const CommandRequest& request,
+                   CommandRecord& record) -> CommandReply {
+            const int base = factory ? 1421 : 1431;
+            const QString operation
+                = factory ? QStringLiteral("Apply factory defaults") : QStringLiteral("Apply my defaults");
+            if (!self.m_backEnd.host().isLaunched())
+                return failure(base, unavailable(operation));
+            const ScriptValue* to = request.argument(QStringLiteral("to"));
+            const std::optional<ScriptableMiniDock> dock = to ? self.singleMiniDock(*to) : std::nullopt;
+            if (!dock)
+                return failure(base + 1,
+                    operation
+                        + QStringLiteral(
+                            " failed because the 'to' parameter was not a mini dock reference."));
+            auto applied = factory ? self.m_backEnd.applyFactoryDefaults(dock->dockID, record)
+                                   : self.m_backEnd.applyMyDefaults(dock->dockID, record);
+            if (!applied)
+                return failure(base + 2, applied.error().message);
+            // The command's own sentence replaces the operation's.
+            record.reopen();
+            return sentence(factory ? QStringLiteral("Factory defaults applied.")
+                                    : QStringLiteral("My defaults applied."));
+        };
+    };
+    m_bodies.insert(QStringLiteral("apply factory defaults"), defaults(true));
+    m_bodies.insert(QStringLiteral("apply my defaults"), defaults(false));
+
+    // ---- add application / path / url / separator
+    enum class Add
+    {
+        application,
+        path,
+        url,
+        separator,
+    };
+    auto add = [](Add kind) {
+        return [kind](ScriptCommands& self, const CommandRequest& request, CommandRecord&) -> CommandReply {
+            const int base = kind == Add::application ? 1501
+                : kind == Add::path                   ? 1511
+                : kind == Add::url                    ? 1521
+                                                      : 1531;
+            const QString operation = kind == Add::application ? QStringLiteral("Add application")
+                : kind == Add::path                            ? QStringLiteral("Add path")
+                : kind == Add::url                             ? QStringLiteral("Add url")
+                                                               : QStringLiteral("Add separator");
+            const int catchAll = kind == Add::application ? 1503
+                : kind == Add::path                       ? 1512
+                : kind == Add::url                        ? 1523
+                                                          : 1532;
+            const QString containerFailure = operation
+                + QStringLiteral(" failed because the target mini dock or folder could not be resolved.");
+            if (!self.m_backEnd.host().isLaunched())
+                return failure(base, kind == Add::application ? unavailable(operation) : containerFailure);
+            const ScriptValue* to = request.argument(QStringLiteral("to"));
+            const std::optional<ItemContainer> container = to ? self.resolveItemContainer(*to) : std::nullopt;
+            if (!container)
+                return failure(kind == Add::application ? 1502 : base, containerFailure);
+
+            // The value text that the path command quotes.
+            QString valueText = request.direct.isText() || request.direct.type == ScriptValue::Type::file
+                ? request.direct.text.trimmed()
+                : describeValue(request.direct);
+            if (valueText.size() > 50)
+                valueText = valueText.left(47) + QStringLiteral("...");
+            auto caught = [&](const QString& message) -> CommandReply {
+                if (kind != Add::path)
+                    return failure(catchAll, message);
+                const QString trimmed = message.trimmed();
+                if (trimmed.startsWith(QLatin1String("Add path failed")))
+                    return failure(catchAll,
+                        trimmed + QStringLiteral("\nPath: ") + AutomationBackEnd::quoted(valueText));
+                return failure(catchAll,
+                    QStringLiteral("Add path failed because the path ") + AutomationBackEnd::quoted(valueText)
+                        + QStringLiteral(" could not be resolved."));
+            };
+
+            std::optional<QString> url;
+            if (kind == Add::url) {
+                if (!request.direct.isText())
+                    return failure(1522,
+                        QStringLiteral("Add url failed because the direct parameter must be a URL string."));
+                const QUrl parsed(request.direct.text.trimmed(), QUrl::StrictMode);
+                if (!parsed.isValid() || parsed.scheme().isEmpty()
+                    || !QStringList {QStringLiteral("favorites"), QStringLiteral("file"),
+                        QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("shortcuts")}
+                            .contains(parsed.scheme().toLower()))
+                    return failure(1524,
+                        QStringLiteral(
+                            "Add url failed because the supplied URL is invalid or missing a supported "
+                            "scheme (favorites, file, http, https, shortcuts)."));
+                url = parsed.toString(QUrl::FullyEncoded);
+            }
+            auto before = self.insertionReference(request, QStringLiteral("before"), container->dock);
+            if (!before)
+                return caught(before.error().message);
+            auto after = self.insertionReference(request, QStringLiteral("after"), container->dock);
+            if (!after)
+                return caught(after.error().message);
+
+            std::optional<QString> path;
+            if (kind == Add::application || kind == Add::path) {
+                // Paths come as text or a file; a relative path would depend on where the program runs.
+                if (!request.direct.isText() && request.direct.type != ScriptValue::Type::file)
+                    return caught(
+                        QStringLiteral("Add path failed because the supplied value could not be resolved."));
+                QString text = request.direct.text.trimmed();
+                if (text.isEmpty())
+                    return caught(QStringLiteral("Add path failed because the supplied path is empty."));
+                if (text.toLower().startsWith(QLatin1String("file://"))) {
+                    const QUrl fileURL(text);
+                    if (!fileURL.isValid() || !fileURL.isLocalFile())
+                        return caught(QStringLiteral(
+                            "Add path failed because the supplied file URL could not be resolved."));
+                    text = fileURL.toLocalFile();
+                }
+                text = ItemTreeEdits::expandTilde(text);
+                if (!QDir::isAbsolutePath(text))
+                    return caught(
+                        QStringLiteral("Add path failed because the supplied value could not be resolved."));
+                path = QDir::cleanPath(text);
+            }
+            const std::optional<QString> named = textArgument(request, QStringLiteral("named"));
+            if (!self.m_backEnd.host().settingsStore())
+                return caught(operation + QStringLiteral(" failed because SettingsStore is unavailable."));
+
+            DockItem item;
+            switch (kind) {
+            case Add::application:
+                if (QFileInfo(*path).suffix() != QLatin1String("app")
+                    && !path->endsWith(QLatin1String(".desktop")) && !QFileInfo(*path).isExecutable())
+                    return caught(QStringLiteral(
+                        "Add application failed because the path does not point to an application bundle."));
+                item = DockItem::makeApplicationItem(
+                    QUrl::fromLocalFile(*path), ItemTreeEdits::nonEmptyTrimmed(named));
+                break;
+            case Add::path: {
+                const QFileInfo info(*path);
+                if (!info.exists())
+                    return failure(1513,
+                        QStringLiteral("Add path failed because the path ")
+                            + AutomationBackEnd::quoted(valueText) + QStringLiteral(" could not be found."));
+                item = info.isDir() ? DockItem::makeFolderItem(
+                           QUrl::fromLocalFile(*path), ItemTreeEdits::nonEmptyTrimmed(named))
+                                    : DockItem::makeFileItem(
+                                        QUrl::fromLocalFile(*path), ItemTreeEdits::nonEmptyTrimmed(named));
+                break;
+            }
+            case Add::url:
+                item = DockItem::makeURLItem(named.value_or(*url), *url);
+                break;
+            case Add::separator:
+                item = DockItem::makeSeparatorItem();
+                break;
+            }
+            AutomationBackEnd::BackEndResult<void> inserted;
+            QList<QUuid> ancestors;
+            if (container->folder) {
+                ancestors = container->folder->ancestorFolderIDs;
+                ancestors.append(container->folder->itemID);
+                inserted = self.m_backEnd.addDockItemToFolder(
+                    item, container->dock.dockID, container->folder->itemID, *before, *after);
+            } else {
+                auto index = self.m_backEnd.resolveAddInsertionIndex(container->dock.dockID, *before, *after);
+                if (!index)
+                    return caught(index.error().message);
+                inserted = self.m_backEnd.addDockItem(item, container->dock.dockID, *index);
+            }
+            if (!inserted)
+                return caught(inserted.error().message);
+            return self.m_objects.valueOf(
+                self.m_backEnd.makeScriptableDockItem(container->dock.dockID, item, ancestors));
+        };
+    };
+    m_bodies.insert(QStringLiteral("add application"), add(Add::application));
+    m_bodies.insert(QStringLiteral("add path"), add(Add::path));
+    m_bodies.insert(QStringLiteral("add url"), add(Add::url));
+    m_bodies.insert(QStringLiteral("add separator"), add(Add::separator));
+
+    // ---- move dock item
+    m_bodies.insert(QStringLiteral("move dock item"),
+        [](ScriptCommands& self, const CommandRequest& request, CommandRecord& record) -> CommandReply {
+            if (!self.m_backEnd.host().isLaunched())
+                return failure(1811, QStringLiteral("Move failed because AppDelegate is unavailable."));
+            if (request.arguments.isEmpty())
+                return failure(
+                    1813, QStringLiteral("Move failed because the command arguments could not be resolved."));
+            std::optional<ScriptableMiniDock> dock;
+            for (const QString& key : {QStringLiteral("before"), QStringLiteral("after")})
+                if (!dock)
+                    if (const ScriptValue* value = request.argument(key))
+                        if (std::optional<ScriptableDockItem> item = self.resolveDockItemReference(*value))
+                            if (self.m_backEnd.miniDockConfig(item->dockID))
+                                dock = ScriptableMiniDock {item->dockID};
+            if (!dock)
+                dock = self.singleMiniDock(request.receivers);
+            if (!dock && request.direct.isReference() && request.direct.reference->container)
+                dock = self.singleMiniDock(ScriptValue::fromReference(*request.direct.reference->container));
+            if (!dock)
+                return failure(
+                    1814, QStringLiteral("Move failed because the target mini dock could not be resolved."));
+            auto source = self.resolveMoveSourceItem(request.direct, *dock);
+            if (!source)
+                return failure(1815, source.error().message);
+            auto before = self.insertionReference(request, QStringLiteral("before"), *dock);
+            if (!before)
+                return failure(1815, before.error().message);
+            auto after = self.insertionReference(request, QStringLiteral("after"), *dock);
+            if (!after)
+                return failure(1815, after.error().message);
+            if (auto moved
+                = self.m_backEnd.moveDockItem(source->itemID, source->dockID, *before, *after, record);
+                !moved)
+                return failure(1815, moved.error().message);
+            record.reopen();
+            return sentence(QStringLiteral("Dock item moved."));
+        });
+
+    // ---- make new mini dock / make new dock item
+    m_bodies.insert(QStringLiteral("make new mini dock"),
+        [](ScriptCommands& self, const CommandRequest& request, CommandRecord& record) -> CommandReply {
+            if (!self.m_backEnd.host().isLaunched())
+                return failure(1911, unavailable(QStringLiteral("Make new mini dock")));
+            auto made
+                = self.m_backEnd.makeNewMiniDock(textArgument(request, QStringLiteral("named")), record);
+            if (!made)
+                return failure(1912, made.error().message);
+            return self.m_objects.valueOf(*made);
+        });
+
+    m_bodies.insert(QStringLiteral("make new dock item"),
+        [](ScriptCommands& self, const CommandRequest& request, CommandRecord& record) -> CommandReply {
+            const std::optional<QString> kindName = textArgument(request, QStringLiteral("kind"));
+            const ScriptValue* to = request.argument(QStringLiteral("to"));
+            const std::optional<ScriptableMiniDock> dock = to ? self.singleMiniDock(*to) : std::nullopt;
+            if (!self.m_backEnd.host().isLaunched() || !kindName || !dock)
+                return failure(
+                    1921, QStringLiteral("Make new dock item requires kind and a destination mini dock."));
+            std::optional<qint64> position;
+            if (const ScriptValue* value = request.argument(QStringLiteral("position"))) {
+                auto parsed = ScriptObjectModel::parsePosition(*value);
+                if (!parsed)
+                    return failure(1922, parsed.error());
+                position = *parsed;
+            }
+            auto kind = AutomationBackEnd::dockItemKind(*kindName);
+            if (!kind)
+                return failure(1922, kind.error().message);
+            auto item = AutomationBackEnd::makeDockItem(*kind, textArgument(request, QStringLiteral("named")),
+                textArgument(request, QStringLiteral("target")));
+            if (!item)
+                return failure(1922, item.error().message);
+            if (auto inserted = self.m_backEnd.insertDockItem(*item, dock->dockID, position); !inserted)
+                return failure(1922, inserted.error().message);
+            record.succeed(QStringLiteral("Created dock item ") + AutomationBackEnd::quoted(item->title)
+                + QStringLiteral("."));
+            return self.m_objects.valueOf(self.m_backEnd.makeScriptableDockItem(dock->dockID, *item, {}));
+        });
+
+    // ---- duplicate dock item: the copy goes to a Mini-Dock's top level
+    m_bodies.insert(QStringLiteral("duplicate dock item"),
+        [](ScriptCommands& self, const CommandRequest& request, CommandRecord& record) -> CommandReply {
+            std::optional<ScriptableDockItem> source = self.resolveDockItemReference(request.direct);
+            if (!source)
+                source = self.resolveDockItemReference(request.receivers);
+            if (!self.m_backEnd.host().isLaunched() || !source)
+                return failure(1931, QStringLiteral("Duplicate dock item requires a dock item reference."));
+            std::optional<ScriptableMiniDock> destination;
+            if (const ScriptValue* to = request.argument(QStringLiteral("to")))
+                destination = self.singleMiniDock(*to);
+            if (!destination && self.m_backEnd.miniDockConfig(source->dockID))
+                destination = ScriptableMiniDock {source->dockID};
+            if (!destination)
+                return failure(1932, QStringLiteral("The destination mini dock could not be resolved."));
+            std::optional<qint64> position;
+            if (const ScriptValue* value = request.argument(QStringLiteral("position"))) {
+                auto parsed = ScriptObjectModel::parsePosition(*value);
+                if (!parsed)
+                    return failure(1933, parsed.error());
+                position = *parsed;
+            }
+            const std::optional<QString> kindName = textArgument(request, QStringLiteral("kind"));
+            const std::optional<QString> named = textArgument(request, QStringLiteral("named"));
+            const std::optional<QString> target = textArgument(request, QStringLiteral("target"));
+            const std::optional<LumarelConfig> sourceDock = self.m_backEnd.miniDockConfig(source->dockID);
+            const DockItem* original
+                = sourceDock ? DockItemTree::find(source->itemID, sourceDock->items) : nullptr;
+            if (!original)
+                return failure(1933, QStringLiteral("The dock item to duplicate no longer exists."));
+            DockItemKind kind = original->kind;
+            if (kindName) {
+                auto requested = AutomationBackEnd::dockItemKind(*kindName);
+                if (!requested)
+                    return failure(1933, requested.error().message);
+                kind = *requested;
+            }
+            DockItem copy;
+            if (kind == original->kind) {
+                copy = DockItemTree::copyWithNewIDs(*original);
+                if (const std::optional<QString> title = ItemTreeEdits::nonEmptyTrimmed(named))
+                    copy.title = *title;
+                if (target)
+                    if (auto applied = AutomationBackEnd::applyDuplicateTarget(*target, copy); !applied)
+                        return failure(1933, applied.error().message);
+            } else {
+                auto made = AutomationBackEnd::makeDockItem(
+                    kind, named.value_or(original->title), target.value_or(original->target));
+                if (!made)
+                    return failure(1933, made.error().message);
+                copy = *made;
+            }
+            if (!position) {
+                if (destination->dockID == source->dockID)
+                    position
+                        = ItemTreeEdits::oneBasedItemPosition(source->itemID, sourceDock->items).value_or(0)
+                        + 1;
+                else
+                    position = ItemTreeEdits::endPosition;
+            }
+            if (auto inserted = self.m_backEnd.insertDockItem(copy, destination->dockID, position); !inserted)
+                return failure(1933, inserted.error().message);
+            record.succeed(QStringLiteral("Duplicated dock item ") + AutomationBackEnd::quoted(copy.title)
+                + QStringLiteral("."));
+            return self.m_objects.valueOf(
+                self.m_backEnd.makeScriptableDockItem(destination->dockID, copy, {}));
+        });
+
+    // ---- import mini docks / reveal exports folder
+    m_bodies.insert(QStringLiteral("import mini docks"),
+        [](ScriptCommands& self, const CommandRequest& request, CommandRecord&) -> CommandReply {
+            const std::optional<QString> from = textArgument(request, QStringLiteral("from"));
+            if (!self.m_backEnd.host().isLaunched() || !from)
+                return failure(
+                    2501, QStringLiteral("Import mini docks failed because the file name was missing."));
+            auto imported = self.m_backEnd.importMiniDocks(*from);
+            if (!imported)
+                return failure(2503, imported.error().message);
+            return sentence(QStringLiteral("Imported %1 mini dock(s).").arg(*imported));
+        });
+
+    m_bodies.insert(QStringLiteral("reveal exports folder"),
+        [](ScriptCommands& self, const CommandRequest&, CommandRecord&) -> CommandReply {
+            if (!self.m_backEnd.host().isLaunched())
+                return failure(2601, unavailable(QStringLiteral("Reveal exports folder")));
+            auto folder = self.m_backEnd.exportsFolder();
+            if (!folder)
+                return failure(2602, folder.error().message);
+            self.m_backEnd.host().revealFolder(*folder);
+            return sentence(QStringLiteral("Opened Lumarel Exports folder."));
+        });
+
+    // ---- build hierarchy: of the application, a Mini-Dock, a folder or an item
+    m_bodies.insert(QStringLiteral("build hierarchy"),
+        [](ScriptCommands& self, const CommandRequest& request, CommandRecord&) -> CommandReply {
+            const std::optional<DockHierarchy::OutputFormat> format
+                = DockHierarchy::parseOutputFormat(request.argument(QStringLiteral("outputFormat")));
+            if (!format)
+                return failure(2701,
+                    QStringLiteral("Build hierarchy requires CSV, TSV, directory tree, or Markdown as its "
+                                   "output format."));
+            const ScriptValue subject = request.direct.isMissing() ? request.receivers : request.direct;
+            const ScriptValue single = subject.type == ScriptValue::Type::list && subject.list.size() == 1
+                ? subject.list.first()
+                : subject;
+            if (single.isMissing() || (single.isReference() && single.reference->isApplication()))
+                return sentence(
+                    DockHierarchy::render(DockHierarchy::applicationNode(self.m_backEnd), *format));
+            if (single.isReference()) {
+                const QList<ScriptObject> found = self.m_objects.evaluate(*single.reference);
+                const ObjectReference& reference = *single.reference;
+                const bool namesObjects = reference.form != ObjectReference::Form::property;
+                if (namesObjects && !found.isEmpty()) {
+                    std::optional<DockHierarchy::Node> root;
+                    if (const auto* item = std::get_if<ScriptableDockItem>(&found.first()))
+                        root = DockHierarchy::itemBranch(self.m_backEnd, item->dockID, item->itemID);
+                    else if (const auto* dock = std::get_if<ScriptableMiniDock>(&found.first()))
+                        root = DockHierarchy::miniDockBranch(self.m_backEnd, dock->dockID);
+                    else if (std::holds_alternative<ScriptApplication>(found.first()))
+                        root = DockHierarchy::applicationNode(self.m_backEnd);
+                    if (root)
+                        return sentence(DockHierarchy::render(*root, *format));
+                }
+                // A Mini-Dock or item that is no longer there is an error of its family, not an empty text.
+                if (namesObjects
+                    && (reference.key == miniDocksKey || reference.key == dockItemsKey
+                        || reference.key == QLatin1String("folders")))
+                    return failure(reference.key == miniDocksKey ? 2703 : 2704,
+                        reference.key == miniDocksKey
+                            ? QStringLiteral("Build hierarchy failed because the mini dock no longer exists.")
+                            : QStringLiteral(
+                                "Build hierarchy failed because the dock item no longer exists."));
+            }
+            return failure(2702,
+                QStringLiteral("Build hierarchy requires the Lumarel application, a mini dock, a folder, or "
+                               "a dock item."));
+        });
+}
+
+// ---- Handlers of a Mini-Dock: the Mini-Dock is the direct parameter, else the receiver.
+
+void ScriptCommands::registerMiniDockHandlers()
+{
+    auto target = [](ScriptCommands& self, const CommandRequest& request) {
+        std::optional<ScriptableMiniDock> dock = self.singleMiniDock(request.direct);
+        if (!dock)
+            dock = self.singleMiniDock(request.receivers);
+        return dock;
+    };
+
+    m_bodies.insert(QStringLiteral("duplicate mini dock"),
+        [target](ScriptCommands& self, const CommandRequest& request, CommandRecord& record) -> CommandReply {
+            if (!self.m_backEnd.host().isLaunched())
+                return failure(2011, unavailable(QStringLiteral("Duplicate mini dock")));
+            const std::optional<ScriptableMiniDock> dock = target(self, request);
+            if (!dock)
+                return failure(2013,
+                    QStringLiteral(
+                        "Duplicate mini dock failed because the source mini dock no longer exists."));
+            auto copy = self.m_backEnd.duplicateMiniDock(dock->dockID, record);
+            if (!copy)
+                return failure(2013, copy.error().message);
+            return self.m_objects.valueOf(*copy);
+        });
+
+    m_bodies.insert(QStringLiteral("reposition"),
+        [target](ScriptCommands& self, const CommandRequest& request, CommandRecord& record) -> CommandReply {
+            auto reference
+                = [&self, &request](const QString& key) -> Result<std::optional<QUuid>, BackEndError> {
+                const ScriptValue* value = request.argument(key);
+                if (!value || value->isMissing())
+                    return std::optional<QUuid>();
+                if (value->isReference() && value->reference->isInApplication()
+                    && value->reference->key == miniDocksKey) {
+                    const ObjectReference& written = *value->reference;
+                    const QList<ScriptableMiniDock> docks = self.m_backEnd.scriptableMiniDocks();
+                    if (written.form == ObjectReference::Form::index) {
+                        const qint64 index = written.data.integer - 1;
+                        if (index < 0 || index >= docks.size())
+                            return BackEndError::make(2209,
+                                QStringLiteral("Reposition mini dock failed because the reference mini dock "
+                                               "index is out of range."));
+                        return std::optional<QUuid>(docks[qsizetype(index)].dockID);
+                    }
+                    if (written.form == ObjectReference::Form::name) {
+                        for (const ScriptableMiniDock& dock : docks)
+                            if (self.m_backEnd.miniDockConfig(dock.dockID)->name == written.data.text)
+                                return std::optional<QUuid>(dock.dockID);
+                        return BackEndError::make(2210,
+                            QStringLiteral("Reposition mini dock failed because the reference mini dock name "
+                                           "could not be resolved."));
+                    }
+                }
+                if (std::optional<ScriptableMiniDock> dock = self.singleMiniDock(*value))
+                    return std::optional<QUuid>(dock->dockID);
+                return BackEndError::make(2214,
+                    QStringLiteral("Reposition mini dock failed because the reference mini dock could not be "
+                                   "resolved."));
+            };
+            auto before = reference(QStringLiteral("before"));
+            if (!before)
+                return failure(2213, before.error().message);
+            auto after = reference(QStringLiteral("after"));
+            if (!after)
+                return failure(2213, after.error().message);
+            if (!self.m_backEnd.host().isLaunched())
+                return failure(
+                    2211, QStringLiteral("Reposition mini dock failed because AppDelegate is unavailable."));
+            const std::optional<ScriptableMiniDock> dock = target(self, request);
+            if (!dock)
+                return failure(2213,
+                    QStringLiteral("Move mini dock failed because the source mini dock no longer exists."));
+            auto moved = self.m_backEnd.moveMiniDock(dock->dockID, *before, *after, record);
+            if (!moved)
+                return failure(2213, moved.error().message);
+            record.reopen();
+            record.succeed(QStringLiteral("Repositioned mini dock ")
+                + AutomationBackEnd::quoted(self.m_backEnd.miniDockConfig(moved->dockID)->name)
+                + QStringLiteral("."));
+            return self.m_objects.valueOf(*moved);
+        });
+
+    m_bodies.insert(QStringLiteral("export mini dock"),
+        [target](ScriptCommands& self, const CommandRequest& request, CommandRecord&) -> CommandReply {
+            const std::optional<QString> name = textArgument(request, QStringLiteral("as"));
+            if (!name)
+                return failure(
+                    2402, QStringLiteral("Export mini dock failed because the file name was missing."));
+            if (!self.m_backEnd.host().isLaunched())
+                return failure(2401, unavailable(QStringLiteral("Export mini dock")));
+            const std::optional<ScriptableMiniDock> dock = target(self, request);
+            if (!dock)
+                return failure(
+                    2404, QStringLiteral("Export mini dock failed because the mini dock no longer exists."));
+            const std::optional<LumarelConfig> config = self.m_backEnd.miniDockConfig(dock->dockID);
+            auto written = self.m_backEnd.exportMiniDock(dock->dockID, *name);
+            if (!written)
+                return failure(2404, written.error().message);
+            return sentence(QStringLiteral("Exported mini dock ") + AutomationBackEnd::quoted(config->name)
+                + QStringLiteral(" to ") + QFileInfo(*written).fileName() + QStringLiteral("."));
+        });
+}
+
+} // namespace lumarel

@@ -1,0 +1,515 @@
+#include "model/DockItemTree.h"
+#include "scripting/ScriptingFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace lumarel {
+
+namespace {
+
+// Two Mini-Docks: Work (folder Tools holding Safari and Notes, then Report, Site and a separator) and Home.
+class ContentCommandsTest : public ScriptingFixture
+{
+protected:
+    void SetUp() override
+    {
+        ScriptingFixture::SetUp();
+        safari = makeItem(
+            DockItemKind::application, QStringLiteral("Safari"), QStringLiteral("/opt/Safari.app"));
+        notes = makeItem(DockItemKind::file, QStringLiteral("Notes"), QStringLiteral("/tmp/notes.txt"));
+        tools = makeFolder(QStringLiteral("Tools"), {safari, notes});
+        report = makeItem(DockItemKind::file, QStringLiteral("Report"), QStringLiteral("/tmp/report.pdf"));
+        site = makeItem(DockItemKind::url, QStringLiteral("Site"), QStringLiteral("https://example.org"));
+        separator = makeItem(DockItemKind::separator);
+        work = makeMiniDock(QStringLiteral("Work"), ScreenEdge::left, {tools, report, site, separator});
+        home = makeMiniDock(QStringLiteral("Home"), ScreenEdge::right);
+        useSettings(makeSettings({work, home}));
+    }
+
+    ScriptValue workRef() const { return miniDockWithID(work.id); }
+    ScriptValue ref(const DockItem& item) const { return itemWithID(item.id, workRef()); }
+    ScriptValue nested(const DockItem& item) const { return itemWithID(item.id, ref(tools)); }
+    static ScriptValue itemNamed(const QString& name, const ScriptValue& container)
+    {
+        return element(ObjectReference::Form::name, QStringLiteral("dockItems"), text(name), container);
+    }
+    static ScriptValue itemAt(qint64 index, const ScriptValue& container)
+    {
+        return element(ObjectReference::Form::index, QStringLiteral("dockItems"),
+            ScriptValue::fromInteger(index), container);
+    }
+    QStringList titles(int dock = 0) const
+    {
+        QStringList list;
+        for (const DockItem& item : store->settings().docks.at(dock).items)
+            list.append(item.title);
+        return list;
+    }
+    QStringList dockNames() const
+    {
+        QStringList names;
+        for (const LumarelConfig& dock : store->settings().docks)
+            names.append(dock.name);
+        return names;
+    }
+    static QPair<QString, ScriptValue> arg(const QString& key, const ScriptValue& value)
+    {
+        return {key, value};
+    }
+
+    DockItem safari, notes, tools, report, site, separator;
+    LumarelConfig work, home;
+};
+
+TEST_F(ContentCommandsTest, DeleteFindsOneKindOfTargetAndReportsWhatItCouldNotResolve)
+{
+    startBus();
+    // Every Mini-Dock at once, and the last one, name no single Mini-Dock and so nothing is deleted.
+    const QDBusMessage every = command(
+        QStringLiteral("delete"), element(ObjectReference::Form::every, QStringLiteral("miniDocks"), {}));
+    EXPECT_EQ(every.errorName(), ScriptingBus::errorName(1304));
+    EXPECT_EQ(command(QStringLiteral("delete"), miniDockAt(-1)).errorName(), ScriptingBus::errorName(1304));
+    const QDBusMessage unknown = command(QStringLiteral("delete"), miniDockNamed(QStringLiteral("Nowhere")));
+    EXPECT_EQ(unknown.errorName(), ScriptingBus::errorName(1304));
+    const QStringList lines = unknown.errorMessage().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4) << unknown.errorMessage().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Delete failed because the target mini dock could not be resolved."));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("evaluatedReceivers => ")));
+    EXPECT_EQ(lines[2], QStringLiteral("directParameter => NameSpecifier [key=miniDocks; name=Nowhere]"));
+    EXPECT_EQ(dockNames(), (QStringList {QStringLiteral("Work"), QStringLiteral("Home")}));
+
+    // Items: top level only, by name or index; a folder is no container.
+    const QDBusMessage nestedName
+        = command(QStringLiteral("delete"), itemNamed(QStringLiteral("Notes"), workRef()));
+    EXPECT_EQ(nestedName.errorName(), ScriptingBus::errorName(1305));
+    EXPECT_TRUE(nestedName.errorMessage().startsWith(
+        QStringLiteral("Delete failed because the target could not be resolved to a dock item.\n")));
+    EXPECT_EQ(
+        command(QStringLiteral("delete"), itemAt(5, workRef())).errorName(), ScriptingBus::errorName(1305));
+    EXPECT_EQ(
+        command(QStringLiteral("delete"), itemAt(1, ref(tools))).errorName(), ScriptingBus::errorName(1304));
+    EXPECT_EQ(
+        command(QStringLiteral("delete"),
+            ScriptValue::fromList({itemNamed(QStringLiteral("Report"), workRef()), itemAt(3, workRef())}))
+            .type(),
+        QDBusMessage::ReplyMessage);
+    EXPECT_EQ(titles(), (QStringList {QStringLiteral("Tools"), QString()}));
+    EXPECT_EQ(
+        entries().value(0).result, QStringLiteral("Removed dock item \"Report\" from mini dock \"Work\"."))
+        << "the record tells of the first target in the list";
+
+    // The same Mini-Dock named twice is deleted once and the command succeeds.
+    const QDBusMessage twice = command(QStringLiteral("delete"),
+        ScriptValue::fromList({miniDockAt(2), miniDockNamed(QStringLiteral("Home"))}));
+    EXPECT_EQ(twice.type(), QDBusMessage::ReplyMessage) << twice.errorMessage().toStdString();
+    EXPECT_EQ(dockNames(), QStringList {QStringLiteral("Work")});
+    EXPECT_EQ(entries().value(0).result, QStringLiteral("Deleted mini dock \"Home\"."));
+    EXPECT_EQ(entries().value(0).success, std::optional<bool>(true));
+}
+
+TEST_F(ContentCommandsTest, DefaultsTakeAMiniDockAndRecordTheirOwnSentence)
+{
+    startBus();
+    const QDBusMessage folder
+        = command(QStringLiteral("apply factory defaults"), {}, {arg(QStringLiteral("to"), ref(tools))});
+    EXPECT_EQ(folder.errorName(), ScriptingBus::errorName(1422));
+    EXPECT_EQ(folder.errorMessage(),
+        QStringLiteral(
+            "Apply factory defaults failed because the 'to' parameter was not a mini dock reference."));
+
+    const QDBusMessage mine
+        = command(QStringLiteral("apply my defaults"), {}, {arg(QStringLiteral("to"), workRef())});
+    EXPECT_EQ(mine.errorName(), ScriptingBus::errorName(1433));
+    EXPECT_EQ(mine.errorMessage(),
+        QStringLiteral("Apply my defaults failed because no user default mini dock is set."));
+
+    EXPECT_EQ(
+        textOf(command(QStringLiteral("apply factory defaults"), {}, {arg(QStringLiteral("to"), workRef())})),
+        QStringLiteral("Factory defaults applied."));
+    EXPECT_EQ(entries().value(0).result, QStringLiteral("Factory defaults applied."));
+    EXPECT_FALSE(titles().contains(QStringLiteral("Tools")));
+
+    store->setUserDefaultMiniDock(work.id);
+    EXPECT_EQ(textOf(command(QStringLiteral("apply my defaults"), {},
+                  {arg(QStringLiteral("to"), miniDockNamed(QStringLiteral("Home")))})),
+        QStringLiteral("My defaults applied."));
+    EXPECT_EQ(titles(1), titles(0));
+    EXPECT_NE(
+        store->settings().docks.at(1).items.value(0).id, store->settings().docks.at(0).items.value(0).id)
+        << "copies get ids of their own";
+}
+
+TEST_F(ContentCommandsTest, AddCommandsCheckTheirInputBeforeChangingAnything)
+{
+    startBus();
+    struct Row
+    {
+        QString command;
+        ScriptValue direct;
+        QList<QPair<QString, ScriptValue>> arguments;
+        int number;
+        QString message;
+    };
+    const QString longPath = QStringLiteral("/tmp/") + QString(60, QLatin1Char('x'));
+    const QList<Row> rows {
+        {QStringLiteral("add application"), text(QStringLiteral("/opt/A.app")), {}, 1502,
+            QStringLiteral(
+                "Add application failed because the target mini dock or folder could not be resolved.")},
+        {QStringLiteral("add path"), text(QStringLiteral("/tmp")), {}, 1511,
+            QStringLiteral("Add path failed because the target mini dock or folder could not be resolved.")},
+        {QStringLiteral("add url"), text(QStringLiteral("https://a.org")), {}, 1521,
+            QStringLiteral("Add url failed because the target mini dock or folder could not be resolved.")},
+        {QStringLiteral("add separator"), {}, {}, 1531,
+            QStringLiteral(
+                "Add separator failed because the target mini dock or folder could not be resolved.")},
+        {QStringLiteral("add url"), text(QStringLiteral("ftp://a.org")),
+            {arg(QStringLiteral("to"), workRef())}, 1524,
+            QStringLiteral("Add url failed because the supplied URL is invalid or missing a supported scheme "
+                           "(favorites, file, http, https, shortcuts).")},
+        {QStringLiteral("add url"), ScriptValue::fromInteger(3), {arg(QStringLiteral("to"), workRef())}, 1522,
+            QStringLiteral("Add url failed because the direct parameter must be a URL string.")},
+        {QStringLiteral("add path"), text(longPath), {arg(QStringLiteral("to"), workRef())}, 1513,
+            QStringLiteral("Add path failed because the path \"") + longPath.left(47)
+                + QStringLiteral("...\" could not be found.")},
+        {QStringLiteral("add application"), text(QStringLiteral("/opt/B.APP")),
+            {arg(QStringLiteral("to"), workRef()), arg(QStringLiteral("before"), itemAt(9, {}))}, 1503,
+            QStringLiteral("Add failed because the referenced dock item index is out of range.")},
+        {QStringLiteral("add path"), text(QStringLiteral("/tmp")),
+            {arg(QStringLiteral("to"), workRef()), arg(QStringLiteral("before"), itemAt(9, {}))}, 1512,
+            QStringLiteral("Add path failed because the path \"/tmp\" could not be resolved.")},
+        {QStringLiteral("add separator"), {},
+            {arg(QStringLiteral("to"), workRef()), arg(QStringLiteral("before"), ref(report)),
+                arg(QStringLiteral("after"), ref(site))},
+            1532,
+            QStringLiteral("Add failed because both 'before' and 'after' were supplied. Only one insertion "
+                           "position may be used.")},
+        {QStringLiteral("add path"), text(QStringLiteral("relative/path")),
+            {arg(QStringLiteral("to"), workRef())}, 1512,
+            QStringLiteral("Add path failed because the supplied value could not be resolved.\nPath: "
+                           "\"relative/path\"")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command.toStdString() + " " + row.message.toStdString());
+        const QDBusMessage reply = command(row.command, row.direct, row.arguments);
+        EXPECT_EQ(reply.errorName(), ScriptingBus::errorName(row.number));
+        EXPECT_EQ(reply.errorMessage(), row.message);
+        EXPECT_EQ(entries().value(0).success, std::optional<bool>(false));
+    }
+    EXPECT_EQ(titles(),
+        (QStringList {QStringLiteral("Tools"), QStringLiteral("Report"), QStringLiteral("Site"), QString()}));
+}
+
+TEST_F(ContentCommandsTest, AddedItemsLandWhereTheReferencesSay)
+{
+    startBus();
+    const ScriptValue added
+        = resultOf(command(QStringLiteral("add url"), text(QStringLiteral(" HTTPS://a.org/x ")),
+            {arg(QStringLiteral("to"), workRef()),
+                arg(QStringLiteral("before"), itemNamed(QStringLiteral("Site"), {})),
+                arg(QStringLiteral("named"), text(QString()))}));
+    ASSERT_TRUE(added.isReference());
+    EXPECT_EQ(titles(),
+        (QStringList {QStringLiteral("Tools"), QStringLiteral("Report"), QString(), QStringLiteral("Site"),
+            QString()}));
+    EXPECT_EQ(store->settings().docks.at(0).items.at(2).kind, DockItemKind::url);
+
+    // Into a folder: before a child; the object comes back inside that folder.
+    const QString folderPath = m_dir.filePath(QStringLiteral("Projects"));
+    ASSERT_TRUE(QDir().mkpath(folderPath));
+    const ScriptValue inFolder = resultOf(command(QStringLiteral("add path"), text(folderPath),
+        {arg(QStringLiteral("to"), ref(tools)), arg(QStringLiteral("before"), nested(notes))}));
+    ASSERT_TRUE(inFolder.isReference());
+    EXPECT_EQ(inFolder.reference->container ? *inFolder.reference->container : ObjectReference {},
+        *ref(tools).reference);
+    const DockItem* folder = DockItemTree::find(tools.id, store->settings().docks.at(0).items);
+    ASSERT_TRUE(folder && folder->childItems);
+    ASSERT_EQ(folder->childItems->size(), 3);
+    EXPECT_EQ(folder->childItems->at(1).title, QStringLiteral("Projects"));
+    EXPECT_EQ(folder->childItems->at(1).kind, DockItemKind::folder) << "a directory becomes a folder item";
+    EXPECT_EQ(textOf(get(propertyOf(QStringLiteral("kind"), inFolder))), QStringLiteral("Folder"));
+}
+
+TEST_F(ContentCommandsTest, MakeNewDockItemReadsKindsAsScriptsWriteThem)
+{
+    startBus();
+    for (const QString& kind :
+        {QStringLiteral("Shell Script"), QStringLiteral("shell script"), QStringLiteral(" shellscript ")}) {
+        const ScriptValue made = resultOf(command(QStringLiteral("make new dock item"), {},
+            {arg(QStringLiteral("kind"), text(kind)),
+                arg(QStringLiteral("to"), miniDockNamed(QStringLiteral("Home"))),
+                arg(QStringLiteral("target"), text(QStringLiteral("echo hi")))}));
+        EXPECT_EQ(textOf(get(propertyOf(QStringLiteral("kind"), made))), QStringLiteral("Shell Script"));
+    }
+    EXPECT_EQ(titles(1), QStringList(3, QStringLiteral("echo hi")));
+
+    struct Row
+    {
+        QList<QPair<QString, ScriptValue>> arguments;
+        int number;
+        QString message;
+    };
+    const QString requiresBoth
+        = QStringLiteral("Make new dock item requires kind and a destination mini dock.");
+    const QList<Row> rows {
+        {{arg(QStringLiteral("kind"), text(QStringLiteral("Lumarel Search"))),
+             arg(QStringLiteral("to"), workRef())},
+            1922, QStringLiteral("Unsupported dock item kind \"Lumarel Search\".")},
+        {{arg(QStringLiteral("kind"), ScriptValue::fromInteger(2)), arg(QStringLiteral("to"), workRef())},
+            1921, requiresBoth},
+        {{arg(QStringLiteral("kind"), text(QStringLiteral("file"))), arg(QStringLiteral("to"), ref(tools))},
+            1921, requiresBoth},
+        {{arg(QStringLiteral("kind"), text(QStringLiteral("url"))), arg(QStringLiteral("to"), workRef()),
+             arg(QStringLiteral("position"), ScriptValue::fromInteger(0))},
+            1922, QStringLiteral("Position must be 1 or greater.")},
+        {{arg(QStringLiteral("kind"), text(QStringLiteral("media"))), arg(QStringLiteral("to"), workRef())},
+            1922, QStringLiteral("Target is required for Media.")},
+        {{arg(QStringLiteral("kind"), text(QStringLiteral("clipping"))), arg(QStringLiteral("to"), workRef()),
+             arg(QStringLiteral("target"), text(QStringLiteral("  ")))},
+            1922, QStringLiteral("Text is required for Clipping.")},
+        {{arg(QStringLiteral("kind"), text(QStringLiteral("URL"))), arg(QStringLiteral("to"), workRef()),
+             arg(QStringLiteral("target"), text(QStringLiteral("no scheme")))},
+            1922, QStringLiteral("Target must be a valid URL.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message.toStdString());
+        const QDBusMessage reply = command(QStringLiteral("make new dock item"), {}, row.arguments);
+        EXPECT_EQ(reply.errorName(), ScriptingBus::errorName(row.number));
+        EXPECT_EQ(reply.errorMessage(), row.message);
+    }
+    EXPECT_EQ(titles().size(), 4);
+
+    resultOf(command(QStringLiteral("make new dock item"), {},
+        {arg(QStringLiteral("kind"), text(QStringLiteral("url"))), arg(QStringLiteral("to"), workRef()),
+            arg(QStringLiteral("target"), text(QStringLiteral("https://example.com/page"))),
+            arg(QStringLiteral("position"), text(QStringLiteral("top")))}));
+    EXPECT_EQ(titles().value(0), QStringLiteral("page"));
+}
+
+TEST_F(ContentCommandsTest, DuplicatesLandAfterTheirSourceOrAtTheEndElsewhere)
+{
+    startBus();
+    resultOf(command(QStringLiteral("duplicate dock item"), ref(site)));
+    EXPECT_EQ(titles(),
+        (QStringList {QStringLiteral("Tools"), QStringLiteral("Report"), QStringLiteral("Site"),
+            QStringLiteral("Site"), QString()}));
+    EXPECT_EQ(entries().value(0).result, QStringLiteral("Duplicated dock item \"Site\"."));
+    // Second in its folder: third in the Mini-Dock's top level.
+    resultOf(command(QStringLiteral("duplicate dock item"), nested(notes),
+        {arg(QStringLiteral("named"), text(QStringLiteral("  ")))}));
+    EXPECT_EQ(titles().value(2), QStringLiteral("Notes"));
+    resultOf(command(
+        QStringLiteral("duplicate dock item"), ref(tools), {arg(QStringLiteral("to"), miniDockAt(2))}));
+    ASSERT_EQ(store->settings().docks.at(1).items.size(), 1);
+    const DockItem& copy = store->settings().docks.at(1).items.at(0);
+    EXPECT_NE(copy.id, tools.id);
+    ASSERT_TRUE(copy.childItems && copy.childItems->size() == 2);
+    EXPECT_NE(copy.childItems->at(0).id, safari.id) << "nested children get fresh ids too";
+
+    const ScriptValue gone = ref(report);
+    store->removeItem(work.id, report.id);
+    const QDBusMessage missing = command(QStringLiteral("duplicate dock item"), gone);
+    EXPECT_EQ(missing.errorName(), ScriptingBus::errorName(1931));
+
+    const QDBusMessage moved
+        = command(QStringLiteral("move dock item"), ref(site), {arg(QStringLiteral("before"), ref(tools))});
+    EXPECT_EQ(textOf(moved), QStringLiteral("Dock item moved."));
+    EXPECT_EQ(titles().value(0), QStringLiteral("Site"));
+    EXPECT_EQ(entries().value(0).result, QStringLiteral("Dock item moved."));
+}
+
+TEST_F(ContentCommandsTest, ExportsNeverOverwriteAGoodFileWithAnEmptyPackage)
+{
+    startBus();
+    EXPECT_EQ(
+        command(QStringLiteral("export mini dock"), workRef()).errorName(), ScriptingBus::errorName(2402));
+    EXPECT_EQ(textOf(command(QStringLiteral("export mini dock"), workRef(),
+                  {arg(QStringLiteral("as"), text(QStringLiteral("Work")))})),
+        QStringLiteral("Exported mini dock \"Work\" to Work.json."));
+    const QString path = dataFolder() + QStringLiteral("/Exports/Work.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray good = file.readAll();
+    file.close();
+    EXPECT_TRUE(good.contains("Report"));
+
+    const ScriptValue stale = workRef();
+    store->deleteMiniDock(work.id);
+    const QDBusMessage gone = command(
+        QStringLiteral("export mini dock"), stale, {arg(QStringLiteral("as"), text(QStringLiteral("Work")))});
+    EXPECT_EQ(gone.errorName(), ScriptingBus::errorName(2404));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), good);
+    file.close();
+
+    // The export comes back in.
+    EXPECT_EQ(textOf(command(QStringLiteral("import mini docks"), {},
+                  {arg(QStringLiteral("from"), text(QStringLiteral("Work")))})),
+        QStringLiteral("Imported 1 mini dock(s)."));
+    EXPECT_EQ(command(QStringLiteral("import mini docks"), {},
+                  {arg(QStringLiteral("from"), ScriptValue::fromInteger(1))})
+                  .errorName(),
+        ScriptingBus::errorName(2501));
+    EXPECT_EQ(textOf(command(QStringLiteral("reveal exports folder"))),
+        QStringLiteral("Opened Lumarel Exports folder."));
+    EXPECT_EQ(host.revealed, QStringList {dataFolder() + QStringLiteral("/Exports")});
+}
+
+TEST_F(ContentCommandsTest, MiniDockHandlersDuplicateAndReposition)
+{
+    startBus();
+    const ScriptValue copy = resultOf(command(QStringLiteral("duplicate mini dock"), workRef()));
+    ASSERT_TRUE(copy.isReference());
+    EXPECT_EQ(store->settings().docks.size(), 3);
+    EXPECT_TRUE(
+        entries().value(0).result.value_or(QString()).startsWith(QStringLiteral("Duplicated mini dock \"")));
+
+    const QDBusMessage noName = command(QStringLiteral("reposition"), workRef(),
+        {arg(QStringLiteral("before"), miniDockNamed(QStringLiteral("Nowhere")))});
+    EXPECT_EQ(noName.errorName(), ScriptingBus::errorName(2213));
+    EXPECT_EQ(noName.errorMessage(),
+        QStringLiteral(
+            "Reposition mini dock failed because the reference mini dock name could not be resolved."));
+    const QDBusMessage plainText = command(QStringLiteral("reposition"), workRef(),
+        {arg(QStringLiteral("before"), text(QStringLiteral("Home")))});
+    EXPECT_EQ(plainText.errorMessage(),
+        QStringLiteral("Reposition mini dock failed because the reference mini dock could not be resolved."));
+    EXPECT_EQ(command(QStringLiteral("reposition"), workRef()).errorName(), ScriptingBus::errorName(2213));
+
+    EXPECT_EQ(resultOf(command(QStringLiteral("reposition"), workRef(),
+                  {arg(QStringLiteral("after"), miniDockNamed(QStringLiteral("Home")))})),
+        workRef());
+    EXPECT_EQ(dockNames().indexOf(QStringLiteral("Work")), dockNames().indexOf(QStringLiteral("Home")) + 1);
+    EXPECT_EQ(entries().value(0).result, QStringLiteral("Repositioned mini dock \"Work\"."));
+}
+
+TEST_F(ContentCommandsTest, HierarchyInEveryLayoutAndForEverySubject)
+{
+    home.items = {};
+    tools = makeFolder(QStringLiteral("Tools"), {safari});
+    work.items = {tools, report};
+    useSettings(makeSettings({work}));
+    startBus();
+    const auto hierarchy = [&](const ScriptValue& subject, const QString& format) {
+        QList<QPair<QString, ScriptValue>> arguments;
+        if (!format.isEmpty())
+            arguments.append(arg(QStringLiteral("outputFormat"), text(format)));
+        return command(QStringLiteral("build hierarchy"), subject, arguments);
+    };
+    EXPECT_EQ(textOf(hierarchy({}, {})),
+        QStringLiteral(
+            "Lumarel\n└── Mini Dock “Work”\n    ├── Lumarel Folder “Tools”\n    │   └── Application "
+            "“Safari”\n    └── File “Report”"));
+    EXPECT_EQ(textOf(hierarchy({}, QStringLiteral(" Markdown "))),
+        QStringLiteral(
+            "Lumarel\n\n# **Mini Dock “Work”**\n- ***Lumarel Folder “Tools”***\n  - Safari\n- Report"));
+    const QStringList tsv
+        = textOf(hierarchy({}, QStringLiteral("Tab-Separated Values"))).split(QLatin1Char('\n'));
+    ASSERT_EQ(tsv.size(), 6);
+    EXPECT_EQ(tsv[4],
+        QStringLiteral("3\tApplication\tSafari\tLumarel/mini dock “Work”/Lumarel Folder "
+                       "“Tools”/“Safari”\t/opt/Safari.app"));
+    EXPECT_EQ(textOf(hierarchy(ref(report), QStringLiteral("tree"))),
+        QStringLiteral("Lumarel\n└── Mini Dock “Work”\n    └── File “Report”"));
+    EXPECT_EQ(textOf(get(propertyOf(QStringLiteral("hierarchicalPath"), itemWithID(safari.id, ref(tools))))),
+        QStringLiteral("Lumarel/mini dock “Work”/Lumarel Folder “Tools”/“Safari”"));
+
+    EXPECT_EQ(hierarchy({}, QStringLiteral("md")).errorName(), ScriptingBus::errorName(2701));
+    EXPECT_EQ(hierarchy(ScriptValue::fromInteger(4), {}).errorName(), ScriptingBus::errorName(2702));
+    // What is gone is reported, not answered with an empty text and "Hierarchy built.".
+    const ScriptValue stale = ref(report);
+    store->removeItem(work.id, report.id);
+    const QDBusMessage gone = hierarchy(stale, {});
+    EXPECT_EQ(gone.errorName(), ScriptingBus::errorName(2704));
+    EXPECT_EQ(entries().value(0).success, std::optional<bool>(false));
+    EXPECT_EQ(
+        hierarchy(miniDockNamed(QStringLiteral("Nowhere")), {}).errorName(), ScriptingBus::errorName(2703));
+}
+
+TEST_F(ContentCommandsTest, ItemPropertiesAndElementsAtEveryDepth)
+{
+    startBus();
+    EXPECT_EQ(textOf(get(propertyOf(QStringLiteral("status"), ref(site)))), QStringLiteral("direct url"));
+    EXPECT_EQ(textOf(get(propertyOf(QStringLiteral("status"), ref(report)))), QStringLiteral("path only"));
+    EXPECT_EQ(textOf(get(propertyOf(QStringLiteral("kind"), ref(separator)))), QStringLiteral("Separator"));
+    EXPECT_EQ(resultOf(get(propertyOf(QStringLiteral("miniDock"), nested(notes)))), workRef());
+    const auto countOf = [&](const ScriptValue& spec) {
+        return callAndWait(methodCall(QStringLiteral("Count"), {wire(spec)}))
+            .arguments()
+            .value(0)
+            .toLongLong();
+    };
+    EXPECT_EQ(
+        countOf(element(ObjectReference::Form::every, QStringLiteral("allDockItems"), {}, workRef())), 6);
+    EXPECT_EQ(countOf(element(ObjectReference::Form::every, QStringLiteral("dockItems"), {})), 6)
+        << "the application's items are every Mini-Dock's at every depth";
+
+    EXPECT_EQ(set(propertyOf(QStringLiteral("lumarelAutoFolder"), ref(tools)), ScriptValue::fromBoolean(true))
+                  .type(),
+        QDBusMessage::ReplyMessage);
+    EXPECT_EQ(textOf(get(propertyOf(QStringLiteral("kind"), ref(tools)))), QStringLiteral("Folder"));
+    EXPECT_TRUE(resultOf(get(propertyOf(QStringLiteral("lumarelAutoFolder"), ref(tools)))).boolean);
+    EXPECT_EQ(
+        set(propertyOf(QStringLiteral("bbeditProjectFolder"), ref(report)), ScriptValue::fromBoolean(true))
+            .errorName(),
+        ScriptingBus::errorName(1741));
+    EXPECT_EQ(set(propertyOf(QStringLiteral("scriptSource"), ref(report)), text(QStringLiteral("beep")))
+                  .errorName(),
+        ScriptingBus::errorName(1733));
+}
+
+TEST_F(ContentCommandsTest, SettingsWindowFrameTakesOnlyListsOfWholeNumbers)
+{
+    startBus();
+    const ScriptValue window = element(
+        ObjectReference::Form::index, QStringLiteral("settingsWindows"), ScriptValue::fromInteger(1));
+    const auto property = [&](const QString& key) { return propertyOf(key, window); };
+    const auto numbers = [](std::initializer_list<qint64> values) {
+        QList<ScriptValue> list;
+        for (const qint64 value : values)
+            list.append(ScriptValue::fromInteger(value));
+        return ScriptValue::fromList(list);
+    };
+    EXPECT_EQ(textOf(get(property(QStringLiteral("name")))), QStringLiteral("Lumarel Settings"));
+    EXPECT_EQ(textOf(get(property(QStringLiteral("id")))), QStringLiteral("settings"));
+    EXPECT_EQ(resultOf(get(property(QStringLiteral("bounds")))), numbers({100, 200, 1141, 857}));
+
+    struct Row
+    {
+        QString key;
+        ScriptValue value;
+        int number; // 0: accepted
+        QRect frame; // afterwards
+    };
+    const QRect start {100, 200, 1041, 657};
+    const QList<Row> rows {
+        {QStringLiteral("position"), numbers({300}), 0, {300, 0, 1041, 657}},
+        {QStringLiteral("position"), numbers({}), 0, {0, 0, 1041, 657}},
+        {QStringLiteral("position"), numbers({5, 6, 7}), 0, {5, 6, 1041, 657}},
+        {QStringLiteral("position"), text(QStringLiteral("10, 10")), 2302, start},
+        {QStringLiteral("position"), numbers({qint64(1) << 40, 0}), 2302, start},
+        {QStringLiteral("bounds"), numbers({10, 10, 10, 500}), 2334, start},
+        {QStringLiteral("bounds"), numbers({10, 10, 500}), 2334, start},
+        {QStringLiteral("bounds"), ScriptValue::fromInteger(4), 2332, start},
+        {QStringLiteral("bounds"), numbers({-5, 0, 4294967295, 10}), 2332, start},
+        {QStringLiteral("bounds"), numbers({101, 200, 1142, 857}), 0, {101, 200, 1041, 657}},
+        {QStringLiteral("width"), ScriptValue::fromInteger(0), 2312, start},
+        {QStringLiteral("height"), ScriptValue::fromInteger(1), 0, {100, 200, 1041, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key.toStdString() + " " + std::to_string(row.number));
+        host.windowFrame = start;
+        const QDBusMessage reply = set(property(row.key), row.value);
+        if (row.number)
+            EXPECT_EQ(reply.errorName(), ScriptingBus::errorName(row.number));
+        else
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        EXPECT_EQ(host.windowFrame, row.frame);
+    }
+    host.settingsWindow = false;
+    EXPECT_EQ(get(property(QStringLiteral("width"))).errorName(), ScriptingBus::errorName(2311));
+}
+
+} // namespace
+
+} // namespace lumarel
