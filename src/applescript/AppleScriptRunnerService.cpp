@@ -122,6 +122,19 @@ QString AppleScriptRunnerService::temporaryScriptPath(const QString& extension) 
     return QDir(m_places.temporaryFolder).filePath(uuidText(QUuid::createUuid()) + extension);
 }
 
+Result<QString> AppleScriptRunnerService::writeTemporaryScript(const QString& text) const
+{
+    if (m_places.temporaryFolder.isEmpty())
+        return fail(noTemporaryFolderText());
+    const QString path = temporaryScriptPath(QStringLiteral(".applescript"));
+    const auto written = writeRegularFile(path, text.toUtf8());
+    if (!written) {
+        QFile::remove(path);
+        return fail(QStringLiteral("Could not launch AppleScript tool: ") + written.error());
+    }
+    return path;
+}
+
 QString AppleScriptRunnerService::trimmedToolText(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -218,15 +231,10 @@ QCoro::Task<RunOutcome> AppleScriptRunnerService::runWithOsascript(QString sourc
     const QString text = normalizedAppleScriptSource(source);
     if (text.isEmpty())
         co_return RunOutcome::failure(QStringLiteral("AppleScript source is empty."));
-    if (m_places.temporaryFolder.isEmpty())
-        co_return RunOutcome::failure(noTemporaryFolderText());
-    const QString scriptPath = temporaryScriptPath(QStringLiteral(".applescript"));
-    const auto written = writeRegularFile(scriptPath, text.toUtf8());
-    if (!written) {
-        QFile::remove(scriptPath);
-        co_return RunOutcome::failure(
-            QStringLiteral("Could not launch AppleScript tool: ") + written.error());
-    }
+    const Result<QString> written = writeTemporaryScript(text);
+    if (!written)
+        co_return RunOutcome::failure(written.error());
+    const QString& scriptPath = *written;
     QStringList arguments;
     arguments.append(scriptPath);
     const OsaToolRun run = co_await m_tools.run(m_places.osascriptPath, arguments, executionTimeout);
@@ -281,15 +289,10 @@ QCoro::Task<RunOutcome> AppleScriptRunnerService::createApplet(QString source, Q
                                           .arg(folder, staging.errorString()));
     const QString builtPath = QDir(staging.path()).filePath(fileName);
 
-    if (m_places.temporaryFolder.isEmpty())
-        co_return RunOutcome::failure(noTemporaryFolderText());
-    const QString scriptPath = temporaryScriptPath(QStringLiteral(".applescript"));
-    const auto written = writeRegularFile(scriptPath, text.toUtf8());
-    if (!written) {
-        QFile::remove(scriptPath);
-        co_return RunOutcome::failure(
-            QStringLiteral("Could not launch AppleScript tool: ") + written.error());
-    }
+    const Result<QString> written = writeTemporaryScript(text);
+    if (!written)
+        co_return RunOutcome::failure(written.error());
+    const QString& scriptPath = *written;
     // Built in a named list: GCC 12 mishandles initializer lists inside co_await expressions.
     QStringList arguments;
     arguments << QStringLiteral("-o") << builtPath << scriptPath;
@@ -324,20 +327,15 @@ QCoro::Task<RunOutcome> AppleScriptRunnerService::compileCheck(QString source)
     const QString text = normalizedAppleScriptSource(source);
     if (text.isEmpty())
         co_return RunOutcome::failure(QStringLiteral("AppleScript source is empty."));
-    if (m_places.temporaryFolder.isEmpty())
-        co_return RunOutcome::failure(noTemporaryFolderText());
-    const QString scriptPath = temporaryScriptPath(QStringLiteral(".applescript"));
+    const Result<QString> written = writeTemporaryScript(text);
+    if (!written)
+        co_return RunOutcome::failure(written.error());
+    const QString& scriptPath = *written;
     const QString compiledPath = temporaryScriptPath(QStringLiteral(".scpt"));
     auto removeBoth = [&] {
         QFile::remove(scriptPath);
         QFile::remove(compiledPath);
     };
-    const auto written = writeRegularFile(scriptPath, text.toUtf8());
-    if (!written) {
-        removeBoth();
-        co_return RunOutcome::failure(
-            QStringLiteral("Could not launch AppleScript tool: ") + written.error());
-    }
     QStringList arguments;
     arguments << QStringLiteral("-o") << compiledPath << scriptPath;
     const OsaToolRun run = co_await m_tools.run(m_places.osacompilePath, arguments, toolTimeout, false);

@@ -5,6 +5,7 @@
 #include "applescript/ScriptCollectionWindowController.h"
 #include "launcher/AppleScriptRunner.h"
 #include "platform/Clock.h"
+#include "platform/Result.h"
 #include "vantrel/ScriptHelperProcessRunner.h"
 #include "vantrel/ScriptRunnerHostConfiguration.h"
 #include "vantrel/ScriptRunnerService.h"
@@ -118,6 +119,8 @@ private:
     Places m_places;
     vantrel::ScriptRunnerHostConfiguration m_configuration;
     QString temporaryScriptPath(const QString& extension) const;
+    // The script's text in a temporary file of its own: its path, or the failure to show.
+    Result<QString> writeTemporaryScript(const QString& text) const;
 
     OsaToolProcesses m_tools;
     std::unique_ptr<vantrel::ScriptHelperProcessRunner> m_helperRunner;
