@@ -18,7 +18,11 @@ std::string randomText(std::mt19937& random)
 {
     static const std::vector<std::string> pieces = {"a", "static ", "StAtIc", "sta\xCC\x81tic", "  ", "x",
         "\n", "\r", "\r\n", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xA7",
-        "\xC2\x84", "\xC3\xA9", "tic", "sta", "0123456789abcdef"};
+        "\xC2\x84", "\xC3\xA9", "tic", "sta", "0123456789abcdef",
+        // Characters that fold apart from ASCII (a quote, CJK), and ones that fold into it or vanish: the
+        // Kelvin sign, long s, a dotted capital I, a lone combining accent, one outside the first plane.
+        "\xE2\x80\x99", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE2\x84\xAA", "\xC5\xBF", "\xC4\xB0", "\xCC\x81",
+        "\xF0\x9F\x98\x80"};
     std::string text;
     const size_t count = random() % 40;
     for (size_t i = 0; i < count; ++i)
@@ -65,6 +69,9 @@ TEST(ByteLines, TheFileScanFindsTheLinesThatMatchOneByOne)
         {"tic", false},
         {"StAtIc", true},
         {"\xC3\xA9", false},
+        {"tick", false},
+        {"ti", false},
+        {"\xE2\x80\x99", false},
     };
     std::mt19937 random(5);
     for (const Case& c : cases) {
@@ -98,6 +105,54 @@ TEST(ByteLines, TheFileScanFindsTheLinesThatMatchOneByOne)
                 EXPECT_EQ(hits[i].start, expected[i].start) << c.query << " in \"" << text << "\"";
                 EXPECT_EQ(hits[i].end, expected[i].end) << c.query << " in \"" << text << "\"";
             }
+        }
+    }
+}
+
+// Lines with characters outside ASCII: the line's hit and the match's place (in a line too long to show
+// whole) are what folding the line finds, whether those characters fold apart from ASCII or into it.
+TEST(ByteLines, LinesWithOtherCharactersMatchAsTheirFoldedText)
+{
+    const std::string longRun(450, 'x');
+    const std::string quote = "\xE2\x80\x99", cjk = "\xE6\x97\xA5", accent = "\xC3\xA9";
+    struct Case
+    {
+        std::string text;
+        const char* query;
+        std::vector<std::pair<qint64, size_t>> hits; // line and where its match is reported
+    };
+    const std::vector<Case> cases = {
+        {quote + "MemMem" + quote, "memmem", {{0, 0}}}, {"a\n" + cjk + "memmem", "memmem", {{1, 2}}},
+        {"a\n" + cjk + quote + "mEmmem", "memmem", {{1, 2}}}, // at the very end, no break after it
+        {"mem" + quote + "mem\n" + cjk + "memme", "memmem", {}}, // kept apart by a character between
+        {longRun + quote + "memmem\n", "memmem", {{0, 453}}},
+        {longRun + accent + "memmem\n", "memmem", {{0, 452}}}, // folded into ASCII: the slow way
+        {longRun + quote + "memmem" + quote + "memmem", "memmem", {{0, 453}}}, // the first of two
+        {"me\xCC\x81mmem " + quote, "memmem", {{0, 0}}}, // an accent that vanishes joins the needle
+        {quote
+                + "\xE2\x84\xAA"
+                  "ELVIN",
+            "kelvin", {{0, 0}}}, // the Kelvin sign folds to k
+        {"\xC5\xBF"
+         "tatic" + cjk
+                + "\nstatic",
+            "static", {{0, 0}, {1, 11}}}, // long s folds to s
+        {"\xF0\x9F\x98\x80memmem", "memmem", {{0, 0}}}, // outside the first plane
+        {"it" + quote + "s\nit's\nIT" + quote + "S", "it\xE2\x80\x99s", {{0, 0}, {2, 12}}}, // not ASCII
+    };
+    for (const Case& c : cases) {
+        const QString query = QString::fromUtf8(c.query);
+        TextMatcher matcher(searchConfiguration(QStringLiteral("/"), query));
+        std::vector<TextMatcher::LineHit> hits;
+        const unsigned char* p = bytes(c.text);
+        ASSERT_TRUE(matcher.scanBytes(p, c.text.size(), 1000, nullptr, hits)) << c.text;
+        ASSERT_EQ(hits.size(), c.hits.size()) << c.query << " in \"" << c.text << "\"";
+        for (size_t i = 0; i < hits.size(); ++i) {
+            EXPECT_EQ(hits[i].lineIndex, c.hits[i].first) << c.query << " in \"" << c.text << "\"";
+            EXPECT_EQ(hits[i].match, c.hits[i].second) << c.query << " in \"" << c.text << "\"";
+            const QString line
+                = decodeUtf8(p + hits[i].start, hits[i].end - hits[i].start, hits[i].start == 0);
+            EXPECT_TRUE(matcher.matches(line)) << c.query << " in \"" << c.text << "\"";
         }
     }
 }

@@ -44,6 +44,53 @@ size_t findHighByte(const unsigned char* p, size_t n, size_t from)
 
 } // namespace
 
+namespace {
+
+// Whether the character folds to something that holds no ASCII and is not dropped. Folding is the
+// same for a character wherever it stands, so the answer is kept for every thread to reuse.
+bool foldsApartFromAscii(char16_t code)
+{
+    static std::atomic<unsigned char> known[0x10000]; // 0 not yet known, 1 apart, 2 not
+    unsigned char answer = known[code].load(std::memory_order_relaxed);
+    if (answer == 0) {
+        const QChar character(code);
+        const QString folded = TextMatcher::fold(QStringView(&character, 1));
+        const bool apart = !folded.isEmpty()
+            && std::all_of(folded.begin(), folded.end(), [](QChar c) { return c.unicode() >= 0x80; });
+        answer = apart ? 1 : 2;
+        known[code].store(answer, std::memory_order_relaxed);
+    }
+    return answer == 1;
+}
+
+// Whether every character outside ASCII in the valid UTF-8 line [from, to) folds apart from ASCII. The
+// folded line then holds the line's runs of ASCII, lowered, each kept apart from the next, so an ASCII
+// query matches it exactly where its bytes are found in either case.
+bool asciiRunsFoldApart(const unsigned char* p, size_t from, size_t to)
+{
+    size_t i = from;
+    for (;;) {
+        i += asciiPrefixLength(p + i, to - i);
+        if (i >= to)
+            return true;
+        const unsigned char c = p[i];
+        char16_t code;
+        if (c < 0xE0) {
+            code = char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
+        } else if (c < 0xF0) {
+            code = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            return false; // outside the first plane: the whole line is folded
+        }
+        if (!foldsApartFromAscii(code))
+            return false;
+    }
+}
+
+} // namespace
+
 TextMatcher::TextMatcher(const GrepSearchConfiguration& configuration)
 {
     const QString& query = configuration.query;
@@ -309,7 +356,16 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
         }
         const size_t start = std::min(lineStart, candidate);
         const size_t end = lineEnd(p, n, candidate);
-        const std::optional<size_t> match = candidate == needleAt ? candidate : lineMatch(p, start, end);
+        std::optional<size_t> match;
+        if (candidate == needleAt) {
+            match = candidate;
+        } else if (m_needleUsable && asciiRunsFoldApart(p, start, end)) {
+            // The needle's next place answers for the line without folding it.
+            if (needleAt < end)
+                match = end - start <= wholeLineBytes ? start : needleAt;
+        } else {
+            match = lineMatch(p, start, end);
+        }
         if (match) {
             hits.push_back({lineIndex, start, end, *match});
             if (hits.size() >= maximumHits)
