@@ -22,7 +22,9 @@ std::string randomText(std::mt19937& random)
         // Characters that fold apart from ASCII (a quote, CJK), and ones that fold into it or vanish: the
         // Kelvin sign, long s, a dotted capital I, a lone combining accent, one outside the first plane.
         "\xE2\x80\x99", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE2\x84\xAA", "\xC5\xBF", "\xC4\xB0", "\xCC\x81",
-        "\xF0\x9F\x98\x80"};
+        "\xF0\x9F\x98\x80",
+        // Sharp s, a ligature and a Hangul syllable, which fold or decompose into more than one character.
+        "\xC3\x9F", "\xEF\xAC\x80", "\xEA\xB0\x80"};
     std::string text;
     const size_t count = random() % 40;
     for (size_t i = 0; i < count; ++i)
@@ -71,6 +73,7 @@ TEST(ByteLines, TheFileScanFindsTheLinesThatMatchOneByOne)
         {"\xC3\xA9", false},
         {"tick", false},
         {"ti", false},
+        {"ss", false},
         {"\xE2\x80\x99", false},
     };
     std::mt19937 random(5);

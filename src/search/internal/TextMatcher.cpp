@@ -46,21 +46,66 @@ size_t findHighByte(const unsigned char* p, size_t n, size_t from)
 
 namespace {
 
-// Whether the character folds to something that holds no ASCII and is not dropped. Folding is the
-// same for a character wherever it stands, so the answer is kept for every thread to reuse.
-bool foldsApartFromAscii(char16_t code)
+// What a character folds to, as an ASCII query sees it: its ASCII characters as they are and every
+// other one as 0x80, up to seven bytes. Folding is the same for a character wherever it stands (accents
+// it drops are dropped alone too), so a line's folded text is its characters' forms one after another,
+// and the form of each is learnt once for every thread to reuse.
+class FoldedForm
 {
-    static std::atomic<unsigned char> known[0x10000]; // 0 not yet known, 1 apart, 2 not
-    unsigned char answer = known[code].load(std::memory_order_relaxed);
-    if (answer == 0) {
+public:
+    explicit FoldedForm(char16_t code)
+    {
+        static std::atomic<uint64_t> known[0x10000]; // 0 not yet known; else the form, below
+        m_bits = known[code].load(std::memory_order_relaxed);
+        if (m_bits == 0) {
+            m_bits = learn(code);
+            known[code].store(m_bits, std::memory_order_relaxed);
+        }
+    }
+    // False when the form is longer than seven bytes.
+    bool known() const { return (m_bits & 0xFF) != 0xFF; }
+    size_t size() const { return size_t(m_bits & 0xFF) - 1; }
+    unsigned char at(size_t i) const { return (unsigned char)(m_bits >> (8 * (i + 1))); }
+    // Whether it holds something and nothing of ASCII.
+    bool apartFromAscii() const { return m_bits >> 63; }
+
+private:
+    // The low byte is the size plus one (0xFF when too long), the next seven the bytes, the top bit set
+    // when the form is not empty and all 0x80.
+    static uint64_t learn(char16_t code)
+    {
         const QChar character(code);
         const QString folded = TextMatcher::fold(QStringView(&character, 1));
-        const bool apart = !folded.isEmpty()
-            && std::all_of(folded.begin(), folded.end(), [](QChar c) { return c.unicode() >= 0x80; });
-        answer = apart ? 1 : 2;
-        known[code].store(answer, std::memory_order_relaxed);
+        if (folded.size() > 7)
+            return 0xFF;
+        uint64_t bits = uint64_t(folded.size() + 1);
+        bool apart = !folded.isEmpty();
+        for (qsizetype i = 0; i < folded.size(); ++i) {
+            const char16_t c = folded.at(i).unicode();
+            apart = apart && c >= 0x80;
+            bits |= uint64_t(c < 0x80 ? c : 0x80) << (8 * (i + 1));
+        }
+        return apart ? bits | (uint64_t(1) << 63) : bits;
     }
-    return answer == 1;
+
+    uint64_t m_bits = 0;
+};
+
+// The next character of the valid UTF-8 line at `i` (which it passes), or false for one outside the
+// first plane.
+bool nextCharacter(const unsigned char* p, size_t& i, char16_t& code)
+{
+    const unsigned char c = p[i];
+    if (c < 0xE0) {
+        code = char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+        i += 2;
+    } else if (c < 0xF0) {
+        code = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+        i += 3;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 // Whether every character outside ASCII in the valid UTF-8 line [from, to) folds apart from ASCII. The
@@ -73,19 +118,32 @@ bool asciiRunsFoldApart(const unsigned char* p, size_t from, size_t to)
         i += asciiPrefixLength(p + i, to - i);
         if (i >= to)
             return true;
-        const unsigned char c = p[i];
         char16_t code;
-        if (c < 0xE0) {
-            code = char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
-            i += 2;
-        } else if (c < 0xF0) {
-            code = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
-            i += 3;
-        } else {
-            return false; // outside the first plane: the whole line is folded
-        }
-        if (!foldsApartFromAscii(code))
+        if (!nextCharacter(p, i, code) || !FoldedForm(code).apartFromAscii())
             return false;
+    }
+}
+
+// The valid UTF-8 line [from, to) folded as an ASCII query sees it (ASCII in either case, every other
+// character 0x80); false when a character's form is not known that way.
+bool foldForAsciiQuery(const unsigned char* p, size_t from, size_t to, std::vector<unsigned char>& out)
+{
+    out.clear();
+    size_t i = from;
+    for (;;) {
+        const size_t ascii = asciiPrefixLength(p + i, to - i);
+        out.insert(out.end(), p + i, p + i + ascii);
+        i += ascii;
+        if (i >= to)
+            return true;
+        char16_t code;
+        if (!nextCharacter(p, i, code))
+            return false;
+        const FoldedForm form(code);
+        if (!form.known())
+            return false;
+        for (size_t k = 0; k < form.size(); ++k)
+            out.push_back(form.at(k));
     }
 }
 
@@ -363,6 +421,11 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
             // The needle's next place answers for the line without folding it.
             if (needleAt < end)
                 match = end - start <= wholeLineBytes ? start : needleAt;
+        } else if (m_needleUsable && end - start <= wholeLineBytes
+            && foldForAsciiQuery(p, start, end, m_folded)) {
+            // A line shown whole needs no place for its match: its characters' forms are searched.
+            if (m_needle.find(m_folded.data(), m_folded.size(), 0) != NeedleSearch::npos)
+                match = start;
         } else {
             match = lineMatch(p, start, end);
         }

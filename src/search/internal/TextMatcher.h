@@ -69,6 +69,7 @@ private:
     std::optional<size_t> lineMatch(const unsigned char* data, size_t start, size_t end) const;
 
     std::vector<LineHit> m_segmentHits;
+    std::vector<unsigned char> m_folded; // a line as an ASCII query sees it folded
     Mode m_mode = Mode::exact;
     QString m_query; // exact: as entered; folded: folded
     QRegularExpression m_regex;
