@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -156,6 +157,77 @@ TEST(ByteLines, LinesWithOtherCharactersMatchAsTheirFoldedText)
             const QString line
                 = decodeUtf8(p + hits[i].start, hits[i].end - hits[i].start, hits[i].start == 0);
             EXPECT_TRUE(matcher.matches(line)) << c.query << " in \"" << c.text << "\"";
+        }
+    }
+}
+
+// A file read a stretch of whole lines at a time into a small room has the hits, the line numbers and
+// the all-or-nothing text rule of the same bytes matched whole.
+TEST(ByteLines, AFileReadInStretchesMatchesAsAWhole)
+{
+    constexpr size_t capacity = 64;
+    std::string lines;
+    for (int i = 0; i < 40; ++i)
+        lines += i % 7 == 3 ? "a NeedLe here\n" : "plain words " + std::to_string(i) + "\n";
+    std::string accents; // characters cut by the reads that check the bytes after the last hit
+    for (int i = 0; i < 30; ++i)
+        accents += "\xC3\xA9\xC3\xA9x\xE6\x97\xA5\n";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        size_t maximumHits = 1000;
+        size_t claimedSize = 0; // more than the text when the file shrank after it was opened
+        bool fits = true; // false when a line is longer than the room
+    };
+    const std::vector<Case> cases = {
+        {"lines", lines},
+        {"needle first and last", "needle\n" + lines + "needle"},
+        {"CR LF", "x\r\nneedle\r\n" + lines + "\r\n\r\nneedle\r\n"},
+        {"limit reached", lines, 2},
+        {"invalid before a hit", "plain\n\xFF\n" + lines},
+        {"invalid after the limit", lines + "\xC3(\n", 1},
+        {"invalid at the very end", lines + "\xE6\x97"},
+        {"characters cut when checked", "needle\n" + accents, 1},
+        {"shrank", lines, 1000, lines.size() + 500},
+        {"a line longer than the room", lines + std::string(100, 'x') + "\n" + lines, 1000, 0, false},
+        {"no line break at all", std::string(200, 'y') + "needle", 1000, 0, false},
+    };
+    TextMatcher matcher(searchConfiguration(QStringLiteral("/"), QStringLiteral("needle")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& text = c.text;
+        std::vector<TextMatcher::LineHit> expected;
+        const bool expectedValid
+            = matcher.scanBytes(bytes(text), text.size(), c.maximumHits, nullptr, expected);
+        std::vector<unsigned char> room(capacity);
+        const size_t filled = std::min(capacity, text.size());
+        std::memcpy(room.data(), text.data(), filled);
+        const auto read = [&](size_t offset, unsigned char* into, size_t count) -> ssize_t {
+            EXPECT_GE(into, room.data());
+            EXPECT_LE(into + count, room.data() + capacity);
+            if (offset >= text.size())
+                return 0;
+            count = std::min(count, text.size() - offset);
+            std::memcpy(into, text.data() + offset, count);
+            return ssize_t(count);
+        };
+        std::vector<TextMatcher::LineHit> hits;
+        const std::optional<bool> valid = matcher.scanStretches(room.data(), capacity, filled,
+            c.claimedSize ? c.claimedSize : text.size(), read, c.maximumHits, nullptr, hits);
+        if (!c.fits) {
+            EXPECT_FALSE(valid.has_value());
+            EXPECT_TRUE(hits.empty());
+            continue;
+        }
+        ASSERT_TRUE(valid.has_value());
+        EXPECT_EQ(*valid, expectedValid);
+        ASSERT_EQ(hits.size(), expected.size());
+        for (size_t i = 0; i < hits.size(); ++i) {
+            EXPECT_EQ(hits[i].lineIndex, expected[i].lineIndex);
+            EXPECT_EQ(hits[i].start, expected[i].start);
+            EXPECT_EQ(hits[i].end, expected[i].end);
+            EXPECT_EQ(hits[i].match, expected[i].match);
         }
     }
 }

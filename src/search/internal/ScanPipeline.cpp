@@ -644,11 +644,25 @@ private:
                 return true;
             FileBytes bytes;
             const bool opened = folder.fd >= 0
-                ? bytes.openAt(folder.fd, name, scratch.buffer)
+                ? bytes.openAt(folder.fd, name, scratch.buffer, true)
                 : bytes.open(folder.pathOf(job.nameOffset, job.nameLength), scratch.buffer);
             if (!opened)
                 return true;
-            if (!matcher.scanMappedBytes(bytes.data(), bytes.size(), room, &m_stop, hits) || stopped())
+            std::optional<bool> scanned;
+            if (bytes.inStretches()) {
+                scanned = matcher.scanStretches(
+                    bytes.room(), scratch.buffer.capacity(), bytes.filled(), bytes.size(),
+                    [&bytes](size_t offset, unsigned char* into, size_t count) {
+                        return bytes.readAt(offset, into, count);
+                    },
+                    room, &m_stop, hits);
+                // A line longer than the buffer: the file is matched whole.
+                if (!scanned && !bytes.loadWhole(scratch.buffer))
+                    return true;
+            }
+            if (!scanned)
+                scanned = matcher.scanMappedBytes(bytes.data(), bytes.size(), room, &m_stop, hits);
+            if (!*scanned || stopped())
                 return true;
             for (const auto& hit : hits)
                 results.addLineHit(fileIndex(), scratch.ids.next(), hit.lineIndex + 1, hit.start, hit.match);

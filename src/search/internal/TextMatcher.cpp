@@ -539,4 +539,103 @@ bool TextMatcher::scanMappedBytes(const unsigned char* p, size_t n, size_t maxim
     return true;
 }
 
+std::optional<bool> TextMatcher::scanStretches(unsigned char* buffer, size_t capacity, size_t filled,
+    size_t size, const ReadAt& read, size_t maximumHits, const std::atomic<bool>* cancelled,
+    std::vector<LineHit>& hits)
+{
+    hits.clear();
+    if (maximumHits == 0)
+        return true;
+    std::vector<LineHit>& part = m_segmentHits;
+    std::vector<std::pair<size_t, size_t>> unchecked; // as in scanMappedBytes, in file offsets
+    qint64 lines = 0;
+    size_t base = 0; // the file offset of buffer[0]
+    filled = std::min(filled, size);
+    for (;;) {
+        const bool atEnd = base + filled >= size;
+        size_t to = filled;
+        if (!atEnd) {
+            // Whole lines: up to the last LF; a line longer than the room is matched another way.
+            const void* lf = ::memrchr(buffer, '\n', filled);
+            if (!lf) {
+                hits.clear();
+                return std::nullopt;
+            }
+            to = size_t(static_cast<const unsigned char*>(lf) - buffer) + 1;
+        }
+        if (!scanBytes(buffer, to, maximumHits - hits.size(), cancelled, part)) {
+            hits.clear();
+            return false;
+        }
+        if (part.empty())
+            unchecked.emplace_back(base, base + to);
+        for (LineHit hit : part) {
+            hit.lineIndex += lines;
+            hit.start += base;
+            hit.end += base;
+            hit.match += base;
+            hits.push_back(hit);
+        }
+        if (atEnd || hits.size() >= maximumHits) {
+            if (!atEnd || to < filled)
+                unchecked.emplace_back(base + to, size);
+            break;
+        }
+        size_t lineStart = 0;
+        lines += countLineBreaks(buffer, to, 0, to, lineStart);
+        // The part line after the stretch moves to the front, and the room after it is filled.
+        std::memmove(buffer, buffer + to, filled - to);
+        base += to;
+        filled -= to;
+        const size_t want = std::min(capacity - filled, size - (base + filled));
+        const ssize_t got = read(base + filled, buffer + filled, want);
+        if (got < 0) {
+            hits.clear();
+            return false;
+        }
+        filled += size_t(got);
+        // A file that shrank meanwhile ends where its bytes do.
+        if (size_t(got) < want)
+            size = base + filled;
+    }
+    if (hits.empty())
+        return true;
+    // A file's text is all or nothing: what no stretch with hits checked is read again and checked.
+    for (const auto& [begin, end] : unchecked) {
+        size_t kept = 0; // the start of a character cut at the end of the last read, moved to the front
+        for (size_t at = begin; at < end;) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed)) {
+                hits.clear();
+                return false;
+            }
+            const size_t want = std::min(capacity - kept, end - at);
+            const ssize_t got = read(at, buffer + kept, want);
+            if (got <= 0) {
+                hits.clear();
+                return false;
+            }
+            at += size_t(got);
+            const size_t count = kept + size_t(got);
+            // A character cut by the read is checked with the bytes after it.
+            size_t stop = count;
+            if (at != end) {
+                size_t lead = count - 1;
+                while (lead > 0 && count - lead < 4 && (buffer[lead] & 0xC0) == 0x80)
+                    --lead;
+                const unsigned char c = buffer[lead];
+                const size_t length = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+                if (lead + length > count)
+                    stop = lead;
+            }
+            if (!isValidUtf8(buffer, stop)) {
+                hits.clear();
+                return false;
+            }
+            kept = count - stop;
+            std::memmove(buffer, buffer + stop, kept);
+        }
+    }
+    return true;
+}
+
 } // namespace lumarel::search_internal
