@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -18,7 +19,13 @@ std::string randomText(std::mt19937& random)
 {
     static const std::vector<std::string> pieces = {"a", "static ", "StAtIc", "sta\xCC\x81tic", "  ", "x",
         "\n", "\r", "\r\n", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xA7",
-        "\xC2\x84", "\xC3\xA9", "tic", "sta", "0123456789abcdef"};
+        "\xC2\x84", "\xC3\xA9", "tic", "sta", "0123456789abcdef",
+        // Characters that fold apart from ASCII (a quote, CJK), and ones that fold into it or vanish: the
+        // Kelvin sign, long s, a dotted capital I, a lone combining accent, one outside the first plane.
+        "\xE2\x80\x99", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE2\x84\xAA", "\xC5\xBF", "\xC4\xB0", "\xCC\x81",
+        "\xF0\x9F\x98\x80",
+        // Sharp s, a ligature and a Hangul syllable, which fold or decompose into more than one character.
+        "\xC3\x9F", "\xEF\xAC\x80", "\xEA\xB0\x80"};
     std::string text;
     const size_t count = random() % 40;
     for (size_t i = 0; i < count; ++i)
@@ -65,6 +72,10 @@ TEST(ByteLines, TheFileScanFindsTheLinesThatMatchOneByOne)
         {"tic", false},
         {"StAtIc", true},
         {"\xC3\xA9", false},
+        {"tick", false},
+        {"ti", false},
+        {"ss", false},
+        {"\xE2\x80\x99", false},
     };
     std::mt19937 random(5);
     for (const Case& c : cases) {
@@ -98,6 +109,125 @@ TEST(ByteLines, TheFileScanFindsTheLinesThatMatchOneByOne)
                 EXPECT_EQ(hits[i].start, expected[i].start) << c.query << " in \"" << text << "\"";
                 EXPECT_EQ(hits[i].end, expected[i].end) << c.query << " in \"" << text << "\"";
             }
+        }
+    }
+}
+
+// Lines with characters outside ASCII: the line's hit and the match's place (in a line too long to show
+// whole) are what folding the line finds, whether those characters fold apart from ASCII or into it.
+TEST(ByteLines, LinesWithOtherCharactersMatchAsTheirFoldedText)
+{
+    const std::string longRun(450, 'x');
+    const std::string quote = "\xE2\x80\x99", cjk = "\xE6\x97\xA5", accent = "\xC3\xA9";
+    struct Case
+    {
+        std::string text;
+        const char* query;
+        std::vector<std::pair<qint64, size_t>> hits; // line and where its match is reported
+    };
+    const std::vector<Case> cases = {
+        {quote + "MemMem" + quote, "memmem", {{0, 0}}}, {"a\n" + cjk + "memmem", "memmem", {{1, 2}}},
+        {"a\n" + cjk + quote + "mEmmem", "memmem", {{1, 2}}}, // at the very end, no break after it
+        {"mem" + quote + "mem\n" + cjk + "memme", "memmem", {}}, // kept apart by a character between
+        {longRun + quote + "memmem\n", "memmem", {{0, 453}}},
+        {longRun + accent + "memmem\n", "memmem", {{0, 452}}}, // folded into ASCII: the slow way
+        {longRun + quote + "memmem" + quote + "memmem", "memmem", {{0, 453}}}, // the first of two
+        {"me\xCC\x81mmem " + quote, "memmem", {{0, 0}}}, // an accent that vanishes joins the needle
+        {quote
+                + "\xE2\x84\xAA"
+                  "ELVIN",
+            "kelvin", {{0, 0}}}, // the Kelvin sign folds to k
+        {"\xC5\xBF"
+         "tatic" + cjk
+                + "\nstatic",
+            "static", {{0, 0}, {1, 11}}}, // long s folds to s
+        {"\xF0\x9F\x98\x80memmem", "memmem", {{0, 0}}}, // outside the first plane
+        {"it" + quote + "s\nit's\nIT" + quote + "S", "it\xE2\x80\x99s", {{0, 0}, {2, 12}}}, // not ASCII
+    };
+    for (const Case& c : cases) {
+        const QString query = QString::fromUtf8(c.query);
+        TextMatcher matcher(searchConfiguration(QStringLiteral("/"), query));
+        std::vector<TextMatcher::LineHit> hits;
+        const unsigned char* p = bytes(c.text);
+        ASSERT_TRUE(matcher.scanBytes(p, c.text.size(), 1000, nullptr, hits)) << c.text;
+        ASSERT_EQ(hits.size(), c.hits.size()) << c.query << " in \"" << c.text << "\"";
+        for (size_t i = 0; i < hits.size(); ++i) {
+            EXPECT_EQ(hits[i].lineIndex, c.hits[i].first) << c.query << " in \"" << c.text << "\"";
+            EXPECT_EQ(hits[i].match, c.hits[i].second) << c.query << " in \"" << c.text << "\"";
+            const QString line
+                = decodeUtf8(p + hits[i].start, hits[i].end - hits[i].start, hits[i].start == 0);
+            EXPECT_TRUE(matcher.matches(line)) << c.query << " in \"" << c.text << "\"";
+        }
+    }
+}
+
+// A file read a stretch of whole lines at a time into a small room has the hits, the line numbers and
+// the all-or-nothing text rule of the same bytes matched whole.
+TEST(ByteLines, AFileReadInStretchesMatchesAsAWhole)
+{
+    constexpr size_t capacity = 64;
+    std::string lines;
+    for (int i = 0; i < 40; ++i)
+        lines += i % 7 == 3 ? "a NeedLe here\n" : "plain words " + std::to_string(i) + "\n";
+    std::string accents; // characters cut by the reads that check the bytes after the last hit
+    for (int i = 0; i < 30; ++i)
+        accents += "\xC3\xA9\xC3\xA9x\xE6\x97\xA5\n";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        size_t maximumHits = 1000;
+        size_t claimedSize = 0; // more than the text when the file shrank after it was opened
+        bool fits = true; // false when a line is longer than the room
+    };
+    const std::vector<Case> cases = {
+        {"lines", lines},
+        {"needle first and last", "needle\n" + lines + "needle"},
+        {"CR LF", "x\r\nneedle\r\n" + lines + "\r\n\r\nneedle\r\n"},
+        {"limit reached", lines, 2},
+        {"invalid before a hit", "plain\n\xFF\n" + lines},
+        {"invalid after the limit", lines + "\xC3(\n", 1},
+        {"invalid at the very end", lines + "\xE6\x97"},
+        {"characters cut when checked", "needle\n" + accents, 1},
+        {"shrank", lines, 1000, lines.size() + 500},
+        {"a line longer than the room", lines + std::string(100, 'x') + "\n" + lines, 1000, 0, false},
+        {"no line break at all", std::string(200, 'y') + "needle", 1000, 0, false},
+    };
+    TextMatcher matcher(searchConfiguration(QStringLiteral("/"), QStringLiteral("needle")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& text = c.text;
+        std::vector<TextMatcher::LineHit> expected;
+        const bool expectedValid
+            = matcher.scanBytes(bytes(text), text.size(), c.maximumHits, nullptr, expected);
+        std::vector<unsigned char> room(capacity);
+        const size_t filled = std::min(capacity, text.size());
+        std::memcpy(room.data(), text.data(), filled);
+        const auto read = [&](size_t offset, unsigned char* into, size_t count) -> ssize_t {
+            EXPECT_GE(into, room.data());
+            EXPECT_LE(into + count, room.data() + capacity);
+            if (offset >= text.size())
+                return 0;
+            count = std::min(count, text.size() - offset);
+            std::memcpy(into, text.data() + offset, count);
+            return ssize_t(count);
+        };
+        std::vector<TextMatcher::LineHit> hits;
+        const std::optional<bool> valid = matcher.scanStretches(room.data(), capacity, filled,
+            c.claimedSize ? c.claimedSize : text.size(), read, c.maximumHits, nullptr, hits);
+        if (!c.fits) {
+            EXPECT_FALSE(valid.has_value());
+            EXPECT_TRUE(hits.empty());
+            continue;
+        }
+        ASSERT_TRUE(valid.has_value());
+        EXPECT_EQ(*valid, expectedValid);
+        ASSERT_EQ(hits.size(), expected.size());
+        for (size_t i = 0; i < hits.size(); ++i) {
+            EXPECT_EQ(hits[i].lineIndex, expected[i].lineIndex);
+            EXPECT_EQ(hits[i].start, expected[i].start);
+            EXPECT_EQ(hits[i].end, expected[i].end);
+            EXPECT_EQ(hits[i].match, expected[i].match);
         }
     }
 }

@@ -365,7 +365,7 @@ TEST(GrepSearchScan, FilesOfEverySizeAroundTheReadBufferAreMatchedToTheirLastLin
     // One reader takes the files in turn, so its buffer grows and is reused: each file is matched whole,
     // whether it fits the room left by the file before, fills it exactly, or needs more.
     const std::vector<qsizetype> sizes
-        = {20, 65535, 65536, 65537, 200000, 100, 1 << 20, (1 << 20) + 1, 65536};
+        = {20, 65535, 65536, 65537, 131071, 131072, 131073, 200000, 100, 1 << 20, (1 << 20) + 1, 65536};
     SearchTree tree;
     QStringList expected;
     for (size_t i = 0; i < sizes.size(); ++i) {
@@ -377,7 +377,7 @@ TEST(GrepSearchScan, FilesOfEverySizeAroundTheReadBufferAreMatchedToTheirLastLin
         }
         bytes += QByteArray(sizes[i] - bytes.size() - 6, 'y') + "needle";
         ASSERT_EQ(bytes.size(), sizes[i]);
-        const QString name = QStringLiteral("f%1.txt").arg(i);
+        const QString name = QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
         tree.write(name, bytes);
         expected << name + QStringLiteral(":1") << name + QStringLiteral(":%1").arg(lines + 1);
     }
@@ -386,6 +386,21 @@ TEST(GrepSearchScan, FilesOfEverySizeAroundTheReadBufferAreMatchedToTheirLastLin
     const auto session = runSearch(service, searchConfiguration(tree.root(), QStringLiteral("needle")));
     EXPECT_EQ(hitList(session, tree.root()), expected);
     EXPECT_EQ(session->scannedFileCount(), qint64(sizes.size()));
+}
+
+TEST(GrepSearchScan, LinesLongerThanTheReadBufferAreMatchedWhole)
+{
+    // Files are read a stretch of lines at a time; a line that does not fit sends its file to be matched
+    // whole, read or mapped, from its first line.
+    SearchTree tree;
+    tree.write(QStringLiteral("a.txt"), "needle\n" + QByteArray(300000, 'x') + "needle\nneedle\n");
+    tree.write(QStringLiteral("b.txt"), "needle\n" + QByteArray(3 << 20, 'y') + "\r\nneedle");
+    tree.write(QStringLiteral("c.txt"), QByteArray(200000, 'z') + "\rneedle\r");
+    GrepSearchRunnerService service;
+    service.setReaderCount(1);
+    const auto session = runSearch(service, searchConfiguration(tree.root(), QStringLiteral("needle")));
+    EXPECT_EQ(hitList(session, tree.root()),
+        QStringList({"a.txt:1", "a.txt:2", "a.txt:3", "b.txt:1", "b.txt:4", "c.txt:2"}));
 }
 
 TEST(GrepSearchScan, AMailFolderAboveTheSearchedFolderLeavesItsFilesOutByDefault)

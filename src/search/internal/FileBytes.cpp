@@ -74,7 +74,7 @@ bool FileBytes::open(const QByteArray& nativePath, ReadBuffer& buffer)
     return ok;
 }
 
-bool FileBytes::openAt(int folderFd, const char* name, ReadBuffer& buffer)
+bool FileBytes::openAt(int folderFd, const char* name, ReadBuffer& buffer, bool stretches)
 {
     close();
     const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -83,7 +83,7 @@ bool FileBytes::openAt(int folderFd, const char* name, ReadBuffer& buffer)
     // Most files fit the buffer: a read that does not fill it has met the end of a regular file. A
     // full one may not have, nor may anything put in the file's place since it was listed: the size
     // and type are then asked for.
-    constexpr size_t firstRead = 64 * 1024;
+    constexpr size_t firstRead = 128 * 1024;
     unsigned char* data = buffer.reserve(std::max(buffer.capacity(), firstRead));
     const size_t room = buffer.capacity();
     // One read: on a regular file it comes back short only at the end.
@@ -99,6 +99,15 @@ bool FileBytes::openAt(int folderFd, const char* name, ReadBuffer& buffer)
         struct stat info;
         ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
         const size_t size = ok ? size_t(info.st_size) : 0;
+        if (ok && size > room && stretches) {
+            // Kept open to be read on a stretch at a time.
+            m_fd = fd;
+            m_room = data;
+            m_data = data;
+            m_filled = room;
+            m_size = size;
+            return true;
+        }
         if (ok && size > readLimit) {
             ok = readOrMap(fd, size, buffer);
         } else if (ok && size <= room) {
@@ -144,8 +153,41 @@ bool FileBytes::readOrMap(int fd, size_t size, ReadBuffer& buffer)
     return ok;
 }
 
+ssize_t FileBytes::readAt(size_t offset, unsigned char* into, size_t count) const
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(m_fd, into + done, count - done, off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+
+bool FileBytes::loadWhole(ReadBuffer& buffer)
+{
+    const int fd = m_fd;
+    const size_t size = m_size;
+    m_fd = -1;
+    close();
+    const bool ok = ::lseek(fd, 0, SEEK_SET) == 0 && readOrMap(fd, size, buffer);
+    ::close(fd);
+    return ok;
+}
+
 void FileBytes::close()
 {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_room = nullptr;
+    m_filled = 0;
     if (m_map)
         ::munmap(m_map, m_size);
     m_map = nullptr;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace lumarel::search_internal {
 
 // Asks the system to back the whole pages of fresh memory at once, instead of one page fault at a
@@ -72,9 +74,20 @@ public:
     // False when the file cannot be opened, is not a regular file, or cannot be read.
     bool open(const QByteArray& nativePath, ReadBuffer& buffer);
     // The same for `name` in the folder open as `folderFd`, for an entry its listing found to be a
-    // regular file: its size is asked for only when the buffer's room is not enough to tell.
-    bool openAt(int folderFd, const char* name, ReadBuffer& buffer);
+    // regular file: its size is asked for only when the buffer's room is not enough to tell. With
+    // `stretches`, a file larger than the room is left open, its first bytes in the buffer, to be read
+    // on a stretch at a time (`inStretches`).
+    bool openAt(int folderFd, const char* name, ReadBuffer& buffer, bool stretches = false);
     void close();
+
+    // Open to be read on: data() holds the first `filled()` of its size() bytes, in `room()`.
+    bool inStretches() const { return m_fd >= 0; }
+    unsigned char* room() const { return m_room; }
+    size_t filled() const { return m_filled; }
+    // Reads up to `count` bytes at `offset` of a file open to be read on; the number read, or -1.
+    ssize_t readAt(size_t offset, unsigned char* into, size_t count) const;
+    // Reads or maps the whole of a file open to be read on, as open() would have.
+    bool loadWhole(ReadBuffer& buffer);
 
     const unsigned char* data() const { return m_data; }
     size_t size() const { return m_size; }
@@ -87,6 +100,9 @@ private:
     const unsigned char* m_data = nullptr;
     size_t m_size = 0;
     void* m_map = nullptr;
+    int m_fd = -1; // open to be read on
+    unsigned char* m_room = nullptr;
+    size_t m_filled = 0;
 };
 
 // The whole file when it is a readable regular file of at most `maximumSize` bytes.

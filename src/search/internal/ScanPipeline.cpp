@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -211,19 +212,11 @@ private:
     {
         children.clear();
         const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-        const int folderFd = parent && parent->fd >= 0
+        const int fd = parent && parent->fd >= 0
             ? ::openat(parent->fd, name, flags | O_NOFOLLOW)
             : ::open(path.constData(), flags | (parent ? O_NOFOLLOW : 0));
-        if (folderFd < 0)
+        if (fd < 0)
             return nullptr;
-        const int listFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-        DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-        if (!dir) {
-            if (listFd >= 0)
-                ::close(listFd);
-            ::close(folderFd);
-            return nullptr;
-        }
         auto folder = std::make_shared<Folder>();
         folder->path = path;
         for (qsizetype start = 0; start <= path.size();) {
@@ -235,37 +228,48 @@ private:
                 folder->inMail = true;
             start = end + 1;
         }
+        // The entries are read from the folder's own descriptor, a block at a time: no second
+        // descriptor, no check of what was just opened as a folder, no stream to set up and free.
+        QByteArray& names = folder->names;
+        alignas(dirent64) char block[32 * 1024];
+        for (;;) {
+            const ssize_t got = ::getdents64(fd, block, sizeof block);
+            if (got < 0 && errno == EINTR)
+                continue;
+            // An error part-way ends the listing with what was read, as the end of it would.
+            if (got <= 0)
+                break;
+            for (ssize_t at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+                at += entry->d_reclen;
+                const char* name = entry->d_name;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                    continue;
+                // Hidden entries are not listed at all unless asked for, so their folders are not walked.
+                if (!m_configuration.includesHiddenFiles && name[0] == '.')
+                    continue;
+                Child child;
+                const size_t length = ::strlen(name);
+                child.nameOffset = quint32(names.size());
+                child.nameLength = quint32(length);
+                names.append(name, qsizetype(length + 1));
+                unsigned char type = entry->d_type;
+                if (type == DT_UNKNOWN) {
+                    struct stat info;
+                    if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+                        type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_LNK;
+                }
+                child.isRegularFile = type == DT_REG;
+                child.isDirectory = type == DT_DIR;
+                children.push_back(std::move(child));
+            }
+        }
         if (openFolders.fetch_add(1, std::memory_order_relaxed) < openFolderBudget()) {
-            folder->fd = folderFd;
+            folder->fd = fd;
         } else {
             openFolders.fetch_sub(1, std::memory_order_relaxed);
-            ::close(folderFd);
+            ::close(fd);
         }
-        QByteArray& names = folder->names;
-        const int fd = ::dirfd(dir);
-        while (const dirent* entry = ::readdir(dir)) {
-            const char* name = entry->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
-            // Hidden entries are not listed at all unless asked for, so their folders are not walked.
-            if (!m_configuration.includesHiddenFiles && name[0] == '.')
-                continue;
-            Child child;
-            const size_t length = ::strlen(name);
-            child.nameOffset = quint32(names.size());
-            child.nameLength = quint32(length);
-            names.append(name, qsizetype(length + 1));
-            unsigned char type = entry->d_type;
-            if (type == DT_UNKNOWN) {
-                struct stat info;
-                if (::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
-                    type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : DT_LNK;
-            }
-            child.isRegularFile = type == DT_REG;
-            child.isDirectory = type == DT_DIR;
-            children.push_back(std::move(child));
-        }
-        ::closedir(dir);
         const char* base = names.constData();
         std::sort(children.begin(), children.end(), [base](const Child& a, const Child& b) {
             const int order
@@ -640,11 +644,25 @@ private:
                 return true;
             FileBytes bytes;
             const bool opened = folder.fd >= 0
-                ? bytes.openAt(folder.fd, name, scratch.buffer)
+                ? bytes.openAt(folder.fd, name, scratch.buffer, true)
                 : bytes.open(folder.pathOf(job.nameOffset, job.nameLength), scratch.buffer);
             if (!opened)
                 return true;
-            if (!matcher.scanMappedBytes(bytes.data(), bytes.size(), room, &m_stop, hits) || stopped())
+            std::optional<bool> scanned;
+            if (bytes.inStretches()) {
+                scanned = matcher.scanStretches(
+                    bytes.room(), scratch.buffer.capacity(), bytes.filled(), bytes.size(),
+                    [&bytes](size_t offset, unsigned char* into, size_t count) {
+                        return bytes.readAt(offset, into, count);
+                    },
+                    room, &m_stop, hits);
+                // A line longer than the buffer: the file is matched whole.
+                if (!scanned && !bytes.loadWhole(scratch.buffer))
+                    return true;
+            }
+            if (!scanned)
+                scanned = matcher.scanMappedBytes(bytes.data(), bytes.size(), room, &m_stop, hits);
+            if (!*scanned || stopped())
                 return true;
             for (const auto& hit : hits)
                 results.addLineHit(fileIndex(), scratch.ids.next(), hit.lineIndex + 1, hit.start, hit.match);

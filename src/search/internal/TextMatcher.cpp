@@ -44,6 +44,111 @@ size_t findHighByte(const unsigned char* p, size_t n, size_t from)
 
 } // namespace
 
+namespace {
+
+// What a character folds to, as an ASCII query sees it: its ASCII characters as they are and every
+// other one as 0x80, up to seven bytes. Folding is the same for a character wherever it stands (accents
+// it drops are dropped alone too), so a line's folded text is its characters' forms one after another,
+// and the form of each is learnt once for every thread to reuse.
+class FoldedForm
+{
+public:
+    explicit FoldedForm(char16_t code)
+    {
+        static std::atomic<uint64_t> known[0x10000]; // 0 not yet known; else the form, below
+        m_bits = known[code].load(std::memory_order_relaxed);
+        if (m_bits == 0) {
+            m_bits = learn(code);
+            known[code].store(m_bits, std::memory_order_relaxed);
+        }
+    }
+    // False when the form is longer than seven bytes.
+    bool known() const { return (m_bits & 0xFF) != 0xFF; }
+    size_t size() const { return size_t(m_bits & 0xFF) - 1; }
+    unsigned char at(size_t i) const { return (unsigned char)(m_bits >> (8 * (i + 1))); }
+    // Whether it holds something and nothing of ASCII.
+    bool apartFromAscii() const { return m_bits >> 63; }
+
+private:
+    // The low byte is the size plus one (0xFF when too long), the next seven the bytes, the top bit set
+    // when the form is not empty and all 0x80.
+    static uint64_t learn(char16_t code)
+    {
+        const QChar character(code);
+        const QString folded = TextMatcher::fold(QStringView(&character, 1));
+        if (folded.size() > 7)
+            return 0xFF;
+        uint64_t bits = uint64_t(folded.size() + 1);
+        bool apart = !folded.isEmpty();
+        for (qsizetype i = 0; i < folded.size(); ++i) {
+            const char16_t c = folded.at(i).unicode();
+            apart = apart && c >= 0x80;
+            bits |= uint64_t(c < 0x80 ? c : 0x80) << (8 * (i + 1));
+        }
+        return apart ? bits | (uint64_t(1) << 63) : bits;
+    }
+
+    uint64_t m_bits = 0;
+};
+
+// The next character of the valid UTF-8 line at `i` (which it passes), or false for one outside the
+// first plane.
+bool nextCharacter(const unsigned char* p, size_t& i, char16_t& code)
+{
+    const unsigned char c = p[i];
+    if (c < 0xE0) {
+        code = char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+        i += 2;
+    } else if (c < 0xF0) {
+        code = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+        i += 3;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Whether every character outside ASCII in the valid UTF-8 line [from, to) folds apart from ASCII. The
+// folded line then holds the line's runs of ASCII, lowered, each kept apart from the next, so an ASCII
+// query matches it exactly where its bytes are found in either case.
+bool asciiRunsFoldApart(const unsigned char* p, size_t from, size_t to)
+{
+    size_t i = from;
+    for (;;) {
+        i += asciiPrefixLength(p + i, to - i);
+        if (i >= to)
+            return true;
+        char16_t code;
+        if (!nextCharacter(p, i, code) || !FoldedForm(code).apartFromAscii())
+            return false;
+    }
+}
+
+// The valid UTF-8 line [from, to) folded as an ASCII query sees it (ASCII in either case, every other
+// character 0x80); false when a character's form is not known that way.
+bool foldForAsciiQuery(const unsigned char* p, size_t from, size_t to, std::vector<unsigned char>& out)
+{
+    out.clear();
+    size_t i = from;
+    for (;;) {
+        const size_t ascii = asciiPrefixLength(p + i, to - i);
+        out.insert(out.end(), p + i, p + i + ascii);
+        i += ascii;
+        if (i >= to)
+            return true;
+        char16_t code;
+        if (!nextCharacter(p, i, code))
+            return false;
+        const FoldedForm form(code);
+        if (!form.known())
+            return false;
+        for (size_t k = 0; k < form.size(); ++k)
+            out.push_back(form.at(k));
+    }
+}
+
+} // namespace
+
 TextMatcher::TextMatcher(const GrepSearchConfiguration& configuration)
 {
     const QString& query = configuration.query;
@@ -309,7 +414,21 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
         }
         const size_t start = std::min(lineStart, candidate);
         const size_t end = lineEnd(p, n, candidate);
-        const std::optional<size_t> match = candidate == needleAt ? candidate : lineMatch(p, start, end);
+        std::optional<size_t> match;
+        if (candidate == needleAt) {
+            match = candidate;
+        } else if (m_needleUsable && asciiRunsFoldApart(p, start, end)) {
+            // The needle's next place answers for the line without folding it.
+            if (needleAt < end)
+                match = end - start <= wholeLineBytes ? start : needleAt;
+        } else if (m_needleUsable && end - start <= wholeLineBytes
+            && foldForAsciiQuery(p, start, end, m_folded)) {
+            // A line shown whole needs no place for its match: its characters' forms are searched.
+            if (m_needle.find(m_folded.data(), m_folded.size(), 0) != NeedleSearch::npos)
+                match = start;
+        } else {
+            match = lineMatch(p, start, end);
+        }
         if (match) {
             hits.push_back({lineIndex, start, end, *match});
             if (hits.size() >= maximumHits)
@@ -415,6 +534,105 @@ bool TextMatcher::scanMappedBytes(const unsigned char* p, size_t n, size_t maxim
             }
             releasePages(p + at, p + stop);
             at = stop;
+        }
+    }
+    return true;
+}
+
+std::optional<bool> TextMatcher::scanStretches(unsigned char* buffer, size_t capacity, size_t filled,
+    size_t size, const ReadAt& read, size_t maximumHits, const std::atomic<bool>* cancelled,
+    std::vector<LineHit>& hits)
+{
+    hits.clear();
+    if (maximumHits == 0)
+        return true;
+    std::vector<LineHit>& part = m_segmentHits;
+    std::vector<std::pair<size_t, size_t>> unchecked; // as in scanMappedBytes, in file offsets
+    qint64 lines = 0;
+    size_t base = 0; // the file offset of buffer[0]
+    filled = std::min(filled, size);
+    for (;;) {
+        const bool atEnd = base + filled >= size;
+        size_t to = filled;
+        if (!atEnd) {
+            // Whole lines: up to the last LF; a line longer than the room is matched another way.
+            const void* lf = ::memrchr(buffer, '\n', filled);
+            if (!lf) {
+                hits.clear();
+                return std::nullopt;
+            }
+            to = size_t(static_cast<const unsigned char*>(lf) - buffer) + 1;
+        }
+        if (!scanBytes(buffer, to, maximumHits - hits.size(), cancelled, part)) {
+            hits.clear();
+            return false;
+        }
+        if (part.empty())
+            unchecked.emplace_back(base, base + to);
+        for (LineHit hit : part) {
+            hit.lineIndex += lines;
+            hit.start += base;
+            hit.end += base;
+            hit.match += base;
+            hits.push_back(hit);
+        }
+        if (atEnd || hits.size() >= maximumHits) {
+            if (!atEnd || to < filled)
+                unchecked.emplace_back(base + to, size);
+            break;
+        }
+        size_t lineStart = 0;
+        lines += countLineBreaks(buffer, to, 0, to, lineStart);
+        // The part line after the stretch moves to the front, and the room after it is filled.
+        std::memmove(buffer, buffer + to, filled - to);
+        base += to;
+        filled -= to;
+        const size_t want = std::min(capacity - filled, size - (base + filled));
+        const ssize_t got = read(base + filled, buffer + filled, want);
+        if (got < 0) {
+            hits.clear();
+            return false;
+        }
+        filled += size_t(got);
+        // A file that shrank meanwhile ends where its bytes do.
+        if (size_t(got) < want)
+            size = base + filled;
+    }
+    if (hits.empty())
+        return true;
+    // A file's text is all or nothing: what no stretch with hits checked is read again and checked.
+    for (const auto& [begin, end] : unchecked) {
+        size_t kept = 0; // the start of a character cut at the end of the last read, moved to the front
+        for (size_t at = begin; at < end;) {
+            if (cancelled && cancelled->load(std::memory_order_relaxed)) {
+                hits.clear();
+                return false;
+            }
+            const size_t want = std::min(capacity - kept, end - at);
+            const ssize_t got = read(at, buffer + kept, want);
+            if (got <= 0) {
+                hits.clear();
+                return false;
+            }
+            at += size_t(got);
+            const size_t count = kept + size_t(got);
+            // A character cut by the read is checked with the bytes after it.
+            size_t stop = count;
+            if (at != end) {
+                size_t lead = count - 1;
+                while (lead > 0 && count - lead < 4 && (buffer[lead] & 0xC0) == 0x80)
+                    --lead;
+                const unsigned char c = buffer[lead];
+                const size_t length = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+                if (lead + length > count)
+                    stop = lead;
+            }
+            if (!isValidUtf8(buffer, stop)) {
+                hits.clear();
+                return false;
+            }
+            kept = count - stop;
+            std::memmove(buffer, buffer + stop, kept);
         }
     }
     return true;

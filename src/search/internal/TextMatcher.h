@@ -9,8 +9,11 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
+
+#include <sys/types.h>
 
 namespace lumarel::search_internal {
 
@@ -54,6 +57,16 @@ public:
     bool scanMappedBytes(const unsigned char* data, size_t size, size_t maximumHits,
         const std::atomic<bool>* cancelled, std::vector<LineHit>& hits);
 
+    // As scanMappedBytes, for a file of `size` bytes read a stretch of whole lines at a time into
+    // `buffer` (`capacity` bytes, the first `filled` of them the file's start), so that each stretch is
+    // matched while it is fresh in the cache. `read(offset, into, count)` reads the file's bytes at
+    // offset: how many it read, or -1 on an error. Nothing when a line does not fit the buffer (then no
+    // hits are kept and the file is to be matched whole).
+    using ReadAt = std::function<ssize_t(size_t offset, unsigned char* into, size_t count)>;
+    std::optional<bool> scanStretches(unsigned char* buffer, size_t capacity, size_t filled, size_t size,
+        const ReadAt& read, size_t maximumHits, const std::atomic<bool>* cancelled,
+        std::vector<LineHit>& hits);
+
     // Case and diacritics folded away: decomposed, non-spacing marks dropped, case folded.
     static QString fold(QStringView text);
 
@@ -69,6 +82,7 @@ private:
     std::optional<size_t> lineMatch(const unsigned char* data, size_t start, size_t end) const;
 
     std::vector<LineHit> m_segmentHits;
+    std::vector<unsigned char> m_folded; // a line as an ASCII query sees it folded
     Mode m_mode = Mode::exact;
     QString m_query; // exact: as entered; folded: folded
     QRegularExpression m_regex;
