@@ -170,6 +170,47 @@ TEST_F(TellApplicationTest, ScriptsReachTheProgramsObjectsAndCommands)
     EXPECT_TRUE(store->settings().docks.at(0).items.isEmpty());
 }
 
+// `whose` sends its test with the reference; the program applies it to the live objects.
+TEST_F(TellApplicationTest, WhoseFiltersPickObjectsInTheProgram)
+{
+    startBus();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const TellCase cases[] = {
+        {"tell application \"Lumarel\" to name of every mini dock whose name starts with \"w\"", "Work", 0,
+            ""},
+        {"tell application \"Lumarel\" to mini docks whose name is \"Home\"",
+            "mini dock id \"%HOME%\" of application \"Lumarel\"", 0, ""},
+        {"tell application \"Lumarel\" to name of mini docks whose name is \"Home\" or name ends with \"k\"",
+            "Work, Home", 0, ""},
+        {"tell application \"Lumarel\" to count of (every dock item of mini dock \"Work\" whose name "
+         "contains \"oo\")",
+            "1", 0, ""},
+        {"tell application \"Lumarel\" to name of all dock items of mini dock 1 whose not (name is "
+         "\"Tools\")",
+            "Notes", 0, ""},
+        {"tell application \"Lumarel\" to mini docks whose name is \"Gone\"", "", 0, ""},
+        {"tell application \"Lumarel\" to mini docks whose colour is \"red\"", "", -1728,
+            "Lumarel got an error: Can’t get colour."},
+        // A command takes the filter as its object: every Mini-Dock that passes, once.
+        {"tell application \"Lumarel\" to delete (mini docks whose name is \"Home\" or name is \"home\")", "",
+            0, ""},
+        {"tell application \"Lumarel\" to name of every mini dock", "Work", 0, ""},
+    };
+    for (const TellCase& c : cases) {
+        const QString script = withIDs(QString::fromUtf8(c.script));
+        SCOPED_TRACE(script.toStdString());
+        const ToolRun result = run(script);
+        if (c.errorNumber == 0) {
+            EXPECT_EQ(result.exitCode, 0) << result.errorMessage.toStdString();
+            EXPECT_EQ(result.output, withIDs(QString::fromUtf8(c.output)));
+        } else {
+            EXPECT_EQ(result.errorNumber, c.errorNumber) << result.errorMessage.toStdString();
+            EXPECT_EQ(result.errorMessage, QString::fromUtf8(c.errorMessage));
+        }
+    }
+}
+
 TEST_F(TellApplicationTest, AProgramThatIsNotRunningIsReported)
 {
     startBus();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <utility>
 
 namespace lumarel::osa::internal {
 
@@ -306,6 +307,7 @@ private:
     ParseLimits m_limits;
     int m_depth = 0;
     int m_tellApplication = 0;
+    int m_containerDepth = 0; // inside `of …`: a `whose` belongs to the outer elements
     QSet<QString> m_elementClasses; // of the applications the script tells
     QSet<QString> m_commandLabels; // their commands' parameter labels
     Program m_program;
@@ -992,7 +994,11 @@ bool Parser::startsExpression(std::size_t k) const
 NodePtr Parser::parseExpression()
 {
     DepthGuard guard(*this);
-    return parseOr();
+    // A parenthesised container may filter again: `(dock items whose …) of mini dock 1`.
+    const int containerDepth = std::exchange(m_containerDepth, 0);
+    auto expression = parseOr();
+    m_containerDepth = containerDepth;
+    return expression;
 }
 
 NodePtr Parser::parseOr()
@@ -1293,6 +1299,16 @@ NodePtr Parser::parsePostfix()
         auto inner = parsePrimary(false);
         left = attachTo(std::move(inner), std::move(left), start);
     }
+    // `every dock item of mini dock 1 whose …` filters the dock items, not the Mini-Dock.
+    if (m_containerDepth == 0 && (isWord("whose") || isWord("where"))) {
+        take();
+        auto n = std::make_unique<Node>();
+        n->op = Op::Whose;
+        n->kids.push_back(std::move(left));
+        n->kids.push_back(parseExpression());
+        finish(*n, start);
+        return n;
+    }
     return left;
 }
 
@@ -1373,7 +1389,10 @@ NodePtr Parser::attachTo(NodePtr inner, NodePtr container, qsizetype start)
 NodePtr Parser::parseContainer()
 {
     DepthGuard guard(*this);
-    return parsePostfix();
+    ++m_containerDepth;
+    auto container = parsePostfix();
+    --m_containerDepth;
+    return container;
 }
 
 NodePtr Parser::parseIndex()
@@ -1769,6 +1788,11 @@ NodePtr Parser::parseWord(bool allowOf)
         take();
         return node(Op::It, start);
     }
+    if (w == QLatin1String("its") && (at(1).kind == TokenKind::Word || at(1).kind == TokenKind::PipedWord)) {
+        take();
+        auto it = node(Op::It, start);
+        return attachTo(parsePrimary(false), std::move(it), start);
+    }
     if (w == QLatin1String("result")) {
         take();
         return node(Op::ResultVar, start);
@@ -1865,7 +1889,7 @@ NodePtr Parser::parseWord(bool allowOf)
         acceptWord("each");
         auto n = std::make_unique<Node>();
         n->op = Op::Count;
-        if (atLineEnd() || !startsExpression())
+        if (atLineEnd() || !(startsExpression() || isSymbol("(")))
             n->kids.push_back(nullptr);
         else
             n->kids.push_back(parsePostfix());
