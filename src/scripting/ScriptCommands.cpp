@@ -72,6 +72,15 @@ CommandReply ScriptCommands::perform(const CommandRequest& request)
     return reply;
 }
 
+void ScriptCommands::perform(const CommandRequest& request, Answer answer)
+{
+    if (request.name == QLatin1String("execute scripts automatically"))
+        return executeScripts(request, false, std::move(answer));
+    if (request.name == QLatin1String("execute scripts interactively"))
+        return executeScripts(request, true, std::move(answer));
+    answer(perform(request));
+}
+
 // ---- Property access
 
 CommandReply ScriptCommands::get(const ScriptValue& spec)

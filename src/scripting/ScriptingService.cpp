@@ -77,6 +77,8 @@ QString ScriptingService::terminology()
     command("run dock item", {}, "dockItem");
     command("remove dock item", {}, "dockItem");
     command("delete", {}, "any");
+    command("execute scripts automatically", {}, "file");
+    command("execute scripts interactively", {}, "file");
     command("apply factory defaults", {"to"}, "");
     command("apply my defaults", {"to"}, "");
     command("add application", {"to", "before", "after", "named"}, "text");
