@@ -291,4 +291,38 @@ TEST(ApplicationTellLabels, LabelledParametersFollowTheDirectParameterOrStandAlo
     }
 }
 
+// An application's words are its own only where the script tells it; elsewhere they stay the script's.
+TEST(ApplicationTellLabels, TermsAreJoinedOnlyInsideTheApplicationsTellBlocks)
+{
+    ApplicationRegistry applications;
+    auto app = std::make_shared<FakeLabelledApp>();
+    applications.add(app);
+    applications.add(std::make_shared<FakeFileManager>());
+    const struct
+    {
+        const char* script;
+        const char* result;
+    } rows[] = {
+        {"tell application \"Labeller\" to add note \"a\"\nset add to 1\nset note to 2\nreturn add + note",
+            "3"},
+        {"set add to 1\nset note to 2\ntell application \"Labeller\"\n  repeat 1 times\n    add note \"b\"\n"
+         "  end repeat\nend tell\nreturn add + note",
+            "3"},
+        {"tell application \"Labeller\"\n  try\n    add note \"c\"\n  on error\n  end try\n  add note "
+         "\"d\"\nend tell\nset note to 5\nreturn note",
+            "5"},
+        // Another application's block: the words stay two.
+        {"tell application \"Labeller\" to activate\ntell application \"Finder\" to add note",
+            "error -1728: Can’t get note."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.script);
+        EXPECT_EQ(outcomeText(runScript(QString::fromUtf8(row.script), &applications)),
+            QString::fromUtf8(row.result));
+    }
+    EXPECT_EQ(app->commands,
+        (QStringList {QStringLiteral("add note \"a\""), QStringLiteral("add note \"b\""),
+            QStringLiteral("add note \"c\""), QStringLiteral("add note \"d\""), QStringLiteral("activate")}));
+}
+
 } // namespace

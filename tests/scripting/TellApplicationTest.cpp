@@ -29,7 +29,8 @@ protected:
         useSettings(makeSettings({work, home}));
     }
 
-    ToolRun run(const QString& script)
+    ToolRun run(const QString& script, const QString& program = QStringLiteral(LUMAREL_OSASCRIPT),
+        QStringList arguments = {})
     {
         QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -38,7 +39,9 @@ protected:
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral(LUMAREL_OSASCRIPT), {QStringLiteral("-e"), script});
+        if (!script.isEmpty())
+            arguments << QStringLiteral("-e") << script;
+        tool.start(program, arguments);
         // The server answers on this thread's event loop while the tool waits.
         EXPECT_TRUE(waitUntil([&] { return tool.state() == QProcess::NotRunning; }, limitMs))
             << script.toStdString();
@@ -209,6 +212,23 @@ TEST_F(TellApplicationTest, WhoseFiltersPickObjectsInTheProgram)
             EXPECT_EQ(result.errorMessage, QString::fromUtf8(c.errorMessage));
         }
     }
+}
+
+// The compiler reads the program's terms too: its labelled parameters and multi-word commands.
+TEST_F(TellApplicationTest, CompilingAScriptThatTellsTheProgramUsesItsTerms)
+{
+    startBus();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const QString out = m_dir.filePath(QStringLiteral("made.scpt"));
+    const ToolRun compiled
+        = run(QStringLiteral("tell application \"Lumarel\" to make new dock item kind \"url\" "
+                             "to mini dock \"Home\" position 1 target \"https://example.org/c\""),
+            QStringLiteral(LUMAREL_OSACOMPILE), {QStringLiteral("-o"), out});
+    EXPECT_EQ(compiled.exitCode, 0) << compiled.errorMessage.toStdString();
+    const ToolRun ran = run(QString(), QStringLiteral(LUMAREL_OSASCRIPT), {out});
+    EXPECT_EQ(ran.exitCode, 0) << ran.errorMessage.toStdString();
+    EXPECT_EQ(store->settings().docks.at(1).items.size(), 1);
 }
 
 TEST_F(TellApplicationTest, AProgramThatIsNotRunningIsReported)
