@@ -60,6 +60,12 @@ public:
     Version version() const override { return {}; }
     QString helperVersionDescription() const override { return {}; }
     bool isModalDialogOpen() const override { return false; }
+    bool isScriptCollectionRunning() const override { return false; }
+    std::optional<QString> runScriptCollection(
+        const QString&, bool, std::function<void(const CollectionRun&)>) override
+    {
+        return QStringLiteral("Script collections are not run here.");
+    }
 };
 
 QDBusConnection clientConnection()

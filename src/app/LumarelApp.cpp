@@ -513,7 +513,8 @@ void LumarelApp::finishLaunching(const LaunchRequest& request)
 {
     m_delegate->didFinishLaunching();
     publishShortcutLists();
-    m_scriptingHost = std::make_unique<ScriptingHostAdapter>(*m_delegate, m_programServices->launcher);
+    m_scriptingHost = std::make_unique<ScriptingHostAdapter>(
+        *m_delegate, m_programServices->launcher, m_programServices->appleScript);
     m_scriptingService = std::make_unique<ScriptingService>(
         *m_scriptingHost, *m_commandHistory, NotificationCenter::shared());
     m_scriptingBus->setService(m_scriptingService.get());

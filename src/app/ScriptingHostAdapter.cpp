@@ -4,6 +4,7 @@
 #include "app/AppInfo.h"
 #include "app/DiagnosticsReport.h"
 #include "app/SettingsWindowAdapter.h"
+#include "applescript/AppleScriptRunnerService.h"
 #include "launcher/LauncherService.h"
 #include "platform/RequiredService.h"
 #include "settings_ui/SettingsWindowController.h"
@@ -14,9 +15,11 @@
 
 namespace lumarel {
 
-ScriptingHostAdapter::ScriptingHostAdapter(AppDelegate& delegate, std::shared_ptr<LauncherService> launcher)
+ScriptingHostAdapter::ScriptingHostAdapter(
+    AppDelegate& delegate, std::shared_ptr<LauncherService> launcher, AppleScriptRunnerService& appleScript)
     : m_delegate(&delegate)
     , m_launcher(std::move(launcher))
+    , m_appleScript(appleScript)
 {
     requireService(m_launcher.get(), "The scripting host", "item launcher");
 }
@@ -108,6 +111,30 @@ void ScriptingHostAdapter::revealFolder(const QString& path)
 void ScriptingHostAdapter::openItem(const DockItem& item)
 {
     m_launcher->open(item);
+}
+
+bool ScriptingHostAdapter::isScriptCollectionRunning() const
+{
+    return m_appleScript.isCollectionRunning();
+}
+
+std::optional<QString> ScriptingHostAdapter::runScriptCollection(
+    const QString& folder, bool interactive, std::function<void(const CollectionRun&)> finished)
+{
+    const QUrl url = QUrl::fromLocalFile(folder);
+    if (interactive)
+        return m_appleScript.runCollectionInteractively(
+            url, [finished](const Result<vantrel::ScriptCollectionInteractiveOutcome, QString>& outcome) {
+                if (!outcome)
+                    return finished({outcome.error(), false, {}});
+                finished({std::nullopt, outcome->report.allSucceeded(), outcome->report.summaryText()});
+            });
+    return m_appleScript.runCollectionAutomatically(
+        url, [finished](const Result<vantrel::ScriptCollectionExecutionReport, QString>& report) {
+            if (!report)
+                return finished({report.error(), false, {}});
+            finished({std::nullopt, report->allSucceeded(), report->summaryText()});
+        });
 }
 
 ScriptingHost::Version ScriptingHostAdapter::version() const

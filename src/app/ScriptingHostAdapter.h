@@ -10,6 +10,7 @@
 namespace lumarel {
 
 class AppDelegate;
+class AppleScriptRunnerService;
 class LauncherService;
 
 // The running application as the scripting server reaches it: the delegate, its store, panels and
@@ -17,7 +18,8 @@ class LauncherService;
 class ScriptingHostAdapter final : public ScriptingHost
 {
 public:
-    ScriptingHostAdapter(AppDelegate& delegate, std::shared_ptr<LauncherService> launcher);
+    ScriptingHostAdapter(AppDelegate& delegate, std::shared_ptr<LauncherService> launcher,
+        AppleScriptRunnerService& appleScript);
 
     bool isLaunched() const override;
     SettingsStore* settingsStore() const override;
@@ -31,6 +33,9 @@ public:
     std::optional<QRect> settingsWindowFrame() override;
     bool setSettingsWindowFrame(const QRect& frame) override;
     void openItem(const DockItem& item) override;
+    bool isScriptCollectionRunning() const override;
+    std::optional<QString> runScriptCollection(
+        const QString& folder, bool interactive, std::function<void(const CollectionRun&)> finished) override;
     Version version() const override;
     QString helperVersionDescription() const override;
     bool isModalDialogOpen() const override;
@@ -38,6 +43,7 @@ public:
 private:
     QPointer<AppDelegate> m_delegate;
     std::shared_ptr<LauncherService> m_launcher;
+    AppleScriptRunnerService& m_appleScript;
 };
 
 } // namespace lumarel

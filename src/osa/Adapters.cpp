@@ -1,6 +1,7 @@
 #include "osa/Adapters.h"
 
 #include "osa/Rendering.h"
+#include "osa/WhoseTest.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -190,12 +191,22 @@ public:
     Value get(const ObjectSpecifier& spec) override
     {
         const QStringList names = m_services.shortcutNames ? m_services.shortcutNames() : QStringList();
-        if (spec.parts.size() == 1
+        if (spec.parts.size() == 1 && spec.parts[0].kind != ObjectSpecifier::PartKind::ElementWhose
             && (spec.parts[0].name == QLatin1String("shortcuts")
                 || spec.parts[0].kind == ObjectSpecifier::PartKind::EveryElement)) {
             List items;
             for (const QString& shortcut : names)
                 items.push_back(shortcutReference(shortcut));
+            return Value::list(std::move(items));
+        }
+        if (spec.parts.size() == 1 && spec.parts[0].kind == ObjectSpecifier::PartKind::ElementWhose
+            && isShortcutsWord(spec.parts[0].name)) {
+            List items;
+            for (const QString& shortcut : names) {
+                if (whoseTestMatches(spec.parts[0].key,
+                        [&](const QString& property) { return shortcutProperty(shortcut, property); }))
+                    items.push_back(shortcutReference(shortcut));
+            }
             return Value::list(std::move(items));
         }
         if (spec.parts.size() == 1 && spec.parts[0].name == QLatin1String("shortcut")
@@ -205,14 +216,25 @@ public:
             return shortcutReference(spec.parts[0].key.string());
         }
         if (spec.parts.size() == 2 && spec.parts[0].name == QLatin1String("shortcut")
-            && spec.parts[1].name == QLatin1String("name"))
-            return spec.parts[0].key;
+            && spec.parts[0].key.kind() == ValueClass::Text
+            && spec.parts[1].kind == ObjectSpecifier::PartKind::Property) {
+            if (!names.contains(spec.parts[0].key.string()))
+                cantGet(name(), spec);
+            const Value value = shortcutProperty(spec.parts[0].key.string(), spec.parts[1].name);
+            if (value.isNothing())
+                cantGet(name(), spec);
+            return value;
+        }
         return NamedAdapter::get(spec);
     }
-    std::optional<Value> command(const ObjectSpecifier&, const CommandCall& call) override
+    std::optional<Value> command(const ObjectSpecifier& target, const CommandCall& call) override
     {
         if (call.name == QLatin1String("activate") || call.name == QLatin1String("quit"))
             return std::nullopt;
+        if (call.name == QLatin1String("count") && !target.parts.empty()) {
+            const Value found = get(target);
+            return Value::integer(found.kind() == ValueClass::List ? std::int64_t(found.count()) : 1);
+        }
         if (call.name == QLatin1String("run")) {
             QString shortcut;
             if (call.directParameter && call.directParameter->kind() == ValueClass::Reference) {
@@ -236,6 +258,19 @@ public:
     }
 
 private:
+    static bool isShortcutsWord(const QString& word)
+    {
+        return word == QLatin1String("shortcuts") || word == QLatin1String("shortcut");
+    }
+    // The shortcuts here come from a list of names: no icon source, so `icon` is missing value.
+    static Value shortcutProperty(const QString& shortcut, const QString& property)
+    {
+        if (property == QLatin1String("name"))
+            return Value::text(shortcut);
+        if (property == QLatin1String("icon"))
+            return Value::missing();
+        return Value();
+    }
     Value shortcutReference(const QString& shortcut) const
     {
         auto spec = std::make_shared<ObjectSpecifier>();

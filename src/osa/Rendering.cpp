@@ -1,5 +1,7 @@
 #include "osa/Rendering.h"
 
+#include "osa/WhoseTest.h"
+
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
@@ -38,6 +40,9 @@ QString specifierText(const ObjectSpecifier& spec)
             break;
         case ObjectSpecifier::PartKind::ElementById:
             out += it->name + QStringLiteral(" id ") + sourceText(it->key);
+            break;
+        case ObjectSpecifier::PartKind::ElementWhose:
+            out += QStringLiteral("every ") + it->name + QStringLiteral(" whose ") + whoseTestText(it->key);
             break;
         case ObjectSpecifier::PartKind::ElementRange:
             if (it->key.kind() == ValueClass::List && it->key.count() == 2)

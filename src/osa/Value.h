@@ -107,7 +107,8 @@ struct ObjectSpecifier
         ElementByName,
         EveryElement,
         ElementById, // `mini dock id "…"`
-        ElementRange // key: a list of the first and the last index
+        ElementRange, // key: a list of the first and the last index
+        ElementWhose // key: the test, see whoseTestMatches
     };
     struct Part
     {

@@ -203,10 +203,9 @@ void ScriptCommands::registerContentCommands()
                 if (isElementOf(value, miniDocksKey) && value.reference->isInApplication()) {
                     // A name or id names at most one; an index counts from the front only.
                     QList<ScriptableMiniDock> found = self.resolveMiniDocks(value);
-                    return found.mid(0, 1);
+                    return value.reference->form == ObjectReference::Form::filter ? found : found.mid(0, 1);
                 }
-                if (value.reference->form == ObjectReference::Form::every
-                    || value.reference->form == ObjectReference::Form::range)
+                if (value.reference->namesMany())
                     return {};
                 if (std::optional<ScriptableMiniDock> dock = self.singleMiniDock(value))
                     return {*dock};

@@ -72,6 +72,15 @@ CommandReply ScriptCommands::perform(const CommandRequest& request)
     return reply;
 }
 
+void ScriptCommands::perform(const CommandRequest& request, Answer answer)
+{
+    if (request.name == QLatin1String("execute scripts automatically"))
+        return executeScripts(request, false, std::move(answer));
+    if (request.name == QLatin1String("execute scripts interactively"))
+        return executeScripts(request, true, std::move(answer));
+    answer(perform(request));
+}
+
 // ---- Property access
 
 CommandReply ScriptCommands::get(const ScriptValue& spec)
@@ -84,9 +93,7 @@ CommandReply ScriptCommands::get(const ScriptValue& spec)
                                                                : QList<ScriptObject> {ScriptApplication {}};
         if (owners.isEmpty())
             return fail(noSuchObject());
-        if (owners.size() == 1 || !reference.container
-            || (reference.container->form != ObjectReference::Form::every
-                && reference.container->form != ObjectReference::Form::range))
+        if (owners.size() == 1 || !reference.container || !reference.container->namesMany())
             return m_objects.property(owners.first(), reference.key);
         QList<ScriptValue> values;
         for (const ScriptObject& owner : owners) {
@@ -98,7 +105,7 @@ CommandReply ScriptCommands::get(const ScriptValue& spec)
         return ScriptValue::fromList(values);
     }
     const QList<ScriptObject> found = m_objects.evaluate(reference);
-    if (reference.form == ObjectReference::Form::every || reference.form == ObjectReference::Form::range) {
+    if (reference.namesMany()) {
         QList<ScriptValue> values;
         for (const ScriptObject& object : found)
             values.append(m_objects.valueOf(object));

@@ -57,6 +57,10 @@ public:
 
     // Runs the command; an unknown name fails without a record.
     CommandReply perform(const CommandRequest& request);
+    // Runs the command and calls `answer` once: at once, or when a command that waits for its work
+    // (execute scripts automatically) ends. An answer after the caller has gone is harmless.
+    using Answer = std::function<void(const CommandReply&)>;
+    void perform(const CommandRequest& request, Answer answer);
     bool isKnown(const QString& name) const { return m_bodies.contains(name); }
     QStringList commandNames() const;
 
@@ -89,6 +93,8 @@ private:
     // hierarchy.
     void registerContentCommands();
     void registerMiniDockHandlers();
+    // Runs a folder's scripts through the host's collection runner.
+    void executeScripts(const CommandRequest& request, bool interactive, Answer answer);
 
     // The one Mini-Dock a value names after evaluation (a folder or several Mini-Docks are none).
     std::optional<ScriptableMiniDock> singleMiniDock(const ScriptValue& value) const;

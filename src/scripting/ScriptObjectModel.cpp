@@ -8,6 +8,7 @@
 #include "scripting/ItemTreeEdits.h"
 #include "store/SettingsStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -144,6 +145,69 @@ Result<qint64, QString> parseScriptingPosition(const ScriptValue& value)
     if (!ok || number < 1 || *text != QString::number(number))
         return fail(notPosition);
     return number;
+}
+
+// Negative, zero or positive; nothing when the two cannot be ordered. Text ignores case, as scripts
+// compare by default.
+std::optional<int> filterOrder(const ScriptValue& a, const ScriptValue& b)
+{
+    const std::optional<double> x = realOf(a), y = realOf(b);
+    if (x && y)
+        return *x < *y ? -1 : (*x > *y ? 1 : 0);
+    if (a.type == ScriptValue::Type::date && b.type == ScriptValue::Type::date)
+        return a.date < b.date ? -1 : (b.date < a.date ? 1 : 0);
+    const std::optional<QString> s = textOf(a), t = textOf(b);
+    if (s && t)
+        return s->normalized(QString::NormalizationForm_C)
+            .compare(t->normalized(QString::NormalizationForm_C), Qt::CaseInsensitive);
+    return std::nullopt;
+}
+
+bool filterSame(const ScriptValue& a, const ScriptValue& b)
+{
+    if (const std::optional<int> order = filterOrder(a, b))
+        return *order == 0;
+    return a == b;
+}
+
+bool filterContains(const ScriptValue& whole, const ScriptValue& part)
+{
+    if (whole.type == ScriptValue::Type::list)
+        return std::any_of(
+            whole.list.begin(), whole.list.end(), [&](const ScriptValue& v) { return filterSame(v, part); });
+    const std::optional<QString> s = textOf(whole), t = textOf(part);
+    return s && t && s->contains(*t, Qt::CaseInsensitive);
+}
+
+bool filterCompares(const QString& op, const ScriptValue& actual, const ScriptValue& wanted)
+{
+    const std::optional<int> order = filterOrder(actual, wanted);
+    const std::optional<QString> s = textOf(actual), t = textOf(wanted);
+    if (op == QLatin1String("="))
+        return filterSame(actual, wanted);
+    if (op == QLatin1String("!="))
+        return !filterSame(actual, wanted);
+    if (op == QLatin1String("<"))
+        return order && *order < 0;
+    if (op == QLatin1String("<="))
+        return order && *order <= 0;
+    if (op == QLatin1String(">"))
+        return order && *order > 0;
+    if (op == QLatin1String(">="))
+        return order && *order >= 0;
+    if (op == QLatin1String("contains"))
+        return filterContains(actual, wanted);
+    if (op == QLatin1String("does not contain"))
+        return !filterContains(actual, wanted);
+    if (op == QLatin1String("starts with"))
+        return s && t && s->startsWith(*t, Qt::CaseInsensitive);
+    if (op == QLatin1String("ends with"))
+        return s && t && s->endsWith(*t, Qt::CaseInsensitive);
+    if (op == QLatin1String("is in"))
+        return filterContains(wanted, actual);
+    if (op == QLatin1String("is not in"))
+        return !filterContains(wanted, actual);
+    return false;
 }
 
 } // namespace
@@ -302,6 +366,11 @@ QList<ScriptObject> ScriptObjectModel::evaluate(const ObjectReference& reference
                 found.append(candidates[qsizetype(i)]);
             break;
         }
+        case ObjectReference::Form::filter:
+            for (const ScriptObject& candidate : candidates)
+                if (passesFilter(candidate, reference.data))
+                    found.append(candidate);
+            break;
         case ObjectReference::Form::application:
         case ObjectReference::Form::property:
         case ObjectReference::Form::relative:
@@ -309,6 +378,28 @@ QList<ScriptObject> ScriptObjectModel::evaluate(const ObjectReference& reference
         }
     }
     return found;
+}
+
+bool ScriptObjectModel::passesFilter(const ScriptObject& object, const ScriptValue& test) const
+{
+    const ScriptValue* op = test.field(QStringLiteral("operator"));
+    if (!op)
+        return false;
+    if (const ScriptValue* operands = test.field(QStringLiteral("operands"))) {
+        auto passes = [&](const ScriptValue& t) { return passesFilter(object, t); };
+        if (op->text == QLatin1String("not"))
+            return !std::all_of(operands->list.begin(), operands->list.end(), passes);
+        if (op->text == QLatin1String("and"))
+            return std::all_of(operands->list.begin(), operands->list.end(), passes);
+        return std::any_of(operands->list.begin(), operands->list.end(), passes);
+    }
+    const ScriptValue* key = test.field(QStringLiteral("property"));
+    const ScriptValue* wanted = test.field(QStringLiteral("value"));
+    if (!key || !wanted)
+        return false;
+    // An object without that property (a backup has no kind) does not pass.
+    const Result<ScriptValue, ScriptError> actual = property(object, key->text);
+    return actual && filterCompares(op->text, *actual, *wanted);
 }
 
 std::optional<ObjectReference> ScriptObjectModel::specifier(const ScriptObject& object) const

@@ -64,6 +64,8 @@ public:
     static Result<qint64, QString> parsePosition(const ScriptValue& value);
 
 private:
+    // Whether the object passes a filter reference's test (checked by the codec).
+    bool passesFilter(const ScriptObject& object, const ScriptValue& test) const;
     Result<ScriptValue, ScriptError> windowProperty(const QString& key) const;
     Result<void, ScriptError> setWindowProperty(const QString& key, const ScriptValue& value);
     QList<ScriptObject> elements(

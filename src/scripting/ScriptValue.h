@@ -72,6 +72,7 @@ struct ObjectReference
         every, // every element of `key`
         range, // elements of `key` from data's first to its second entry (a list of two)
         relative, // the element of `key` before or after (data: "before"/"after") the container
+        filter, // the elements of `key` that pass the test `data` (see ScriptObjectModel::passesFilter)
     };
 
     Form form = Form::application;
@@ -86,6 +87,8 @@ struct ObjectReference
     bool isApplication() const { return form == Form::application; }
     // The container is the application (absent or written as one).
     bool isInApplication() const { return !container || container->isApplication(); }
+    // Names any number of elements (every, range, filter) rather than one.
+    bool namesMany() const { return form == Form::every || form == Form::range || form == Form::filter; }
 
     bool operator==(const ObjectReference& other) const;
 };

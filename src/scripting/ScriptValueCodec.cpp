@@ -3,6 +3,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,6 +28,7 @@ constexpr FormName formNames[] = {
     {ObjectReference::Form::every, "every"},
     {ObjectReference::Form::range, "range"},
     {ObjectReference::Form::relative, "relative"},
+    {ObjectReference::Form::filter, "filter"},
 };
 
 struct TagName
@@ -50,6 +52,32 @@ constexpr TagName tagNames[] = {
 };
 
 constexpr qsizetype maximumKeyLength = 256;
+
+const QStringList filterComparisons {QStringLiteral("="), QStringLiteral("!="), QStringLiteral("<"),
+    QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("contains"),
+    QStringLiteral("does not contain"), QStringLiteral("starts with"), QStringLiteral("ends with"),
+    QStringLiteral("is in"), QStringLiteral("is not in")};
+
+// {property, operator, value} or {operator: and/or/not, operands: [tests]}; `not` takes one test.
+bool isFilterTest(const ScriptValue& test)
+{
+    if (test.type != ScriptValue::Type::record)
+        return false;
+    const ScriptValue* op = test.field(QStringLiteral("operator"));
+    if (!op || !op->isText())
+        return false;
+    if (const ScriptValue* operands = test.field(QStringLiteral("operands"))) {
+        const bool logical = op->text == QLatin1String("and") || op->text == QLatin1String("or")
+            || op->text == QLatin1String("not");
+        if (!logical || operands->type != ScriptValue::Type::list || operands->list.isEmpty()
+            || (op->text == QLatin1String("not") && operands->list.size() != 1) || test.record.size() != 2)
+            return false;
+        return std::all_of(operands->list.begin(), operands->list.end(), isFilterTest);
+    }
+    const ScriptValue* property = test.field(QStringLiteral("property"));
+    return property && property->isText() && !property->text.isEmpty() && test.field(QStringLiteral("value"))
+        && test.record.size() == 3 && filterComparisons.contains(op->text);
+}
 
 class Decoder
 {
@@ -263,6 +291,9 @@ private:
             break;
         case ObjectReference::Form::range:
             dataFits = d.type == ScriptValue::Type::list && d.list.size() == 2;
+            break;
+        case ObjectReference::Form::filter:
+            dataFits = isFilterTest(d);
             break;
         case ObjectReference::Form::relative:
             dataFits = (d.isText() || d.type == ScriptValue::Type::enumeration)

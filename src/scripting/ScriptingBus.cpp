@@ -12,6 +12,7 @@
 #include <QHash>
 
 #include <atomic>
+#include <utility>
 
 namespace lumarel {
 
@@ -59,12 +60,16 @@ public Q_SLOTS:
                 return {};
             request.arguments.append({it.key(), std::move(value)});
         }
-        forward([request](ScriptingService& service, const QDBusMessage& call, QDBusMessage& reply) {
-            const CommandReply result = service.commands().perform(request);
-            if (!result)
-                reply = errorReply(call, result.error());
-            else
+        forwardWithAnswer([request](ScriptingService& service, const QDBusMessage& call, Send send) {
+            service.commands().perform(request, [call, send](const CommandReply& result) {
+                if (!result) {
+                    send(errorReply(call, result.error()));
+                    return;
+                }
+                QDBusMessage reply = call.createReply();
                 reply << QVariant::fromValue(DBusValueWire::encode(*result));
+                send(reply);
+            });
         });
         return {};
     }
@@ -155,8 +160,22 @@ private:
     }
 
     using Work = std::function<void(ScriptingService&, const QDBusMessage&, QDBusMessage&)>;
+    using Send = std::function<void(const QDBusMessage&)>;
+    using AnsweringWork = std::function<void(ScriptingService&, const QDBusMessage&, Send)>;
 
     void forward(Work work)
+    {
+        forwardWithAnswer(
+            [work = std::move(work)](ScriptingService& service, const QDBusMessage& call, const Send& send) {
+                QDBusMessage reply = call.createReply();
+                work(service, call, reply);
+                send(reply);
+            });
+    }
+
+    // For work that may answer later (after the run it started): the request stops counting as
+    // waiting when the main thread is done with it, and the reply goes out once.
+    void forwardWithAnswer(AnsweringWork work)
     {
         RequestGate& gate = *m_gate;
         if (gate.waiting.fetch_add(1) >= ScriptingBus::maximumWaitingRequests) {
@@ -170,10 +189,13 @@ private:
             [bus = m_bus, gate = m_gate, connection = connection(), call = message(),
                 work = std::move(work)] {
                 bus->dispatch([gate, connection, call, work](ScriptingService& service) mutable {
-                    QDBusMessage reply = call.createReply();
-                    work(service, call, reply);
+                    auto sent = std::make_shared<bool>(false);
+                    work(service, call, [connection, sent](const QDBusMessage& reply) mutable {
+                        if (std::exchange(*sent, true))
+                            return;
+                        connection.send(reply);
+                    });
                     gate->waiting.fetch_sub(1);
-                    connection.send(reply);
                 });
             },
             Qt::QueuedConnection);

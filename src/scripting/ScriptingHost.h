@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace lumarel {
@@ -21,6 +22,13 @@ public:
     {
         bool success = false;
         QString message;
+    };
+    // How a script collection run ended: what stopped it, or its report's summary.
+    struct CollectionRun
+    {
+        std::optional<QString> failure;
+        bool allSucceeded = false;
+        QString summary;
     };
     struct Version
     {
@@ -52,6 +60,14 @@ public:
     virtual void revealFolder(const QString& path) = 0;
     // Opens or runs the item as a click on it in a panel does.
     virtual void openItem(const DockItem& item) = 0;
+
+    // Script collections through the program's AppleScript runner, one at a time.
+    virtual bool isScriptCollectionRunning() const = 0;
+    // Starts the folder's scripts unattended or in the collection window. What stops the start is
+    // returned, and `finished` is then never called; otherwise it is called once on the main thread.
+    virtual std::optional<QString> runScriptCollection(
+        const QString& folder, bool interactive, std::function<void(const CollectionRun&)> finished)
+        = 0;
 
     virtual Version version() const = 0;
     // The helper's version as "short (build)", "Unknown" for a missing part, or "Unavailable".

@@ -77,6 +77,8 @@ QString ScriptingService::terminology()
     command("run dock item", {}, "dockItem");
     command("remove dock item", {}, "dockItem");
     command("delete", {}, "any");
+    command("execute scripts automatically", {}, "file");
+    command("execute scripts interactively", {}, "file");
     command("apply factory defaults", {"to"}, "");
     command("apply my defaults", {"to"}, "");
     command("add application", {"to", "before", "after", "named"}, "text");
@@ -125,7 +127,9 @@ QString ScriptingService::terminology()
                 "enumeration", "reference"})},
         {QStringLiteral("reference"), QStringLiteral("(s form, s key, v data, v container)")},
         {QStringLiteral("forms"),
-            list({"application", "property", "index", "name", "id", "every", "range", "relative"})},
+            list({"application", "property", "index", "name", "id", "every", "range", "relative", "filter"})},
+        {QStringLiteral("filter"),
+            QStringLiteral("{property, operator, value} or {operator: and/or/not, operands: [filters]}")},
         {QStringLiteral("index"), QStringLiteral("1 is the first element, -1 the last")},
         {QStringLiteral("errors"),
             QStringLiteral("com.orlendt.lumarel.Scripting.Error.N<number>, M<number> when negative")},

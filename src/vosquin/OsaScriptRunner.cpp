@@ -2,6 +2,7 @@
 
 #include "osa/Rendering.h"
 #include "osa/Script.h"
+#include "osa/tools/LumarelAdapter.h"
 #include "vantrel/AppleScriptProgressBridge.h"
 
 namespace lumarel {
@@ -46,6 +47,8 @@ ScriptExecutionResult OsaScriptRunner::execute(const QUrl& scriptURL, const Scri
     };
 
     osa::ApplicationRegistry applications;
+    // The program itself over its scripting object, ahead of the built-in stand-in.
+    applications.add(osa::makeLumarelAdapter());
     osa::registerStandardAdapters(applications, m_adapterServices);
     osa::ScriptEnvironment environment(applications);
     environment.dialogs = m_dialogs;

@@ -1,15 +1,18 @@
 // The runs, compile checks, applets and decompiling through the osa tools.
 
 #include "applescript/AppleScriptRunnerService.h"
+#include "launcher/Shortcuts.h"
 
 #include "support/EventLoop.h"
 #include "support/FakeClock.h"
+#include "support/FakeShortcutsTool.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -162,6 +165,35 @@ TEST_F(AppleScriptToolRunsTest, SourceRunsGiveTrimmedOutputOrTheFailureLines)
         }
         EXPECT_TRUE(temporaryFilesLeft().isEmpty());
     }
+}
+
+QCoro::Task<> fetchIconInto(
+    AppleScriptRunner& runner, QString name, std::optional<std::optional<QString>>* icon)
+{
+    *icon = co_await ShortcutsTool::fetchShortcutIconPNGBase64(runner, UserShortcut {{}, name, {}, 0, 0});
+}
+
+// The program's icon script for a Shortcut runs through our tool: the shortcut is found by a whose
+// filter, and as the shortcuts here carry no icon, the answer is no icon rather than a script error.
+TEST_F(AppleScriptToolRunsTest, TheShortcutIconScriptRunsToNoIcon)
+{
+    const QByteArray before = qgetenv("LUMAREL_TOOL_SHORTCUTS");
+    const auto restore = qScopeGuard([&] { qputenv("LUMAREL_TOOL_SHORTCUTS", before); });
+    qputenv("LUMAREL_TOOL_SHORTCUTS", writeFakeShortcutsTool(m_dir.path()).toLocal8Bit());
+
+    for (const QString name : {QStringLiteral("Resize"), QStringLiteral("Not There")}) {
+        SCOPED_TRACE(name.toStdString());
+        const RunOutcome run = runSource(ShortcutsTool::iconScriptSource(name));
+        EXPECT_TRUE(run.succeeded()) << run.errorDescription.toStdString();
+        EXPECT_EQ(run.output.value_or(QString()), QStringLiteral("missing value"));
+        std::optional<std::optional<QString>> icon;
+        auto task = fetchIconInto(*m_service, name, &icon);
+        ASSERT_TRUE(waitUntil([&] { return icon.has_value(); }, 60000));
+        EXPECT_FALSE(icon->has_value());
+    }
+    const RunOutcome count = runSource(QStringLiteral(
+        "tell application \"Shortcuts\" to return count of (shortcuts whose name starts with \"r\")"));
+    EXPECT_EQ(count.output.value_or(count.errorDescription), QStringLiteral("1"));
 }
 
 TEST_F(AppleScriptToolRunsTest, FailuresWithoutOutputGiveTheExitCodeOnly)

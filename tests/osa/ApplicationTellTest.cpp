@@ -2,6 +2,8 @@
 
 #include "OsaTestSupport.h"
 
+#include "osa/WhoseTest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,6 +30,25 @@ public:
             for (const QString& path : selection)
                 items.push_back(Value::alias(path));
             return Value::list(std::move(items));
+        }
+        if (!spec.parts.empty() && spec.parts[0].kind == ObjectSpecifier::PartKind::ElementWhose
+            && spec.parts[0].name.startsWith(QLatin1String("window"))) {
+            // Windows named Documents, Downloads and Music; index is their position.
+            const QStringList windows {
+                QStringLiteral("Documents"), QStringLiteral("Downloads"), QStringLiteral("Music")};
+            List found;
+            for (qsizetype i = 0; i < windows.size(); ++i) {
+                const bool match = whoseTestMatches(spec.parts[0].key, [&](const QString& property) {
+                    if (property == QLatin1String("name"))
+                        return Value::text(windows[i]);
+                    if (property == QLatin1String("index"))
+                        return Value::integer(i + 1);
+                    return Value::missing();
+                });
+                if (match)
+                    found.push_back(Value::text(windows[i]));
+            }
+            return Value::list(std::move(found));
         }
         if (spec.parts.size() == 2 && spec.parts[0].name == QLatin1String("window")
             && spec.parts[1].name == QLatin1String("name")) {
@@ -172,6 +193,77 @@ TEST_F(ApplicationTell, ApplicationsNamedAtRunTimeAreCheckedThen)
         QStringLiteral("{}"));
 }
 
+// A whose test travels as a record the application applies to each element.
+TEST_F(ApplicationTell, WhoseFiltersAreSentWithTheirTest)
+{
+    const struct
+    {
+        const char* script;
+        const char* result;
+    } rows[] = {
+        {"tell application \"Finder\" to return every window whose name is \"music\"", "{\"Music\"}"},
+        {"tell application \"Finder\" to return windows whose name starts with \"Do\"",
+            "{\"Documents\", \"Downloads\"}"},
+        {"tell application \"Finder\" to return name of every window whose name ends with \"s\" and "
+         "index > 1",
+            "{\"Downloads\"}"},
+        {"tell application \"Finder\"\nset wanted to {\"Music\", \"Other\"}\n"
+         "return (windows whose name is in wanted or its name contains \"cum\")\nend tell",
+            "{\"Documents\", \"Music\"}"},
+        {"tell application \"Finder\" to return count of (windows whose not (name is \"Music\"))", "2"},
+        {"tell application \"Finder\" to return windows whose name ≠ \"Music\" and index ≤ 1",
+            "{\"Documents\"}"},
+        // The value side is the script's own expression, evaluated before sending.
+        {"set n to \"Down\"\ntell application \"Finder\" to return windows whose name begins with n",
+            "{\"Downloads\"}"},
+        {"tell application \"Finder\" to return windows whose 1 = 1",
+            "error -1700: A whose clause compares a property of the elements with a value."},
+        {"return {1, 2} whose it > 1", "error -1728: Can’t get {1, 2} whose …."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.script);
+        EXPECT_EQ(run(QString::fromUtf8(row.script)), QString::fromUtf8(row.result));
+    }
+}
+
+TEST(WhoseTest, ValuesCompareAsTheLanguageDoes)
+{
+    auto test = [](const char* op, Value value) {
+        return Value::record({{QStringLiteral("property"), Value::text(QStringLiteral("p"))},
+            {QStringLiteral("operator"), Value::text(QLatin1String(op))}, {QStringLiteral("value"), value}});
+    };
+    const struct
+    {
+        Value actual;
+        Value test;
+        bool matches;
+    } rows[] = {
+        {Value::text(QStringLiteral("Work")), test("=", Value::text(QStringLiteral("WORK"))), true},
+        {Value::integer(2), test("=", Value::real(2.0)), true},
+        {Value::integer(2), test("<", Value::text(QStringLiteral("3"))), false}, // no order across kinds
+        {Value::boolean(true), test("!=", Value::boolean(false)), true},
+        {Value::missing(), test("=", Value::missing()), true},
+        {Value::missing(), test("=", Value::text(QString())), false},
+        {Value::text(QStringLiteral("b")), test("is in", Value::list({Value::text(QStringLiteral("B"))})),
+            true},
+        {Value::text(QStringLiteral("abc")), test("is not in", Value::text(QStringLiteral("xabcx"))), false},
+        {Value::list({Value::integer(1)}), test("contains", Value::integer(1)), true},
+        {Value::text(QStringLiteral("x")), test("unknown", Value::text(QStringLiteral("x"))), false},
+        {Value::text(QStringLiteral("x")),
+            Value::record({{QStringLiteral("operator"), Value::text(QStringLiteral("not"))},
+                {QStringLiteral("operands"), Value::list({test("=", Value::text(QStringLiteral("y")))})}}),
+            true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(whoseTestText(row.test).toStdString());
+        EXPECT_EQ(whoseTestMatches(row.test, [&](const QString&) { return row.actual; }), row.matches);
+    }
+    EXPECT_EQ(whoseTestText(Value::record({{QStringLiteral("operator"), Value::text(QStringLiteral("or"))},
+                  {QStringLiteral("operands"),
+                      Value::list({test("=", Value::integer(1)), test(">", Value::integer(2))})}})),
+        QStringLiteral("p = 1 or p > 2"));
+}
+
 TEST(ApplicationTellLabels, LabelledParametersFollowTheDirectParameterOrStandAlone)
 {
     ApplicationRegistry applications;
@@ -197,6 +289,40 @@ TEST(ApplicationTellLabels, LabelledParametersFollowTheDirectParameterOrStandAlo
         EXPECT_FALSE(result.error.has_value()) << (result.error ? result.error->message.toStdString() : "");
         EXPECT_EQ(app->commands, QStringList {QString::fromUtf8(row.sent)});
     }
+}
+
+// An application's words are its own only where the script tells it; elsewhere they stay the script's.
+TEST(ApplicationTellLabels, TermsAreJoinedOnlyInsideTheApplicationsTellBlocks)
+{
+    ApplicationRegistry applications;
+    auto app = std::make_shared<FakeLabelledApp>();
+    applications.add(app);
+    applications.add(std::make_shared<FakeFileManager>());
+    const struct
+    {
+        const char* script;
+        const char* result;
+    } rows[] = {
+        {"tell application \"Labeller\" to add note \"a\"\nset add to 1\nset note to 2\nreturn add + note",
+            "3"},
+        {"set add to 1\nset note to 2\ntell application \"Labeller\"\n  repeat 1 times\n    add note \"b\"\n"
+         "  end repeat\nend tell\nreturn add + note",
+            "3"},
+        {"tell application \"Labeller\"\n  try\n    add note \"c\"\n  on error\n  end try\n  add note "
+         "\"d\"\nend tell\nset note to 5\nreturn note",
+            "5"},
+        // Another application's block: the words stay two.
+        {"tell application \"Labeller\" to activate\ntell application \"Finder\" to add note",
+            "error -1728: Can’t get note."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.script);
+        EXPECT_EQ(outcomeText(runScript(QString::fromUtf8(row.script), &applications)),
+            QString::fromUtf8(row.result));
+    }
+    EXPECT_EQ(app->commands,
+        (QStringList {QStringLiteral("add note \"a\""), QStringLiteral("add note \"b\""),
+            QStringLiteral("add note \"c\""), QStringLiteral("add note \"d\""), QStringLiteral("activate")}));
 }
 
 } // namespace

@@ -59,6 +59,20 @@ public:
         return true;
     }
     void openItem(const DockItem& item) override { opened.append(item); }
+    bool isScriptCollectionRunning() const override { return collectionRunning; }
+    std::optional<QString> runScriptCollection(
+        const QString& folder, bool interactive, std::function<void(const CollectionRun&)> finished) override
+    {
+        if (collectionStartFailure)
+            return collectionStartFailure;
+        collectionStarts.append({folder, interactive});
+        collectionRunning = true;
+        finishCollection = [this, finished](const CollectionRun& run) {
+            collectionRunning = false;
+            finished(run);
+        };
+        return std::nullopt;
+    }
     Version version() const override { return appVersion; }
     QString helperVersionDescription() const override { return QStringLiteral("1.0 (7)"); }
     bool isModalDialogOpen() const override { return modal; }
@@ -70,6 +84,10 @@ public:
     bool windowOpen = false;
     bool hasDockManager = true;
     bool modal = false;
+    bool collectionRunning = false;
+    std::optional<QString> collectionStartFailure;
+    QList<QPair<QString, bool>> collectionStarts;
+    std::function<void(const CollectionRun&)> finishCollection; // ends the collection last started
     int activations = 0;
     int windowShows = 0;
     std::optional<bool> statusColumn;

@@ -29,7 +29,8 @@ protected:
         useSettings(makeSettings({work, home}));
     }
 
-    ToolRun run(const QString& script)
+    ToolRun run(const QString& script, const QString& program = QStringLiteral(LUMAREL_OSASCRIPT),
+        QStringList arguments = {})
     {
         QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -38,7 +39,9 @@ protected:
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         tool.setProcessEnvironment(environment);
-        tool.start(QStringLiteral(LUMAREL_OSASCRIPT), {QStringLiteral("-e"), script});
+        if (!script.isEmpty())
+            arguments << QStringLiteral("-e") << script;
+        tool.start(program, arguments);
         // The server answers on this thread's event loop while the tool waits.
         EXPECT_TRUE(waitUntil([&] { return tool.state() == QProcess::NotRunning; }, limitMs))
             << script.toStdString();
@@ -168,6 +171,64 @@ TEST_F(TellApplicationTest, ScriptsReachTheProgramsObjectsAndCommands)
     }
     EXPECT_EQ(store->settings().docks.at(1).name, QStringLiteral("Desk"));
     EXPECT_TRUE(store->settings().docks.at(0).items.isEmpty());
+}
+
+// `whose` sends its test with the reference; the program applies it to the live objects.
+TEST_F(TellApplicationTest, WhoseFiltersPickObjectsInTheProgram)
+{
+    startBus();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const TellCase cases[] = {
+        {"tell application \"Lumarel\" to name of every mini dock whose name starts with \"w\"", "Work", 0,
+            ""},
+        {"tell application \"Lumarel\" to mini docks whose name is \"Home\"",
+            "mini dock id \"%HOME%\" of application \"Lumarel\"", 0, ""},
+        {"tell application \"Lumarel\" to name of mini docks whose name is \"Home\" or name ends with \"k\"",
+            "Work, Home", 0, ""},
+        {"tell application \"Lumarel\" to count of (every dock item of mini dock \"Work\" whose name "
+         "contains \"oo\")",
+            "1", 0, ""},
+        {"tell application \"Lumarel\" to name of all dock items of mini dock 1 whose not (name is "
+         "\"Tools\")",
+            "Notes", 0, ""},
+        {"tell application \"Lumarel\" to mini docks whose name is \"Gone\"", "", 0, ""},
+        {"tell application \"Lumarel\" to mini docks whose colour is \"red\"", "", -1728,
+            "Lumarel got an error: Can’t get colour."},
+        // A command takes the filter as its object: every Mini-Dock that passes, once.
+        {"tell application \"Lumarel\" to delete (mini docks whose name is \"Home\" or name is \"home\")", "",
+            0, ""},
+        {"tell application \"Lumarel\" to name of every mini dock", "Work", 0, ""},
+    };
+    for (const TellCase& c : cases) {
+        const QString script = withIDs(QString::fromUtf8(c.script));
+        SCOPED_TRACE(script.toStdString());
+        const ToolRun result = run(script);
+        if (c.errorNumber == 0) {
+            EXPECT_EQ(result.exitCode, 0) << result.errorMessage.toStdString();
+            EXPECT_EQ(result.output, withIDs(QString::fromUtf8(c.output)));
+        } else {
+            EXPECT_EQ(result.errorNumber, c.errorNumber) << result.errorMessage.toStdString();
+            EXPECT_EQ(result.errorMessage, QString::fromUtf8(c.errorMessage));
+        }
+    }
+}
+
+// The compiler reads the program's terms too: its labelled parameters and multi-word commands.
+TEST_F(TellApplicationTest, CompilingAScriptThatTellsTheProgramUsesItsTerms)
+{
+    startBus();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const QString out = m_dir.filePath(QStringLiteral("made.scpt"));
+    const ToolRun compiled
+        = run(QStringLiteral("tell application \"Lumarel\" to make new dock item kind \"url\" "
+                             "to mini dock \"Home\" position 1 target \"https://example.org/c\""),
+            QStringLiteral(LUMAREL_OSACOMPILE), {QStringLiteral("-o"), out});
+    EXPECT_EQ(compiled.exitCode, 0) << compiled.errorMessage.toStdString();
+    const ToolRun ran = run(QString(), QStringLiteral(LUMAREL_OSASCRIPT), {out});
+    EXPECT_EQ(ran.exitCode, 0) << ran.errorMessage.toStdString();
+    EXPECT_EQ(store->settings().docks.at(1).items.size(), 1);
 }
 
 TEST_F(TellApplicationTest, AProgramThatIsNotRunningIsReported)

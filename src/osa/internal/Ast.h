@@ -33,6 +33,7 @@ enum class Op : std::uint8_t
     Element, // aux: ElementClass; sub: ElementForm; kids[0] container (may be null: tell target), kids[1..]
              // keys
     Property, // name of kids[0] (kids[0] null: tell target)
+    Whose, // kids[0] the elements, kids[1] the test (`mini docks whose name is "x"`)
     Count, // kids[0]
     Offset, // offset of kids[0] in kids[1]
     PosixFile, // kids[0]

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLocale>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -14,6 +15,7 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -246,6 +248,9 @@ private:
 
     // elements and properties
     Value element(const Node& n);
+    // `elements whose test`: a reference that carries the test for the application to apply.
+    Value whoseReference(const Node& n);
+    Value whoseTest(const Node& test);
     // A container: an object of an application stays a reference, so `name of window 1` is one request.
     Value evalContainer(const Node* container);
     ObjectSpecifier::Part elementPart(const Node& n);
@@ -903,6 +908,11 @@ Value Interpreter::eval(const Node& n)
         return element(n);
     case Op::Property:
         return property(n);
+    case Op::Whose: {
+        const Value ref = whoseReference(n);
+        return pointedAt(
+            n.range, [&] { return adapterFor(*ref.specifier(), n.range)->get(*ref.specifier()); });
+    }
     case Op::Count:
         return count(n);
     case Op::Offset: {
@@ -1649,9 +1659,94 @@ Value Interpreter::evalContainer(const Node* container)
             fail(variableNotDefinedError(container->name, container->range));
         return referenceWith(base, {ObjectSpecifier::PartKind::Property, container->name, Value()});
     }
+    case Op::Whose:
+        return whoseReference(*container);
     default:
         return evalValue(*container);
     }
+}
+
+Value Interpreter::whoseReference(const Node& n)
+{
+    const Value base = evalContainer(n.kid(0));
+    // The test filters the outermost `every …` (`name of every window whose …`), else the plural word
+    // that the trailing properties start from (`shortcuts whose …`, `name of mini docks whose …`).
+    ObjectSpecifier::Part* filtered = nullptr;
+    std::shared_ptr<ObjectSpecifier> spec;
+    if (base.kind() == ValueClass::Reference && !base.specifier()->parts.empty()) {
+        spec = std::make_shared<ObjectSpecifier>(*base.specifier());
+        for (auto it = spec->parts.rbegin(); it != spec->parts.rend() && !filtered; ++it) {
+            if (it->kind == ObjectSpecifier::PartKind::EveryElement)
+                filtered = &*it;
+        }
+        for (auto it = spec->parts.rbegin();
+             !filtered && it != spec->parts.rend() && it->kind == ObjectSpecifier::PartKind::Property; ++it) {
+            if (std::next(it) == spec->parts.rend()
+                || std::next(it)->kind != ObjectSpecifier::PartKind::Property)
+                filtered = &*it;
+        }
+    }
+    if (!filtered)
+        fail(cantGetError(sourceText(base) + QStringLiteral(" whose …"), n.range));
+    filtered->kind = ObjectSpecifier::PartKind::ElementWhose;
+    filtered->key = whoseTest(*n.kids[1]);
+    return Value::reference(std::move(spec));
+}
+
+Value Interpreter::whoseTest(const Node& test)
+{
+    auto combined = [&](const char* op, std::vector<const Node*> operands) {
+        List tests;
+        for (const Node* operand : operands)
+            tests.push_back(whoseTest(*operand));
+        return Value::record({{QStringLiteral("operator"), Value::text(QLatin1String(op))},
+            {QStringLiteral("operands"), Value::list(std::move(tests))}});
+    };
+    // The element's own property: `name`, `its name`, `name of it`.
+    auto propertyName = [](const Node& n) -> QString {
+        if (n.op == Op::Term || (n.op == Op::Variable && n.slot < 0))
+            return n.name;
+        if (n.op == Op::Property && (!n.kid(0) || n.kid(0)->op == Op::It))
+            return n.name;
+        return {};
+    };
+    switch (test.op) {
+    case Op::And:
+        return combined("and", {test.kid(0), test.kid(1)});
+    case Op::Or:
+        return combined("or", {test.kid(0), test.kid(1)});
+    case Op::Unary:
+        if (UnaryOp(test.aux) == UnaryOp::Not)
+            return combined("not", {test.kid(0)});
+        break;
+    case Op::Binary: {
+        static const QHash<int, QString> operators {
+            {int(BinaryOp::Equal), QStringLiteral("=")},
+            {int(BinaryOp::NotEqual), QStringLiteral("!=")},
+            {int(BinaryOp::Less), QStringLiteral("<")},
+            {int(BinaryOp::LessEqual), QStringLiteral("<=")},
+            {int(BinaryOp::Greater), QStringLiteral(">")},
+            {int(BinaryOp::GreaterEqual), QStringLiteral(">=")},
+            {int(BinaryOp::Contains), QStringLiteral("contains")},
+            {int(BinaryOp::NotContains), QStringLiteral("does not contain")},
+            {int(BinaryOp::StartsWith), QStringLiteral("starts with")},
+            {int(BinaryOp::EndsWith), QStringLiteral("ends with")},
+            {int(BinaryOp::IsIn), QStringLiteral("is in")},
+            {int(BinaryOp::IsNotIn), QStringLiteral("is not in")},
+        };
+        const QString property = propertyName(*test.kids[0]);
+        const auto op = operators.constFind(test.aux);
+        if (property.isEmpty() || op == operators.constEnd())
+            break;
+        return Value::record({{QStringLiteral("property"), Value::text(property)},
+            {QStringLiteral("operator"), Value::text(*op)},
+            {QStringLiteral("value"), evalValue(*test.kids[1])}});
+    }
+    default:
+        break;
+    }
+    fail(makeError(errors::cantMakeInto,
+        QStringLiteral("A whose clause compares a property of the elements with a value."), test.range));
 }
 
 ObjectSpecifier::Part Interpreter::elementPart(const Node& n)
@@ -1905,7 +2000,7 @@ Value Interpreter::count(const Node& n)
 Value Interpreter::commandDirectParameter(const Node& n)
 {
     // Applications that resolve objects themselves get `dock item "x"` as written, not its value.
-    if (n.op == Op::Element || n.op == Op::Property || n.op == Op::Term) {
+    if (n.op == Op::Element || n.op == Op::Property || n.op == Op::Term || n.op == Op::Whose) {
         const Value target = tellTarget();
         if (target.kind() == ValueClass::Reference) {
             auto adapter

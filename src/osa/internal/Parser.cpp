@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <utility>
 
 namespace lumarel::osa::internal {
 
@@ -306,6 +307,7 @@ private:
     ParseLimits m_limits;
     int m_depth = 0;
     int m_tellApplication = 0;
+    int m_containerDepth = 0; // inside `of …`: a `whose` belongs to the outer elements
     QSet<QString> m_elementClasses; // of the applications the script tells
     QSet<QString> m_commandLabels; // their commands' parameter labels
     Program m_program;
@@ -992,7 +994,11 @@ bool Parser::startsExpression(std::size_t k) const
 NodePtr Parser::parseExpression()
 {
     DepthGuard guard(*this);
-    return parseOr();
+    // A parenthesised container may filter again: `(dock items whose …) of mini dock 1`.
+    const int containerDepth = std::exchange(m_containerDepth, 0);
+    auto expression = parseOr();
+    m_containerDepth = containerDepth;
+    return expression;
 }
 
 NodePtr Parser::parseOr()
@@ -1293,6 +1299,16 @@ NodePtr Parser::parsePostfix()
         auto inner = parsePrimary(false);
         left = attachTo(std::move(inner), std::move(left), start);
     }
+    // `every dock item of mini dock 1 whose …` filters the dock items, not the Mini-Dock.
+    if (m_containerDepth == 0 && (isWord("whose") || isWord("where"))) {
+        take();
+        auto n = std::make_unique<Node>();
+        n->op = Op::Whose;
+        n->kids.push_back(std::move(left));
+        n->kids.push_back(parseExpression());
+        finish(*n, start);
+        return n;
+    }
     return left;
 }
 
@@ -1373,7 +1389,10 @@ NodePtr Parser::attachTo(NodePtr inner, NodePtr container, qsizetype start)
 NodePtr Parser::parseContainer()
 {
     DepthGuard guard(*this);
-    return parsePostfix();
+    ++m_containerDepth;
+    auto container = parsePostfix();
+    --m_containerDepth;
+    return container;
 }
 
 NodePtr Parser::parseIndex()
@@ -1769,6 +1788,11 @@ NodePtr Parser::parseWord(bool allowOf)
         take();
         return node(Op::It, start);
     }
+    if (w == QLatin1String("its") && (at(1).kind == TokenKind::Word || at(1).kind == TokenKind::PipedWord)) {
+        take();
+        auto it = node(Op::It, start);
+        return attachTo(parsePrimary(false), std::move(it), start);
+    }
     if (w == QLatin1String("result")) {
         take();
         return node(Op::ResultVar, start);
@@ -1865,7 +1889,7 @@ NodePtr Parser::parseWord(bool allowOf)
         acceptWord("each");
         auto n = std::make_unique<Node>();
         n->op = Op::Count;
-        if (atLineEnd() || !startsExpression())
+        if (atLineEnd() || !(startsExpression() || isSymbol("(")))
             n->kids.push_back(nullptr);
         else
             n->kids.push_back(parsePostfix());
@@ -1998,15 +2022,89 @@ NodePtr Parser::parseWord(bool allowOf)
 
 } // namespace
 
-// Joins the words of the named applications' terms into single words, longest term first; gives
-// their element classes.
+// The application named at tokens[i] (`application "X"`, `application id "X"`): its key, or empty.
+QString applicationKeyAt(const std::vector<Token>& tokens, std::size_t i)
+{
+    if (i + 1 >= tokens.size() || tokens[i].kind != TokenKind::Word
+        || tokens[i].text != QLatin1String("application"))
+        return {};
+    const bool byId = tokens[i + 1].kind == TokenKind::Word && tokens[i + 1].text == QLatin1String("id")
+        && i + 2 < tokens.size();
+    const Token& name = tokens[i + (byId ? 2 : 1)];
+    if (name.kind != TokenKind::String)
+        return {};
+    return (byId ? QStringLiteral("id:") : QStringLiteral("name:")) + name.text.toLower();
+}
+
+// For each token, the applications whose tell blocks it is inside: `tell application "X"` … `end tell`,
+// or the rest of the line after `tell application "X" to`. Blocks are followed by their opening words.
+std::vector<QStringList> tellScopes(const std::vector<Token>& tokens)
+{
+    std::vector<QStringList> scopes(tokens.size());
+    QStringList stack; // one entry per open block: the told application's key, or empty
+    std::size_t lineStart = 0;
+    while (lineStart < tokens.size()) {
+        std::size_t lineEnd = lineStart;
+        while (lineEnd < tokens.size() && tokens[lineEnd].kind != TokenKind::Newline
+            && tokens[lineEnd].kind != TokenKind::End)
+            ++lineEnd;
+        auto word = [&](std::size_t i, const char* w) {
+            return i < lineEnd && tokens[i].kind == TokenKind::Word && tokens[i].text == QLatin1String(w);
+        };
+        QStringList inScope;
+        for (const QString& key : std::as_const(stack))
+            if (!key.isEmpty() && !inScope.contains(key))
+                inScope.append(key);
+        bool opens = false;
+        QString openedKey;
+        if (word(lineStart, "end")) {
+            if (!stack.isEmpty())
+                stack.removeLast();
+        } else if (word(lineStart, "repeat") || word(lineStart, "try") || word(lineStart, "considering")
+            || word(lineStart, "ignoring") || word(lineStart, "using") || word(lineStart, "script")
+            || (word(lineStart, "with")
+                && (word(lineStart + 1, "timeout") || word(lineStart + 1, "transaction")))
+            || (word(lineStart, "on") && !word(lineStart + 1, "error")) || word(lineStart, "to")
+            || (word(lineStart, "if") && lineEnd > lineStart && word(lineEnd - 1, "then"))) {
+            opens = true;
+        }
+        for (std::size_t i = lineStart; i < lineEnd; ++i) {
+            scopes[i] = inScope;
+            if (!word(i, "tell"))
+                continue;
+            const QString key = applicationKeyAt(tokens, i + 1);
+            bool oneLine = false;
+            for (std::size_t k = i + 1; k < lineEnd && !oneLine; ++k)
+                oneLine = word(k, "to");
+            if (oneLine) {
+                if (!key.isEmpty() && !inScope.contains(key))
+                    inScope.append(key);
+            } else if (i == lineStart) {
+                opens = true;
+                openedKey = key;
+            }
+        }
+        if (opens)
+            stack.append(openedKey);
+        lineStart = lineEnd + 1;
+    }
+    return scopes;
+}
+
+// Joins the words of the told applications' terms into single words inside their tell blocks, longest
+// term first; gives their element classes.
 QSet<QString> joinApplicationTerms(
     std::vector<Token>& tokens, const ParseLimits& limits, QSet<QString>& labels)
 {
     QSet<QString> elementClasses;
     if (!limits.applicationTerms)
         return elementClasses;
-    std::vector<QStringList> terms;
+    struct Term
+    {
+        QStringList words;
+        QString application;
+    };
+    std::vector<Term> terms;
     QStringList asked;
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
         if (tokens[i].kind != TokenKind::Word || tokens[i].text != QLatin1String("application"))
@@ -2024,7 +2122,7 @@ QSet<QString> joinApplicationTerms(
         for (const QString& term : named.multiWord) {
             const QStringList words = term.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (words.size() > 1)
-                terms.push_back(words);
+                terms.push_back({words, key});
         }
         for (const QString& cls : named.elementClasses)
             elementClasses.insert(cls.toLower());
@@ -2034,14 +2132,16 @@ QSet<QString> joinApplicationTerms(
     if (terms.empty())
         return elementClasses;
     std::stable_sort(terms.begin(), terms.end(),
-        [](const QStringList& a, const QStringList& b) { return a.size() > b.size(); });
+        [](const Term& a, const Term& b) { return a.words.size() > b.words.size(); });
+    const std::vector<QStringList> scopes = tellScopes(tokens);
     std::vector<Token> joined;
     joined.reserve(tokens.size());
     for (std::size_t i = 0; i < tokens.size();) {
         const QStringList* match = nullptr;
-        if (tokens[i].kind == TokenKind::Word) {
-            for (const QStringList& words : terms) {
-                if (i + std::size_t(words.size()) > tokens.size())
+        if (tokens[i].kind == TokenKind::Word && !scopes[i].isEmpty()) {
+            for (const Term& term : terms) {
+                const QStringList& words = term.words;
+                if (!scopes[i].contains(term.application) || i + std::size_t(words.size()) > tokens.size())
                     continue;
                 bool same = true;
                 for (qsizetype w = 0; w < words.size() && same; ++w) {
@@ -2049,7 +2149,7 @@ QSet<QString> joinApplicationTerms(
                     same = t.kind == TokenKind::Word && t.text == words[w];
                 }
                 if (same) {
-                    match = &words;
+                    match = &term.words;
                     break;
                 }
             }

@@ -381,11 +381,41 @@ private:
             case ObjectSpecifier::PartKind::ElementRange:
                 ref = referencePart(QStringLiteral("range"), t.elementKey(name), wire(part.key), ref);
                 break;
+            case ObjectSpecifier::PartKind::ElementWhose:
+                ref = referencePart(
+                    QStringLiteral("filter"), t.elementKey(name), wire(programFilter(part.key)), ref);
+                break;
             }
         }
         if (spec.parts.empty())
             return referencePart(QStringLiteral("application"), QString(), missing(), missing());
         return ref;
+    }
+
+    // The test with the program's property keys: `label mode` → labelMode. A word the program does not
+    // know is the script's mistake, reported before anything is sent.
+    Value programFilter(const Value& test)
+    {
+        const Terms& t = terminology();
+        std::vector<std::pair<QString, Value>> fields;
+        for (const auto& [label, value] : test.fields()) {
+            if (label == QLatin1String("operands") && value.kind() == ValueClass::List) {
+                List operands;
+                for (const Value& operand : value.items())
+                    operands.push_back(programFilter(operand));
+                fields.emplace_back(label, Value::list(std::move(operands)));
+            } else if (label == QLatin1String("property")) {
+                const QString word = value.string().toLower();
+                if (!t.properties.contains(word))
+                    raise(errors::cantGet,
+                        QStringLiteral("%1 got an error: Can’t get %2.")
+                            .arg(applicationName, value.string()));
+                fields.emplace_back(label, Value::text(t.properties.value(word)));
+            } else {
+                fields.emplace_back(label, value);
+            }
+        }
+        return Value::record(std::move(fields));
     }
 
     Value fromWire(const QVariant& received, int depth = 0)
@@ -492,6 +522,8 @@ private:
             part.kind = ObjectSpecifier::PartKind::ElementById;
         } else if (form == QLatin1String("range")) {
             part.kind = ObjectSpecifier::PartKind::ElementRange;
+        } else if (form == QLatin1String("filter")) {
+            part.kind = ObjectSpecifier::PartKind::ElementWhose;
         } else {
             part.kind = ObjectSpecifier::PartKind::EveryElement;
         }

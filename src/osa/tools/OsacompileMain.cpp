@@ -2,6 +2,7 @@
 // script bundle or an applet, by OUT's extension. A compile error is reported as
 // "[FILE:]start:end: script error: MESSAGE (NUMBER)" with exit status 1, and OUT is left as it was.
 
+#include "LumarelAdapter.h"
 #include "ToolServices.h"
 #include "osa/Script.h"
 #include "osa/ScriptFile.h"
@@ -70,6 +71,8 @@ int main(int argc, char** argv)
         return usage();
 
     ApplicationRegistry applications;
+    // The program's own terms, asked when a script tells it.
+    applications.add(makeLumarelAdapter());
     registerStandardAdapters(applications, desktopAdapterServices(lumarel::ShortcutsCommandLine()));
     ScriptEnvironment environment(applications);
     std::unique_ptr<Script> script;

@@ -1,0 +1,91 @@
+#include "scripting/AutomationBackEnd.h"
+#include "scripting/CommandRecord.h"
+#include "scripting/ScriptCommands.h"
+#include "scripting/ScriptingHost.h"
+#include "vantrel/ScriptCollectionDiscovery.h"
+#include "vantrel/ScriptCollectionRunner.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace lumarel {
+
+namespace {
+
+constexpr int noSupportedScriptsError = 2804;
+constexpr int alreadyRunningError = 2805;
+constexpr int otherCollectionError = 2806;
+
+const QString alreadyRunningText = QStringLiteral("Another script collection is already running.");
+
+// The folder as the direct parameter names it: a file, or text holding a path or a file URL.
+std::optional<QString> folderOf(const ScriptValue& direct)
+{
+    if (direct.type == ScriptValue::Type::file)
+        return direct.text;
+    if (!direct.isText() || direct.text.trimmed().isEmpty())
+        return std::nullopt;
+    const QUrl url(direct.text);
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    if (!url.scheme().isEmpty() && url.scheme().size() > 1)
+        return std::nullopt; // another kind of URL names no folder here
+    return direct.text;
+}
+
+} // namespace
+
+void ScriptCommands::executeScripts(const CommandRequest& request, bool interactive, Answer answer)
+{
+    auto record = std::make_shared<CommandRecord>(m_backEnd.history(),
+        interactive ? QStringLiteral("execute scripts interactively in")
+                    : QStringLiteral("execute scripts automatically in"));
+    auto refuse = [&](int number, const QString& message) {
+        record->failWith(message);
+        answer(fail(ScriptError {number, message}));
+    };
+    const std::optional<QString> folder = folderOf(request.direct);
+    if (!folder)
+        return refuse(6, QStringLiteral("The direct parameter must identify a scripts directory."));
+    const QFileInfo info(*folder);
+    if (!info.exists())
+        return refuse(2802, QStringLiteral("The specified scripts directory does not exist."));
+    if (!info.isDir())
+        return refuse(2803, QStringLiteral("The specified path is not a directory."));
+    ScriptingHost& host = m_backEnd.host();
+    if (host.isScriptCollectionRunning())
+        return refuse(alreadyRunningError, alreadyRunningText);
+    if (vantrel::ScriptCollectionDiscovery().discoverItems(QUrl::fromLocalFile(*folder)).isEmpty())
+        return refuse(noSupportedScriptsError,
+            vantrel::description(vantrel::ScriptCollectionRunnerError::noSupportedScripts));
+
+    // The entry is completed by its id when the run ends, whatever became of the request.
+    auto finished = [record, interactive, answer](const ScriptingHost::CollectionRun& run) {
+        record->reopen();
+        if (run.failure) {
+            record->failWith(*run.failure);
+            if (!interactive)
+                answer(fail(ScriptError {otherCollectionError, *run.failure}));
+            return;
+        }
+        record->complete(run.allSucceeded, run.summary);
+        if (!interactive)
+            answer(ScriptValue::fromText(run.summary));
+    };
+    if (const std::optional<QString> stopped
+        = host.runScriptCollection(QFileInfo(*folder).absoluteFilePath(), interactive, finished)) {
+        const int number = *stopped == alreadyRunningText ? alreadyRunningError
+            : *stopped == vantrel::description(vantrel::ScriptCollectionRunnerError::noSupportedScripts)
+            ? noSupportedScriptsError
+            : otherCollectionError;
+        return refuse(number, *stopped);
+    }
+    if (interactive) {
+        const QString accepted = QStringLiteral("Accepted interactive execution request for %1.")
+                                     .arg(QFileInfo(*folder).absoluteFilePath());
+        record->succeed(accepted);
+        answer(ScriptValue::fromText(accepted));
+    }
+}
+
+} // namespace lumarel
