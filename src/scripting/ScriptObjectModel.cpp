@@ -454,6 +454,18 @@ Result<ScriptValue, ScriptError> ScriptObjectModel::property(
 
     if (std::holds_alternative<ScriptSettingsWindow>(object))
         return windowProperty(key);
+    if (std::holds_alternative<ScriptApplication>(object)) {
+        if (key == QLatin1String("version"))
+            return ScriptValue::fromText(m_backEnd.host().version().shortVersion.value_or(QString()));
+        if (key == QLatin1String("build"))
+            return ScriptValue::fromText(m_backEnd.host().version().build.value_or(QString()));
+        if (key == QLatin1String("appleScriptLog"))
+            return ScriptValue::fromText(m_backEnd.history().historySummaryText());
+        if (key == QLatin1String("autoBackupDirectory")) {
+            const SettingsStore* store = m_backEnd.host().settingsStore();
+            return ScriptValue::fromText(store ? store->backupsDirectoryURL() : QString());
+        }
+    }
     if (const auto* dock = std::get_if<ScriptableMiniDock>(&object)) {
         const std::optional<LumarelConfig> config = m_backEnd.miniDockConfig(dock->dockID);
         const LumarelConfig empty;

@@ -98,7 +98,8 @@ QString ScriptingService::terminology()
 
     QJsonObject classes {
         {QStringLiteral("application"),
-            QJsonObject {{QStringLiteral("properties"), list({"name"})},
+            QJsonObject {{QStringLiteral("properties"),
+                             list({"name", "version", "build", "appleScriptLog", "autoBackupDirectory"})},
                 {QStringLiteral("elements"),
                     list({"miniDocks", "settingsBackups", "settingsWindows", "dockItems"})}}},
         {QStringLiteral("settingsWindow"),

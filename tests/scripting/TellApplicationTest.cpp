@@ -193,6 +193,7 @@ TEST_F(TellApplicationTest, WhoseFiltersPickObjectsInTheProgram)
          "\"Tools\")",
             "Notes", 0, ""},
         {"tell application \"Lumarel\" to mini docks whose name is \"Gone\"", "", 0, ""},
+        {"tell application \"Lumarel\" to {version, build}", "2.4, 311", 0, ""},
         {"tell application \"Lumarel\" to mini docks whose colour is \"red\"", "", -1728,
             "Lumarel got an error: Can’t get colour."},
         // A command takes the filter as its object: every Mini-Dock that passes, once.
