@@ -106,9 +106,12 @@ struct LumarelApp::SystemDesktop
     std::unique_ptr<ScreenGeometry> screens = ScreenGeometry::createSystem();
     std::unique_ptr<PointerState> pointer = PointerState::createSystem(*screens);
     std::unique_ptr<CompositorWatch> compositor = CompositorWatch::createSystem();
-    DesktopServices services {Workspace::desktop(), Applications::desktop(), RunningApplications::desktop(),
-        ApplicationTerminator::desktop(), AlertPresenter::desktop(), *pointer, *screens, Speech::desktop(),
-        UserDefaults::standard(), *clock};
+    std::unique_ptr<RunningApplications> runningApplications = RunningApplications::createSystem();
+    std::unique_ptr<ApplicationTerminator> terminator = ApplicationTerminator::createSystem();
+    std::unique_ptr<Speech> speech = Speech::createSystem();
+    DesktopServices services {Workspace::desktop(), Applications::desktop(), *runningApplications,
+        *terminator, AlertPresenter::desktop(), *pointer, *screens, *speech, UserDefaults::standard(),
+        *clock};
 };
 
 namespace {
@@ -153,6 +156,7 @@ struct LumarelApp::ProgramServices
     ApplicationStateService applicationState;
     DesktopApplicationCatalog applicationCatalog;
     DialogDockItemNamePresenter namePresenter;
+    std::unique_ptr<TextPromptPresenter> prompts = TextPromptPresenter::createDialogs();
     // AppleScript items run in the Vosquin helper, one process per run, or through the osa tools.
     AppleScriptRunnerService appleScript;
     // The runners of subsystems this program is built without; they report themselves not available.
@@ -226,7 +230,7 @@ void LumarelApp::buildProgramServices()
     launcher.workspace = &desktop.workspace;
     launcher.applications = &desktop.applications;
     launcher.alerts = &desktop.alerts;
-    launcher.prompts = &TextPromptPresenter::desktop();
+    launcher.prompts = services.prompts.get();
     launcher.items = &services.items;
     launcher.appleScript = &services.appleScript;
     launcher.openSettings = openSettings;
