@@ -43,6 +43,7 @@
 #include "platform/FaviconFetcher.h"
 #include "platform/FileDialogPresenter.h"
 #include "platform/InstanceBus.h"
+#include "platform/LoginItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PointerState.h"
 #include "platform/RunningApplications.h"
@@ -106,12 +107,12 @@ struct LumarelApp::SystemDesktop
     std::unique_ptr<ScreenGeometry> screens = ScreenGeometry::createSystem();
     std::unique_ptr<PointerState> pointer = PointerState::createSystem(*screens);
     std::unique_ptr<CompositorWatch> compositor = CompositorWatch::createSystem();
+    std::unique_ptr<UserDefaults> userDefaults = UserDefaults::createStandard();
     std::unique_ptr<RunningApplications> runningApplications = RunningApplications::createSystem();
     std::unique_ptr<ApplicationTerminator> terminator = ApplicationTerminator::createSystem();
     std::unique_ptr<Speech> speech = Speech::createSystem();
     DesktopServices services {Workspace::desktop(), Applications::desktop(), *runningApplications,
-        *terminator, AlertPresenter::desktop(), *pointer, *screens, *speech, UserDefaults::standard(),
-        *clock};
+        *terminator, AlertPresenter::desktop(), *pointer, *screens, *speech, *userDefaults, *clock};
 };
 
 namespace {
@@ -142,6 +143,7 @@ struct LumarelApp::ProgramServices
         , items(desktop.workspace, desktop.userDefaults)
         , speech(desktop.speech)
         , applicationState(desktop.runningApplications)
+        , launchAtLogin(LoginItem::createMainApp(), desktop.userDefaults)
         , appleScript(desktop.clock,
               {ToolPaths::pathFor(ToolPaths::vosquin), DataPaths::privateTemp(),
                   ToolPaths::pathFor(ToolPaths::osascript), ToolPaths::pathFor(ToolPaths::osacompile),
@@ -155,6 +157,7 @@ struct LumarelApp::ProgramServices
     AccessibilitySpeechService speech;
     ApplicationStateService applicationState;
     DesktopApplicationCatalog applicationCatalog;
+    LaunchAtLoginService launchAtLogin;
     DialogDockItemNamePresenter namePresenter;
     std::unique_ptr<TextPromptPresenter> prompts = TextPromptPresenter::createDialogs();
     // AppleScript items run in the Vosquin helper, one process per run, or through the osa tools.
@@ -342,7 +345,7 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
     environment.instanceBus = bus;
     environment.systemDockPreferences = m_systemDockPreferences.get();
     environment.alerts = &m_programServices->desktop.alerts;
-    environment.launchAtLogin = &LaunchAtLoginService::shared();
+    environment.launchAtLogin = &m_programServices->launchAtLogin;
     environment.applicationState = &m_programServices->applicationState;
     environment.makeStatusItem = [] { return StatusItem::createSystemStatusItem(); };
     environment.makeUpdater
@@ -391,7 +394,7 @@ std::unique_ptr<SettingsWindowAdapter> LumarelApp::makeSettingsWindow(
     return std::make_unique<SettingsWindowAdapter>(store, dockManager,
         SettingsWindowAdapter::Services {m_programServices->desktop, *m_commandHistory,
             m_programServices->launcher, m_programServices->media.get(), m_programServices->appleScriptReload,
-            LaunchAtLoginService::shared(), m_programServices->namePresenter, sheets,
+            m_programServices->launchAtLogin, m_programServices->namePresenter, sheets,
             &m_programServices->appleScript});
 }
 
