@@ -111,8 +111,11 @@ struct LumarelApp::SystemDesktop
     std::unique_ptr<RunningApplications> runningApplications = RunningApplications::createSystem();
     std::unique_ptr<ApplicationTerminator> terminator = ApplicationTerminator::createSystem();
     std::unique_ptr<Speech> speech = Speech::createSystem();
-    DesktopServices services {Workspace::desktop(), Applications::desktop(), *runningApplications,
-        *terminator, AlertPresenter::desktop(), *pointer, *screens, *speech, *userDefaults, *clock};
+    std::unique_ptr<Workspace> workspace = Workspace::createSystem();
+    std::unique_ptr<Applications> applications = Applications::createSystem();
+    std::unique_ptr<AlertPresenter> alerts = AlertPresenter::createSystem();
+    DesktopServices services {*workspace, *applications, *runningApplications, *terminator, *alerts, *pointer,
+        *screens, *speech, *userDefaults, *clock};
 };
 
 namespace {
