@@ -39,7 +39,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
 
-    lumarel::ShellScriptRunnerService runner({&lumarel::Workspace::desktop()});
+    const std::unique_ptr<lumarel::Workspace> workspace = lumarel::Workspace::createSystem();
+    lumarel::ShellScriptRunnerService runner({workspace.get()});
     lumarel::ShellScriptRunConfiguration configuration;
     configuration.title = QStringLiteral("Endless");
     configuration.source = QStringLiteral("yes 'an endless line of output, with é and ü'");

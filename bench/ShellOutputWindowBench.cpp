@@ -144,7 +144,8 @@ int main(int argc, char** argv)
         {"seq 1 5000000", "5000000"},
         {"yes | head -c 100000000", "y"},
     };
-    lumarel::ShellScriptRunnerService runner({&lumarel::Workspace::desktop()});
+    const std::unique_ptr<lumarel::Workspace> workspace = lumarel::Workspace::createSystem();
+    lumarel::ShellScriptRunnerService runner({workspace.get()});
     for (const Command& command : commands) {
         const QString source = QString::fromLatin1(command.source);
         QList<double> raw, null, alone, shown;

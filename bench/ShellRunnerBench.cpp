@@ -41,7 +41,8 @@ void rawQProcess(benchmark::State& state)
 
 void throughRunner(benchmark::State& state)
 {
-    lumarel::ShellScriptRunnerService runner({&lumarel::Workspace::desktop()});
+    const std::unique_ptr<lumarel::Workspace> workspace = lumarel::Workspace::createSystem();
+    lumarel::ShellScriptRunnerService runner({workspace.get()});
     for (auto _ : state) {
         lumarel::ShellScriptRunConfiguration configuration;
         configuration.title = QStringLiteral("bench");

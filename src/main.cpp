@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -48,8 +49,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     lumarel::LumarelApp::setUpApplication();
     // The search and shell subsystems sit above the application shell: they are built here and handed in.
-    lumarel::SearchServices search(lumarel::Workspace::desktop());
-    lumarel::ShellScripts shellScripts({&lumarel::Workspace::desktop()});
+    const std::unique_ptr<lumarel::Workspace> workspace = lumarel::Workspace::createSystem();
+    lumarel::SearchServices search(*workspace);
+    lumarel::ShellScripts shellScripts({workspace.get()});
     lumarel::LumarelApp::Services services;
     services.searchRunner = [&search] { return &search; };
     services.shellRunner = [&shellScripts] { return &shellScripts.launcherRunner(); };

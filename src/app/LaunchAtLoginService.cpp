@@ -15,11 +15,6 @@ LaunchAtLoginService::LaunchAtLoginService(
     m_status = m_service->status();
 }
 
-LaunchAtLoginService* LaunchAtLoginService::makeSharedInstance()
-{
-    return new LaunchAtLoginService(LoginItem::createMainApp(), UserDefaults::standard());
-}
-
 QString LaunchAtLoginService::statusText(LoginItem::Status status)
 {
     switch (status) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/LoginItem.h"
-#include "platform/SharedInstance.h"
 
 #include <QObject>
 #include <QString>
@@ -16,7 +15,7 @@ class UserDefaults;
 // Keeps the program registered, or not, as a login item as the user chose, and on by default the
 // first time the program runs. Shows three values: the user's wish, what the desktop reports, and the
 // last registration failure. Main thread only.
-class LaunchAtLoginService : public QObject, public SharedInstance<LaunchAtLoginService>
+class LaunchAtLoginService : public QObject
 {
     Q_OBJECT
 public:
@@ -27,9 +26,6 @@ public:
 
     LaunchAtLoginService(
         std::unique_ptr<LoginItem> service, UserDefaults& defaults, QObject* parent = nullptr);
-
-    // The shared instance: the program's own login item with the standard user defaults.
-    static LaunchAtLoginService* makeSharedInstance();
 
     bool requestedEnabled() const { return m_requestedEnabled; }
     LoginItem::Status status() const { return m_status; }

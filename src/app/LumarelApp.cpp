@@ -43,6 +43,7 @@
 #include "platform/FaviconFetcher.h"
 #include "platform/FileDialogPresenter.h"
 #include "platform/InstanceBus.h"
+#include "platform/LoginItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PointerState.h"
 #include "platform/RunningApplications.h"
@@ -106,9 +107,15 @@ struct LumarelApp::SystemDesktop
     std::unique_ptr<ScreenGeometry> screens = ScreenGeometry::createSystem();
     std::unique_ptr<PointerState> pointer = PointerState::createSystem(*screens);
     std::unique_ptr<CompositorWatch> compositor = CompositorWatch::createSystem();
-    DesktopServices services {Workspace::desktop(), Applications::desktop(), RunningApplications::desktop(),
-        ApplicationTerminator::desktop(), AlertPresenter::desktop(), *pointer, *screens, Speech::desktop(),
-        UserDefaults::standard(), *clock};
+    std::unique_ptr<UserDefaults> userDefaults = UserDefaults::createStandard();
+    std::unique_ptr<RunningApplications> runningApplications = RunningApplications::createSystem();
+    std::unique_ptr<ApplicationTerminator> terminator = ApplicationTerminator::createSystem();
+    std::unique_ptr<Speech> speech = Speech::createSystem();
+    std::unique_ptr<Workspace> workspace = Workspace::createSystem();
+    std::unique_ptr<Applications> applications = Applications::createSystem();
+    std::unique_ptr<AlertPresenter> alerts = AlertPresenter::createSystem();
+    DesktopServices services {*workspace, *applications, *runningApplications, *terminator, *alerts, *pointer,
+        *screens, *speech, *userDefaults, *clock};
 };
 
 namespace {
@@ -139,6 +146,7 @@ struct LumarelApp::ProgramServices
         , items(desktop.workspace, desktop.userDefaults)
         , speech(desktop.speech)
         , applicationState(desktop.runningApplications)
+        , launchAtLogin(LoginItem::createMainApp(), desktop.userDefaults)
         , appleScript(desktop.clock,
               {ToolPaths::pathFor(ToolPaths::vosquin), DataPaths::privateTemp(),
                   ToolPaths::pathFor(ToolPaths::osascript), ToolPaths::pathFor(ToolPaths::osacompile),
@@ -152,7 +160,9 @@ struct LumarelApp::ProgramServices
     AccessibilitySpeechService speech;
     ApplicationStateService applicationState;
     DesktopApplicationCatalog applicationCatalog;
+    LaunchAtLoginService launchAtLogin;
     DialogDockItemNamePresenter namePresenter;
+    std::unique_ptr<TextPromptPresenter> prompts = TextPromptPresenter::createDialogs();
     // AppleScript items run in the Vosquin helper, one process per run, or through the osa tools.
     AppleScriptRunnerService appleScript;
     // The runners of subsystems this program is built without; they report themselves not available.
@@ -226,7 +236,7 @@ void LumarelApp::buildProgramServices()
     launcher.workspace = &desktop.workspace;
     launcher.applications = &desktop.applications;
     launcher.alerts = &desktop.alerts;
-    launcher.prompts = &TextPromptPresenter::desktop();
+    launcher.prompts = services.prompts.get();
     launcher.items = &services.items;
     launcher.appleScript = &services.appleScript;
     launcher.openSettings = openSettings;
@@ -338,7 +348,7 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
     environment.instanceBus = bus;
     environment.systemDockPreferences = m_systemDockPreferences.get();
     environment.alerts = &m_programServices->desktop.alerts;
-    environment.launchAtLogin = &LaunchAtLoginService::shared();
+    environment.launchAtLogin = &m_programServices->launchAtLogin;
     environment.applicationState = &m_programServices->applicationState;
     environment.makeStatusItem = [] { return StatusItem::createSystemStatusItem(); };
     environment.makeUpdater
@@ -387,7 +397,7 @@ std::unique_ptr<SettingsWindowAdapter> LumarelApp::makeSettingsWindow(
     return std::make_unique<SettingsWindowAdapter>(store, dockManager,
         SettingsWindowAdapter::Services {m_programServices->desktop, *m_commandHistory,
             m_programServices->launcher, m_programServices->media.get(), m_programServices->appleScriptReload,
-            LaunchAtLoginService::shared(), m_programServices->namePresenter, sheets,
+            m_programServices->launchAtLogin, m_programServices->namePresenter, sheets,
             &m_programServices->appleScript});
 }
 

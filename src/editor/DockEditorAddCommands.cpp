@@ -167,11 +167,11 @@ void DockEditorAddCommands::addApplicationItem()
 void DockEditorAddCommands::addFileItem()
 {
     FileDialogPresenter::OpenPanel panel;
-    panel.directory = AddPanelFolderMemory::lastFileFolderURL();
+    panel.directory = m_context.addPanelFolders().lastFileFolderURL();
     const QString path = chooseOne(panel);
     if (path.isEmpty())
         return;
-    AddPanelFolderMemory::rememberFileFolder(path, false);
+    m_context.addPanelFolders().rememberFileFolder(path, false);
     if (isApplicationFile(path)) {
         const std::optional<QString> bookmark = requiredBookmark(path);
         if (!bookmark)
@@ -199,11 +199,11 @@ void DockEditorAddCommands::addMediaItem()
     panel.nameFilters = {tr("Audio and video (*.mp3 *.m4a *.aac *.wav *.aiff *.aif *.flac *.ogg *.oga *.opus "
                             "*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.ogv)"),
         tr("All files (*)")};
-    panel.directory = AddPanelFolderMemory::lastFileFolderURL();
+    panel.directory = m_context.addPanelFolders().lastFileFolderURL();
     const QString path = chooseOne(panel);
     if (path.isEmpty())
         return;
-    AddPanelFolderMemory::rememberFileFolder(path, false);
+    m_context.addPanelFolders().rememberFileFolder(path, false);
     const std::optional<QString> bookmark = requiredBookmark(path);
     if (!bookmark)
         return;
@@ -247,11 +247,11 @@ void DockEditorAddCommands::addFolder(const QString& title, std::optional<DockIt
         panel.prompt = tr("Add");
     panel.canChooseFiles = false;
     panel.canChooseDirectories = true;
-    panel.directory = AddPanelFolderMemory::lastFolderURL();
+    panel.directory = m_context.addPanelFolders().lastFolderURL();
     const QString path = chooseOne(panel);
     if (path.isEmpty())
         return;
-    AddPanelFolderMemory::rememberFolder(path, true);
+    m_context.addPanelFolders().rememberFolder(path, true);
     const std::optional<QString> bookmark = requiredBookmark(path);
     if (!bookmark)
         return;
@@ -508,7 +508,7 @@ void DockEditorAddCommands::addAutomatorWorkflowItem()
     panel.prompt = tr("Add");
     panel.message = tr("Choose an Automator workflow to run from this Mini-Dock.");
     panel.canChooseDirectories = true;
-    panel.directory = AddPanelFolderMemory::lastFileFolderURL();
+    panel.directory = m_context.addPanelFolders().lastFileFolderURL();
     const QString path = chooseOne(panel);
     if (path.isEmpty())
         return;
@@ -517,7 +517,7 @@ void DockEditorAddCommands::addAutomatorWorkflowItem()
             tr("Not an Automator Workflow"), tr("Choose a file with the .workflow extension."));
         return;
     }
-    AddPanelFolderMemory::rememberFileFolder(path, false);
+    m_context.addPanelFolders().rememberFileFolder(path, false);
     const std::optional<QString> bookmark = requiredBookmark(path);
     if (!bookmark)
         return;

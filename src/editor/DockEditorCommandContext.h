@@ -1,7 +1,9 @@
 #pragma once
 
 #include "model/LumarelConfig.h"
+#include "platform/AddPanelFolderMemory.h"
 #include "platform/AlertPresenter.h"
+#include "platform/RequiredService.h"
 #include "store/SettingsStore.h"
 
 #include <QSet>
@@ -25,6 +27,8 @@ struct DockEditorCommandContext
     AlertPresenter* alerts = nullptr;
     FileDialogPresenter* fileDialogs = nullptr;
     Workspace* workspace = nullptr;
+    // Where the add panels remember their folders.
+    UserDefaults* userDefaults = nullptr;
     // The editor's working copy of the Mini-Dock and its replacement.
     std::function<LumarelConfig()> editableDock;
     std::function<void(const LumarelConfig&)> setEditableDock;
@@ -36,6 +40,10 @@ struct DockEditorCommandContext
     std::function<QWidget*()> sheetParent;
 
     QUuid miniDockID() const { return editableDock ? editableDock().id : QUuid(); }
+    AddPanelFolderMemory addPanelFolders() const
+    {
+        return AddPanelFolderMemory(*requireService(userDefaults, "The Mini-Dock editor", "user defaults"));
+    }
 
     // The store's current copy of the edited Mini-Dock.
     std::optional<LumarelConfig> storedEditedDock() const

@@ -124,6 +124,7 @@ DockEditorCommandContext DockEditorCommandWiring::makeContext()
     context.alerts = m_view.services().alerts;
     context.fileDialogs = m_services.fileDialogs;
     context.workspace = m_services.workspace;
+    context.userDefaults = m_view.services().userDefaults;
     context.editableDock = [this] { return m_view.editableDock(); };
     context.setEditableDock = [this](const LumarelConfig& dock) { m_view.setEditableDock(dock); };
     context.scrollToBottomAfterNextItemAdd = [this] { m_view.setScrollToBottomAfterNextItemAdd(true); };

@@ -23,17 +23,17 @@ namespace lumarel {
 
 namespace {
 
-void rememberFolderForKind(const QString& path, DockItemKind kind)
+void rememberFolderForKind(AddPanelFolderMemory folders, const QString& path, DockItemKind kind)
 {
     const bool isDirectory = QFileInfo(path).isDir() && kind == DockItemKind::folder;
     switch (kind) {
     case DockItemKind::application:
     case DockItemKind::file:
     case DockItemKind::media:
-        AddPanelFolderMemory::rememberFileFolder(path, isDirectory);
+        folders.rememberFileFolder(path, isDirectory);
         break;
     case DockItemKind::folder:
-        AddPanelFolderMemory::rememberFolder(path, isDirectory);
+        folders.rememberFolder(path, isDirectory);
         break;
     default:
         break;
@@ -300,7 +300,7 @@ void DockEditorItemCommands::refreshItemBookmark(const DockItem& item)
         || current.kind == DockItemKind::media;
     panel.canChooseFiles = files;
     panel.canChooseDirectories = current.kind == DockItemKind::folder;
-    panel.directory = DockItem::relinkPanelStartDirectory(current).toLocalFile();
+    panel.directory = DockItem::relinkPanelStartDirectory(current, m_context.addPanelFolders()).toLocalFile();
     if (current.kind == DockItemKind::media)
         panel.nameFilters = {current.mediaContentKind == MediaContentKind::video
                 ? tr("Movies (*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.ogv)")
@@ -316,7 +316,7 @@ void DockEditorItemCommands::refreshItemBookmark(const DockItem& item)
         m_context.showAlert(tr("Could not create bookmark"), bookmark.error());
         return;
     }
-    rememberFolderForKind(path, current.kind);
+    rememberFolderForKind(m_context.addPanelFolders(), path, current.kind);
     DockItem relinked = DockItem::relinked(current, QUrl::fromLocalFile(path), bookmark.value());
     relinked.title = title;
     send(itemEdit(ItemEdit::Kind::replace, relinked));
@@ -379,7 +379,7 @@ void DockEditorItemCommands::addItemCopyToExistingFolder(const DockItem& item)
     panel.prompt = tr("Add Copy");
     panel.canChooseFiles = false;
     panel.canChooseDirectories = true;
-    panel.directory = AddPanelFolderMemory::lastFolderURL();
+    panel.directory = m_context.addPanelFolders().lastFolderURL();
     const QStringList chosen = m_context.fileDialogs->runOpenPanel(panel);
     if (chosen.isEmpty())
         return;
@@ -389,7 +389,7 @@ void DockEditorItemCommands::addItemCopyToExistingFolder(const DockItem& item)
         m_context.showAlert(tr("Could Not Add Item"), written.error);
         return;
     }
-    AddPanelFolderMemory::rememberFolder(folder, true);
+    m_context.addPanelFolders().rememberFolder(folder, true);
 }
 
 void DockEditorItemCommands::createFolderWithItem(const DockItem& item)
@@ -398,7 +398,7 @@ void DockEditorItemCommands::createFolderWithItem(const DockItem& item)
     panel.title = tr("Create Folder with Item");
     panel.prompt = tr("Create");
     panel.proposedName = DockItemFolderWriter::sanitizeFileName(item.title) + QStringLiteral(" Folder");
-    panel.directory = AddPanelFolderMemory::lastFolderURL();
+    panel.directory = m_context.addPanelFolders().lastFolderURL();
     const std::optional<QString> chosen = m_context.fileDialogs->runSavePanel(panel);
     if (!chosen || chosen->isEmpty())
         return;
@@ -423,7 +423,7 @@ void DockEditorItemCommands::createFolderWithItem(const DockItem& item)
         m_context.showAlert(tr("Could Not Create Folder"), written.error);
         return;
     }
-    AddPanelFolderMemory::rememberFolder(folderPath, true);
+    m_context.addPanelFolders().rememberFolder(folderPath, true);
     const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(folderPath));
 
     DockItem folder;

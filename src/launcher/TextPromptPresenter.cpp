@@ -64,10 +64,9 @@ public:
 
 } // namespace
 
-TextPromptPresenter& TextPromptPresenter::desktop()
+std::unique_ptr<TextPromptPresenter> TextPromptPresenter::createDialogs()
 {
-    static DialogTextPromptPresenter dialogs;
-    return dialogs;
+    return std::make_unique<DialogTextPromptPresenter>();
 }
 
 } // namespace lumarel

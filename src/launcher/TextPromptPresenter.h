@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace lumarel {
@@ -18,8 +19,8 @@ public:
     // The field's text when the first button was chosen; nothing for any other answer.
     virtual std::optional<QString> runModal(const Alert& alert, QSize fieldSize) = 0;
 
-    // A dialog of the desktop; objects get their presenter from whoever builds them.
-    static TextPromptPresenter& desktop();
+    // Dialogs of the desktop. The program makes the presenter and hands it on.
+    static std::unique_ptr<TextPromptPresenter> createDialogs();
 };
 
 } // namespace lumarel

@@ -256,7 +256,7 @@ DockItem DockItem::relinked(const DockItem& item, const QUrl& url, const QString
     return copy;
 }
 
-QUrl DockItem::relinkPanelStartDirectory(const DockItem& item)
+QUrl DockItem::relinkPanelStartDirectory(const DockItem& item, const AddPanelFolderMemory& folders)
 {
     const QString& target = item.target;
     if (QDir::isAbsolutePath(target)) {
@@ -271,10 +271,10 @@ QUrl DockItem::relinkPanelStartDirectory(const DockItem& item)
     case DockItemKind::application:
         return QUrl::fromLocalFile(QStringLiteral("/usr/share/applications"));
     case DockItemKind::folder:
-        return QUrl::fromLocalFile(AddPanelFolderMemory::lastFolderURL());
+        return QUrl::fromLocalFile(folders.lastFolderURL());
     case DockItemKind::file:
     case DockItemKind::media:
-        return QUrl::fromLocalFile(AddPanelFolderMemory::lastFileFolderURL());
+        return QUrl::fromLocalFile(folders.lastFileFolderURL());
     default:
         return QUrl::fromLocalFile(QDir::homePath());
     }

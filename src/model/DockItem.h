@@ -12,6 +12,7 @@
 
 namespace lumarel {
 
+class AddPanelFolderMemory;
 struct DockItem;
 struct ResolvedBookmarkResult;
 // A bookmark as base64 text, or the message of why none could be made.
@@ -101,8 +102,8 @@ struct DockItem
     static BookmarkRefreshAttemptResult refreshBookmark(const DockItem& item);
     // A copy pointing at another file: same id, new target and bookmark, kind and title from the file.
     static DockItem relinked(const DockItem& item, const QUrl& url, const QString& bookmarkBase64);
-    // The folder in which the panel that relinks the item opens.
-    static QUrl relinkPanelStartDirectory(const DockItem& item);
+    // The folder in which the panel that relinks the item opens; `folders` knows the add panels' last ones.
+    static QUrl relinkPanelStartDirectory(const DockItem& item, const AddPanelFolderMemory& folders);
 };
 
 size_t qHash(const DockItem& item, size_t seed = 0);

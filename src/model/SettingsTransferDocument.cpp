@@ -17,9 +17,9 @@ QString tr(const char* text)
 
 const QString errorDomain = QStringLiteral("LumarelTransferDocument");
 
-TransferDocumentError readError(int code, const QString& message)
+Error readError(int code, const QString& message)
 {
-    return TransferDocumentError {errorDomain, code, message};
+    return Error {errorDomain, code, message};
 }
 
 } // namespace
@@ -61,8 +61,7 @@ QString SettingsTransferDocument::defaultSuggestedFilename()
     return QStringLiteral("Lumarel Settings");
 }
 
-Result<SettingsTransferDocument, TransferDocumentError> SettingsTransferDocument::readFromFile(
-    const QString& path)
+Result<SettingsTransferDocument, Error> SettingsTransferDocument::readFromFile(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
     // Only regular files have contents to read; a folder, a FIFO or a device would not (or would
@@ -72,18 +71,18 @@ Result<SettingsTransferDocument, TransferDocumentError> SettingsTransferDocument
     case RegularFileRead::ok:
         break;
     case RegularFileRead::noSuchFile:
-        return readError(TransferDocumentError::fileReadNoSuchFile,
+        return readError(SettingsTransferDocument::fileReadNoSuchFile,
             tr("The file “%1” couldn’t be opened because there is no such file.").arg(name));
     case RegularFileRead::notRegularFile:
     case RegularFileRead::tooLarge:
-        return readError(TransferDocumentError::fileReadCorruptFile,
+        return readError(SettingsTransferDocument::fileReadCorruptFile,
             tr("The file “%1” couldn’t be opened because it isn’t in the correct format.").arg(name));
     case RegularFileRead::noPermission:
-        return readError(TransferDocumentError::fileReadNoPermission,
+        return readError(SettingsTransferDocument::fileReadNoPermission,
             tr("The file “%1” couldn’t be opened because you don’t have permission to view it.").arg(name));
     case RegularFileRead::readFailed:
         return readError(
-            TransferDocumentError::fileReadUnknown, tr("The file “%1” couldn’t be opened.").arg(name));
+            SettingsTransferDocument::fileReadUnknown, tr("The file “%1” couldn’t be opened.").arg(name));
     }
     SettingsTransferDocument document;
     document.data = std::move(read.data);

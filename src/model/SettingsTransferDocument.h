@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Error.h"
 #include "platform/Result.h"
 
 #include <QByteArray>
@@ -9,22 +10,6 @@
 #include <optional>
 
 namespace lumarel {
-
-// Why a transfer file could not be read.
-struct TransferDocumentError
-{
-    enum Code
-    {
-        fileReadUnknown = 256,
-        fileReadNoPermission = 257,
-        fileReadCorruptFile = 259,
-        fileReadNoSuchFile = 260,
-    };
-
-    QString domain;
-    int code = fileReadUnknown;
-    QString message;
-};
 
 // The bytes of one transfer file (a whole settings record or a Mini-Dock package) on their way
 // between the settings window and the file panels. The document never looks into them.
@@ -49,7 +34,15 @@ struct SettingsTransferDocument
 
     // The file's bytes as they are, named "Lumarel Settings". Only a regular file (or a link to one)
     // can be read: a folder, a package or a device is refused as a corrupt file.
-    static Result<SettingsTransferDocument, TransferDocumentError> readFromFile(const QString& path);
+    static Result<SettingsTransferDocument, Error> readFromFile(const QString& path);
+    // The codes of its errors.
+    enum ReadErrorCode
+    {
+        fileReadUnknown = 256,
+        fileReadNoPermission = 257,
+        fileReadCorruptFile = 259,
+        fileReadNoSuchFile = 260,
+    };
     // Writes `data` unchanged, atomically.
     Result<void> writeToFile(const QString& path) const;
 };

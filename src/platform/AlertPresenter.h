@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace lumarel {
 
@@ -43,9 +44,8 @@ public:
             done(answer);
     }
 
-    // The desktop's own. It cannot be replaced: objects get theirs from whoever builds them, and tests
-    // hand them fakes.
-    static AlertPresenter& desktop();
+    // Message boxes of the desktop. The program makes one and hands it on; tests hand fakes.
+    static std::unique_ptr<AlertPresenter> createSystem();
 };
 
 // The alert a failed item run ends in: a warning when the title says it failed, else informational.

@@ -2,6 +2,8 @@
 
 #include "platform/RunningApplications.h"
 
+#include <memory>
+
 namespace lumarel {
 
 // Asks a running application to quit the way a desktop's task bar does: every top-level window of its
@@ -14,9 +16,8 @@ public:
     // False when no window of the application could be asked.
     virtual bool terminate(const RunningApplication& application) = 0;
 
-    // The X11 window manager's close requests. It cannot be replaced: objects get theirs from whoever
-    // builds them, and tests hand them fakes.
-    static ApplicationTerminator& desktop();
+    // The X11 window manager's close requests. The program makes one and hands it on; tests hand fakes.
+    static std::unique_ptr<ApplicationTerminator> createSystem();
 };
 
 } // namespace lumarel

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 namespace lumarel {
@@ -39,9 +40,9 @@ public:
     // The installed application whose desktop-file id is `bundleIdentifier` + ".desktop".
     virtual std::optional<QString> applicationPathForBundleIdentifier(const QString& bundleIdentifier) = 0;
 
-    // The desktop's own. It cannot be replaced: objects get theirs from whoever builds them, and tests
-    // hand them fakes.
-    static Applications& desktop();
+    // The desktop's applications (desktop entries). The program makes one and hands it on; tests hand
+    // fakes.
+    static std::unique_ptr<Applications> createSystem();
 
     // The programs to start for the application at `applicationPath` with `urls`, or why there are
     // none. A desktop entry that can start is one command naming only the entry.

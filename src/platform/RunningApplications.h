@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace lumarel {
@@ -31,9 +32,9 @@ public:
     virtual QList<RunningApplication> runningApplications() const = 0;
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
 
-    // The desktop's own. It cannot be replaced: objects get theirs from whoever builds them, and tests
-    // hand them fakes.
-    static RunningApplications& desktop();
+    // The desktop's: EWMH on X11, none elsewhere. The program makes one and hands it on; tests hand
+    // fakes.
+    static std::unique_ptr<RunningApplications> createSystem();
 
 Q_SIGNALS:
     void didLaunchApplication();

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace lumarel {
 
 // The desktop's speech synthesis: one voice, the system's default settings. `say` returns at once and
@@ -16,9 +18,8 @@ public:
     // Speaks the text at the default rate, voice, pitch and volume.
     virtual void say(const QString& text) = 0;
 
-    // The desktop's own. It cannot be replaced: objects get theirs from whoever builds them, and tests
-    // hand them fakes.
-    static Speech& desktop();
+    // The desktop's synthesizer. The program makes one and hands it on; tests hand fakes.
+    static std::unique_ptr<Speech> createSystem();
 };
 
 } // namespace lumarel

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace lumarel {
@@ -18,10 +19,9 @@ namespace lumarel {
 class UserDefaults
 {
 public:
-    // The file: QStandardPaths::GenericConfigLocation + "/Lumarel/defaults.json".
-    static UserDefaults& standard();
-    // Replaces the shared instance for a test; nullptr restores the file above.
-    static void setStandardForTesting(UserDefaults* defaults);
+    // The program's defaults, in QStandardPaths::GenericConfigLocation + "/Lumarel/defaults.json". The
+    // program makes them once and hands them on.
+    static std::unique_ptr<UserDefaults> createStandard();
     // A store over another file (tests); an empty path keeps everything in memory.
     explicit UserDefaults(QString filePath);
     UserDefaults(const UserDefaults&) = delete;

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QUrl>
 
+#include <memory>
+
 namespace lumarel {
 
 // Opening documents and addresses with the desktop's default applications, and showing files in the
@@ -19,9 +21,9 @@ public:
     // not opened. Without a file manager that can select, the parent folder is opened instead.
     virtual void activateFileViewerSelectingURLs(const QList<QUrl>& urls) = 0;
 
-    // The desktop's own. It cannot be replaced: objects get theirs from whoever builds them, and tests
-    // hand them fakes.
-    static Workspace& desktop();
+    // The desktop's default applications and file manager. The program makes one and hands it on; tests
+    // hand fakes.
+    static std::unique_ptr<Workspace> createSystem();
 };
 
 } // namespace lumarel

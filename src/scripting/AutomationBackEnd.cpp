@@ -246,7 +246,7 @@ AutomationBackEnd::BackEndResult<ScriptableSettingsBackup> AutomationBackEnd::re
                 + QStringLiteral(" does not exist."));
     const StoreResult<std::optional<int>> restored = settings->restoreBackup(info->id);
     if (!restored)
-        return BackEndError {restored.error().domain, restored.error().code, restored.error().message};
+        return BackEndError {restored.error()};
     if (!settingsBackupInfo(info->id))
         return BackEndError::backup(2903,
             QStringLiteral("Settings backup restore completed, but the restored backup could not be resolved "
@@ -268,7 +268,7 @@ AutomationBackEnd::BackEndResult<ScriptableSettingsBackup> AutomationBackEnd::cr
             2922, QStringLiteral("Settings backup failed because the reason must not be empty."));
     const StoreResult<SettingsBackupInfo> created = settings->createProtectedBackup(trimmed);
     if (!created)
-        return BackEndError {created.error().domain, created.error().code, created.error().message};
+        return BackEndError {created.error()};
     record.succeed(QStringLiteral("Settings backup created: ") + created->name + QStringLiteral("."));
     return ScriptableSettingsBackup {created->id};
 }
@@ -287,7 +287,7 @@ AutomationBackEnd::BackEndResult<void> AutomationBackEnd::deleteSettingsBackup(
                 + QStringLiteral(" does not exist."));
     const StoreResult<void> deleted = settings->deleteBackup(info->id);
     if (!deleted)
-        return BackEndError {deleted.error().domain, deleted.error().code, deleted.error().message};
+        return BackEndError {deleted.error()};
     record.succeed(QStringLiteral("Deleted settings backup ") + quoted(info->name) + QStringLiteral("."));
     return {};
 }
@@ -367,23 +367,23 @@ AutomationBackEnd::BackEndResult<int> AutomationBackEnd::importMiniDocks(const Q
                 "Import mini docks failed because the file could not be found in Lumarel's Exports folder."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return BackEndError {StoreError::fileDomain, StoreError::FileReadUnknown,
-            QStringLiteral("The file \"%1\" couldn't be opened.").arg(QFileInfo(path).fileName())};
+        return BackEndError {StoreError::fileError(StoreError::FileReadUnknown,
+            QStringLiteral("The file \"%1\" couldn't be opened.").arg(QFileInfo(path).fileName()))};
     const QByteArray data = file.readAll();
     StoreResult<SettingsStore::ImportContent> content = SettingsStore::decodeImportData(data);
     if (!content)
-        return BackEndError {content.error().domain, content.error().code, content.error().message};
+        return BackEndError {content.error()};
     const bool wholeSettings = content->settings.has_value();
     // Everything is about to be replaced: a backup that is never pruned comes first.
     if (wholeSettings) {
         const StoreResult<SettingsBackupInfo> backup
             = settings->createProtectedBackup(QStringLiteral("Before importing settings from a script"));
         if (!backup)
-            return BackEndError {backup.error().domain, backup.error().code, backup.error().message};
+            return BackEndError {backup.error()};
     }
     const StoreResult<std::optional<int>> imported = settings->importContent(std::move(content).value());
     if (!imported)
-        return BackEndError {imported.error().domain, imported.error().code, imported.error().message};
+        return BackEndError {imported.error()};
     m_notifications.post(SettingsStore::settingsDidChangeNotification);
     return imported->value_or(int(settings->settings().docks.size()));
 }
@@ -996,8 +996,8 @@ AutomationBackEnd::BackEndResult<QString> AutomationBackEnd::exportsFolder() con
     const QString exports
         = QFileInfo(settings->backupsDirectoryURL()).dir().filePath(QStringLiteral("Exports"));
     if (!QDir().mkpath(exports))
-        return BackEndError {StoreError::fileDomain, StoreError::FileWriteUnknown,
-            QStringLiteral("The folder \"Exports\" couldn't be created.")};
+        return BackEndError {StoreError::fileError(
+            StoreError::FileWriteUnknown, QStringLiteral("The folder \"Exports\" couldn't be created."))};
     return exports;
 }
 
@@ -1014,15 +1014,15 @@ AutomationBackEnd::BackEndResult<QString> AutomationBackEnd::exportMiniDock(
             2411, QStringLiteral("Export mini dock failed because the mini dock no longer exists."));
     const StoreResult<QByteArray> data = settings->exportMiniDocksData({dockID});
     if (!data)
-        return BackEndError {data.error().domain, data.error().code, data.error().message};
+        return BackEndError {data.error()};
     const BackEndResult<QString> folder = exportsFolder();
     if (!folder)
         return folder.error();
     const QString path = QDir(*folder).filePath(ScriptFileNames::sanitizedExportFileName(fileName));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit())
-        return BackEndError {StoreError::fileDomain, StoreError::FileWriteUnknown,
-            QStringLiteral("The file \"%1\" couldn't be saved.").arg(QFileInfo(path).fileName())};
+        return BackEndError {StoreError::fileError(StoreError::FileWriteUnknown,
+            QStringLiteral("The file \"%1\" couldn't be saved.").arg(QFileInfo(path).fileName()))};
     return path;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QString>
 
 namespace lumarel {
@@ -15,22 +17,21 @@ struct ScriptError
 
 // An error of the automation back end: the domain and code stay inside the program, the message reaches
 // the script under the number of the command that called.
-struct BackEndError
+struct BackEndError : Error
 {
-    QString domain;
-    int code = 0;
-    QString message;
-
     static inline const QString appleScriptDomain = QStringLiteral("Lumarel.AppleScript");
     static inline const QString backupDomain = QStringLiteral("LumarelAppleScript");
 
     // The general error of item and Mini-Dock checks (code 1500).
-    static BackEndError appleScript(QString message) { return {appleScriptDomain, 1500, std::move(message)}; }
+    static BackEndError appleScript(QString message) { return make(1500, std::move(message)); }
     static BackEndError make(int code, QString message)
     {
-        return {appleScriptDomain, code, std::move(message)};
+        return {{appleScriptDomain, code, std::move(message)}};
     }
-    static BackEndError backup(int code, QString message) { return {backupDomain, code, std::move(message)}; }
+    static BackEndError backup(int code, QString message)
+    {
+        return {{backupDomain, code, std::move(message)}};
+    }
 
     bool operator==(const BackEndError&) const = default;
 };

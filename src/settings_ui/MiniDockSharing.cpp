@@ -24,7 +24,7 @@ QString tr(const char* text)
 
 StoreError shareError(int code, const QString& message)
 {
-    return StoreError {MiniDockSharing::errorDomain, code, message, {}, {}};
+    return StoreError {{MiniDockSharing::errorDomain, code, message}, {}, {}};
 }
 
 } // namespace

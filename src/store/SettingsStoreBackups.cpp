@@ -25,8 +25,10 @@ QString tr(const char* text)
 
 StoreError missingBackupError(int code, const QString& action, const QString& id)
 {
-    return StoreError {QStringLiteral("LumarelAppleScript"), code,
-        tr("Settings backup %1 failed because backup id \"%2\" does not exist.").arg(action, id), {}, {}};
+    return StoreError {
+        {QStringLiteral("LumarelAppleScript"), code,
+            tr("Settings backup %1 failed because backup id \"%2\" does not exist.").arg(action, id)},
+        {}, {}};
 }
 
 StoreError folderError(const QString& folder)
@@ -110,8 +112,9 @@ StoreResult<SettingsBackupInfo> SettingsStore::createProtectedBackup(const QStri
 
     std::optional<SettingsBackupInfo> info = BackupFiles::readBackupInfo(path, reason, true);
     if (!info)
-        return StoreError {QStringLiteral("LumarelSettingsBackup"), 1,
-            tr("Settings backup was created, but its metadata could not be read."), {}, {}};
+        return StoreError {{QStringLiteral("LumarelSettingsBackup"), 1,
+                               tr("Settings backup was created, but its metadata could not be read.")},
+            {}, {}};
     return std::move(*info);
 }
 

@@ -266,8 +266,9 @@ StoreResult<void> SettingsStore::pairApplication(
         }
     }
     if (pairedElsewhere >= 2)
-        return StoreError {QStringLiteral("LumarelAppPairing"), 2,
-            tr("An application can be paired with no more than two Mini-Docks."), {}, {}};
+        return StoreError {{QStringLiteral("LumarelAppPairing"), 2,
+                               tr("An application can be paired with no more than two Mini-Docks.")},
+            {}, {}};
 
     const std::function<void(LumarelConfig&)> steps[] = {
         [&](LumarelConfig& dock) { dock.pairedApplicationBundleIdentifier = application.bundleIdentifier; },

@@ -69,15 +69,14 @@ StoreError notAssignedError(const AppSettings& refused)
 {
     const Result<QByteArray> encoded = encodeAppSettings(refused, JsonStyle::Compact);
     const QString reason = encoded ? QString() : encoded.error();
-    return StoreError {importDomain, 4, tr("The imported settings couldn't be saved."), reason, {}};
+    return StoreError {{importDomain, 4, tr("The imported settings couldn't be saved.")}, reason, {}};
 }
 
 StoreError notSavedError()
 {
-    return StoreError {importDomain, 3,
-        QStringLiteral(
-            "The settings were imported, but they could not be saved. Lumarel tries again with the "
-            "next change."),
+    return StoreError {{importDomain, 3,
+                           QStringLiteral("The settings were imported, but they could not be saved. Lumarel "
+                                          "tries again with the next change.")},
         {}, {}};
 }
 
@@ -119,9 +118,9 @@ std::optional<QString> overlongName(const QList<LumarelConfig>& docks)
 StoreError SettingsStore::invalidImportFileError(
     const StoreError& settingsError, const StoreError& packageError)
 {
-    return StoreError {importDomain, 1,
-        tr("This file is not a valid Lumarel settings backup or Mini-Dock export."), settingsError.message,
-        std::make_shared<StoreError>(packageError)};
+    return StoreError {
+        {importDomain, 1, tr("This file is not a valid Lumarel settings backup or Mini-Dock export.")},
+        settingsError.message, std::make_shared<StoreError>(packageError)};
 }
 
 StoreResult<QByteArray> SettingsStore::exportMiniDocksData(const QSet<QUuid>& ids) const
@@ -215,8 +214,8 @@ StoreResult<std::optional<int>> SettingsStore::importSettingsRecord(AppSettings 
         const StoreResult<bool> backup
             = writeAutomaticBackup(QStringLiteral("Before importing settings"), true);
         if (!backup)
-            return StoreError {importDomain, 2,
-                tr("The current settings couldn't be backed up, so nothing was imported."),
+            return StoreError {
+                {importDomain, 2, tr("The current settings couldn't be backed up, so nothing was imported.")},
                 backup.error().message, std::make_shared<StoreError>(backup.error())};
     }
     // Judged against the edge reserved by the settings in force before the import.

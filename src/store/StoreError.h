@@ -1,18 +1,16 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QString>
 
 #include <memory>
 
 namespace lumarel {
 
-// An error that reaches the user or a script: its domain and code are part of the program's interface, the
-// message is shown as written.
-struct StoreError
+// An error that reaches the user or a script, with what the store knows beyond it.
+struct StoreError : Error
 {
-    QString domain;
-    int code = 0;
-    QString message;
     // Why it failed, where the message alone does not say.
     QString failureReason;
     // The error met on a second attempt (the import keeps the Mini-Dock export's error here).
@@ -31,7 +29,7 @@ struct StoreError
 
     static StoreError fileError(int code, QString message)
     {
-        return StoreError {fileDomain, code, std::move(message), {}, {}};
+        return StoreError {{fileDomain, code, std::move(message)}, {}, {}};
     }
     // The file holds bytes of the wrong format (no further information, as the Mini-Dock import expects).
     static StoreError corruptFile()

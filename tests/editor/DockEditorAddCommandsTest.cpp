@@ -78,7 +78,7 @@ TEST_F(DockEditorAddCommandsTest, FileAddsMakeTheItemOfTheChosenFile)
     EXPECT_EQ(m_dialogs.openPanels[0].directory,
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     EXPECT_EQ(m_dialogs.openPanels[1].directory, QFileInfo(notes).absolutePath());
-    EXPECT_EQ(AddPanelFolderMemory::lastFileFolderURL(), QFileInfo(entry).absolutePath());
+    EXPECT_EQ(AddPanelFolderMemory(m_defaults).lastFileFolderURL(), QFileInfo(entry).absolutePath());
 }
 
 TEST_F(DockEditorAddCommandsTest, AFileWithoutBookmarkMayBeAddedByPathAlone)
@@ -127,7 +127,7 @@ TEST_F(DockEditorAddCommandsTest, FolderAndMediaAddsSetTheirFields)
     EXPECT_EQ(lastItem().openWith, DockItemOpenWith::bbedit);
     EXPECT_FALSE(lastItem().folderDisplayMode.has_value());
     // The folder itself is remembered, so the next folder panel opens inside it.
-    EXPECT_EQ(AddPanelFolderMemory::lastFolderURL(), projects);
+    EXPECT_EQ(AddPanelFolderMemory(m_defaults).lastFolderURL(), projects);
     EXPECT_FALSE(m_dialogs.openPanels[0].canChooseFiles);
     EXPECT_TRUE(m_dialogs.openPanels[0].canChooseDirectories);
 

@@ -374,7 +374,7 @@ TEST_F(DockEditorItemCommandsTest, RefreshBookmarkKeepsTheTitleAndRelinksThrough
     EXPECT_TRUE(m_dialogs.openPanels[0].canChooseFiles);
     EXPECT_EQ(find(doc.id)->target, moved);
     EXPECT_EQ(find(doc.id)->title, QStringLiteral("My Report"));
-    EXPECT_EQ(AddPanelFolderMemory::lastFileFolderURL(), QFileInfo(moved).absolutePath());
+    EXPECT_EQ(AddPanelFolderMemory(m_defaults).lastFileFolderURL(), QFileInfo(moved).absolutePath());
 
     // Video media offers movies only; a cancelled panel changes nothing.
     DockItem video
@@ -402,7 +402,7 @@ TEST_F(DockEditorItemCommandsTest, WritingItemsIntoFolders)
     EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/Site.webloc")));
     EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/Site 2.webloc")));
     EXPECT_EQ(*find(web.id), web);
-    EXPECT_EQ(AddPanelFolderMemory::lastFolderURL(), target);
+    EXPECT_EQ(AddPanelFolderMemory(m_defaults).lastFolderURL(), target);
     EXPECT_EQ(m_dialogs.openPanels[0].prompt, QStringLiteral("Add Copy"));
 
     // A new folder holding the item replaces the item by a folder item with the same id.

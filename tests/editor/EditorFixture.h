@@ -41,7 +41,6 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        UserDefaults::setStandardForTesting(&m_defaults);
         LumarelConfig work = dock(QStringLiteral("Work"), ScreenEdge::left);
         work.items = {item(QStringLiteral("First"), DockItemKind::file, QStringLiteral("/tmp/first.txt"))};
         m_store = storeWith(settingsOf({work}));
@@ -52,11 +51,7 @@ protected:
         m_editable = m_store->settings().docks.constFirst();
         ASSERT_TRUE(m_files.isValid());
     }
-    void TearDown() override
-    {
-        UserDefaults::setStandardForTesting(nullptr);
-        StoreFixture::TearDown();
-    }
+    void TearDown() override { StoreFixture::TearDown(); }
 
     DockEditorCommandContext context()
     {
@@ -65,6 +60,7 @@ protected:
         context.alerts = &m_alerts;
         context.fileDialogs = &m_dialogs;
         context.workspace = &m_workspace;
+        context.userDefaults = &m_defaults;
         context.editableDock = [this] { return m_editable; };
         context.setEditableDock = [this](const LumarelConfig& dock) { m_editable = dock; };
         context.scrollToBottomAfterNextItemAdd = [this] { ++m_scrollRequests; };

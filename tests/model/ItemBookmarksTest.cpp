@@ -1,5 +1,6 @@
 #include "model/DockItem.h"
 
+#include "platform/AddPanelFolderMemory.h"
 #include "platform/Bookmarks.h"
 #include "support/LogCapture.h"
 #include "support/ScopedUserDefaults.h"
@@ -279,7 +280,9 @@ TEST_F(ItemBookmarksTest, RelinkPanelStartDirectory)
         DockItem item = DockItem::makeSeparatorItem();
         item.kind = c.kind;
         item.target = c.target;
-        EXPECT_EQ(DockItem::relinkPanelStartDirectory(item).toLocalFile(), c.expected)
+        EXPECT_EQ(DockItem::relinkPanelStartDirectory(item, AddPanelFolderMemory(defaults.defaults()))
+                      .toLocalFile(),
+            c.expected)
             << c.target.toStdString();
     }
 }

@@ -65,15 +65,15 @@ TEST(SettingsTransferDocumentTest, ThingsThatAreNoRegularFileAreRefused)
         int code;
         const char* fragment;
     } cases[] = {
-        {folder, TransferDocumentError::fileReadCorruptFile, "isn’t in the correct format"},
-        {fifo, TransferDocumentError::fileReadCorruptFile, "isn’t in the correct format"},
-        {dir.filePath(QStringLiteral("missing.lumarel")), TransferDocumentError::fileReadNoSuchFile,
+        {folder, SettingsTransferDocument::fileReadCorruptFile, "isn’t in the correct format"},
+        {fifo, SettingsTransferDocument::fileReadCorruptFile, "isn’t in the correct format"},
+        {dir.filePath(QStringLiteral("missing.lumarel")), SettingsTransferDocument::fileReadNoSuchFile,
             "no such file"},
     };
     for (const auto& c : cases) {
         const auto read = SettingsTransferDocument::readFromFile(c.path);
         ASSERT_FALSE(read) << c.path.toStdString();
-        const TransferDocumentError& error = read.error();
+        const Error& error = read.error();
         EXPECT_EQ(error.code, c.code);
         EXPECT_TRUE(error.message.contains(QString::fromUtf8(c.fragment))) << error.message.toStdString();
         EXPECT_FALSE(error.domain.isEmpty());

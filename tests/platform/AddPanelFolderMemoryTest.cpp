@@ -64,8 +64,8 @@ TEST_P(AddPanelFolderMemoryTest, RemembersOrFallsBack)
     const QString fallback = QStandardPaths::writableLocation(
         c.fileFolder ? QStandardPaths::DocumentsLocation : QStandardPaths::HomeLocation);
     ASSERT_FALSE(fallback.isEmpty());
-    const QString result
-        = c.fileFolder ? AddPanelFolderMemory::lastFileFolderURL() : AddPanelFolderMemory::lastFolderURL();
+    const QString result = c.fileFolder ? AddPanelFolderMemory(defaults.defaults()).lastFileFolderURL()
+                                        : AddPanelFolderMemory(defaults.defaults()).lastFolderURL();
     EXPECT_EQ(result, c.expected.value_or(fallback));
     // Reading leaves the stored value as it was.
     EXPECT_EQ(defaults.defaults().jsonValue(key), c.stored);
@@ -78,9 +78,9 @@ TEST(AddPanelFolderMemoryDefaultsTest, FallbacksAreHomeAndDocuments)
 {
     TempHome home;
     ScopedUserDefaults defaults;
-    EXPECT_EQ(AddPanelFolderMemory::lastFolderURL(),
-        QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
-    EXPECT_EQ(AddPanelFolderMemory::lastFolderURL(), home.home());
-    EXPECT_EQ(AddPanelFolderMemory::lastFileFolderURL(),
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    const AddPanelFolderMemory folders(defaults.defaults());
+    EXPECT_EQ(folders.lastFolderURL(), QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+    EXPECT_EQ(folders.lastFolderURL(), home.home());
+    EXPECT_EQ(
+        folders.lastFileFolderURL(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }

@@ -61,7 +61,7 @@ protected:
         const QString records = QDir(home.root()).filePath(QStringLiteral("records-%1").arg(++launches));
         QDir().mkpath(records);
         home.environment().set("RECORD_DIR", records);
-        const Result<void> result = Applications::desktop().openURLs(urls, entry);
+        const Result<void> result = Applications::createSystem()->openURLs(urls, entry);
         EXPECT_TRUE(result.ok()) << result.error().toStdString();
         const auto finished
             = [&] { return QDir(records).entryList({QStringLiteral("*.start")}, QDir::Files); };
@@ -148,7 +148,8 @@ TEST_F(ApplicationsTest, DocumentNamesNeverRunAsCommands)
     const QString entry = desktopEntry(QStringLiteral("count.desktop"),
         "Type=Application\nName=Count\nExec=sh -c \"wc -c %f\"\nPath=" + folder.toUtf8() + "\n");
 
-    const Result<void> result = Applications::desktop().openURLs({QUrl::fromLocalFile(document)}, entry);
+    const Result<void> result
+        = Applications::createSystem()->openURLs({QUrl::fromLocalFile(document)}, entry);
     ASSERT_TRUE(result.ok()) << result.error().toStdString();
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(folder + QStringLiteral("/finished")); }, 10000));
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/INJECTED")));
@@ -269,7 +270,8 @@ TEST_F(ApplicationsTest, ExecutablesStartDetachedWithTheDocuments)
         launch(tool, {QUrl::fromLocalFile(QStringLiteral("/tmp/one two")), QUrl("https://example.com/")}),
         QStringList {QStringLiteral("/tmp/one two\nhttps://example.com/\ncwd=") + QDir::currentPath()
             + QStringLiteral("\nentry=\n")});
-    EXPECT_FALSE(Applications::desktop().openApplication(QStringLiteral("/Applications/Pages.app")).ok());
+    EXPECT_FALSE(
+        Applications::createSystem()->openApplication(QStringLiteral("/Applications/Pages.app")).ok());
 }
 
 } // namespace

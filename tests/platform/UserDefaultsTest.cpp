@@ -1,6 +1,6 @@
 #include "platform/UserDefaults.h"
 #include "support/LogCapture.h"
-#include "support/ScopedUserDefaults.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -235,17 +236,12 @@ TEST_F(UserDefaultsTest, InMemoryStoreWritesNothing)
     EXPECT_TRUE(QDir(m_dir.path()).isEmpty());
 }
 
-TEST_F(UserDefaultsTest, StandardInstanceCanBeSwappedForATest)
+TEST_F(UserDefaultsTest, StandardDefaultsLiveInTheConfigFolder)
 {
-    UserDefaults& real = UserDefaults::standard();
-    EXPECT_TRUE(real.filePath().endsWith(QStringLiteral("/Lumarel/defaults.json")));
-    {
-        ScopedUserDefaults scoped(file());
-        EXPECT_EQ(&UserDefaults::standard(), &scoped.defaults());
-        UserDefaults::standard().setString(
-            QStringLiteral("LumarelLastBackupPruneDay"), QStringLiteral("2026-03-14"));
-        EXPECT_EQ(UserDefaults(file()).stringValue(QStringLiteral("LumarelLastBackupPruneDay")),
-            QStringLiteral("2026-03-14"));
-    }
-    EXPECT_EQ(&UserDefaults::standard(), &real);
+    TempHome home;
+    const std::unique_ptr<UserDefaults> standard = UserDefaults::createStandard();
+    EXPECT_EQ(standard->filePath(),
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/Lumarel/defaults.json"));
+    EXPECT_TRUE(standard->filePath().startsWith(home.home()));
 }

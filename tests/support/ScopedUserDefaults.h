@@ -4,17 +4,13 @@
 
 namespace lumarel {
 
-// Installs a fresh UserDefaults as `UserDefaults::standard()` while alive: in memory unless a file
-// path is given.
+// Fresh user defaults for a test: in memory unless a file path is given.
 class ScopedUserDefaults
 {
 public:
     explicit ScopedUserDefaults(const QString& filePath = {})
         : m_defaults(filePath)
-    {
-        UserDefaults::setStandardForTesting(&m_defaults);
-    }
-    ~ScopedUserDefaults() { UserDefaults::setStandardForTesting(nullptr); }
+    { }
 
     UserDefaults& defaults() { return m_defaults; }
     const UserDefaults& defaults() const { return m_defaults; }

@@ -12,9 +12,10 @@ namespace lumarel {
 namespace {
 // The remembered folder as a local path: the value may be a plain path or a "file://" URL text.
 // Anything that does not name an absolute local path falls back to `fallback`.
-QString rememberedFolder(const QString& key, QStandardPaths::StandardLocation fallback)
+QString rememberedFolder(
+    const UserDefaults& defaults, const QString& key, QStandardPaths::StandardLocation fallback)
 {
-    const std::optional<QString> stored = UserDefaults::standard().stringValue(key);
+    const std::optional<QString> stored = defaults.stringValue(key);
     if (stored && !stored->isEmpty()) {
         QString path = *stored;
         if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
@@ -27,34 +28,35 @@ QString rememberedFolder(const QString& key, QStandardPaths::StandardLocation fa
     return QStandardPaths::writableLocation(fallback);
 }
 
-void remember(const QString& key, const QString& path, bool isDirectory)
+void remember(UserDefaults& defaults, const QString& key, const QString& path, bool isDirectory)
 {
     if (path.isEmpty())
         return;
     const QString cleaned = QDir::cleanPath(path);
-    UserDefaults::standard().setString(key, isDirectory ? cleaned : QFileInfo(cleaned).absolutePath());
+    defaults.setString(key, isDirectory ? cleaned : QFileInfo(cleaned).absolutePath());
 }
 } // namespace
 
 void AddPanelFolderMemory::rememberFileFolder(const QString& path, bool isDirectory)
 {
-    remember(QStringLiteral("Lumarel.LastAddFileFolderURL"), path, isDirectory);
+    remember(m_defaults, QStringLiteral("Lumarel.LastAddFileFolderURL"), path, isDirectory);
 }
 
 void AddPanelFolderMemory::rememberFolder(const QString& path, bool isDirectory)
 {
-    remember(QStringLiteral("Lumarel.LastAddFolderURL"), path, isDirectory);
+    remember(m_defaults, QStringLiteral("Lumarel.LastAddFolderURL"), path, isDirectory);
 }
 
-QString AddPanelFolderMemory::lastFolderURL()
-{
-    return rememberedFolder(QStringLiteral("Lumarel.LastAddFolderURL"), QStandardPaths::HomeLocation);
-}
-
-QString AddPanelFolderMemory::lastFileFolderURL()
+QString AddPanelFolderMemory::lastFolderURL() const
 {
     return rememberedFolder(
-        QStringLiteral("Lumarel.LastAddFileFolderURL"), QStandardPaths::DocumentsLocation);
+        m_defaults, QStringLiteral("Lumarel.LastAddFolderURL"), QStandardPaths::HomeLocation);
+}
+
+QString AddPanelFolderMemory::lastFileFolderURL() const
+{
+    return rememberedFolder(
+        m_defaults, QStringLiteral("Lumarel.LastAddFileFolderURL"), QStandardPaths::DocumentsLocation);
 }
 
 } // namespace lumarel

@@ -84,10 +84,9 @@ private:
 
 } // namespace
 
-AlertPresenter& AlertPresenter::desktop()
+std::unique_ptr<AlertPresenter> AlertPresenter::createSystem()
 {
-    static MessageBoxAlertPresenter messageBoxes;
-    return messageBoxes;
+    return std::make_unique<MessageBoxAlertPresenter>();
 }
 
 } // namespace lumarel

@@ -374,10 +374,9 @@ public:
 
 } // namespace
 
-Applications& Applications::desktop()
+std::unique_ptr<Applications> Applications::createSystem()
 {
-    static LinuxApplications desktop;
-    return desktop;
+    return std::make_unique<LinuxApplications>();
 }
 
 std::optional<QString> Applications::resolveWellKnownApplication(const QString& applicationPath)

@@ -239,17 +239,11 @@ public:
 
 } // namespace
 
-RunningApplications& RunningApplications::desktop()
+std::unique_ptr<RunningApplications> RunningApplications::createSystem()
 {
-    static RunningApplications* desktop = [] {
-        RunningApplications* applications = nullptr;
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            applications = new EwmhRunningApplications;
-        else
-            applications = new NoRunningApplications;
-        return applications;
-    }();
-    return *desktop;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return std::make_unique<EwmhRunningApplications>();
+    return std::make_unique<NoRunningApplications>();
 }
 
 } // namespace lumarel

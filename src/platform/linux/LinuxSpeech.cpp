@@ -44,11 +44,9 @@ private:
 
 } // namespace
 
-Speech& Speech::desktop()
+std::unique_ptr<Speech> Speech::createSystem()
 {
-    // Lives until the process ends, as the program's one synthesizer.
-    static auto* desktop = new LinuxSpeech;
-    return *desktop;
+    return std::make_unique<LinuxSpeech>();
 }
 
 } // namespace lumarel

@@ -16,12 +16,6 @@
 namespace lumarel {
 
 namespace {
-UserDefaults*& installedStandard()
-{
-    static UserDefaults* defaults = nullptr;
-    return defaults;
-}
-
 bool containsNonFinite(const QJsonValue& value)
 {
     if (value.isDouble())
@@ -51,18 +45,11 @@ QString asideName(const QString& filePath)
 }
 } // namespace
 
-UserDefaults& UserDefaults::standard()
+std::unique_ptr<UserDefaults> UserDefaults::createStandard()
 {
-    if (installedStandard())
-        return *installedStandard();
-    static UserDefaults defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+    return std::make_unique<UserDefaults>(
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
         + QStringLiteral("/Lumarel/defaults.json"));
-    return defaults;
-}
-
-void UserDefaults::setStandardForTesting(UserDefaults* defaults)
-{
-    installedStandard() = defaults;
 }
 
 UserDefaults::UserDefaults(QString filePath)

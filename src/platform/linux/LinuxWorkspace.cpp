@@ -2,7 +2,6 @@
 
 #include "platform/SystemLog.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -54,7 +53,7 @@ public:
             QStringLiteral("ShowItems"));
         call << uris << QString();
         // The file manager may first have to be started by the bus: never wait for it here.
-        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), &m_pendingAnswers);
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
             [this, fallback](QDBusPendingCallWatcher* finished) {
                 if (finished->isError()) {
@@ -65,14 +64,17 @@ public:
                 finished->deleteLater();
             });
     }
+
+private:
+    // The answers still awaited go with the workspace: their fallback calls back into it.
+    QObject m_pendingAnswers;
 };
 
 } // namespace
 
-Workspace& Workspace::desktop()
+std::unique_ptr<Workspace> Workspace::createSystem()
 {
-    static LinuxWorkspace desktop;
-    return desktop;
+    return std::make_unique<LinuxWorkspace>();
 }
 
 } // namespace lumarel

@@ -53,10 +53,9 @@ public:
 
 } // namespace
 
-ApplicationTerminator& ApplicationTerminator::desktop()
+std::unique_ptr<ApplicationTerminator> ApplicationTerminator::createSystem()
 {
-    static X11ApplicationTerminator desktop;
-    return desktop;
+    return std::make_unique<X11ApplicationTerminator>();
 }
 
 } // namespace lumarel

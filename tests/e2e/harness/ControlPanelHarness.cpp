@@ -56,7 +56,8 @@ int main(int argc, char** argv)
     services.panel.mouseUpMonitors = mouseUps.get();
     const std::unique_ptr<CompositorWatch> compositor = CompositorWatch::createSystem();
     services.panel.compositor = compositor.get();
-    DockItemActions itemActions {Workspace::desktop()};
+    const std::unique_ptr<Workspace> workspace = Workspace::createSystem();
+    DockItemActions itemActions {*workspace};
     DialogDockItemNamePresenter namePresenter;
     services.itemActions = &itemActions;
     services.namePresenter = &namePresenter;

@@ -43,7 +43,8 @@ int main(int argc, char** argv)
     services.panel.mouseUpMonitors = mouseUps.get();
     const std::unique_ptr<lumarel::CompositorWatch> compositor = lumarel::CompositorWatch::createSystem();
     services.panel.compositor = compositor.get();
-    lumarel::DockItemActions itemActions {lumarel::Workspace::desktop()};
+    const std::unique_ptr<lumarel::Workspace> workspace = lumarel::Workspace::createSystem();
+    lumarel::DockItemActions itemActions {*workspace};
     lumarel::DialogDockItemNamePresenter namePresenter;
     services.itemActions = &itemActions;
     services.namePresenter = &namePresenter;
