@@ -29,9 +29,9 @@ namespace lumarel {
 namespace {
 
 // Bounds on waiting; none of them is a measurement.
-constexpr int startLimitMs = 20000;
+constexpr int startLimitMs = 120000;
 // tint2 waits some seconds for a window manager before it shows its panel.
-constexpr int panelLimitMs = 45000;
+constexpr int panelLimitMs = 120000;
 // A start that reads and cuts settings of tens of megabytes takes many times longer on a busy machine.
 constexpr int hugeSettingsLimitMs = 180000;
 

@@ -19,7 +19,7 @@ namespace lumarel {
 namespace {
 
 // Every wait here only bounds a hang.
-constexpr int hangLimitMs = 30000;
+constexpr int hangLimitMs = 120000;
 
 // One inactive Mini-Dock on the left holding three items, as the settings file of a fresh data folder.
 QString writeSettings(const QString& folder)

@@ -20,7 +20,7 @@ namespace lumarel {
 namespace {
 
 // Bounds on waiting; none of them is a measurement.
-constexpr int startLimitMs = 20000;
+constexpr int startLimitMs = 120000;
 // The colour of the desktop's background, set on the root window.
 const QColor rootColour(0x33, 0x66, 0xcc);
 

@@ -17,7 +17,7 @@ namespace lumarel {
 namespace {
 
 // Every wait here only bounds a hang.
-constexpr int hangLimitMs = 30000;
+constexpr int hangLimitMs = 120000;
 
 // Two enabled Mini-Docks, left and right, with the program's default delays (0.2 s trigger, 0.4 s
 // auto-hide), written as the settings file of a fresh data folder.

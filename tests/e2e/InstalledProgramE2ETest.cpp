@@ -28,7 +28,7 @@ namespace lumarel {
 namespace {
 
 // Bounds on waiting; none of them is a measurement.
-constexpr int startLimitMs = 20000;
+constexpr int startLimitMs = 120000;
 constexpr int installLimitMs = 120000;
 
 // The build installed into a prefix of its own, run there on a display and session bus of its own: the

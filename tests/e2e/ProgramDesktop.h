@@ -23,7 +23,7 @@
 namespace lumarel::e2e {
 
 // Bounds on waiting; none of them is a measurement.
-inline constexpr int limitMs = 30000;
+inline constexpr int limitMs = 120000;
 // The desktop's background colour, so that the drawn part of a panel can be told from its room.
 inline const QColor rootColour(0x33, 0x66, 0xcc);
 

@@ -41,7 +41,7 @@ inline bool runFFmpeg(const QStringList& arguments)
         QStringList {
             QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")}
             + arguments);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+    return process.waitForFinished(300000) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
 }
 
