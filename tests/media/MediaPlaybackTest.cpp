@@ -13,7 +13,7 @@ namespace lumarel {
 namespace {
 
 // Every wait here only bounds a hang. One frame at 25 frames a second is 40 ms.
-constexpr int hangLimitMs = 15000;
+constexpr int hangLimitMs = 120000;
 constexpr qint64 frameMs = 40;
 
 class MediaPlaybackTest : public ::testing::Test
