@@ -123,7 +123,8 @@ QString GrepSearchResults::filePreview(const Hit& hit) const
     search_internal::TextMatcher::LineHit place;
     place.lineIndex = hit.lineNumber - 1;
     place.start = size_t(hit.lineStart);
-    place.end = search_internal::lineEnd(p, n, place.start);
+    // The line ends after its match: a line of gigabytes is not walked from its start again.
+    place.end = search_internal::lineEnd(p, n, std::clamp(size_t(hit.match), place.start, n));
     place.match = std::clamp(size_t(hit.match), place.start, place.end);
     return search_internal::bytePreview(p, n, place, m_contextLineCount);
 }

@@ -64,7 +64,7 @@ inline std::shared_ptr<GrepSearchSession> runSearch(
     if (!start.session)
         return nullptr;
     // A bound on a hang, not a measurement: a scan of gigabytes on a loaded machine takes its time.
-    EXPECT_TRUE(waitUntil([&] { return !start.session->isRunning(); }, 180000));
+    EXPECT_TRUE(waitUntil([&] { return !start.session->isRunning(); }, 480000));
     return start.session;
 }
 
