@@ -1,7 +1,7 @@
 // lumarel-shortcut-flood [METHOD] [RATE] [SECONDS]: sends METHOD (default ShowMiniDocks) of the running
 // copy's Shortcuts interface RATE times a second (default 1000) for SECONDS (default 10) on the session
 // bus, and meanwhile asks for the Mini-Docks list from another connection every 50 ms. Prints how the
-// flood was answered and how long the list took to come back.
+// flood was answered and how long the list took to come back, beside the same calls made before the flood.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -38,6 +38,24 @@ int main(int argc, char** argv)
     const QString method = arguments.value(1, QStringLiteral("ShowMiniDocks"));
     const int rate = arguments.value(2, QStringLiteral("1000")).toInt();
     const int seconds = arguments.value(3, QStringLiteral("10")).toInt();
+
+    // The same calls with nothing else going on, for a reference measured in the same run.
+    std::vector<double> quietMs;
+    {
+        QDBusConnection connection
+            = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("quiet"));
+        for (int i = 0; i < 40; ++i) {
+            QDBusMessage call
+                = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("MiniDocks"));
+            call << QStringList();
+            QElapsedTimer timer;
+            timer.start();
+            connection.call(call, QDBus::Block, 60000);
+            quietMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("quiet"));
 
     // The probe: its own connection and thread, blocking calls one after another.
     std::atomic<bool> flooding = true;
@@ -112,6 +130,9 @@ int main(int argc, char** argv)
         "%d errors%s%s\n",
         probeMs.size(), percentile(probeMs, 0.5), percentile(probeMs, 0.95), percentile(probeMs, 1.0),
         probeErrors, probeErrors ? " — last: " : "", probeErrors ? qPrintable(probeError) : "");
+    std::printf(
+        "MiniDocks before the flood: %zu calls, median %.1f ms, 95th percentile %.1f ms, max %.1f ms\n",
+        quietMs.size(), percentile(quietMs, 0.5), percentile(quietMs, 0.95), percentile(quietMs, 1.0));
     // The slow calls one by one: when they came tells a stall of the program from a slow first call.
     for (size_t i = 0; i < probeMs.size(); ++i)
         if (probeMs[i] > 100)

@@ -5,6 +5,7 @@
 #include "model/Enums.h"
 #include "model/ItemEdit.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RegularFile.h"
 #include "scripting/CommandRecord.h"
 #include "scripting/ItemTreeEdits.h"
 #include "scripting/ScriptFileNames.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -1019,10 +1019,11 @@ AutomationBackEnd::BackEndResult<QString> AutomationBackEnd::exportMiniDock(
     if (!folder)
         return folder.error();
     const QString path = QDir(*folder).filePath(ScriptFileNames::sanitizedExportFileName(fileName));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit())
+    // A name in the folder may be a link to a FIFO or a device: only regular files are replaced.
+    if (const Result<void> written = writeRegularFile(path, *data); !written)
         return BackEndError {StoreError::fileError(StoreError::FileWriteUnknown,
-            QStringLiteral("The file \"%1\" couldn't be saved.").arg(QFileInfo(path).fileName()))};
+            QStringLiteral("The file \"%1\" couldn't be saved: %2")
+                .arg(QFileInfo(path).fileName(), written.error()))};
     return path;
 }
 

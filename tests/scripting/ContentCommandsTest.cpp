@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace lumarel {
 
@@ -353,6 +356,45 @@ TEST_F(ContentCommandsTest, ExportsNeverOverwriteAGoodFileWithAnEmptyPackage)
     EXPECT_EQ(textOf(command(QStringLiteral("reveal exports folder"))),
         QStringLiteral("Opened Lumarel Exports folder."));
     EXPECT_EQ(host.revealed, QStringList {dataFolder() + QStringLiteral("/Exports")});
+}
+
+// An export named like a link is written through it only when the link leads to a regular file: renaming
+// over a FIFO or a device would replace it with our file.
+TEST_F(ContentCommandsTest, ExportsReplaceOnlyRegularFilesAndKeepLinksToThem)
+{
+    startBus();
+    const QString exports = dataFolder() + QStringLiteral("/Exports");
+    ASSERT_TRUE(QDir().mkpath(exports));
+    const QString fifo = m_dir.path() + QStringLiteral("/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, exports + QStringLiteral("/Piped.json")));
+    const QString kept = m_dir.path() + QStringLiteral("/dotfiles.json");
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    ASSERT_TRUE(QFile::link(kept, exports + QStringLiteral("/Linked.json")));
+
+    const QDBusMessage piped = command(QStringLiteral("export mini dock"), workRef(),
+        {arg(QStringLiteral("as"), text(QStringLiteral("Piped")))});
+    EXPECT_EQ(piped.errorName(), ScriptingBus::errorName(2404));
+    struct stat status
+    { };
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the FIFO is still there";
+    EXPECT_TRUE(QFileInfo(exports + QStringLiteral("/Piped.json")).isSymLink());
+
+    EXPECT_EQ(textOf(command(QStringLiteral("export mini dock"), workRef(),
+                  {arg(QStringLiteral("as"), text(QStringLiteral("Linked")))})),
+        QStringLiteral("Exported mini dock \"Work\" to Linked.json."));
+    EXPECT_TRUE(QFileInfo(exports + QStringLiteral("/Linked.json")).isSymLink());
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Report"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("dotfiles*")}, QDir::Files | QDir::Hidden),
+        QStringList {QStringLiteral("dotfiles.json")})
+        << "no temporary file is left beside the target";
 }
 
 TEST_F(ContentCommandsTest, MiniDockHandlersDuplicateAndReposition)
