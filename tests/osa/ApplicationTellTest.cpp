@@ -101,7 +101,8 @@ public:
     ApplicationTerms terms() override
     {
         return {{QStringLiteral("add note"), QStringLiteral("output format")}, {QStringLiteral("window")},
-            {QStringLiteral("to"), QStringLiteral("named"), QStringLiteral("output format")}};
+            {QStringLiteral("to"), QStringLiteral("named"), QStringLiteral("output format"),
+                QStringLiteral("as")}};
     }
     std::optional<Value> command(const ObjectSpecifier&, const CommandCall& call) override
     {
@@ -281,6 +282,16 @@ TEST(ApplicationTellLabels, LabelledParametersFollowTheDirectParameterOrStandAlo
             "add note output format: \"csv\""},
         {"tell application \"Labeller\"\nset n to \"z\"\nadd note n & \"!\" named n\nend tell",
             "add note \"z!\" named: \"z\""},
+        // A parenthesised direct parameter: a term of several words is no handler's name.
+        {"tell application \"Labeller\" to add note (window 2) to window 1",
+            "add note window 2 of application \"Labeller\" to: window 1 of application \"Labeller\""},
+        // `as` followed by no class name is the application's label, not a coercion.
+        {"tell application \"Labeller\" to add note 3 as \"x\"", "add note 3 as: \"x\""},
+        {"tell application \"Labeller\" to add note 3 as text", "add note \"3\""},
+        // Boolean parameters as flags.
+        {"tell application \"Labeller\" to add note with named and output format without to",
+            "add note named: true output format: true to: false"},
+        {"tell application \"Labeller\" to add note \"x\" with named", "add note \"x\" named: true"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.script);

@@ -290,6 +290,12 @@ private:
     NodePtr parseBridgeCall(NodePtr receiver, qsizetype start);
     // The addition whose name starts at the current token, or none.
     const AdditionSpec* additionHere() const;
+    // `export mini dock 2 as "x"`: an application's `as` label, not a coercion (which names a class).
+    bool asLabelHere() const
+    {
+        return m_tellApplication > 0 && m_commandLabels.contains(QStringLiteral("as"))
+            && at(1).kind != TokenKind::Word && at(1).kind != TokenKind::PipedWord;
+    }
     bool wordsHere(const QStringList& words, std::size_t k = 0) const;
     NodePtr parseAddition(const AdditionSpec& spec);
     NodePtr parseIndex();
@@ -672,17 +678,39 @@ NodePtr Parser::parseStatement()
         return k < m_t.size() - m_p && m_t[m_p + k].kind == TokenKind::Word
             && m_commandLabels.contains(m_t[m_p + k].text) && startsExpression(k + 1);
     };
+    const auto isLabelWord = [this](std::size_t k) {
+        return k < m_t.size() - m_p && m_t[m_p + k].kind == TokenKind::Word
+            && m_commandLabels.contains(m_t[m_p + k].text);
+    };
+    // `with label and label`, `without label`: Boolean parameters, written as flags.
+    const auto isFlag
+        = [&](std::size_t k) { return (isWord("with", k) || isWord("without", k)) && isLabelWord(k + 1); };
+    // A term of several words is no handler's name: `duplicate dock item (x) to …` is that command.
+    const bool termWithGroup = isSymbol("(", 1) && cur().text.contains(QLatin1Char(' '));
     if (m_tellApplication > 0 && cur().kind == TokenKind::Word && !reservedWords().contains(cur().text)
         && !classNames().contains(cur().text) && !m_elementClasses.contains(cur().text)
-        && !m_commandLabels.contains(cur().text) && (startsExpression(1) || isLabel(1)) && !additionHere()) {
+        && !m_commandLabels.contains(cur().text)
+        && (startsExpression(1) || isLabel(1) || isFlag(1) || termWithGroup) && !additionHere()) {
         auto n = std::make_unique<Node>();
         n->op = Op::Command;
         n->name = take().text;
-        if (!isLabel(0))
+        if (!isLabel(0) && !isFlag(0))
             n->kids.push_back(parseExpression());
-        while (isLabel(0)) {
-            n->labels.push_back(take().text);
-            n->kids.push_back(parseExpression());
+        for (;;) {
+            if (isLabel(0)) {
+                n->labels.push_back(take().text);
+                n->kids.push_back(parseExpression());
+            } else if (isFlag(0)) {
+                const bool on = take().text == QLatin1String("with");
+                do {
+                    auto flag = node(Op::Literal, cur().range.location);
+                    n->labels.push_back(take().text);
+                    flag->literal = Value::boolean(on);
+                    n->kids.push_back(std::move(flag));
+                } while (isWord("and") && isLabelWord(1) && (take(), true));
+            } else {
+                break;
+            }
         }
         finish(*n, start);
         auto s = std::make_unique<Node>();
@@ -1175,7 +1203,8 @@ NodePtr Parser::parseConcat()
             n->kids.push_back(parseAdditive());
             finish(*n, start);
             left = std::move(n);
-        } else if (acceptWord("as")) {
+        } else if (isWord("as") && !asLabelHere()) {
+            take();
             auto n = std::make_unique<Node>();
             n->op = Op::Coerce;
             n->name = parseClassName();
