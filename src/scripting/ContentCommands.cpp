@@ -147,7 +147,13 @@ Result<std::optional<QUuid>, BackEndError> ScriptCommands::insertionReference(
         return std::optional<QUuid>();
     if (value->isReference()) {
         const ObjectReference& reference = *value->reference;
-        const bool bare = !reference.container || reference.container->isApplication();
+        // `dock item "X"` inside `tell mini dock "W"` arrives with W as its container: the same as bare.
+        const bool bare = !reference.container || reference.container->isApplication() || [&] {
+            const QList<ScriptObject> containers = m_objects.evaluate(*reference.container);
+            const auto* container
+                = containers.size() == 1 ? std::get_if<ScriptableMiniDock>(&containers.first()) : nullptr;
+            return container && container->dockID == dock.dockID;
+        }();
         if (bare && reference.form == ObjectReference::Form::index) {
             const QList<ScriptableDockItem> items = m_backEnd.topLevelItems(dock.dockID);
             const qint64 index = reference.data.integer - 1;
@@ -560,9 +566,12 @@ void ScriptCommands::registerContentCommands()
             if (!self.m_backEnd.host().isLaunched() || !source)
                 return failure(1931, QStringLiteral("Duplicate dock item requires a dock item reference."));
             std::optional<ScriptableMiniDock> destination;
-            if (const ScriptValue* to = request.argument(QStringLiteral("to")))
+            // A destination that names no Mini-Dock is refused: the copy must not land elsewhere.
+            const ScriptValue* to = request.argument(QStringLiteral("to"));
+            const bool toGiven = to && !to->isMissing();
+            if (toGiven)
                 destination = self.singleMiniDock(*to);
-            if (!destination && self.m_backEnd.miniDockConfig(source->dockID))
+            else if (self.m_backEnd.miniDockConfig(source->dockID))
                 destination = ScriptableMiniDock {source->dockID};
             if (!destination)
                 return failure(1932, QStringLiteral("The destination mini dock could not be resolved."));

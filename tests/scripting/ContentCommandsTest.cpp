@@ -178,6 +178,14 @@ TEST_F(ContentCommandsTest, AddCommandsCheckTheirInputBeforeChangingAnything)
         {QStringLiteral("add path"), text(QStringLiteral("/tmp")),
             {arg(QStringLiteral("to"), workRef()), arg(QStringLiteral("before"), itemAt(9, {}))}, 1512,
             QStringLiteral("Add path failed because the path \"/tmp\" could not be resolved.")},
+        // Written inside `tell mini dock …`, the reference arrives with that Mini-Dock as its container.
+        {QStringLiteral("add application"), text(QStringLiteral("/opt/B.APP")),
+            {arg(QStringLiteral("to"), workRef()), arg(QStringLiteral("before"), itemAt(9, workRef()))}, 1503,
+            QStringLiteral("Add failed because the referenced dock item index is out of range.")},
+        {QStringLiteral("add application"), text(QStringLiteral("/opt/B.APP")),
+            {arg(QStringLiteral("to"), workRef()),
+                arg(QStringLiteral("before"), itemNamed(QStringLiteral("Gone"), workRef()))},
+            1503, QStringLiteral("Add failed because the referenced dock item name could not be resolved.")},
         {QStringLiteral("add separator"), {},
             {arg(QStringLiteral("to"), workRef()), arg(QStringLiteral("before"), ref(report)),
                 arg(QStringLiteral("after"), ref(site))},
@@ -305,6 +313,13 @@ TEST_F(ContentCommandsTest, DuplicatesLandAfterTheirSourceOrAtTheEndElsewhere)
     EXPECT_NE(copy.id, tools.id);
     ASSERT_TRUE(copy.childItems && copy.childItems->size() == 2);
     EXPECT_NE(copy.childItems->at(0).id, safari.id) << "nested children get fresh ids too";
+
+    // A destination that names no Mini-Dock is refused, not swapped for the source's.
+    const QDBusMessage nowhere = command(QStringLiteral("duplicate dock item"), ref(site),
+        {arg(QStringLiteral("to"), miniDockNamed(QStringLiteral("Nowhere")))});
+    EXPECT_EQ(nowhere.errorName(), ScriptingBus::errorName(1932));
+    EXPECT_EQ(nowhere.errorMessage(), QStringLiteral("The destination mini dock could not be resolved."));
+    EXPECT_EQ(titles().count(QStringLiteral("Site")), 2);
 
     const ScriptValue gone = ref(report);
     store->removeItem(work.id, report.id);

@@ -134,12 +134,21 @@ TEST_F(TellApplicationTest, ScriptsReachTheProgramsObjectsAndCommands)
         {"tell application \"Lumarel\" to name of dock item 1 of mini dock \"Desk\"", "Example", 0, ""},
         {"tell application \"Lumarel\" to build hierarchy mini dock \"Desk\" output format \"markdown\"",
             "Lumarel\n\n# **Mini Dock “Desk”**\n- Example", 0, ""},
+        // Labelled parameters after a parenthesised direct parameter; `as` as a label, not a coercion.
+        {"tell application \"Lumarel\" to build hierarchy (mini dock \"Desk\") output format \"markdown\"",
+            "Lumarel\n\n# **Mini Dock “Desk”**\n- Example", 0, ""},
+        {"tell application \"Lumarel\" to export mini dock \"Desk\" as \"desk\"",
+            "Exported mini dock \"Desk\" to desk.json.", 0, ""},
         {"tell application \"Lumarel\" to make new dock item kind \"url\" to mini dock \"Desk\" position 1 "
          "target \"https://example.org/b\"",
             "dock item id \"%ANY%\" of mini dock id \"%HOME%\" of application \"Lumarel\"", 0, ""},
         {"tell application \"Lumarel\" to apply my defaults to dock item 1 of mini dock \"Desk\"", "", 1432,
             "Apply my defaults failed because the 'to' parameter was not a mini dock reference."},
-        // A command that ends in a class name takes the name as that element of its target.
+        // A command that ends in a class name takes the name, index or id as that element of its target.
+        {"tell application \"Lumarel\" to tell dock item \"Tools\" of mini dock \"Work\" to remove dock item "
+         "id "
+         "\"%NOTES%\"",
+            "Dock item removed.", 0, ""},
         {"tell application \"Lumarel\" to tell mini dock \"Work\" to remove dock item \"Tools\"",
             "Dock item removed.", 0, ""},
     };
@@ -193,6 +202,8 @@ TEST_F(TellApplicationTest, WhoseFiltersPickObjectsInTheProgram)
          "\"Tools\")",
             "Notes", 0, ""},
         {"tell application \"Lumarel\" to mini docks whose name is \"Gone\"", "", 0, ""},
+        // A property of what nothing passes is an empty list, not a missing object.
+        {"tell application \"Lumarel\" to name of every mini dock whose name is \"Gone\"", "", 0, ""},
         {"tell application \"Lumarel\" to {version, build}", "2.4, 311", 0, ""},
         {"tell application \"Lumarel\" to mini docks whose colour is \"red\"", "", -1728,
             "Lumarel got an error: Can’t get colour."},
