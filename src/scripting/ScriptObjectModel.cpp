@@ -83,7 +83,7 @@ QString statusOf(const DockItem& item)
     return QStringLiteral("unsupported");
 }
 
-// The number of silent Mini-Dock setters that now report what they refuse.
+// The number of the Mini-Dock setters that report what they refuse (a blank name, a gone store).
 constexpr int miniDockSettingError = 1759;
 
 ScriptError noSuchProperty(const QString& key)
@@ -578,10 +578,12 @@ Result<void, ScriptError> ScriptObjectModel::setProperty(
         }
         if (key == QLatin1String("palette")) {
             const std::optional<bool> flag = booleanOf(value);
-            if (!flag)
-                return ScriptError {miniDockSettingError,
-                    QStringLiteral(
-                        "Mini dock palette mode could not be updated because the value was not boolean.")};
+            // Told to the history only: the script goes on without an error.
+            if (!flag) {
+                record.failWith(QStringLiteral(
+                    "Mini dock palette mode could not be updated because the value was not boolean."));
+                return {};
+            }
             return check(miniDockSettingError, m_backEnd.setMiniDockPaletteMode(id, *flag, record));
         }
         if (key == QLatin1String("default")) {
