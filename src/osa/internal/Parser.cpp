@@ -290,12 +290,6 @@ private:
     NodePtr parseBridgeCall(NodePtr receiver, qsizetype start);
     // The addition whose name starts at the current token, or none.
     const AdditionSpec* additionHere() const;
-    // `export mini dock 2 as "x"`: an application's `as` label, not a coercion (which names a class).
-    bool asLabelHere() const
-    {
-        return m_tellApplication > 0 && m_commandLabels.contains(QStringLiteral("as"))
-            && at(1).kind != TokenKind::Word && at(1).kind != TokenKind::PipedWord;
-    }
     bool wordsHere(const QStringList& words, std::size_t k = 0) const;
     NodePtr parseAddition(const AdditionSpec& spec);
     NodePtr parseIndex();
@@ -307,6 +301,10 @@ private:
     QString parseClassName();
     bool startsExpression(std::size_t k = 0) const;
     bool isElementWord(ElementClass& cls, bool& plural, std::size_t& words) const;
+    // Inside an application command's parameters, `as` before anything but a class name is the
+    // command's own `as` parameter (`export mini dock 1 as "Work.json"`), not a coercion.
+    bool asStartsParameter() const;
+    NodePtr parseCommandParameter();
 
     std::vector<Token> m_t;
     std::size_t m_p = 0;
@@ -316,6 +314,7 @@ private:
     int m_containerDepth = 0; // inside `of …`: a `whose` belongs to the outer elements
     QSet<QString> m_elementClasses; // of the applications the script tells
     QSet<QString> m_commandLabels; // their commands' parameter labels
+    bool m_inCommandParameter = false;
     Program m_program;
     bool m_sawExplicitRun = false;
 };
@@ -695,11 +694,11 @@ NodePtr Parser::parseStatement()
         n->op = Op::Command;
         n->name = take().text;
         if (!isLabel(0) && !isFlag(0))
-            n->kids.push_back(parseExpression());
+            n->kids.push_back(parseCommandParameter());
         for (;;) {
             if (isLabel(0)) {
                 n->labels.push_back(take().text);
-                n->kids.push_back(parseExpression());
+                n->kids.push_back(parseCommandParameter());
             } else if (isFlag(0)) {
                 const bool on = take().text == QLatin1String("with");
                 do {
@@ -724,6 +723,27 @@ NodePtr Parser::parseStatement()
     n->kids.push_back(parseExpression());
     finish(*n, start);
     return n;
+}
+
+NodePtr Parser::parseCommandParameter()
+{
+    const bool outer = m_inCommandParameter;
+    m_inCommandParameter = true;
+    NodePtr value = parseExpression();
+    m_inCommandParameter = outer;
+    return value;
+}
+
+bool Parser::asStartsParameter() const
+{
+    if (!m_inCommandParameter || !isWord("as") || !m_commandLabels.contains(QStringLiteral("as"))
+        || !startsExpression(1))
+        return false;
+    const Token& next = m_t[m_p + 1];
+    if (next.kind != TokenKind::Word)
+        return true;
+    return !classNames().contains(next.text) && next.text != QLatin1String("unicode")
+        && next.text != QLatin1String("posix");
 }
 
 NodePtr Parser::parseStandardCommand()
@@ -1203,8 +1223,7 @@ NodePtr Parser::parseConcat()
             n->kids.push_back(parseAdditive());
             finish(*n, start);
             left = std::move(n);
-        } else if (isWord("as") && !asLabelHere()) {
-            take();
+        } else if (!asStartsParameter() && acceptWord("as")) {
             auto n = std::make_unique<Node>();
             n->op = Op::Coerce;
             n->name = parseClassName();
@@ -2046,6 +2065,10 @@ NodePtr Parser::parseWord(bool allowOf)
     auto n = node(Op::Variable, start);
     n->name = w;
     n->sub = m_tellApplication > 0 ? 1 : 0;
+    // A term of the told application's several words (`launch at login`) is its property, never a
+    // variable of the script: `set launch at login to false` sets it there.
+    if (m_tellApplication > 0 && w.contains(QLatin1Char(' ')))
+        n->op = Op::Term;
     return n;
 }
 
