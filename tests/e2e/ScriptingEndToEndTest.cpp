@@ -121,6 +121,7 @@ protected:
             {"%NEWS%", scriptIDText(news.id)},
             {"%FILES%", files()},
             {"%DATA%", desktop.dataHome()},
+            {"%PROGRAM%", QStringLiteral(LUMAREL_PROGRAM)},
             {"%ID%", QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}")},
         };
         for (const auto& [name, value] : names)
@@ -270,6 +271,12 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
         {"tell application \"Lumarel\" to build", "~\\S+"},
         {"tell application \"Lumarel\" to auto backup directory", "~/.*"},
         {"tell application \"Lumarel\" to apple script log", "~(?s).*ping.*"},
+        {"tell application \"Lumarel\" to app path", "%PROGRAM%"},
+        {"tell application \"Lumarel\" to automator log", "No Automator workflow runs recorded."},
+        {"tell application \"Lumarel\" to shell log", "No Shell Script runs recorded."},
+        {"tell application \"Lumarel\" to diagnostics report", "~(?s).*Work.*Home.*Spare.*"},
+        {"tell application \"Lumarel\" to scripts directory", "~/.+"},
+        {"tell application \"Lumarel\" to launch at login", "true"},
         // A Mini-Dock's properties as the settings hold them.
         {"tell application \"Lumarel\" to id of mini dock \"Work\"", "%WORK%"},
         {"tell application \"Lumarel\" to tell mini dock \"Home\" to get {enabled, default, edge, label "
@@ -431,6 +438,15 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
             "Auto-hide delay must be from 0 through 999 seconds."},
         {"tell application \"Lumarel\"\nset palette of mini dock 2 to true\npalette of mini dock 2\nend tell",
             "true"},
+        // A palette value that is no Boolean changes nothing and is noted in the history only.
+        {"tell application \"Lumarel\"\nset palette of mini dock 2 to \"yes\"\npalette of mini dock 2\nend "
+         "tell",
+            "true"},
+        {"tell application \"Lumarel\" to set palette of mini dock 2 to \"yes\"", "yes"},
+        {"tell application \"Lumarel\" to last AppleScript command",
+            "~Command: set palette\\nStatus: Error\\nResult: Mini dock palette mode could not be updated "
+            "because "
+            "the value was not boolean\\.\\nTime: .+"},
         {"tell application \"Lumarel\"\nset accessibility mode of mini dock 2 to true\naccessibility mode of "
          "mini "
          "dock 2\nend tell",
@@ -628,6 +644,7 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
             "Dock item opened."},
         {"tell application \"Lumarel\" to tell mini dock \"Work\" to run dock item \"Hello\"",
             "Ran dock item \"Hello\"."},
+        {"tell application \"Lumarel\" to shell log", "~(?s).*Hello.*"},
         {"tell application \"Lumarel\" to tell mini dock \"Work\" to run dock item 3", "", 1714,
             "Open failed because the dock item is a separator."},
         {"tell application \"Lumarel\" to tell mini dock \"Spare\" to remove dock item \"Made\"",
@@ -639,6 +656,18 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
          "2}",
             ""},
         {"tell application \"Lumarel\" to name of dock items of mini dock \"Spare\"", "Papers, , News copy"},
+        // By position: one position is the delete command's; several are all checked before anything goes.
+        {"tell application \"Lumarel\" to delete dock item 9 of mini dock \"Spare\"", "", 1305,
+            "~Delete failed because the target could not be resolved to a dock item\\.\\n(?s).*"},
+        {"tell application \"Lumarel\" to delete dock items 2 thru 4 of mini dock \"Spare\"", "", 1207,
+            "Delete failed because dock item index 4 is out of range for mini dock \"Spare\"."},
+        {"tell application \"Lumarel\" to name of dock items of mini dock \"Spare\"", "Papers, , News copy"},
+        {"tell application \"Lumarel\" to delete dock item 2 of mini dock \"Spare\"", ""},
+        // Positions a folder does not have are passed over.
+        {"tell application \"Lumarel\" to delete dock items 1 thru 3 of dock item \"Papers\" of mini dock "
+         "\"Spare\"",
+            ""},
+        {"tell application \"Lumarel\" to name of dock items of mini dock \"Spare\"", "Papers, News copy"},
         // Delete takes its Mini-Dock from the receiver: an item inside a folder is removed instead.
         {"tell application \"Lumarel\" to delete dock item \"B\" of dock item \"Tools\" of mini dock "
          "\"Work\"",
@@ -794,6 +823,9 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
         {"tell application \"Lumarel\" to set height of settings window 1 to -3", "", 2322,
             "Settings window update failed because height must be greater than zero."},
         {"tell application \"Lumarel\" to tell settings window 1 to get {position, height}", "5, 0, 640"},
+        // Launch at login: the only application property a script sets.
+        {"tell application \"Lumarel\"\nset launch at login to false\nlaunch at login\nend tell", "false"},
+        {"tell application \"Lumarel\"\nset launch at login to true\nlaunch at login\nend tell", "true"},
     });
 
     // Running a folder of scripts: unattended with its summary, its refusals, a reply that outlasts
