@@ -59,6 +59,12 @@ public:
     void openItem(const DockItem&) override { }
     Version version() const override { return {}; }
     QString helperVersionDescription() const override { return {}; }
+    QString applicationPath() const override { return {}; }
+    QString runLogText(RunLog, const QString& emptyText) const override { return emptyText; }
+    QString diagnosticsReport(const AppSettings&) const override { return {}; }
+    QString scriptsDirectory() const override { return {}; }
+    bool launchAtLogin() const override { return false; }
+    LoginItemOutcome setLaunchAtLogin(bool) override { return {}; }
     bool isModalDialogOpen() const override { return false; }
     bool isScriptCollectionRunning() const override { return false; }
     std::optional<QString> runScriptCollection(

@@ -2,6 +2,7 @@
 #include "app/AppInfo.h"
 
 #include "app/DesktopIntegration.h"
+#include "app/DiagnosticsReport.h"
 #include "app/DockManagerAdapter.h"
 #include "app/LaunchAtLoginService.h"
 #include "app/ScriptingHostAdapter.h"
@@ -523,8 +524,19 @@ void LumarelApp::finishLaunching(const LaunchRequest& request)
 {
     m_delegate->didFinishLaunching();
     publishShortcutLists();
-    m_scriptingHost = std::make_unique<ScriptingHostAdapter>(
-        *m_delegate, m_programServices->launcher, m_programServices->appleScript);
+    ScriptingHostAdapter::Services scripting;
+    scripting.launcher = m_programServices->launcher;
+    scripting.appleScript = &m_programServices->appleScript;
+    scripting.launchAtLogin = &m_programServices->launchAtLogin;
+    scripting.userDefaults = &m_programServices->desktop.userDefaults;
+    DiagnosticsEnvironment environment = DiagnosticsEnvironment::current();
+    environment.launchAtLogin = &m_programServices->launchAtLogin;
+    environment.commandHistory = m_commandHistory.get();
+    environment.userDefaults = &m_programServices->desktop.userDefaults;
+    scripting.makeDiagnosticsReport
+        = [environment](const AppSettings& settings) { return makeDiagnosticsReport(settings, environment); };
+    scripting.scriptsDirectory = DataPaths::scriptAppletsFolder();
+    m_scriptingHost = std::make_unique<ScriptingHostAdapter>(*m_delegate, std::move(scripting));
     m_scriptingService = std::make_unique<ScriptingService>(
         *m_scriptingHost, *m_commandHistory, NotificationCenter::shared());
     m_scriptingBus->setService(m_scriptingService.get());

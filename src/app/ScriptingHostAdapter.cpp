@@ -3,8 +3,10 @@
 #include "app/AppDelegate.h"
 #include "app/AppInfo.h"
 #include "app/DiagnosticsReport.h"
+#include "app/LaunchAtLoginService.h"
 #include "app/SettingsWindowAdapter.h"
 #include "applescript/AppleScriptRunnerService.h"
+#include "launcher/AutomationHistoryService.h"
 #include "launcher/LauncherService.h"
 #include "platform/RequiredService.h"
 #include "settings_ui/SettingsWindowController.h"
@@ -15,13 +17,16 @@
 
 namespace lumarel {
 
-ScriptingHostAdapter::ScriptingHostAdapter(
-    AppDelegate& delegate, std::shared_ptr<LauncherService> launcher, AppleScriptRunnerService& appleScript)
+ScriptingHostAdapter::ScriptingHostAdapter(AppDelegate& delegate, Services services)
     : m_delegate(&delegate)
-    , m_launcher(std::move(launcher))
-    , m_appleScript(appleScript)
+    , m_services(std::move(services))
 {
-    requireService(m_launcher.get(), "The scripting host", "item launcher");
+    requireService(m_services.launcher.get(), "The scripting host", "item launcher");
+    requireService(m_services.appleScript, "The scripting host", "AppleScript runner");
+    requireService(m_services.launchAtLogin, "The scripting host", "login item");
+    requireService(m_services.userDefaults, "The scripting host", "user defaults");
+    requireService(m_services.makeDiagnosticsReport ? &m_services.makeDiagnosticsReport : nullptr,
+        "The scripting host", "diagnostics report");
 }
 
 bool ScriptingHostAdapter::isLaunched() const
@@ -110,12 +115,12 @@ void ScriptingHostAdapter::revealFolder(const QString& path)
 
 void ScriptingHostAdapter::openItem(const DockItem& item)
 {
-    m_launcher->open(item);
+    m_services.launcher->open(item);
 }
 
 bool ScriptingHostAdapter::isScriptCollectionRunning() const
 {
-    return m_appleScript.isCollectionRunning();
+    return m_services.appleScript->isCollectionRunning();
 }
 
 std::optional<QString> ScriptingHostAdapter::runScriptCollection(
@@ -123,13 +128,13 @@ std::optional<QString> ScriptingHostAdapter::runScriptCollection(
 {
     const QUrl url = QUrl::fromLocalFile(folder);
     if (interactive)
-        return m_appleScript.runCollectionInteractively(
+        return m_services.appleScript->runCollectionInteractively(
             url, [finished](const Result<vantrel::ScriptCollectionInteractiveOutcome, QString>& outcome) {
                 if (!outcome)
                     return finished({outcome.error(), false, {}});
                 finished({std::nullopt, outcome->report.allSucceeded(), outcome->report.summaryText()});
             });
-    return m_appleScript.runCollectionAutomatically(
+    return m_services.appleScript->runCollectionAutomatically(
         url, [finished](const Result<vantrel::ScriptCollectionExecutionReport, QString>& report) {
             if (!report)
                 return finished({report.error(), false, {}});
@@ -141,6 +146,41 @@ ScriptingHost::Version ScriptingHostAdapter::version() const
 {
     const DiagnosticsEnvironment environment = DiagnosticsEnvironment::current();
     return {environment.shortVersion, environment.bundleVersion};
+}
+
+QString ScriptingHostAdapter::applicationPath() const
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+QString ScriptingHostAdapter::runLogText(RunLog log, const QString& emptyText) const
+{
+    return AutomationHistoryService::historyText(*m_services.userDefaults,
+        log == RunLog::automatorWorkflows ? AutomationHistoryService::automatorHistoryKey
+                                          : AutomationHistoryService::shellScriptHistoryKey,
+        emptyText);
+}
+
+QString ScriptingHostAdapter::diagnosticsReport(const AppSettings& settings) const
+{
+    return m_services.makeDiagnosticsReport(settings);
+}
+
+QString ScriptingHostAdapter::scriptsDirectory() const
+{
+    return m_services.scriptsDirectory;
+}
+
+bool ScriptingHostAdapter::launchAtLogin() const
+{
+    return m_services.launchAtLogin->requestedEnabled();
+}
+
+ScriptingHost::LoginItemOutcome ScriptingHostAdapter::setLaunchAtLogin(bool enabled)
+{
+    LaunchAtLoginService& service = *m_services.launchAtLogin;
+    service.setRequestedEnabled(enabled);
+    return {LaunchAtLoginService::statusText(service.status()), service.lastError()};
 }
 
 QString ScriptingHostAdapter::helperVersionDescription() const

@@ -11,15 +11,29 @@ namespace lumarel {
 
 class AppDelegate;
 class AppleScriptRunnerService;
+class LaunchAtLoginService;
 class LauncherService;
+class UserDefaults;
 
 // The running application as the scripting server reaches it: the delegate, its store, panels and
 // settings window, the item launcher.
 class ScriptingHostAdapter final : public ScriptingHost
 {
 public:
-    ScriptingHostAdapter(AppDelegate& delegate, std::shared_ptr<LauncherService> launcher,
-        AppleScriptRunnerService& appleScript);
+    // What the application's scripting properties read besides the delegate.
+    struct Services
+    {
+        std::shared_ptr<LauncherService> launcher;
+        AppleScriptRunnerService* appleScript = nullptr;
+        LaunchAtLoginService* launchAtLogin = nullptr;
+        // Where the Automator and shell-script histories are kept.
+        UserDefaults* userDefaults = nullptr;
+        std::function<QString(const AppSettings&)> makeDiagnosticsReport;
+        QString scriptsDirectory;
+    };
+
+    // Every service is required.
+    ScriptingHostAdapter(AppDelegate& delegate, Services services);
 
     bool isLaunched() const override;
     SettingsStore* settingsStore() const override;
@@ -37,13 +51,18 @@ public:
     std::optional<QString> runScriptCollection(
         const QString& folder, bool interactive, std::function<void(const CollectionRun&)> finished) override;
     Version version() const override;
+    QString applicationPath() const override;
+    QString runLogText(RunLog log, const QString& emptyText) const override;
+    QString diagnosticsReport(const AppSettings& settings) const override;
+    QString scriptsDirectory() const override;
+    bool launchAtLogin() const override;
+    LoginItemOutcome setLaunchAtLogin(bool enabled) override;
     QString helperVersionDescription() const override;
     bool isModalDialogOpen() const override;
 
 private:
     QPointer<AppDelegate> m_delegate;
-    std::shared_ptr<LauncherService> m_launcher;
-    AppleScriptRunnerService& m_appleScript;
+    Services m_services;
 };
 
 } // namespace lumarel

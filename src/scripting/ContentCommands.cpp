@@ -13,6 +13,9 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+#include <functional>
+
 namespace lumarel {
 
 namespace {
@@ -147,7 +150,13 @@ Result<std::optional<QUuid>, BackEndError> ScriptCommands::insertionReference(
         return std::optional<QUuid>();
     if (value->isReference()) {
         const ObjectReference& reference = *value->reference;
-        const bool bare = !reference.container || reference.container->isApplication();
+        // `dock item "X"` inside `tell mini dock "W"` arrives with W as its container: the same as bare.
+        const bool bare = !reference.container || reference.container->isApplication() || [&] {
+            const QList<ScriptObject> containers = m_objects.evaluate(*reference.container);
+            const auto* container
+                = containers.size() == 1 ? std::get_if<ScriptableMiniDock>(&containers.first()) : nullptr;
+            return container && container->dockID == dock.dockID;
+        }();
         if (bare && reference.form == ObjectReference::Form::index) {
             const QList<ScriptableDockItem> items = m_backEnd.topLevelItems(dock.dockID);
             const qint64 index = reference.data.integer - 1;
@@ -172,6 +181,114 @@ Result<std::optional<QUuid>, BackEndError> ScriptCommands::insertionReference(
     }
     return BackEndError::make(
         1603, QStringLiteral("Add failed because the dock item reference could not be resolved."));
+}
+
+Result<void, ScriptError> ScriptCommands::remove(const ScriptValue& spec)
+{
+    CommandRecord record(m_backEnd.history(), QStringLiteral("delete"));
+    Result<void, ScriptError> removed = spec.isReference()
+        ? removeAtPositions(*spec.reference, record)
+        : Result<void, ScriptError>(ScriptError {-1708, QStringLiteral("Only dock items can be removed.")});
+    if (!removed)
+        record.failWith(removed.error().message);
+    return removed;
+}
+
+std::optional<ScriptObject> ScriptCommands::positionsContainer(const ObjectReference& reference) const
+{
+    if (!reference.container)
+        return std::nullopt;
+    const QList<ScriptObject> containers = m_objects.evaluate(*reference.container);
+    if (containers.size() != 1)
+        return std::nullopt;
+    const ScriptObject& container = containers.first();
+    if (std::holds_alternative<ScriptableMiniDock>(container))
+        return container;
+    if (const auto* item = std::get_if<ScriptableDockItem>(&container); item && item->isFolder)
+        return container;
+    return std::nullopt;
+}
+
+Result<void, ScriptError> ScriptCommands::removeAtPositions(
+    const ObjectReference& reference, CommandRecord& record)
+{
+    const bool one = reference.form == ObjectReference::Form::index;
+    if (reference.key != dockItemsKey
+        || !(one || reference.form == ObjectReference::Form::range
+            || reference.form == ObjectReference::Form::every))
+        return ScriptError {
+            -1708, QStringLiteral("Only dock items of a mini dock or a folder can be removed by position.")};
+    const std::optional<ScriptObject> container = positionsContainer(reference);
+    if (!container)
+        return ScriptError {-1728, QStringLiteral("Can’t get the mini dock or folder that holds the items.")};
+    const ScriptableMiniDock* dock = std::get_if<ScriptableMiniDock>(&*container);
+    const ScriptableDockItem* folder = std::get_if<ScriptableDockItem>(&*container);
+
+    // The list as it is now; every removal below takes its item from it.
+    const QList<ScriptableDockItem> items
+        = dock ? m_backEnd.topLevelItems(dock->dockID) : m_backEnd.childItems(*folder);
+    const qint64 count = items.size();
+    auto zeroBased = [count](qint64 written) { return written > 0 ? written - 1 : count + written; };
+    QList<qint64> indexes;
+    if (one) {
+        // Index 0 names nothing: out of range.
+        indexes.append(reference.data.integer == 0 ? -1 : zeroBased(reference.data.integer));
+    } else if (reference.form == ObjectReference::Form::every) {
+        for (qint64 i = 0; i < count; ++i)
+            indexes.append(i);
+    } else {
+        const ScriptValue& first = reference.data.list.value(0);
+        const ScriptValue& last = reference.data.list.value(1);
+        if (first.type != ScriptValue::Type::integer || last.type != ScriptValue::Type::integer)
+            return ScriptError {-1700, QStringLiteral("A range of dock items needs two whole numbers.")};
+        qint64 from = zeroBased(first.integer), to = zeroBased(last.integer);
+        if (from > to)
+            std::swap(from, to);
+        // A range long enough to matter is out of range anyway; its far end is the index reported.
+        if (from < to - count)
+            from = to - count;
+        for (qint64 i = from; i <= to; ++i)
+            indexes.append(i);
+    }
+    // From the last to the first, so that each removal leaves the positions still to come in place.
+    std::sort(indexes.begin(), indexes.end(), std::greater<>());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    auto inRange = [count](qint64 index) { return index >= 0 && index < count; };
+
+    if (folder) {
+        // A folder removes one index at a time; a position it does not have is passed over.
+        for (const qint64 index : std::as_const(indexes)) {
+            if (!inRange(index) || !m_backEnd.host().isLaunched())
+                continue;
+            const ScriptableDockItem& item = items[qsizetype(index)];
+            record.reopen();
+            if (auto removed = m_backEnd.removeDockItem(item.itemID, item.dockID, record); !removed)
+                return ScriptError {1743, removed.error().message};
+        }
+        if (!record.isCompleted())
+            record.succeed(QStringLiteral("No dock item removed."));
+        return {};
+    }
+
+    const auto outOfRange = std::find_if_not(indexes.begin(), indexes.end(), inRange);
+    if (outOfRange != indexes.end()) {
+        const std::optional<LumarelConfig> config = m_backEnd.miniDockConfig(dock->dockID);
+        return ScriptError {one ? 1205 : 1207,
+            QStringLiteral("Delete failed because dock item index %1 is out of range for mini dock \"%2\".")
+                .arg(*outOfRange + 1)
+                .arg(config ? config->name : QString())};
+    }
+    if (!m_backEnd.host().isLaunched())
+        return {};
+    for (const qint64 index : std::as_const(indexes)) {
+        const ScriptableDockItem& item = items[qsizetype(index)];
+        record.reopen();
+        if (auto removed = m_backEnd.removeDockItem(item.itemID, item.dockID, record); !removed)
+            return ScriptError {one ? 1206 : 1208, removed.error().message};
+    }
+    if (!record.isCompleted())
+        record.succeed(QStringLiteral("No dock item removed."));
+    return {};
 }
 
 void ScriptCommands::registerContentCommands()
@@ -238,6 +355,17 @@ void ScriptCommands::registerContentCommands()
                         !deleted)
                         return failure(2932, deleted.error().message);
                 }
+                return ScriptValue::missingValue();
+            }
+
+            // Several items by position (a range, every item): the element list's own removal.
+            if (direct.isReference() && direct.reference->key == dockItemsKey
+                && (direct.reference->form == ObjectReference::Form::range
+                    || direct.reference->form == ObjectReference::Form::every)
+                && self.positionsContainer(*direct.reference)) {
+                if (Result<void, ScriptError> removed = self.removeAtPositions(*direct.reference, record);
+                    !removed)
+                    return fail(removed.error());
                 return ScriptValue::missingValue();
             }
 
@@ -560,9 +688,12 @@ void ScriptCommands::registerContentCommands()
             if (!self.m_backEnd.host().isLaunched() || !source)
                 return failure(1931, QStringLiteral("Duplicate dock item requires a dock item reference."));
             std::optional<ScriptableMiniDock> destination;
-            if (const ScriptValue* to = request.argument(QStringLiteral("to")))
+            // A destination that names no Mini-Dock is refused: the copy must not land elsewhere.
+            const ScriptValue* to = request.argument(QStringLiteral("to"));
+            const bool toGiven = to && !to->isMissing();
+            if (toGiven)
                 destination = self.singleMiniDock(*to);
-            if (!destination && self.m_backEnd.miniDockConfig(source->dockID))
+            else if (self.m_backEnd.miniDockConfig(source->dockID))
                 destination = ScriptableMiniDock {source->dockID};
             if (!destination)
                 return failure(1932, QStringLiteral("The destination mini dock could not be resolved."));

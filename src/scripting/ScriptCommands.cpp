@@ -91,9 +91,11 @@ CommandReply ScriptCommands::get(const ScriptValue& spec)
     if (reference.form == ObjectReference::Form::property) {
         const QList<ScriptObject> owners = reference.container ? m_objects.evaluate(*reference.container)
                                                                : QList<ScriptObject> {ScriptApplication {}};
+        const bool many = reference.container && reference.container->namesMany();
+        // `name of every mini dock whose …` that nothing passes is an empty list, not a missing object.
         if (owners.isEmpty())
-            return fail(noSuchObject());
-        if (owners.size() == 1 || !reference.container || !reference.container->namesMany())
+            return many ? CommandReply(ScriptValue::fromList({})) : fail(noSuchObject());
+        if (owners.size() == 1 || !many)
             return m_objects.property(owners.first(), reference.key);
         QList<ScriptValue> values;
         for (const ScriptObject& owner : owners) {

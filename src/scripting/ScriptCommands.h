@@ -70,6 +70,9 @@ public:
     Result<void, ScriptError> set(const ScriptValue& spec, const ScriptValue& value);
     Result<qint64, ScriptError> count(const ScriptValue& spec);
     bool exists(const ScriptValue& spec);
+    // Removes dock items by position from a Mini-Dock's top level or from a folder: one index, a range or
+    // every item. Recorded as a delete.
+    Result<void, ScriptError> remove(const ScriptValue& spec);
 
     // ---- Shared resolution
 
@@ -93,6 +96,10 @@ private:
     // hierarchy.
     void registerContentCommands();
     void registerMiniDockHandlers();
+    // The one Mini-Dock or folder whose items a reference picks by position; nothing for anything else.
+    std::optional<ScriptObject> positionsContainer(const ObjectReference& reference) const;
+    // The removal by position on the delete command's record.
+    Result<void, ScriptError> removeAtPositions(const ObjectReference& reference, CommandRecord& record);
     // Runs a folder's scripts through the host's collection runner.
     void executeScripts(const CommandRequest& request, bool interactive, Answer answer);
 

@@ -6,6 +6,7 @@
 #include "scripting/CommandRecord.h"
 #include "scripting/DockHierarchy.h"
 #include "scripting/ItemTreeEdits.h"
+#include "scripting/ScriptingHost.h"
 #include "store/SettingsStore.h"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ QString statusOf(const DockItem& item)
     return QStringLiteral("unsupported");
 }
 
-// The number of silent Mini-Dock setters that now report what they refuse.
+// The number of the Mini-Dock setters that report what they refuse (a blank name, a gone store).
 constexpr int miniDockSettingError = 1759;
 
 ScriptError noSuchProperty(const QString& key)
@@ -465,6 +466,7 @@ Result<ScriptValue, ScriptError> ScriptObjectModel::property(
             const SettingsStore* store = m_backEnd.host().settingsStore();
             return ScriptValue::fromText(store ? store->backupsDirectoryURL() : QString());
         }
+        return applicationProperty(key);
     }
     if (const auto* dock = std::get_if<ScriptableMiniDock>(&object)) {
         const std::optional<LumarelConfig> config = m_backEnd.miniDockConfig(dock->dockID);
@@ -555,6 +557,8 @@ Result<void, ScriptError> ScriptObjectModel::setProperty(
 {
     if (std::holds_alternative<ScriptSettingsWindow>(object))
         return setWindowProperty(key, value);
+    if (std::holds_alternative<ScriptApplication>(object) && key == QLatin1String("launchAtLogin"))
+        return setLaunchAtLogin(value, record);
     auto report = [](int number, const BackEndError& error) { return ScriptError {number, error.message}; };
     using BackEndResult = AutomationBackEnd::BackEndResult<void>;
     auto check = [&](int number, const BackEndResult& result) -> Result<void, ScriptError> {
@@ -574,10 +578,12 @@ Result<void, ScriptError> ScriptObjectModel::setProperty(
         }
         if (key == QLatin1String("palette")) {
             const std::optional<bool> flag = booleanOf(value);
-            if (!flag)
-                return ScriptError {miniDockSettingError,
-                    QStringLiteral(
-                        "Mini dock palette mode could not be updated because the value was not boolean.")};
+            // Told to the history only: the script goes on without an error.
+            if (!flag) {
+                record.failWith(QStringLiteral(
+                    "Mini dock palette mode could not be updated because the value was not boolean."));
+                return {};
+            }
             return check(miniDockSettingError, m_backEnd.setMiniDockPaletteMode(id, *flag, record));
         }
         if (key == QLatin1String("default")) {
@@ -681,6 +687,49 @@ Result<void, ScriptError> ScriptObjectModel::setProperty(
         }
     }
     return noSuchProperty(key);
+}
+
+// ---- The application's own properties: read live; only launch at login can be set.
+
+Result<ScriptValue, ScriptError> ScriptObjectModel::applicationProperty(const QString& key) const
+{
+    ScriptingHost& host = m_backEnd.host();
+    const bool launched = host.isLaunched();
+    if (key == QLatin1String("appPath"))
+        return ScriptValue::fromText(host.applicationPath());
+    if (key == QLatin1String("launchAtLogin"))
+        return ScriptValue::fromBoolean(host.launchAtLogin());
+    if (key == QLatin1String("automatorLog") || key == QLatin1String("shellLog")) {
+        const bool automator = key == QLatin1String("automatorLog");
+        const QString empty = automator ? QStringLiteral("No Automator workflow runs recorded.")
+                                        : QStringLiteral("No Shell Script runs recorded.");
+        if (!launched)
+            return ScriptValue::fromText(empty);
+        return ScriptValue::fromText(host.runLogText(
+            automator ? ScriptingHost::RunLog::automatorWorkflows : ScriptingHost::RunLog::shellScripts,
+            empty));
+    }
+    if (key == QLatin1String("diagnosticsReport")) {
+        const SettingsStore* store = launched ? host.settingsStore() : nullptr;
+        return ScriptValue::fromText(store ? host.diagnosticsReport(store->settings()) : QString());
+    }
+    if (key == QLatin1String("scriptsDirectory"))
+        return ScriptValue::fromText(launched ? host.scriptsDirectory() : QString());
+    return fail(noSuchProperty(key));
+}
+
+Result<void, ScriptError> ScriptObjectModel::setLaunchAtLogin(const ScriptValue& value, CommandRecord& record)
+{
+    const std::optional<bool> flag = booleanOf(value);
+    if (!flag)
+        return ScriptError {-1700, QStringLiteral("Launch at login must be true or false.")};
+    const ScriptingHost::LoginItemOutcome outcome = m_backEnd.host().setLaunchAtLogin(*flag);
+    // A registration the desktop refused is no error of the script's: the wish is stored, and the
+    // history says what the desktop answered.
+    record.complete(!outcome.error,
+        QStringLiteral("Launch at login set to %1. macOS status: %2.")
+            .arg(*flag ? QStringLiteral("true") : QStringLiteral("false"), outcome.statusText));
+    return {};
 }
 
 // ---- The settings window: the frame is read and set live; the window is built hidden when needed.

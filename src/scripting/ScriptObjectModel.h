@@ -66,6 +66,8 @@ public:
 private:
     // Whether the object passes a filter reference's test (checked by the codec).
     bool passesFilter(const ScriptObject& object, const ScriptValue& test) const;
+    Result<ScriptValue, ScriptError> applicationProperty(const QString& key) const;
+    Result<void, ScriptError> setLaunchAtLogin(const ScriptValue& value, CommandRecord& record);
     Result<ScriptValue, ScriptError> windowProperty(const QString& key) const;
     Result<void, ScriptError> setWindowProperty(const QString& key, const ScriptValue& value);
     QList<ScriptObject> elements(

@@ -115,6 +115,17 @@ public Q_SLOTS:
         return 0;
     }
 
+    Q_SCRIPTABLE void Remove(const QDBusVariant& spec)
+    {
+        ScriptValue target;
+        if (!isFromThisUser() || !decode(spec, target))
+            return;
+        forward([target](ScriptingService& service, const QDBusMessage& call, QDBusMessage& reply) {
+            if (const Result<void, ScriptError> removed = service.commands().remove(target); !removed)
+                reply = errorReply(call, removed.error());
+        });
+    }
+
     Q_SCRIPTABLE bool Exists(const QDBusVariant& spec)
     {
         ScriptValue value;

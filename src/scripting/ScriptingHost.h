@@ -11,6 +11,7 @@
 namespace lumarel {
 
 class SettingsStore;
+struct AppSettings;
 
 // What the scripting server uses of the running application. The application shell supplies it; tests
 // supply their own. Main thread only.
@@ -34,6 +35,18 @@ public:
     {
         std::optional<QString> shortVersion;
         std::optional<QString> build;
+    };
+    // The histories of runs started from items.
+    enum class RunLog
+    {
+        automatorWorkflows,
+        shellScripts,
+    };
+    // What the desktop said after a change of the login item: its status as text, and the failure.
+    struct LoginItemOutcome
+    {
+        QString statusText;
+        std::optional<QString> error;
     };
 
     virtual ~ScriptingHost() = default;
@@ -70,6 +83,18 @@ public:
         = 0;
 
     virtual Version version() const = 0;
+    // The program's own executable.
+    virtual QString applicationPath() const = 0;
+    // The recorded runs of that kind as text, `emptyText` when there are none.
+    virtual QString runLogText(RunLog log, const QString& emptyText) const = 0;
+    // The support report over these settings.
+    virtual QString diagnosticsReport(const AppSettings& settings) const = 0;
+    // Where script applets are built.
+    virtual QString scriptsDirectory() const = 0;
+    // The user's wish to start at login, as stored (not what the desktop reports).
+    virtual bool launchAtLogin() const = 0;
+    // Stores the wish and registers or unregisters the program.
+    virtual LoginItemOutcome setLaunchAtLogin(bool enabled) = 0;
     // The helper's version as "short (build)", "Unknown" for a missing part, or "Unavailable".
     virtual QString helperVersionDescription() const = 0;
     // Whether a modal dialog is open: requests wait until it is closed.

@@ -98,8 +98,10 @@ QString ScriptingService::terminology()
 
     QJsonObject classes {
         {QStringLiteral("application"),
-            QJsonObject {{QStringLiteral("properties"),
-                             list({"name", "version", "build", "appleScriptLog", "autoBackupDirectory"})},
+            QJsonObject {
+                {QStringLiteral("properties"),
+                    list({"name", "appPath", "version", "build", "appleScriptLog", "automatorLog", "shellLog",
+                        "diagnosticsReport", "autoBackupDirectory", "scriptsDirectory", "launchAtLogin"})},
                 {QStringLiteral("elements"),
                     list({"miniDocks", "settingsBackups", "settingsWindows", "dockItems"})}}},
         {QStringLiteral("settingsWindow"),

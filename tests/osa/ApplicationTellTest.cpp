@@ -101,7 +101,8 @@ public:
     ApplicationTerms terms() override
     {
         return {{QStringLiteral("add note"), QStringLiteral("output format")}, {QStringLiteral("window")},
-            {QStringLiteral("to"), QStringLiteral("named"), QStringLiteral("output format")}};
+            {QStringLiteral("to"), QStringLiteral("named"), QStringLiteral("output format"),
+                QStringLiteral("as")}};
     }
     std::optional<Value> command(const ObjectSpecifier&, const CommandCall& call) override
     {
@@ -281,6 +282,16 @@ TEST(ApplicationTellLabels, LabelledParametersFollowTheDirectParameterOrStandAlo
             "add note output format: \"csv\""},
         {"tell application \"Labeller\"\nset n to \"z\"\nadd note n & \"!\" named n\nend tell",
             "add note \"z!\" named: \"z\""},
+        // A parenthesised direct parameter: a term of several words is no handler's name.
+        {"tell application \"Labeller\" to add note (window 2) to window 1",
+            "add note window 2 of application \"Labeller\" to: window 1 of application \"Labeller\""},
+        // `as` followed by no class name is the application's label, not a coercion.
+        {"tell application \"Labeller\" to add note 3 as \"x\"", "add note 3 as: \"x\""},
+        {"tell application \"Labeller\" to add note 3 as text", "add note \"3\""},
+        // Boolean parameters as flags.
+        {"tell application \"Labeller\" to add note with named and output format without to",
+            "add note named: true output format: true to: false"},
+        {"tell application \"Labeller\" to add note \"x\" with named", "add note \"x\" named: true"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.script);
@@ -323,6 +334,72 @@ TEST(ApplicationTellLabels, TermsAreJoinedOnlyInsideTheApplicationsTellBlocks)
     EXPECT_EQ(app->commands,
         (QStringList {QStringLiteral("add note \"a\""), QStringLiteral("add note \"b\""),
             QStringLiteral("add note \"c\""), QStringLiteral("add note \"d\""), QStringLiteral("activate")}));
+}
+
+// An application with a two-word element class and a command whose parameter is labelled `as`.
+class FakeExporter : public FakeLabelledApp
+{
+public:
+    QStringList names() const override { return {QStringLiteral("Exporter")}; }
+    QString bundleIdentifier() const override { return QStringLiteral("org.example.exporter"); }
+    ApplicationTerms terms() override
+    {
+        return {{QStringLiteral("export mini dock"), QStringLiteral("mini dock"),
+                    QStringLiteral("mini docks"), QStringLiteral("launch at login")},
+            {QStringLiteral("mini dock"), QStringLiteral("mini docks")}, {QStringLiteral("as")}};
+    }
+    std::optional<Value> command(const ObjectSpecifier& target, const CommandCall& call) override
+    {
+        if (call.name == QLatin1String("count")) {
+            const ObjectSpecifier& what = call.directParameter && call.directParameter->specifier()
+                ? *call.directParameter->specifier()
+                : target;
+            commands.append(QStringLiteral("count ") + describe(what));
+            return Value::integer(3);
+        }
+        return FakeLabelledApp::command(target, call);
+    }
+};
+
+// `count` with its object in parentheses, and `as` as a command's parameter rather than a coercion.
+TEST(ApplicationTellLabels, CountAndAsReadAsTheApplicationMeansThem)
+{
+    ApplicationRegistry applications;
+    auto app = std::make_shared<FakeExporter>();
+    applications.add(app);
+    const struct
+    {
+        const char* script;
+        const char* result;
+        const char* sent;
+    } rows[] = {
+        {"tell application \"Exporter\" to count (every mini dock)", "3", "count mini dock"},
+        {"tell application \"Exporter\"\nreturn count (mini docks whose name is \"W\")\nend tell", "3",
+            "count mini docks {property:\"name\", operator:\"=\", value:\"W\"}"},
+        {"tell application \"Exporter\"\ncount of (every mini dock)\nend tell", "3", "count mini dock"},
+        {"tell application \"Exporter\" to count (mini dock 1)", "3", "count mini dock 1"},
+        {"tell application \"Exporter\" to export mini dock \"Work\" as \"Work.json\"", "",
+            "export mini dock \"Work\" as: \"Work.json\""},
+        {"set n to \"w.json\"\ntell application \"Exporter\" to export mini dock 2 as n", "",
+            "export mini dock 2 as: \"w.json\""},
+        // A class name after `as` is still a coercion.
+        {"tell application \"Exporter\" to export mini dock 1 + (\"1\" as integer) as \"x\"", "",
+            "export mini dock 2 as: \"x\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.script);
+        app->commands.clear();
+        EXPECT_EQ(outcomeText(runScript(QString::fromUtf8(row.script), &applications)),
+            QString::fromUtf8(row.result));
+        EXPECT_EQ(app->commands, QStringList {QString::fromUtf8(row.sent)});
+    }
+    // A term of several words is the application's property, also as the target of `set`.
+    EXPECT_EQ(outcomeText(runScript(
+                  QStringLiteral("tell application \"Exporter\"\nset launch at login to false\nend tell\n"
+                                 "set launch to 1\nreturn launch"),
+                  &applications)),
+        QStringLiteral("1"));
+    EXPECT_EQ(app->sets, QStringList {QStringLiteral("launch at login = false")});
 }
 
 } // namespace

@@ -111,6 +111,85 @@ TEST_F(ApplicationCommandsTest, BeforeLaunchingEachCommandFailsWithItsOwnNumber)
         textOf(command(QStringLiteral("last AppleScript command"))).startsWith(QLatin1String("Command: ")));
 }
 
+TEST_F(ApplicationCommandsTest, ApplicationPropertiesReadLiveWithTheirFallbacksBeforeLaunch)
+{
+    host.automatorRuns = QStringLiteral("1. Resize.workflow succeeded");
+    startBus();
+    const auto read = [&](const QString& key) {
+        return resultOf(get(propertyOf(key, ScriptValue::fromReference(ObjectReference::application()))));
+    };
+    struct Case
+    {
+        QString key;
+        ScriptValue launched;
+        ScriptValue beforeLaunch;
+    };
+    const Case cases[] = {
+        {QStringLiteral("name"), text(QStringLiteral("Lumarel")), text(QStringLiteral("Lumarel"))},
+        {QStringLiteral("appPath"), text(QStringLiteral("/opt/lumarel/bin/lumarel")),
+            text(QStringLiteral("/opt/lumarel/bin/lumarel"))},
+        {QStringLiteral("automatorLog"), text(QStringLiteral("1. Resize.workflow succeeded")),
+            text(QStringLiteral("No Automator workflow runs recorded."))},
+        {QStringLiteral("shellLog"), text(QStringLiteral("No Shell Script runs recorded.")),
+            text(QStringLiteral("No Shell Script runs recorded."))},
+        {QStringLiteral("diagnosticsReport"), text(QStringLiteral("Report of 2 mini docks")), text({})},
+        {QStringLiteral("scriptsDirectory"), text(QStringLiteral("/data/Script Applets")), text({})},
+        {QStringLiteral("launchAtLogin"), ScriptValue::fromBoolean(true), ScriptValue::fromBoolean(true)},
+    };
+    for (const bool launched : {true, false}) {
+        host.launched = launched;
+        for (const Case& c : cases)
+            EXPECT_EQ(read(c.key), launched ? c.launched : c.beforeLaunch)
+                << c.key.toStdString() << (launched ? "" : " before launch");
+    }
+    host.launched = true;
+    EXPECT_EQ(get(propertyOf(QStringLiteral("appPath"), miniDockAt(1))).errorName(),
+        ScriptingBus::errorName(-10006))
+        << "a Mini-Dock has no such property";
+    host.store = nullptr;
+    EXPECT_EQ(read(QStringLiteral("diagnosticsReport")), text({})) << "no report without the store";
+}
+
+TEST_F(ApplicationCommandsTest, LaunchAtLoginStoresTheWishAndRecordsWhatTheDesktopSaid)
+{
+    startBus();
+    const ScriptValue property = propertyOf(
+        QStringLiteral("launchAtLogin"), ScriptValue::fromReference(ObjectReference::application()));
+    struct Case
+    {
+        ScriptValue value;
+        ScriptingHost::LoginItemOutcome outcome;
+        bool requested;
+        bool recordedSuccess;
+        QString sentence;
+    };
+    const Case cases[] = {
+        {ScriptValue::fromBoolean(false), {QStringLiteral("Not registered"), std::nullopt}, false, true,
+            QStringLiteral("Launch at login set to false. macOS status: Not registered.")},
+        {ScriptValue::fromBoolean(true), {QStringLiteral("Enabled"), std::nullopt}, true, true,
+            QStringLiteral("Launch at login set to true. macOS status: Enabled.")},
+        // The desktop refused: the script sees no error, the history marks the entry failed.
+        {ScriptValue::fromInteger(1),
+            {QStringLiteral("Requires approval in System Settings"), QStringLiteral("denied")}, true, false,
+            QStringLiteral(
+                "Launch at login set to true. macOS status: Requires approval in System Settings.")},
+    };
+    for (const Case& c : cases) {
+        host.loginOutcome = c.outcome;
+        const QDBusMessage reply = set(property, c.value);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << c.sentence.toStdString();
+        EXPECT_EQ(host.loginRequested, c.requested);
+        EXPECT_EQ(resultOf(get(property)).boolean, c.requested);
+        ASSERT_FALSE(entries().isEmpty());
+        EXPECT_EQ(entries()[0].command, QStringLiteral("set launchAtLogin"));
+        EXPECT_EQ(entries()[0].success, c.recordedSuccess);
+        EXPECT_EQ(entries()[0].result, c.sentence);
+    }
+    const QDBusMessage refused = set(property, text(QStringLiteral("yes")));
+    EXPECT_EQ(refused.errorName(), ScriptingBus::errorName(-1700));
+    EXPECT_TRUE(host.loginRequested) << "a value that is no boolean changes nothing";
+}
+
 TEST_F(ApplicationCommandsTest, PanelCommandsReportAMissingDockManager)
 {
     host.hasDockManager = false;

@@ -111,6 +111,93 @@ TEST_F(ContentCommandsTest, DeleteFindsOneKindOfTargetAndReportsWhatItCouldNotRe
     EXPECT_EQ(entries().value(0).success, std::optional<bool>(true));
 }
 
+TEST_F(ContentCommandsTest, ItemsAreRemovedByPositionFromAMiniDockOrAFolder)
+{
+    startBus();
+    const auto range = [](qint64 first, qint64 last, const ScriptValue& container) {
+        return element(ObjectReference::Form::range, QStringLiteral("dockItems"),
+            ScriptValue::fromList({ScriptValue::fromInteger(first), ScriptValue::fromInteger(last)}),
+            container);
+    };
+    const auto every = [](const ScriptValue& container) {
+        return element(ObjectReference::Form::every, QStringLiteral("dockItems"), {}, container);
+    };
+    const auto childTitles = [&] {
+        QStringList list;
+        const QList<DockItem> items = store->settings().docks.at(0).items;
+        if (const DockItem* folder = DockItemTree::find(tools.id, items))
+            for (const DockItem& child : folder->childItems.value_or(QList<DockItem> {}))
+                list.append(child.title);
+        return list;
+    };
+    const QString outOfRange
+        = QStringLiteral("Delete failed because dock item index %1 is out of range for mini dock \"%2\".");
+    const QStringList all {
+        QStringLiteral("Tools"), QStringLiteral("Report"), QStringLiteral("Site"), QString()};
+    const QStringList both {QStringLiteral("Safari"), QStringLiteral("Notes")};
+    struct Case
+    {
+        const char* what;
+        bool byDelete; // the delete command, else the bus's removal by position
+        ScriptValue spec;
+        int number; // 0: succeeds
+        QString message;
+        QStringList left; // Work's top level afterwards
+        QStringList children; // the folder's afterwards
+    };
+    const Case cases[] = {
+        {"one index", false, itemAt(2, workRef()), 0, {},
+            {QStringLiteral("Tools"), QStringLiteral("Site"), QString()}, both},
+        {"the last", false, itemAt(-1, workRef()), 0, {}, all.mid(0, 3), both},
+        {"past the end", false, itemAt(5, workRef()), 1205, outOfRange.arg(5).arg(QStringLiteral("Work")),
+            all, both},
+        {"index 0", false, itemAt(0, workRef()), 1205, outOfRange.arg(0).arg(QStringLiteral("Work")), all,
+            both},
+        {"an empty Mini-Dock", false, itemAt(1, miniDockNamed(QStringLiteral("Home"))), 1205,
+            outOfRange.arg(1).arg(QStringLiteral("Home")), all, both},
+        {"a range", true, range(2, 3, workRef()), 0, {}, {QStringLiteral("Tools"), QString()}, both},
+        {"a range backwards", false, range(3, 2, workRef()), 0, {}, {QStringLiteral("Tools"), QString()},
+            both},
+        {"a range past the end removes nothing", true, range(3, 9, workRef()), 1207,
+            outOfRange.arg(9).arg(QStringLiteral("Work")), all, both},
+        {"every item", true, every(workRef()), 0, {}, {}, {}},
+        {"every item of an empty Mini-Dock", true, every(miniDockNamed(QStringLiteral("Home"))), 0, {}, all,
+            both},
+        {"one child", false, itemAt(2, ref(tools)), 0, {}, all, {QStringLiteral("Safari")}},
+        {"a child past the end is passed over", false, itemAt(7, ref(tools)), 0, {}, all, both},
+        {"every child", true, every(ref(tools)), 0, {}, all, {}},
+        {"children partly past the end", false, range(2, 4, ref(tools)), 0, {}, all,
+            {QStringLiteral("Safari")}},
+        {"an item that is no folder", false, itemAt(1, ref(report)), -1728,
+            QStringLiteral("Can’t get the mini dock or folder that holds the items."), all, both},
+    };
+    for (const Case& c : cases) {
+        useSettings(makeSettings({work, home}));
+        const QDBusMessage reply = c.byDelete
+            ? command(QStringLiteral("delete"), c.spec)
+            : callAndWait(methodCall(QStringLiteral("Remove"), {wire(c.spec)}));
+        if (c.number == 0) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << c.what << ": " << reply.errorMessage().toStdString();
+        } else {
+            EXPECT_EQ(reply.errorName(), ScriptingBus::errorName(c.number)) << c.what;
+            EXPECT_EQ(reply.errorMessage(), c.message) << c.what;
+        }
+        EXPECT_EQ(titles(), c.left) << c.what;
+        EXPECT_EQ(childTitles(), c.children) << c.what;
+        ASSERT_FALSE(entries().isEmpty());
+        EXPECT_EQ(entries()[0].command, QStringLiteral("delete")) << c.what;
+        EXPECT_EQ(entries()[0].success, std::optional<bool>(c.number == 0)) << c.what;
+        if (c.number != 0)
+            EXPECT_EQ(entries()[0].result, c.message) << c.what;
+    }
+    // After removing several, the record tells of the first of them.
+    useSettings(makeSettings({work, home}));
+    EXPECT_EQ(command(QStringLiteral("delete"), range(2, 3, workRef())).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(
+        entries().value(0).result, QStringLiteral("Removed dock item \"Report\" from mini dock \"Work\"."));
+}
+
 TEST_F(ContentCommandsTest, DefaultsTakeAMiniDockAndRecordTheirOwnSentence)
 {
     startBus();
@@ -181,6 +268,14 @@ TEST_F(ContentCommandsTest, AddCommandsCheckTheirInputBeforeChangingAnything)
         {QStringLiteral("add path"), text(QStringLiteral("/tmp")),
             {arg(QStringLiteral("to"), workRef()), arg(QStringLiteral("before"), itemAt(9, {}))}, 1512,
             QStringLiteral("Add path failed because the path \"/tmp\" could not be resolved.")},
+        // Written inside `tell mini dock …`, the reference arrives with that Mini-Dock as its container.
+        {QStringLiteral("add application"), text(QStringLiteral("/opt/B.APP")),
+            {arg(QStringLiteral("to"), workRef()), arg(QStringLiteral("before"), itemAt(9, workRef()))}, 1503,
+            QStringLiteral("Add failed because the referenced dock item index is out of range.")},
+        {QStringLiteral("add application"), text(QStringLiteral("/opt/B.APP")),
+            {arg(QStringLiteral("to"), workRef()),
+                arg(QStringLiteral("before"), itemNamed(QStringLiteral("Gone"), workRef()))},
+            1503, QStringLiteral("Add failed because the referenced dock item name could not be resolved.")},
         {QStringLiteral("add separator"), {},
             {arg(QStringLiteral("to"), workRef()), arg(QStringLiteral("before"), ref(report)),
                 arg(QStringLiteral("after"), ref(site))},
@@ -308,6 +403,13 @@ TEST_F(ContentCommandsTest, DuplicatesLandAfterTheirSourceOrAtTheEndElsewhere)
     EXPECT_NE(copy.id, tools.id);
     ASSERT_TRUE(copy.childItems && copy.childItems->size() == 2);
     EXPECT_NE(copy.childItems->at(0).id, safari.id) << "nested children get fresh ids too";
+
+    // A destination that names no Mini-Dock is refused, not swapped for the source's.
+    const QDBusMessage nowhere = command(QStringLiteral("duplicate dock item"), ref(site),
+        {arg(QStringLiteral("to"), miniDockNamed(QStringLiteral("Nowhere")))});
+    EXPECT_EQ(nowhere.errorName(), ScriptingBus::errorName(1932));
+    EXPECT_EQ(nowhere.errorMessage(), QStringLiteral("The destination mini dock could not be resolved."));
+    EXPECT_EQ(titles().count(QStringLiteral("Site")), 2);
 
     const ScriptValue gone = ref(report);
     store->removeItem(work.id, report.id);

@@ -144,10 +144,16 @@ TEST_F(MiniDockOperationsTest, SettersThatUsedToBeSilentReportWhatTheyRefuse)
     EXPECT_EQ(entries().value(0).command, QStringLiteral("set name"));
     EXPECT_EQ(entries().value(0).success, false);
 
-    const QDBusMessage palette = setFirst(QStringLiteral("palette"), text(QStringLiteral("yes")));
-    EXPECT_EQ(palette.errorName(), ScriptingBus::errorName(1759));
-    EXPECT_EQ(palette.errorMessage(),
-        QStringLiteral("Mini dock palette mode could not be updated because the value was not boolean."));
+    // A palette value that is no boolean is told to the history only; the script sees no error.
+    for (const ScriptValue& notBoolean : {text(QStringLiteral("yes")), ScriptValue::missingValue()}) {
+        const QDBusMessage palette = setFirst(QStringLiteral("palette"), notBoolean);
+        EXPECT_EQ(palette.type(), QDBusMessage::ReplyMessage) << palette.errorMessage().toStdString();
+        EXPECT_FALSE(stored(first.id).isPalette);
+        EXPECT_EQ(entries().value(0).command, QStringLiteral("set palette"));
+        EXPECT_EQ(entries().value(0).success, false);
+        EXPECT_EQ(entries().value(0).result,
+            QStringLiteral("Mini dock palette mode could not be updated because the value was not boolean."));
+    }
 
     // A Mini-Dock deleted meanwhile.
     const ScriptValue gone = miniDockWithID(QUuid::createUuid());

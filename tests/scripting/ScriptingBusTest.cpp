@@ -187,7 +187,7 @@ TEST_F(ScriptingBusTest, TenThousandMalformedCallsLeaveTheProgramResponsiveAndTh
 
     const QList<QVariant> malformed = malformedValues();
     const QString methods[] = {QStringLiteral("Command"), QStringLiteral("Get"), QStringLiteral("Set"),
-        QStringLiteral("Count"), QStringLiteral("Exists")};
+        QStringLiteral("Count"), QStringLiteral("Exists"), QStringLiteral("Remove")};
     constexpr int total = 10000;
     constexpr int batch = 500;
     int refused = 0, other = 0;

@@ -74,6 +74,23 @@ public:
         return std::nullopt;
     }
     Version version() const override { return appVersion; }
+    QString applicationPath() const override { return QStringLiteral("/opt/lumarel/bin/lumarel"); }
+    QString runLogText(RunLog log, const QString& emptyText) const override
+    {
+        const QString& text = log == RunLog::automatorWorkflows ? automatorRuns : shellRuns;
+        return text.isEmpty() ? emptyText : text;
+    }
+    QString diagnosticsReport(const AppSettings& settings) const override
+    {
+        return QStringLiteral("Report of %1 mini docks").arg(settings.docks.size());
+    }
+    QString scriptsDirectory() const override { return QStringLiteral("/data/Script Applets"); }
+    bool launchAtLogin() const override { return loginRequested; }
+    LoginItemOutcome setLaunchAtLogin(bool enabled) override
+    {
+        loginRequested = enabled;
+        return loginOutcome;
+    }
     QString helperVersionDescription() const override { return QStringLiteral("1.0 (7)"); }
     bool isModalDialogOpen() const override { return modal; }
 
@@ -96,6 +113,10 @@ public:
     QStringList revealed;
     QRect windowFrame {100, 200, 1041, 657};
     Version appVersion {QStringLiteral("2.4"), QStringLiteral("311")};
+    QString automatorRuns;
+    QString shellRuns;
+    bool loginRequested = true;
+    LoginItemOutcome loginOutcome {QStringLiteral("Enabled"), std::nullopt};
 
 private:
     // As the application's own operation: an entry of its own, completed by its id.

@@ -1,6 +1,7 @@
 #include "scripting/ScriptableObjects.h"
 #include "scripting/ScriptingFixture.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -134,12 +135,21 @@ TEST_F(TellApplicationTest, ScriptsReachTheProgramsObjectsAndCommands)
         {"tell application \"Lumarel\" to name of dock item 1 of mini dock \"Desk\"", "Example", 0, ""},
         {"tell application \"Lumarel\" to build hierarchy mini dock \"Desk\" output format \"markdown\"",
             "Lumarel\n\n# **Mini Dock “Desk”**\n- Example", 0, ""},
+        // Labelled parameters after a parenthesised direct parameter; `as` as a label, not a coercion.
+        {"tell application \"Lumarel\" to build hierarchy (mini dock \"Desk\") output format \"markdown\"",
+            "Lumarel\n\n# **Mini Dock “Desk”**\n- Example", 0, ""},
+        {"tell application \"Lumarel\" to export mini dock \"Desk\" as \"desk\"",
+            "Exported mini dock \"Desk\" to desk.json.", 0, ""},
         {"tell application \"Lumarel\" to make new dock item kind \"url\" to mini dock \"Desk\" position 1 "
          "target \"https://example.org/b\"",
             "dock item id \"%ANY%\" of mini dock id \"%HOME%\" of application \"Lumarel\"", 0, ""},
         {"tell application \"Lumarel\" to apply my defaults to dock item 1 of mini dock \"Desk\"", "", 1432,
             "Apply my defaults failed because the 'to' parameter was not a mini dock reference."},
-        // A command that ends in a class name takes the name as that element of its target.
+        // A command that ends in a class name takes the name, index or id as that element of its target.
+        {"tell application \"Lumarel\" to tell dock item \"Tools\" of mini dock \"Work\" to remove dock item "
+         "id "
+         "\"%NOTES%\"",
+            "Dock item removed.", 0, ""},
         {"tell application \"Lumarel\" to tell mini dock \"Work\" to remove dock item \"Tools\"",
             "Dock item removed.", 0, ""},
     };
@@ -173,6 +183,57 @@ TEST_F(TellApplicationTest, ScriptsReachTheProgramsObjectsAndCommands)
     EXPECT_TRUE(store->settings().docks.at(0).items.isEmpty());
 }
 
+// The application's own properties, `count` of a parenthesized reference, `as` as the export's file
+// name, and removal of items by position, as scripts write them.
+TEST_F(TellApplicationTest, PropertiesCountsExportsAndRemovalsReadAsWritten)
+{
+    startBus();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const TellCase cases[] = {
+        {"tell application \"Lumarel\" to app path", "/opt/lumarel/bin/lumarel", 0, ""},
+        {"tell application \"Lumarel\" to get automator log", "No Automator workflow runs recorded.", 0, ""},
+        {"tell application \"Lumarel\" to shell log", "No Shell Script runs recorded.", 0, ""},
+        {"tell application \"Lumarel\" to diagnostics report", "Report of 2 mini docks", 0, ""},
+        {"tell application \"Lumarel\" to scripts directory", "/data/Script Applets", 0, ""},
+        {"tell application \"Lumarel\" to get launch at login", "true", 0, ""},
+        {"tell application \"Lumarel\"\nset launch at login to false\nlaunch at login\nend tell", "false", 0,
+            ""},
+        {"tell application \"Lumarel\" to count (every mini dock)", "2", 0, ""},
+        {"tell application \"Lumarel\"\ncount (mini docks whose name is \"Home\")\nend tell", "1", 0, ""},
+        {"tell application \"Lumarel\" to count of (dock items of dock item \"Tools\" of mini dock \"Work\")",
+            "1", 0, ""},
+        {"tell application \"Lumarel\" to export mini dock \"Work\" as \"Work.json\"",
+            "Exported mini dock \"Work\" to Work.json.", 0, ""},
+        {"tell application \"Lumarel\"\nset f to \"Desk\"\nexport mini dock 2 as f\nend tell",
+            "Exported mini dock \"Home\" to Desk.json.", 0, ""},
+        // No boolean: noted in the history, no error for the script.
+        {"tell application \"Lumarel\"\nset palette of mini dock 1 to \"yes\"\npalette of mini dock 1\nend "
+         "tell",
+            "false", 0, ""},
+        {"tell application \"Lumarel\" to delete dock items 1 thru 3 of mini dock \"Home\"", "", 1207,
+            "Delete failed because dock item index 3 is out of range for mini dock \"Home\"."},
+        {"tell application \"Lumarel\"\ndelete every dock item of dock item \"Tools\" of mini dock \"Work\"\n"
+         "count (dock items of dock item \"Tools\" of mini dock \"Work\")\nend tell",
+            "0", 0, ""},
+    };
+    for (const TellCase& c : cases) {
+        const QString script = withIDs(QString::fromUtf8(c.script));
+        SCOPED_TRACE(script.toStdString());
+        const ToolRun result = run(script);
+        if (c.errorNumber == 0) {
+            EXPECT_EQ(result.exitCode, 0) << result.errorMessage.toStdString();
+            EXPECT_EQ(result.output, QString::fromUtf8(c.output));
+        } else {
+            EXPECT_NE(result.exitCode, 0);
+            EXPECT_EQ(result.errorNumber, c.errorNumber) << result.errorMessage.toStdString();
+            EXPECT_EQ(result.errorMessage, QString::fromUtf8(c.errorMessage));
+        }
+    }
+    EXPECT_FALSE(host.loginRequested);
+    EXPECT_TRUE(QFile::exists(dataFolder() + QStringLiteral("/Exports/Desk.json")));
+}
+
 // `whose` sends its test with the reference; the program applies it to the live objects.
 TEST_F(TellApplicationTest, WhoseFiltersPickObjectsInTheProgram)
 {
@@ -193,6 +254,8 @@ TEST_F(TellApplicationTest, WhoseFiltersPickObjectsInTheProgram)
          "\"Tools\")",
             "Notes", 0, ""},
         {"tell application \"Lumarel\" to mini docks whose name is \"Gone\"", "", 0, ""},
+        // A property of what nothing passes is an empty list, not a missing object.
+        {"tell application \"Lumarel\" to name of every mini dock whose name is \"Gone\"", "", 0, ""},
         {"tell application \"Lumarel\" to {version, build}", "2.4, 311", 0, ""},
         {"tell application \"Lumarel\" to mini docks whose colour is \"red\"", "", -1728,
             "Lumarel got an error: Can’t get colour."},

@@ -301,6 +301,10 @@ private:
     QString parseClassName();
     bool startsExpression(std::size_t k = 0) const;
     bool isElementWord(ElementClass& cls, bool& plural, std::size_t& words) const;
+    // Inside an application command's parameters, `as` before anything but a class name is the
+    // command's own `as` parameter (`export mini dock 1 as "Work.json"`), not a coercion.
+    bool asStartsParameter() const;
+    NodePtr parseCommandParameter();
 
     std::vector<Token> m_t;
     std::size_t m_p = 0;
@@ -310,6 +314,7 @@ private:
     int m_containerDepth = 0; // inside `of …`: a `whose` belongs to the outer elements
     QSet<QString> m_elementClasses; // of the applications the script tells
     QSet<QString> m_commandLabels; // their commands' parameter labels
+    bool m_inCommandParameter = false;
     Program m_program;
     bool m_sawExplicitRun = false;
 };
@@ -672,17 +677,39 @@ NodePtr Parser::parseStatement()
         return k < m_t.size() - m_p && m_t[m_p + k].kind == TokenKind::Word
             && m_commandLabels.contains(m_t[m_p + k].text) && startsExpression(k + 1);
     };
+    const auto isLabelWord = [this](std::size_t k) {
+        return k < m_t.size() - m_p && m_t[m_p + k].kind == TokenKind::Word
+            && m_commandLabels.contains(m_t[m_p + k].text);
+    };
+    // `with label and label`, `without label`: Boolean parameters, written as flags.
+    const auto isFlag
+        = [&](std::size_t k) { return (isWord("with", k) || isWord("without", k)) && isLabelWord(k + 1); };
+    // A term of several words is no handler's name: `duplicate dock item (x) to …` is that command.
+    const bool termWithGroup = isSymbol("(", 1) && cur().text.contains(QLatin1Char(' '));
     if (m_tellApplication > 0 && cur().kind == TokenKind::Word && !reservedWords().contains(cur().text)
         && !classNames().contains(cur().text) && !m_elementClasses.contains(cur().text)
-        && !m_commandLabels.contains(cur().text) && (startsExpression(1) || isLabel(1)) && !additionHere()) {
+        && !m_commandLabels.contains(cur().text)
+        && (startsExpression(1) || isLabel(1) || isFlag(1) || termWithGroup) && !additionHere()) {
         auto n = std::make_unique<Node>();
         n->op = Op::Command;
         n->name = take().text;
-        if (!isLabel(0))
-            n->kids.push_back(parseExpression());
-        while (isLabel(0)) {
-            n->labels.push_back(take().text);
-            n->kids.push_back(parseExpression());
+        if (!isLabel(0) && !isFlag(0))
+            n->kids.push_back(parseCommandParameter());
+        for (;;) {
+            if (isLabel(0)) {
+                n->labels.push_back(take().text);
+                n->kids.push_back(parseCommandParameter());
+            } else if (isFlag(0)) {
+                const bool on = take().text == QLatin1String("with");
+                do {
+                    auto flag = node(Op::Literal, cur().range.location);
+                    n->labels.push_back(take().text);
+                    flag->literal = Value::boolean(on);
+                    n->kids.push_back(std::move(flag));
+                } while (isWord("and") && isLabelWord(1) && (take(), true));
+            } else {
+                break;
+            }
         }
         finish(*n, start);
         auto s = std::make_unique<Node>();
@@ -696,6 +723,27 @@ NodePtr Parser::parseStatement()
     n->kids.push_back(parseExpression());
     finish(*n, start);
     return n;
+}
+
+NodePtr Parser::parseCommandParameter()
+{
+    const bool outer = m_inCommandParameter;
+    m_inCommandParameter = true;
+    NodePtr value = parseExpression();
+    m_inCommandParameter = outer;
+    return value;
+}
+
+bool Parser::asStartsParameter() const
+{
+    if (!m_inCommandParameter || !isWord("as") || !m_commandLabels.contains(QStringLiteral("as"))
+        || !startsExpression(1))
+        return false;
+    const Token& next = m_t[m_p + 1];
+    if (next.kind != TokenKind::Word)
+        return true;
+    return !classNames().contains(next.text) && next.text != QLatin1String("unicode")
+        && next.text != QLatin1String("posix");
 }
 
 NodePtr Parser::parseStandardCommand()
@@ -1175,7 +1223,7 @@ NodePtr Parser::parseConcat()
             n->kids.push_back(parseAdditive());
             finish(*n, start);
             left = std::move(n);
-        } else if (acceptWord("as")) {
+        } else if (!asStartsParameter() && acceptWord("as")) {
             auto n = std::make_unique<Node>();
             n->op = Op::Coerce;
             n->name = parseClassName();
@@ -2017,6 +2065,10 @@ NodePtr Parser::parseWord(bool allowOf)
     auto n = node(Op::Variable, start);
     n->name = w;
     n->sub = m_tellApplication > 0 ? 1 : 0;
+    // A term of the told application's several words (`launch at login`) is its property, never a
+    // variable of the script: `set launch at login to false` sets it there.
+    if (m_tellApplication > 0 && w.contains(QLatin1Char(' ')))
+        n->op = Op::Term;
     return n;
 }
 

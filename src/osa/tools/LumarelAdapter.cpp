@@ -208,13 +208,33 @@ public:
         for (const auto& [label, value] : call.labeledParameters)
             arguments.insert(camelOf(label.toLower()), QVariant::fromValue(wire(value)));
         QDBusVariant direct = call.directParameter ? wire(*call.directParameter) : missing();
-        // `open dock item "X"`, `export mini dock 2`: the name or index picks that element of the target.
-        if (call.directParameter
+        // `open dock item "X"`, `export mini dock 2`: the name or index picks that element of the target;
+        // `open dock item id "X"` reads `id "X"` as an element of its own, which is the same by its id.
+        const bool byNameOrIndex = call.directParameter
             && (call.directParameter->kind() == ValueClass::Text
-                || call.directParameter->kind() == ValueClass::Integer)) {
+                || call.directParameter->kind() == ValueClass::Integer);
+        const ObjectSpecifier* idElement = nullptr;
+        if (call.directParameter && call.directParameter->kind() == ValueClass::Reference
+            && call.directParameter->specifier() && !call.directParameter->specifier()->parts.empty()) {
+            const ObjectSpecifier::Part& last = call.directParameter->specifier()->parts.back();
+            if (last.kind == ObjectSpecifier::PartKind::ElementByName
+                && last.name.compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
+                idElement = call.directParameter->specifier().get();
+        }
+        if (byNameOrIndex || idElement) {
             for (auto word = t.elementWords.constBegin(); word != t.elementWords.constEnd(); ++word) {
                 if (!name.endsWith(QLatin1Char(' ') + word.value()))
                     continue;
+                if (idElement) {
+                    // Written alone it names no container: then it is the target's.
+                    ObjectSpecifier element = idElement->parts.size() == 1 ? target : *idElement;
+                    if (idElement->parts.size() > 1)
+                        element.parts.pop_back();
+                    element.parts.push_back(
+                        {ObjectSpecifier::PartKind::ElementById, word.value(), idElement->parts.back().key});
+                    direct = reference(element);
+                    break;
+                }
                 ObjectSpecifier element = target;
                 element.parts.push_back({call.directParameter->kind() == ValueClass::Text
                         ? ObjectSpecifier::PartKind::ElementByName
