@@ -44,11 +44,13 @@ if(NOT result EQUAL 0 OR NOT version MATCHES "^Lumarel [0-9]")
   message(FATAL_ERROR "the installed lumarel --version ended with ${result}: ${version}${errors}")
 endif()
 
-# The scripts' dialogs module is a private module, not a program: the installed script runner finds it
+# The script runners' modules are private modules, not programs: the installed script runner finds them
 # there and shows its dialog (drawn offscreen; it gives up at once).
-if(NOT EXISTS "${installed}/${MODULEDIR}/lumarel-osa-dialogs.so" OR EXISTS "${installed}/${BINDIR}/lumarel-osa-dialogs.so")
-  message(FATAL_ERROR "the dialogs module is not installed in ${MODULEDIR} alone")
-endif()
+foreach(module lumarel-osa-dialogs.so lumarel-osa-bus.so)
+  if(NOT EXISTS "${installed}/${MODULEDIR}/${module}" OR EXISTS "${installed}/${BINDIR}/${module}")
+    message(FATAL_ERROR "${module} is not installed in ${MODULEDIR} alone")
+  endif()
+endforeach()
 execute_process(COMMAND env -u WAYLAND_DISPLAY DISPLAY=:offscreen QT_QPA_PLATFORM=offscreen
     "${installed}/${BINDIR}/lumarel-osascript" -e "display dialog \"Go on?\" giving up after 1"
   RESULT_VARIABLE result OUTPUT_VARIABLE answer ERROR_VARIABLE errors TIMEOUT 120)

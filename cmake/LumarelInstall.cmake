@@ -4,7 +4,7 @@ get_property(LUMAREL_RUNTIME_TOOLS GLOBAL PROPERTY LUMAREL_RUNTIME_TOOLS)
 # The program finds its helper tools next to its own executable, the tools their private modules in
 # their own folder of the library folder.
 install(TARGETS ${LUMAREL_RUNTIME_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS lumarel-osa-dialogs LIBRARY DESTINATION ${LUMAREL_PRIVATE_MODULE_INSTALL_DIR})
+install(TARGETS lumarel-osa-dialogs lumarel-osa-bus LIBRARY DESTINATION ${LUMAREL_PRIVATE_MODULE_INSTALL_DIR})
 
 set(LUMAREL_INSTALLED_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}/lumarel")
 set(LUMAREL_DATA_OUT "${PROJECT_BINARY_DIR}/data")

@@ -20,6 +20,8 @@ public:
     static inline const QString terminalEmulator = QStringLiteral("x-terminal-emulator");
     // The scripts' widget dialogs, loaded by the programs that run scripts with their first dialog.
     static inline const QString osaDialogsModule = QStringLiteral("lumarel-osa-dialogs.so");
+    // Their session bus parts (the program's scripting object, the file manager), loaded when first needed.
+    static inline const QString osaBusModule = QStringLiteral("lumarel-osa-bus.so");
 
     // The absolute path to run for `toolName`; the file need not exist (starting it then fails).
     static QString pathFor(const QString& toolName);
