@@ -101,6 +101,27 @@ TEST(OsascriptTool, RunsFilesAndStandardInput)
     EXPECT_EQ(piped.exitCode, 0);
 }
 
+// The session bus parts come from a module loaded when a script first tells the program: without it,
+// such a script fails with the reason and every other script runs as before.
+TEST(OsascriptTool, WithoutItsBusModuleOnlyScriptsThatTellTheProgramFail)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(
+        QStringLiteral("LUMAREL_TOOL_OSA_BUS_SO"), QStringLiteral("/nonexistent/lumarel-osa-bus.so"));
+    const ToolRun plain
+        = runTool({QStringLiteral("-e"), QStringLiteral("return 6 * 7")}, QByteArray(), environment);
+    EXPECT_EQ(plain.out, QStringLiteral("42\n"));
+    EXPECT_EQ(plain.exitCode, 0);
+
+    const ToolRun told
+        = runTool({QStringLiteral("-e"), QStringLiteral("tell application \"Lumarel\" to ping")},
+            QByteArray(), environment);
+    EXPECT_TRUE(told.err.startsWith(QStringLiteral(
+        "30:34: execution error: Lumarel got an error: The session bus module could not be loaded: ")))
+        << told.err.toStdString();
+    EXPECT_EQ(told.exitCode, 1);
+}
+
 // The tool hands the user's shortcuts to scripts through the program's Shortcuts layer.
 TEST(OsascriptTool, ScriptsRunTheUsersShortcuts)
 {
