@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# on-desktop.sh [BUILD_DIR]: starts the program in a throw-away home on an X server of its own (Xvfb) and
+# on-desktop.sh [BUILD_DIR] [TOOL]: starts the program in a throw-away home on an X server of its own (Xvfb) and
 # a session bus of its own, waits until it answers scripts, then runs lumarel-osa-bench there, so that
-# its rows include `tell application "Lumarel" to ping` against the real program.
+# its rows include `tell application "Lumarel" to ping` against the real program. TOOL: another
+# lumarel-osascript to measure (an older build, say) in place of the build's own.
 set -euo pipefail
 build=$(realpath "${1:-build}")
 if [[ -z "${LUMAREL_OSA_BENCH_INSIDE:-}" ]]; then
@@ -35,4 +36,4 @@ answers() {
 }
 for _ in $(seq 120); do answers && break; sleep 0.5; done
 answers || { echo "the program does not answer"; cat "$work/lumarel.log"; exit 1; }
-"$build/bench/lumarel-osa-bench"
+"$build/bench/lumarel-osa-bench" ${2:+"$(realpath "$2")"}
