@@ -64,10 +64,15 @@ TEST(OsascriptTool, PrintsResultsAndErrorsAsTheToolDoes)
             "", 1},
         {"unknown option", {"-q"}, "",
             "usage: lumarel-osascript [-s {h|s|e|o}] [-e statement | programfile | -] [argument ...]\n", 1},
+        {"no display for a dialog", {"-e", "display dialog \"Go on?\""}, "",
+            "0:23: execution error: No user interaction allowed. (-1713)\n", 1},
     };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     for (const ToolCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const ToolRun run = runTool(c.arguments);
+        const ToolRun run = runTool(c.arguments, QByteArray(), environment);
         EXPECT_EQ(run.out.toStdString(), c.out.toStdString());
         EXPECT_EQ(run.err.toStdString(), c.err.toStdString());
         EXPECT_EQ(run.exitCode, c.exitCode);
@@ -94,6 +99,27 @@ TEST(OsascriptTool, RunsFilesAndStandardInput)
         "on run argv\nreturn \"日本語 \" & item 1 of argv\nend run\n");
     EXPECT_EQ(piped.out, QStringLiteral("日本語 z\n"));
     EXPECT_EQ(piped.exitCode, 0);
+}
+
+// The session bus parts come from a module loaded when a script first tells the program: without it,
+// such a script fails with the reason and every other script runs as before.
+TEST(OsascriptTool, WithoutItsBusModuleOnlyScriptsThatTellTheProgramFail)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(
+        QStringLiteral("LUMAREL_TOOL_OSA_BUS_SO"), QStringLiteral("/nonexistent/lumarel-osa-bus.so"));
+    const ToolRun plain
+        = runTool({QStringLiteral("-e"), QStringLiteral("return 6 * 7")}, QByteArray(), environment);
+    EXPECT_EQ(plain.out, QStringLiteral("42\n"));
+    EXPECT_EQ(plain.exitCode, 0);
+
+    const ToolRun told
+        = runTool({QStringLiteral("-e"), QStringLiteral("tell application \"Lumarel\" to ping")},
+            QByteArray(), environment);
+    EXPECT_TRUE(told.err.startsWith(QStringLiteral(
+        "30:34: execution error: Lumarel got an error: The session bus module could not be loaded: ")))
+        << told.err.toStdString();
+    EXPECT_EQ(told.exitCode, 1);
 }
 
 // The tool hands the user's shortcuts to scripts through the program's Shortcuts layer.
