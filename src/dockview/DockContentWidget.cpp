@@ -102,7 +102,11 @@ DockContentWidget::DockContentWidget(
         cellsMoved();
         flushPendingArea();
     });
-    connect(&m_springClock, &SpringClock::stopped, this, [this] { flushPendingArea(); });
+    // Also when the last spring goes with this view: no painting then, only a request.
+    connect(&m_springClock, &SpringClock::stopped, this, [this] {
+        if (!m_pendingArea.isEmpty())
+            update(m_pendingArea);
+    });
     connect(&m_scroller, &DockVerticalScroller::verticalScrollOffsetChanged, this,
         [this] { scrollOffsetChanged(); });
 
@@ -170,20 +174,33 @@ std::optional<int> DockContentWidget::hoveredIndex() const
 
 QRect DockContentWidget::cellPaintRect(int index) const
 {
+    return cellRects(index).whole;
+}
+
+DockContentWidget::CellRects DockContentWidget::cellRects(int index) const
+{
     if (index < 0 || index >= itemCount() || index >= m_layout.itemFrames.size())
         return {};
     const QRectF frame = m_layout.itemFrames.at(index);
-    return itemView(index).paintBounds(frame).translated(cellOffset(index)).toAlignedRect();
+    const DockItemView& view = itemView(index);
+    const QPointF offset = cellOffset(index);
+    const QRect icon = view.iconPaintBounds(frame).translated(offset).toAlignedRect();
+    if (!view.isLabelVisible())
+        return {icon, icon, {}};
+    const QRect whole = view.paintBounds(frame).translated(offset).toAlignedRect();
+    return {whole, icon, view.labelLayout(frame).bubble.translated(offset).toAlignedRect()};
 }
 
-QRect DockContentWidget::takeCellDirtyRect(int index)
+QRect DockContentWidget::takeCellDirtyRect(int index, bool scaledOnly)
 {
     if (index < 0 || index >= int(m_drawn.size()))
         return {};
     CellDrawn& drawn = m_drawn.at(size_t(index));
-    const QRect now = cellPaintRect(index);
-    const QRect dirty = drawn.rect.united(now);
-    drawn.rect = now;
+    const CellRects now = cellRects(index);
+    // A new scale alone changes the icon only: the label stays where it is.
+    const QRect dirty = scaledOnly && now.label == drawn.rects.label ? drawn.rects.icon.united(now.icon)
+                                                                     : drawn.rects.whole.united(now.whole);
+    drawn.rects = now;
     return dirty;
 }
 
@@ -207,8 +224,9 @@ void DockContentWidget::updateArea(const QRect& rect)
 
 void DockContentWidget::flushPendingArea()
 {
+    // Painted inside the frame: a posted update would wake the event loop once more every frame.
     if (!m_pendingArea.isEmpty())
-        update(m_pendingArea);
+        repaint(m_pendingArea);
 }
 
 void DockContentWidget::cellsMoved()
@@ -221,10 +239,11 @@ void DockContentWidget::cellsMoved()
         const QPointF offset(cell.dx->value(), cell.dy->value());
         if (scale == drawn.scale && offset == drawn.offset)
             continue;
+        const bool scaledOnly = offset == drawn.offset;
         drawn.scale = scale;
         drawn.offset = offset;
         itemView(i).setScale(scale);
-        dirty |= takeCellDirtyRect(i);
+        dirty |= takeCellDirtyRect(i, scaledOnly);
     }
     updateArea(dirty);
 }
@@ -414,6 +433,8 @@ void DockContentWidget::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     updateAutoScroll(event->position());
+    // A frame nearly due paints now, with what this move changed.
+    m_springClock.inputArrived();
 }
 
 // ---- Drag and drop
@@ -715,8 +736,8 @@ void DockContentWidget::paintEvent(QPaintEvent* event)
     // The hovered item is drawn last, above its neighbours; the insertion marker above all cells.
     const auto paintCell = [this, &painter, &visible](int i) {
         CellDrawn& drawn = m_drawn.at(size_t(i));
-        drawn.rect = cellPaintRect(i);
-        if (!visible.intersects(drawn.rect))
+        drawn.rects = cellRects(i);
+        if (!visible.intersects(drawn.rects.whole))
             return;
         ++m_lastPaintedCells;
         painter.save();

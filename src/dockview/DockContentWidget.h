@@ -99,8 +99,17 @@ private:
     void scrollOffsetChanged();
     void setPointerItem(std::optional<int> index);
     void retargetCells();
-    // The area where a cell was last drawn and where it is drawn now; remembers the new one.
-    QRect takeCellDirtyRect(int index);
+    // Where a cell paints now: all of it, all but its label, and its label.
+    struct CellRects
+    {
+        QRect whole;
+        QRect icon;
+        QRect label; // empty without a label
+    };
+    CellRects cellRects(int index) const;
+    // The area where a cell was last drawn and where it is drawn now (only its icon part when only its
+    // scale changed); remembers the new one.
+    QRect takeCellDirtyRect(int index, bool scaledOnly = false);
     void updateArea(const QRect& rect);
     void flushPendingArea();
     // Repaints the area where a cell was last drawn and where it is drawn now.
@@ -140,7 +149,7 @@ private:
     {
         double scale = 1;
         QPointF offset;
-        QRect rect;
+        CellRects rects;
     };
     mutable std::vector<CellDrawn> m_drawn;
     // What the insertion marker and the topmost cell were drawn for.

@@ -350,6 +350,13 @@ QFont DockItemView::labelFont(bool accessibilityMode)
 
 DockItemView::LabelLayout DockItemView::labelLayout(const QRectF& frame) const
 {
+    if (!m_placedLabel.layout || m_placedLabel.frame != frame)
+        m_placedLabel = {frame, makeLabelLayout(frame)};
+    return *m_placedLabel.layout;
+}
+
+DockItemView::LabelLayout DockItemView::makeLabelLayout(const QRectF& frame) const
+{
     LabelLayout layout;
     layout.font = labelFont(m_inputs.accessibilityMode);
     const QFontMetricsF metrics(layout.font);
@@ -413,6 +420,14 @@ DockItemView::LabelLayout DockItemView::labelLayout(const QRectF& frame) const
 
 QRectF DockItemView::paintBounds(const QRectF& frame) const
 {
+    QRectF bounds = iconPaintBounds(frame);
+    if (isLabelVisible())
+        bounds |= labelLayout(frame).bubble.adjusted(-8, -8, 8, 8);
+    return bounds;
+}
+
+QRectF DockItemView::iconPaintBounds(const QRectF& frame) const
+{
     const double s = m_inputs.iconSize;
     const double e = effectiveScale();
     // The magnified, lifted icon with its badges reaching past the corners.
@@ -422,8 +437,6 @@ QRectF DockItemView::paintBounds(const QRectF& frame) const
     // The hover highlight, the running-script badge and the indicator beside the frame.
     const double beside = std::max(s * 0.1, 5.0) + 7 + std::max(s * 0.17, 9.0);
     bounds |= frame.adjusted(-std::max(beside, s * 0.125 + 3), -s * 0.125 - 3, beside, beside);
-    if (isLabelVisible())
-        bounds |= labelLayout(frame).bubble.adjusted(-6, -6, 6, 6);
     return bounds.adjusted(-2, -2, 2, 2);
 }
 

@@ -180,6 +180,8 @@ public:
     // The painted extent of the item in its frame at its current scale: icon, badges, indicator and the
     // label when it shows. The content view repaints only these rectangles while cells move.
     QRectF paintBounds(const QRectF& frame) const;
+    // The same without the label, which stays where it is whatever the scale.
+    QRectF iconPaintBounds(const QRectF& frame) const;
 
 private:
     PointerState& pointer() const;
@@ -204,6 +206,7 @@ private:
         qreal pixelRatio = 0;
         QPixmap pixmap;
     };
+    LabelLayout makeLabelLayout(const QRectF& frame) const;
     static void paintHighlight(QPainter& painter, const QRectF& frame);
     void paintLabel(QPainter& painter, const LabelLayout& label) const;
     void paintLabelBubble(QPainter& painter, const LabelLayout& label) const;
@@ -218,6 +221,14 @@ private:
     bool m_suppressNextPrimaryClick = false;
     bool m_longPressOpenedMenu = false;
     mutable LabelLines m_labelLines;
+    // The last label layout and the frame it was made for: a moving cell asks for it every frame, and
+    // its fonts and text do not change.
+    struct PlacedLabel
+    {
+        QRectF frame;
+        std::optional<LabelLayout> layout;
+    };
+    mutable PlacedLabel m_placedLabel;
     mutable LabelPicture m_labelPicture;
 };
 

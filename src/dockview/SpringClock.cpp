@@ -6,6 +6,15 @@
 
 namespace lumarel {
 
+namespace {
+
+// An input event takes the frame when this much of a frame interval has passed (a faster pointer does not
+// make faster frames); while events come, the timed frame waits this many intervals after the last frame.
+constexpr double inputFrameAfter = 0.875;
+constexpr double inputFrameWait = 1.5;
+
+} // namespace
+
 SpringClock::SpringClock(Clock& clock, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
@@ -23,12 +32,21 @@ void SpringClock::requestFrame()
     m_running = true;
     if (m_frame && m_frame->isPending())
         return;
-    m_frame = m_clock.nextFrame([this] { frame(); }, this);
+    scheduleFrame((m_followingInput ? inputFrameWait : 1.0) * Clock::frameInterval);
+}
+
+void SpringClock::scheduleFrame(double seconds)
+{
+    if (m_frame)
+        std::exchange(m_frame, nullptr)->cancel();
+    m_frame = m_clock.asyncAfter(
+        seconds, [this] { frame(); }, this);
 }
 
 void SpringClock::stopFrames()
 {
     m_running = false;
+    m_followingInput = false;
     if (m_frame)
         std::exchange(m_frame, nullptr)->cancel();
 }
@@ -78,9 +96,26 @@ void SpringClock::advance(double seconds)
         Q_EMIT stopped();
 }
 
+void SpringClock::inputArrived()
+{
+    if (!isRunning())
+        return;
+    const double elapsed = m_clock.uptime() - m_lastFrame;
+    const bool wasFollowing = std::exchange(m_followingInput, true);
+    if (elapsed >= inputFrameAfter * Clock::frameInterval) {
+        if (m_frame)
+            std::exchange(m_frame, nullptr)->cancel();
+        advance(elapsed);
+    } else if (!wasFollowing) {
+        // Too early for a frame: the timed one waits longer, for the next event to bring it.
+        scheduleFrame(inputFrameWait * Clock::frameInterval - elapsed);
+    }
+}
+
 void SpringClock::frame()
 {
     m_frame.reset();
+    m_followingInput = false;
     const double seconds = m_clock.uptime() - m_lastFrame;
     advance(seconds > 0 ? seconds : Clock::frameInterval);
 }

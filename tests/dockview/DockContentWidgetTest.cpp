@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -409,7 +410,7 @@ public:
     explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) {
+        if (counting && event->type() == QEvent::Paint) {
             ++paints;
             area += static_cast<QPaintEvent*>(event)->region();
         }
@@ -417,6 +418,7 @@ public:
     }
     int paints = 0;
     QRegion area;
+    bool counting = true;
 };
 
 // While the cells move, what the pointer changes is painted with the next frame of the springs, in one
@@ -431,7 +433,8 @@ TEST(DockContentWidgetTest, WhileCellsMoveOnePaintAFrameCarriesThePointersChange
     fx.enter(fx.centreOf(2));
     fx.moveTo(fx.centreOf(2));
     ASSERT_TRUE(fx.widget->springClock().isRunning());
-    fx.clock.stepFrames(1);
+    // Past the first frame, and half a frame on: the next move comes too early to carry a frame.
+    fx.clock.stepFrames(2);
     QApplication::processEvents();
 
     PaintCounter counter(fx.widget.get());
@@ -463,6 +466,66 @@ TEST(DockContentWidgetTest, WhileCellsMoveOnePaintAFrameCarriesThePointersChange
     EXPECT_DOUBLE_EQ(fx.widget->itemView(4).inputs().scale, 1.0);
     const QRect rest = fx.widget->cellPaintRect(4);
     EXPECT_TRUE(counter.area.contains(rest)) << "the cell at rest";
+}
+
+// What the window shows after a sweep painted piece by piece, frame by frame, is what a paint of the whole
+// view draws: no repaint misses a part that changed (a label that came or went, an icon that grew or
+// shrank, a hover that moved on), and the frames that carry a pointer move paint with it. The window's
+// picture is kept here as a backing store keeps it: each paint's area cleared and drawn again.
+TEST(DockContentWidgetTest, FramesPaintedPieceByPieceShowWhatAWholePaintShows)
+{
+    LumarelConfig config = dock(ScreenEdge::left, 40);
+    config.labelMode = DockLabelMode::hoverBubble;
+    WidgetFixture fx(config, VerticalInitialScroll::offset(0), QSize(492, 600));
+    QApplication::processEvents();
+    const auto wholePaint = [&fx] {
+        QImage image(fx.widget->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        fx.widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    QImage shown = wholePaint();
+    PaintCounter counter(fx.widget.get());
+    const auto paintAsked = [&fx, &counter, &shown] {
+        QApplication::processEvents();
+        if (counter.area.isEmpty())
+            return;
+        QPainter clear(&shown);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& rect : counter.area)
+            clear.fillRect(rect, Qt::transparent);
+        clear.end();
+        counter.counting = false;
+        fx.widget->render(&shown, counter.area.boundingRect().topLeft(), counter.area, QWidget::DrawChildren);
+        counter.counting = true;
+        counter.area = QRegion();
+    };
+
+    const QPointF start = fx.centreOf(1);
+    fx.enter(start);
+    int paints = 0;
+    // Down over five items and back, 4 points a move; each move comes a frame and a little after the last.
+    for (int move = 0; move < 140; ++move) {
+        fx.clock.advance(Clock::frameInterval * 1.1);
+        paints = counter.paints;
+        fx.moveTo(QPointF(start.x(), start.y() + 4 * (move < 70 ? move : 140 - move)));
+        if (move > 0) // the first frame came by the clock, before the first move
+            EXPECT_EQ(counter.paints, paints + 1) << "the move carries the frame";
+        paintAsked();
+        if (move % 35 == 17)
+            ASSERT_TRUE(shown == wholePaint()) << "after move " << move;
+    }
+    fx.leave();
+    for (int i = 0; i < 6; ++i) {
+        fx.clock.stepFrames(1);
+        paintAsked();
+    }
+    EXPECT_TRUE(shown == wholePaint()) << "shrinking back";
+    for (int i = 0; i < 400 && fx.widget->springClock().isRunning(); ++i) {
+        fx.clock.stepFrames(1);
+        paintAsked();
+    }
+    EXPECT_TRUE(shown == wholePaint()) << "at rest";
 }
 
 } // namespace

@@ -177,6 +177,53 @@ TEST(SpringValueTest, TheClockSaysWhenItStops)
     EXPECT_EQ(stops, 3) << "a frame with nothing moving reports nothing";
 }
 
+// While the pointer moves, its events carry the frames: a frame nearly due is taken with the event, the
+// springs step by the time that really passed, and the timed frame waits a little longer for the next
+// event; once the events stop, timed frames go on at their usual pace. A frame never comes more often
+// than the pointer's events would make it.
+TEST(SpringValueTest, PointerEventsCarryTheFramesWhileTheyCome)
+{
+    FakeClock time;
+    SpringClock clock(time);
+    int reports = 0;
+    QObject::connect(&clock, &SpringClock::advanced, [&reports] { ++reports; });
+    SpringValue spring(1.0, {1, 280, 22}, &clock);
+    SpringValue expected(1.0, {1, 280, 22});
+    clock.inputArrived();
+    EXPECT_EQ(time.pendingCount(), 0) << "nothing moves: an event asks for no frame";
+
+    spring.setTarget(1.75);
+    expected.setTarget(1.75);
+    time.advance(0.005);
+    clock.inputArrived();
+    EXPECT_EQ(reports, 0) << "5 ms after the last frame: too early";
+    time.advance(0.009);
+    clock.inputArrived();
+    ASSERT_EQ(reports, 1) << "14 ms: the event takes the frame";
+    expected.step(0.014);
+    EXPECT_NEAR(spring.value(), expected.value(), 1e-12);
+    EXPECT_EQ(time.pendingCount(), 1) << "one timed frame still waits";
+    clock.inputArrived();
+    EXPECT_EQ(reports, 1) << "a second event at once makes no second frame";
+
+    time.advance(Clock::frameInterval);
+    EXPECT_EQ(reports, 1) << "the timed frame waits longer for the next event";
+    time.advance(0.5 * Clock::frameInterval);
+    ASSERT_EQ(reports, 2) << "no event came: the timed frame";
+    expected.step(1.5 * Clock::frameInterval);
+    EXPECT_NEAR(spring.value(), expected.value(), 1e-12);
+    time.advance(Clock::frameInterval);
+    EXPECT_EQ(reports, 3) << "then one frame every interval";
+
+    while (clock.isRunning())
+        time.stepFrames(1);
+    EXPECT_DOUBLE_EQ(spring.value(), 1.75);
+    EXPECT_EQ(time.pendingCount(), 0);
+    time.advance(1);
+    clock.inputArrived();
+    EXPECT_EQ(time.pendingCount(), 0) << "at rest, events ask for nothing";
+}
+
 } // namespace
 
 } // namespace lumarel

@@ -3,17 +3,46 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QTimer>
+#include <QTimerEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace lumarel {
 
 namespace {
 
-// Single-shot timers of the Qt event loop; a timer lives as a child of its context, so it goes when the
-// context goes.
+// One delayed step: a timer of the Qt event loop, a child of its context so that it goes when the context
+// goes. It deletes itself as it fires rather than posting its deletion: animation frames come sixty times
+// a second, and each posted event is one more wake-up of the event loop.
+class ClockTimer final : public QObject
+{
+public:
+    ClockTimer(QObject* parent, std::function<void()> fire)
+        : QObject(parent)
+        , m_fire(std::move(fire))
+    { }
+
+    void start(int ms) { m_timerId = startTimer(ms, Qt::PreciseTimer); }
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        if (event->timerId() != m_timerId)
+            return;
+        killTimer(std::exchange(m_timerId, 0));
+        // Gone before the step runs, as Qt's own single-shot timers go: the step may delete the context.
+        const std::function<void()> fire = std::move(m_fire);
+        delete this;
+        fire();
+    }
+
+private:
+    std::function<void()> m_fire;
+    int m_timerId = 0;
+};
+
 class QtClock final : public Clock
 {
 public:
@@ -28,19 +57,10 @@ public:
         auto task = std::make_shared<Task>();
         const int ms
             = std::isfinite(seconds) && seconds > 0 ? int(std::min(std::ceil(seconds * 1000.0), 2.0e9)) : 0;
-        auto* timer = new QTimer(context ? context : QCoreApplication::instance());
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, task, block = std::move(block)] {
-            timer->deleteLater();
-            perform(task, block);
-        });
-        setCancelHandler(task, [guard = QPointer<QTimer>(timer)] {
-            if (guard) {
-                guard->stop();
-                guard->deleteLater();
-            }
-        });
+        auto* timer = new ClockTimer(context ? context : QCoreApplication::instance(),
+            [task, block = std::move(block)] { perform(task, block); });
+        // A timer that fired has deleted itself; one that has not is stopped with its deletion.
+        setCancelHandler(task, [guard = QPointer<ClockTimer>(timer)] { delete guard.data(); });
         timer->start(ms);
         return task;
     }
