@@ -1,12 +1,16 @@
 // lumarel-osa-bench: the interpreter's speed, printed as figures and ratios from one run.
 //  - a loop of one million additions, against python3 running the same loop in a function;
 //  - building the 1,000-item list of the large-result script;
-//  - compiling 5,000 lines;
-//  - the wall time of `lumarel-osascript -e 'return 1'`.
+//  - compiling 5,000 lines, beside python3 compiling the like;
+//  - the wall time of `lumarel-osascript -e 'return 1'`, beside /bin/true and a minimal Qt Core program;
+//  - with the program running on the session bus, `tell application "Lumarel" to ping`
+//  (bench/osa/on-desktop.sh
+//    runs the bench so, against the real program on a desktop of its own).
 
 #include "osa/Script.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 
@@ -56,11 +60,45 @@ double pythonLoopMilliseconds()
     return python.readAllStandardOutput().trimmed().toDouble();
 }
 
+// The same shapes of line in Python, compiled to byte code by python3: the machine's pace of the moment.
+double pythonCompileMilliseconds()
+{
+    const QString program = QStringLiteral(
+        "import time\n"
+        "lines = []\n"
+        "for i in range(1000):\n"
+        "    lines += ['v%d = [%d, \"text %d\", %d.5, True]' % (i, i, i, i),\n"
+        "              'if v%d[0] > 10 and len(v%d) == 4:' % (i, i),\n"
+        "              '    r = v%d[1] + \" \" + str(v%d[0])' % (i, i), 'r2 = r', '# line %d' % i]\n"
+        "source = '\\n'.join(lines)\n"
+        "times = []\n"
+        "for _ in range(15):\n"
+        "    t0 = time.perf_counter()\n"
+        "    compile(source, 'lines', 'exec')\n"
+        "    times.append(time.perf_counter() - t0)\n"
+        "print(sorted(times)[7] * 1000)\n");
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), program});
+    if (!python.waitForFinished(120000) || python.exitCode() != 0)
+        return -1;
+    return python.readAllStandardOutput().trimmed().toDouble();
+}
+
+void printLoad(const char* when)
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (file.open(QIODevice::ReadOnly))
+        std::printf("load average %s: %s\n", when, file.readLine().trimmed().constData());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const QString tool = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(LUMAREL_OSASCRIPT);
+    const QString floor = QStringLiteral(LUMAREL_QT_CORE_FLOOR);
+    const QString pingScript = QStringLiteral("tell application \"Lumarel\" to ping");
+    printLoad("at the start");
 
     Script loop(environment(),
         QStringLiteral("set s to 0\nrepeat with i from 1 to 1000000\nset s to s + i\nend repeat\nreturn s"));
@@ -84,30 +122,68 @@ int main(int argc, char** argv)
               << QStringLiteral("end if") << QStringLiteral("-- line %1").arg(i);
     }
     const QString longSource = lines.join(QLatin1Char('\n'));
-    const double compileMs = bestOf(5, [&] {
-        Script s(environment(), longSource);
-        s.compile();
-    });
-    std::printf("compiling 5,000 lines: %.2f ms (goal < 50 ms, ratio %.2f)\n", compileMs, compileMs / 50.0);
+    std::vector<double> compiles;
+    for (int i = 0; i < 15; ++i) {
+        compiles.push_back(bestOf(1, [&] {
+            Script s(environment(), longSource);
+            s.compile();
+        }));
+    }
+    std::sort(compiles.begin(), compiles.end());
+    const double compileMs = compiles[compiles.size() / 2];
+    const double pythonCompileMs = pythonCompileMilliseconds();
+    std::printf("compiling 5,000 lines: min/median/max %.2f / %.2f / %.2f ms (goal < 50 ms, ratio %.2f); "
+                "python3 compiling the like: %.2f ms\n",
+        compiles.front(), compileMs, compiles.back(), compileMs / 50.0, pythonCompileMs);
 
-    // The start of a process that does nothing puts the tool's figure in proportion on a busy machine.
-    auto medianWall = [](const QString& program, const QStringList& arguments) {
+    // Processes: min/median/max wall of 15 runs each, interleaved so that a burst of load on the
+    // shared machine hits every row alike. The start of a process that does nothing and of a Qt Core
+    // program that only makes its application object put the tool's figures in proportion.
+    struct Row
+    {
+        QString label;
+        QString program;
+        QStringList arguments;
         std::vector<double> walls;
-        for (int i = 0; i < 7; ++i) {
+    };
+    std::vector<Row> rows = {
+        {QStringLiteral("/bin/true"), QStringLiteral("/bin/true"), {}, {}},
+        {QStringLiteral("minimal Qt Core program"), floor, {}, {}},
+        {QStringLiteral("lumarel-osascript -e 'return 1'"), tool,
+            {QStringLiteral("-e"), QStringLiteral("return 1")}, {}},
+    };
+    // With the program running on the session bus, its ping round trip too.
+    const bool programRunning = [&] {
+        QProcess probe;
+        probe.start(tool, {QStringLiteral("-e"), pingScript});
+        return probe.waitForFinished(60000) && probe.exitCode() == 0;
+    }();
+    if (programRunning)
+        rows.push_back({QStringLiteral("lumarel-osascript -e 'tell application \"Lumarel\" to ping'"), tool,
+            {QStringLiteral("-e"), pingScript}, {}});
+    for (int i = 0; i < 15; ++i) {
+        for (Row& row : rows) {
             QElapsedTimer timer;
             timer.start();
             QProcess process;
-            process.start(program, arguments);
+            process.start(row.program, row.arguments);
             process.waitForFinished(30000);
-            walls.push_back(double(timer.nsecsElapsed()) / 1e6);
+            row.walls.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
-        std::sort(walls.begin(), walls.end());
-        return walls[3];
-    };
-    const double toolMs = medianWall(tool, {QStringLiteral("-e"), QStringLiteral("return 1")});
-    const double floorMs = medianWall(QStringLiteral("/bin/true"), {});
-    std::printf("lumarel-osascript -e 'return 1': median wall %.2f ms (goal < 10 ms, ratio %.2f); /bin/true: "
-                "%.2f ms\n",
-        toolMs, toolMs / 10.0, floorMs);
+    }
+    for (Row& row : rows) {
+        std::sort(row.walls.begin(), row.walls.end());
+        std::printf("%s: wall min/median/max %.2f / %.2f / %.2f ms\n", qPrintable(row.label),
+            row.walls.front(), row.walls[row.walls.size() / 2], row.walls.back());
+    }
+    const auto median = [&](std::size_t i) { return rows[i].walls[rows[i].walls.size() / 2]; };
+    std::printf("return 1: median %.2f ms (goal < 10 ms, ratio %.2f); %.2f× the minimal Qt Core program\n",
+        median(2), median(2) / 10.0, median(2) / median(1));
+    if (programRunning)
+        std::printf("ping: median %.2f ms (goal < 15 ms, ratio %.2f); %.2f× return 1\n", median(3),
+            median(3) / 15.0, median(3) / median(2));
+    else
+        std::printf("ping: not measured (Lumarel does not answer on the session bus)\n");
+    printLoad("at the end");
     return 0;
 }

@@ -43,3 +43,17 @@ execute_process(COMMAND env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${
 if(NOT result EQUAL 0 OR NOT version MATCHES "^Lumarel [0-9]")
   message(FATAL_ERROR "the installed lumarel --version ended with ${result}: ${version}${errors}")
 endif()
+
+# The script runners' modules are private modules, not programs: the installed script runner finds them
+# there and shows its dialog (drawn offscreen; it gives up at once).
+foreach(module lumarel-osa-dialogs.so lumarel-osa-bus.so)
+  if(NOT EXISTS "${installed}/${MODULEDIR}/${module}" OR EXISTS "${installed}/${BINDIR}/${module}")
+    message(FATAL_ERROR "${module} is not installed in ${MODULEDIR} alone")
+  endif()
+endforeach()
+execute_process(COMMAND env -u WAYLAND_DISPLAY DISPLAY=:offscreen QT_QPA_PLATFORM=offscreen
+    "${installed}/${BINDIR}/lumarel-osascript" -e "display dialog \"Go on?\" giving up after 1"
+  RESULT_VARIABLE result OUTPUT_VARIABLE answer ERROR_VARIABLE errors TIMEOUT 120)
+if(NOT result EQUAL 0 OR NOT answer MATCHES "gave up:true")
+  message(FATAL_ERROR "the installed lumarel-osascript showed no dialog (${result}): ${answer}${errors}")
+endif()

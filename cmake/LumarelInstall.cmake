@@ -1,9 +1,10 @@
 # Install rules for the program and its desktop metadata, and the Debian package built from them.
 
 get_property(LUMAREL_RUNTIME_TOOLS GLOBAL PROPERTY LUMAREL_RUNTIME_TOOLS)
-# The program finds its helper tools (and the helper its dialogs module) next to its own executable.
-install(TARGETS ${LUMAREL_RUNTIME_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The program finds its helper tools next to its own executable, the tools their private modules in
+# their own folder of the library folder.
+install(TARGETS ${LUMAREL_RUNTIME_TOOLS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS lumarel-osa-dialogs lumarel-osa-bus LIBRARY DESTINATION ${LUMAREL_PRIVATE_MODULE_INSTALL_DIR})
 
 set(LUMAREL_INSTALLED_PROGRAM "${CMAKE_INSTALL_FULL_BINDIR}/lumarel")
 set(LUMAREL_DATA_OUT "${PROJECT_BINARY_DIR}/data")

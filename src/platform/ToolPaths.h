@@ -18,9 +18,18 @@ public:
     static inline const QString vosquin = QStringLiteral("Vosquin");
     // The desktop's terminal (Debian's alternative).
     static inline const QString terminalEmulator = QStringLiteral("x-terminal-emulator");
+    // The scripts' widget dialogs, loaded by the programs that run scripts with their first dialog.
+    static inline const QString osaDialogsModule = QStringLiteral("lumarel-osa-dialogs.so");
+    // Their session bus parts (the program's scripting object, the file manager), loaded when first needed.
+    static inline const QString osaBusModule = QStringLiteral("lumarel-osa-bus.so");
 
     // The absolute path to run for `toolName`; the file need not exist (starting it then fails).
     static QString pathFor(const QString& toolName);
+
+    // A private module of the programs (not a program): the override, the environment variable as
+    // above, then the file in the private modules folder, which sits at the same place relative to the
+    // running executable in the build tree and in the installed layout.
+    static QString modulePath(const QString& moduleName);
 
     // A program of the system: the override, the environment variable as above, then the program of
     // that name on PATH; empty when there is none.

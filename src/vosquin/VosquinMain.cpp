@@ -1,12 +1,13 @@
 // Vosquin: runs the one script request named by its three file arguments (request, result, progress)
 // and quits.
 
-#include "DialogModule.h"
 #include "OsaScriptRunner.h"
 
+#include "osa/tools/DialogModule.h"
 #include "osa/tools/ToolServices.h"
 #include "osa/tools/WidgetDialogs.h"
 
+#include "platform/ToolPaths.h"
 #include "vantrel/VosquinRuntime.h"
 
 #include <QCoreApplication>
@@ -26,9 +27,8 @@ int main(int argc, char** argv)
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
     std::unique_ptr<QCoreApplication> application = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
-    lumarel::DialogModule dialogModule(
-        QCoreApplication::applicationDirPath() + QStringLiteral("/lumarel-osa-dialogs.so"), application,
-        qtArgc, qtArgv);
+    lumarel::osa::DialogModule dialogModule(
+        lumarel::ToolPaths::modulePath(lumarel::ToolPaths::osaDialogsModule), application, qtArgc, qtArgv);
     lumarel::osa::DialogHook dialogs;
     if (lumarel::osa::displayAvailable())
         dialogs = [&dialogModule](

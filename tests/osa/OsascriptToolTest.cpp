@@ -64,10 +64,15 @@ TEST(OsascriptTool, PrintsResultsAndErrorsAsTheToolDoes)
             "", 1},
         {"unknown option", {"-q"}, "",
             "usage: lumarel-osascript [-s {h|s|e|o}] [-e statement | programfile | -] [argument ...]\n", 1},
+        {"no display for a dialog", {"-e", "display dialog \"Go on?\""}, "",
+            "0:23: execution error: No user interaction allowed. (-1713)\n", 1},
     };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     for (const ToolCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const ToolRun run = runTool(c.arguments);
+        const ToolRun run = runTool(c.arguments, QByteArray(), environment);
         EXPECT_EQ(run.out.toStdString(), c.out.toStdString());
         EXPECT_EQ(run.err.toStdString(), c.err.toStdString());
         EXPECT_EQ(run.exitCode, c.exitCode);

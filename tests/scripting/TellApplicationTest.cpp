@@ -29,8 +29,9 @@ protected:
         useSettings(makeSettings({work, home}));
     }
 
+    // `withDisplay`: the tool believes a display exists, so it shows dialogs (drawn offscreen).
     ToolRun run(const QString& script, const QString& program = QStringLiteral(LUMAREL_OSASCRIPT),
-        QStringList arguments = {})
+        QStringList arguments = {}, bool withDisplay = false)
     {
         QProcess tool;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -38,6 +39,8 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (withDisplay)
+            environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":offscreen"));
         tool.setProcessEnvironment(environment);
         if (!script.isEmpty())
             arguments << QStringLiteral("-e") << script;
@@ -230,6 +233,24 @@ TEST_F(TellApplicationTest, CompilingAScriptThatTellsTheProgramUsesItsTerms)
     const ToolRun ran = run(QString(), QStringLiteral(LUMAREL_OSASCRIPT), {out});
     EXPECT_EQ(ran.exitCode, 0) << ran.errorMessage.toStdString();
     EXPECT_EQ(store->settings().docks.at(1).items.size(), 1);
+}
+
+// The first dialog replaces the tool's core application with a widget one: the bus connection made
+// before it still carries the requests after it.
+TEST_F(TellApplicationTest, TheProgramIsStillReachedAfterADialog)
+{
+    startBus();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const ToolRun result
+        = run(QStringLiteral("tell application \"Lumarel\"\nset n to count mini docks\nend tell\n"
+                             "set d to display dialog \"Go on?\" giving up after 1\n"
+                             "tell application \"Lumarel\"\nset name of mini dock 2 to \"Desk\"\n"
+                             "return {n, gave up of d, name of mini dock 2}\nend tell"),
+            QStringLiteral(LUMAREL_OSASCRIPT), {}, true);
+    EXPECT_EQ(result.exitCode, 0) << result.errorMessage.toStdString();
+    EXPECT_EQ(result.output, QStringLiteral("2, true, Desk"));
+    EXPECT_EQ(store->settings().docks.at(1).name, QStringLiteral("Desk"));
 }
 
 TEST_F(TellApplicationTest, AProgramThatIsNotRunningIsReported)

@@ -135,6 +135,15 @@ enum class VariableScope : std::uint8_t
     Global
 };
 
+// The variables a `try` block's `on error` names: message, number, from, to and partial result (an empty
+// name: none), resolved to their slots (-1 = none).
+struct ErrorVariables
+{
+    QString names[5];
+    int slots[5] = {-1, -1, -1, -1, -1};
+    VariableScope scopes[5] = {};
+};
+
 struct Node
 {
     Op op = Op::Nop;
@@ -147,10 +156,7 @@ struct Node
     Value literal;
     std::vector<QString> labels;
     std::vector<std::unique_ptr<Node>> kids;
-    // try … on error: slots of the message, number, from, to and partial result variables (-1 = none)
-    int errorSlots[5] = {-1, -1, -1, -1, -1};
-    VariableScope errorScopes[5] = {};
-    QString errorNames[5];
+    std::unique_ptr<ErrorVariables> errorVariables; // Try only: kept apart, every node is allocated
 
     Node* kid(std::size_t i) const { return i < kids.size() ? kids[i].get() : nullptr; }
 };

@@ -41,8 +41,8 @@ public:
             m_slotCount = 0;
             resolve(*p.initializer);
         }
-        for (Handler& h : m_program.handlers)
-            resolveHandler(h);
+        for (std::size_t i = 0; i < m_program.handlers.size(); ++i)
+            resolveHandler(m_program.handlers[i], int(i) == m_program.runHandler);
     }
 
 private:
@@ -100,9 +100,11 @@ private:
             declare(n.name);
             break;
         case Op::Try:
-            for (const QString& name : n.errorNames) {
-                if (!name.isEmpty())
-                    declare(name);
+            if (n.errorVariables) {
+                for (const QString& name : n.errorVariables->names) {
+                    if (!name.isEmpty())
+                        declare(name);
+                }
             }
             break;
         default:
@@ -124,13 +126,14 @@ private:
         }
     }
 
-    void resolveHandler(Handler& h)
+    void resolveHandler(Handler& h, bool run)
     {
         m_locals.clear();
         m_slotCount = 0;
         m_handlerGlobals = m_topGlobals;
         m_loopDepth = 0;
-        if (h.body)
+        // The run handler's own globals are the top-level ones, collected already.
+        if (h.body && !run)
             collectGlobals(*h.body, m_handlerGlobals);
         for (const QString& name : m_handlerGlobals)
             addGlobal(name);
@@ -164,17 +167,17 @@ private:
             n.op = Op::Term;
     }
 
-    void resolveErrorVariables(Node& n)
+    void resolveErrorVariables(ErrorVariables& variables)
     {
         for (int i = 0; i < 5; ++i) {
-            if (n.errorNames[i].isEmpty())
+            if (variables.names[i].isEmpty())
                 continue;
             Node probe;
             probe.op = Op::Variable;
-            probe.name = n.errorNames[i];
+            probe.name = variables.names[i];
             resolveVariable(probe);
-            n.errorSlots[i] = probe.slot;
-            n.errorScopes[i] = probe.scope;
+            variables.slots[i] = probe.slot;
+            variables.scopes[i] = probe.scope;
         }
     }
 
@@ -195,7 +198,8 @@ private:
             break;
         }
         case Op::Try:
-            resolveErrorVariables(n);
+            if (n.errorVariables)
+                resolveErrorVariables(*n.errorVariables);
             break;
         case Op::Call: {
             const auto it = m_handlerIndex.constFind(n.name);

@@ -669,9 +669,9 @@ Flow Interpreter::execTry(const Node& n)
             error.offendingObject ? *error.offendingObject : Value(),
             error.expectedType.isEmpty() ? Value() : Value::classNamed(error.expectedType),
             error.partialResult ? *error.partialResult : Value()};
-        for (int i = 0; i < 5; ++i) {
-            if (n.errorSlots[i] >= 0)
-                slotRef(n.errorScopes[i], n.errorSlots[i]) = values[i];
+        for (int i = 0; n.errorVariables && i < 5; ++i) {
+            if (n.errorVariables->slots[i] >= 0)
+                slotRef(n.errorVariables->scopes[i], n.errorVariables->slots[i]) = values[i];
         }
         return execBlock(*n.kids[1]);
     }

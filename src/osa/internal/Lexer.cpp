@@ -65,6 +65,8 @@ std::vector<Token> tokenize(const QString& source)
 {
     std::vector<Token> tokens;
     const qsizetype n = source.size();
+    // A token every three or four characters in dense code: growing the vector costs more than the room.
+    tokens.reserve(std::size_t(n / 3) + 16);
     qsizetype i = 0;
     auto push = [&](TokenKind kind, qsizetype start, QString text) {
         Token t;
@@ -233,22 +235,17 @@ std::vector<Token> tokenize(const QString& source)
             push(TokenKind::Possessive, start, QStringLiteral("'s"));
             continue;
         }
-        static const QString twoCharSymbols[]
-            = {QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>")};
-        bool matched = false;
-        for (const QString& s : twoCharSymbols) {
-            if (source.mid(i, 2) == s) {
+        if (i + 1 < n && (c == QLatin1Char('<') || c == QLatin1Char('>'))) {
+            const QChar d = source.at(i + 1);
+            if (d == QLatin1Char('=') || (c == QLatin1Char('<') && d == QLatin1Char('>'))) {
                 i += 2;
                 push(TokenKind::Symbol, start,
-                    s == QLatin1String("<=")       ? QStringLiteral("≤")
-                        : s == QLatin1String(">=") ? QStringLiteral("≥")
-                                                   : QStringLiteral("≠"));
-                matched = true;
-                break;
+                    d == QLatin1Char('>')       ? QStringLiteral("≠")
+                        : c == QLatin1Char('<') ? QStringLiteral("≤")
+                                                : QStringLiteral("≥"));
+                continue;
             }
         }
-        if (matched)
-            continue;
         static const QString singles = QStringLiteral("(){},:&+-*/^=<>≠≤≥÷");
         if (singles.contains(c)) {
             ++i;

@@ -30,12 +30,23 @@ const QSet<QString>& reservedWords()
 
 // The scripting additions: commands of the language's standard library, with their labeled parameters.
 // A label whose value is given by `with`/`without` alone is a flag.
+// A name or label of one or more words, split once: the parser compares it at many tokens.
+struct Term
+{
+    Term(const char* text)
+        : spelling(text)
+        , words(QString::fromLatin1(text).split(QLatin1Char(' ')))
+    { }
+    const char* spelling;
+    QStringList words;
+};
+
 struct AdditionSpec
 {
-    const char* name;
+    Term name;
     bool direct; // takes a direct parameter
-    std::vector<const char*> labels;
-    std::vector<const char*> flags;
+    std::vector<Term> labels;
+    std::vector<Term> flags;
 };
 
 const std::vector<AdditionSpec>& additions()
@@ -64,11 +75,6 @@ const std::vector<AdditionSpec>& additions()
         {"set eof", true, {"to"}, {}},
     };
     return specs;
-}
-
-QStringList wordsOf(const char* text)
-{
-    return QString::fromLatin1(text).split(QLatin1Char(' '));
 }
 
 int ordinalIndex(const QString& w)
@@ -832,6 +838,7 @@ NodePtr Parser::parseTry(qsizetype start)
 {
     auto n = std::make_unique<Node>();
     n->op = Op::Try;
+    n->errorVariables = std::make_unique<ErrorVariables>();
     expectLineEnd();
     n->kids.push_back(parseBlock(true));
     if (isWord("on") && isWord("error", 1)) {
@@ -839,7 +846,7 @@ NodePtr Parser::parseTry(qsizetype start)
         auto varName = [&](int index) {
             if (cur().kind != TokenKind::Word && cur().kind != TokenKind::PipedWord)
                 expected(QStringLiteral("identifier"));
-            n->errorNames[index] = take().text.toLower();
+            n->errorVariables->names[index] = take().text.toLower();
         };
         if ((cur().kind == TokenKind::Word && !isWord("number") && !isWord("from") && !isWord("to")
                 && !isWord("partial"))
@@ -1630,7 +1637,7 @@ const AdditionSpec* Parser::additionHere() const
     if (cur().kind != TokenKind::Word)
         return nullptr;
     for (const AdditionSpec& spec : additions()) {
-        if (wordsHere(wordsOf(spec.name)))
+        if (wordsHere(spec.name.words))
             return &spec;
     }
     return nullptr;
@@ -1641,17 +1648,13 @@ NodePtr Parser::parseAddition(const AdditionSpec& spec)
     const qsizetype start = cur().range.location;
     auto n = std::make_unique<Node>();
     n->op = Op::Addition;
-    n->name = QString::fromLatin1(spec.name);
-    m_p += std::size_t(wordsOf(spec.name).size());
-    auto labelHere = [&](const std::vector<const char*>& labels) -> const char* {
-        const char* best = nullptr;
-        qsizetype bestWords = 0;
-        for (const char* label : labels) {
-            const QStringList words = wordsOf(label);
-            if (words.size() > bestWords && wordsHere(words)) {
-                best = label;
-                bestWords = words.size();
-            }
+    n->name = QString::fromLatin1(spec.name.spelling);
+    m_p += std::size_t(spec.name.words.size());
+    auto labelHere = [&](const std::vector<Term>& labels) -> const Term* {
+        const Term* best = nullptr;
+        for (const Term& label : labels) {
+            if ((!best || label.words.size() > best->words.size()) && wordsHere(label.words))
+                best = &label;
         }
         return best;
     };
@@ -1676,11 +1679,11 @@ NodePtr Parser::parseAddition(const AdditionSpec& spec)
         }
     }
     for (;;) {
-        if (const char* label = labelHere(spec.labels)) {
+        if (const Term* label = labelHere(spec.labels)) {
             const qsizetype labelStart = cur().range.location;
-            m_p += std::size_t(wordsOf(label).size());
+            m_p += std::size_t(label->words.size());
             // Icons and alert kinds are plain words: `with icon caution`, `as critical`.
-            const QString name = QString::fromLatin1(label);
+            const QString name = QString::fromLatin1(label->spelling);
             if ((((name == QLatin1String("with icon") || name == QLatin1String("as"))
                      && !reservedWords().contains(cur().text))
                     || isWord("eof"))
@@ -1705,14 +1708,14 @@ NodePtr Parser::parseAddition(const AdditionSpec& spec)
             const bool on = take().text == QLatin1String("with");
             bool any = false;
             for (;;) {
-                const char* flag = labelHere(spec.flags);
+                const Term* flag = labelHere(spec.flags);
                 if (!flag)
                     break;
                 const qsizetype flagStart = cur().range.location;
-                m_p += std::size_t(wordsOf(flag).size());
+                m_p += std::size_t(flag->words.size());
                 auto value = node(Op::Literal, flagStart);
                 value->literal = Value::boolean(on);
-                add(QString::fromLatin1(flag), std::move(value));
+                add(QString::fromLatin1(flag->spelling), std::move(value));
                 any = true;
                 if (!acceptWord("and") && !acceptSymbol(","))
                     break;

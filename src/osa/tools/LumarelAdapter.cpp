@@ -23,10 +23,10 @@ namespace lumarel::osa {
 
 namespace {
 
-const QString serviceName = QStringLiteral("com.orlendt.lumarel");
+const QString serviceName = lumarelServiceName();
 const QString objectPath = QStringLiteral("/com/orlendt/lumarel/Scripting");
 const QString interfaceName = QStringLiteral("com.orlendt.lumarel.Scripting");
-const QString applicationName = QStringLiteral("Lumarel");
+const QString applicationName = lumarelApplicationName();
 constexpr int maximumReplyDepth = 64;
 
 // "miniDocks" → "mini docks"
@@ -539,9 +539,9 @@ private:
 
 } // namespace
 
-std::shared_ptr<ApplicationAdapter> makeLumarelAdapter()
+std::unique_ptr<ApplicationAdapter> makeBusLumarelAdapter()
 {
-    return std::make_shared<LumarelAdapter>();
+    return std::make_unique<LumarelAdapter>();
 }
 
 } // namespace lumarel::osa

@@ -1,13 +1,15 @@
 // lumarel-osascript: runs a script given as a file, as -e lines or on standard input, prints its result and
 // reports errors as "[FILE:]start:end: execution error: MESSAGE (NUMBER)".
 
+#include "DialogModule.h"
 #include "LumarelAdapter.h"
 #include "ToolServices.h"
 #include "WidgetDialogs.h"
 #include "osa/Rendering.h"
 #include "osa/Script.h"
+#include "platform/ToolPaths.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 
@@ -75,24 +77,23 @@ int main(int argc, char** argv)
         }
     }
 
-    // Dialogs need a display; without one every user interaction fails as it should.
-    // Only the program's name: the script's own arguments are not Qt's options.
+    // Dialogs need a display; without one every user interaction fails as it should. The widget
+    // application is made only when a dialog is shown. Only the program's name: the script's own
+    // arguments are not Qt's options.
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
-    std::unique_ptr<QCoreApplication> app;
-    const bool withDisplay = displayAvailable();
-    if (withDisplay)
-        app = std::make_unique<QApplication>(qtArgc, qtArgv);
-    else
-        app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+    std::unique_ptr<QCoreApplication> app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+    DialogModule dialogModule(
+        lumarel::ToolPaths::modulePath(lumarel::ToolPaths::osaDialogsModule), app, qtArgc, qtArgv);
 
     ApplicationRegistry applications;
     // The program itself over its scripting object, ahead of the built-in stand-in.
     applications.add(makeLumarelAdapter());
     registerStandardAdapters(applications, desktopAdapterServices(lumarel::ShortcutsCommandLine()));
     ScriptEnvironment environment(applications);
-    if (withDisplay)
-        environment.dialogs = &showWidgetDialog;
+    if (displayAvailable())
+        environment.dialogs
+            = [&dialogModule](const DialogRequest& request) { return dialogModule.show(request); };
 
     std::unique_ptr<Script> script;
     QString prefix;

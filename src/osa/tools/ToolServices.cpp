@@ -1,15 +1,13 @@
 #include "ToolServices.h"
 
+#include "BusModule.h"
 #include "osa/Rendering.h"
 #include "platform/TextDecoding.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 
 namespace lumarel::osa {
 
@@ -79,17 +77,7 @@ AdapterServices desktopAdapterServices(ShortcutsCommandLine shortcuts)
         return start(QStringLiteral("gio"), {QStringLiteral("launch"), app.desktopFile})
             || start(QStringLiteral("gtk-launch"), {app.id});
     };
-    services.revealFiles = [](const QStringList& paths) {
-        QStringList uris;
-        for (const QString& path : paths)
-            uris.append(QUrl::fromLocalFile(path).toString());
-        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-            QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
-            QStringLiteral("ShowItems"));
-        call << uris << QString();
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
-        return reply.type() == QDBusMessage::ReplyMessage;
-    };
+    services.revealFiles = [](const QStringList& paths) { return revealFilesOverBus(paths); };
     // The command is the script's own text: it goes to the shell as one argument, never spliced into another.
     services.runInTerminal = [](const QString& command) {
         return start(QStringLiteral("x-terminal-emulator"),

@@ -8,6 +8,8 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 
+#include <optional>
+
 namespace lumarel {
 
 namespace {
@@ -37,7 +39,10 @@ QString ToolPaths::environmentVariableFor(const QString& toolName)
     return variable;
 }
 
-QString ToolPaths::pathFor(const QString& toolName)
+namespace {
+
+// The test's override or the environment's absolute path for `toolName`, if any.
+std::optional<QString> chosenPath(const QString& toolName)
 {
     {
         QMutexLocker locker(&overridesMutex());
@@ -46,29 +51,41 @@ QString ToolPaths::pathFor(const QString& toolName)
             return *it;
     }
     const QString fromEnvironment
-        = qEnvironmentVariable(environmentVariableFor(toolName).toLatin1().constData());
+        = qEnvironmentVariable(ToolPaths::environmentVariableFor(toolName).toLatin1().constData());
     // A relative path would depend on the working directory of the moment.
     if (!fromEnvironment.isEmpty() && QDir::isAbsolutePath(fromEnvironment))
         return QDir::cleanPath(fromEnvironment);
+    return std::nullopt;
+}
+
+QString executableFolder()
+{
     // Without an application object the kernel still names the running executable.
-    const QString folder = QCoreApplication::instance()
-        ? QCoreApplication::applicationDirPath()
-        : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return QDir(folder).filePath(toolName);
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                        : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+} // namespace
+
+QString ToolPaths::pathFor(const QString& toolName)
+{
+    if (std::optional<QString> chosen = chosenPath(toolName))
+        return *chosen;
+    return QDir(executableFolder()).filePath(toolName);
+}
+
+QString ToolPaths::modulePath(const QString& moduleName)
+{
+    if (std::optional<QString> chosen = chosenPath(moduleName))
+        return *chosen;
+    return QDir::cleanPath(executableFolder() + QLatin1Char('/') + QStringLiteral(LUMAREL_PRIVATE_MODULE_DIR)
+        + QLatin1Char('/') + moduleName);
 }
 
 QString ToolPaths::systemToolPath(const QString& toolName)
 {
-    {
-        QMutexLocker locker(&overridesMutex());
-        const auto it = overrides().constFind(toolName);
-        if (it != overrides().constEnd())
-            return *it;
-    }
-    const QString fromEnvironment
-        = qEnvironmentVariable(environmentVariableFor(toolName).toLatin1().constData());
-    if (!fromEnvironment.isEmpty() && QDir::isAbsolutePath(fromEnvironment))
-        return QDir::cleanPath(fromEnvironment);
+    if (std::optional<QString> chosen = chosenPath(toolName))
+        return *chosen;
     return QStandardPaths::findExecutable(toolName);
 }
 

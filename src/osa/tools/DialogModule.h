@@ -8,22 +8,22 @@
 
 class QCoreApplication;
 
-namespace lumarel {
+namespace lumarel::osa {
 
-// The scripts' widget dialogs, from the module beside this program, loaded with the first dialog. The
-// first dialog that needs a window also replaces `application` with a widget application (it must not
-// be running its event loop then), so runs without dialogs neither load Qt Widgets nor connect to the
-// display.
+// The scripts' widget dialogs, from the private dialogs module, loaded with the first dialog. The first
+// dialog that needs a window also replaces `application` with a widget application (it must not be
+// running its event loop then), so runs without dialogs neither load Qt Widgets nor connect to the
+// display. The session bus connection outlives the swap.
 class DialogModule
 {
 public:
     DialogModule(QString modulePath, std::unique_ptr<QCoreApplication>& application, int& argc, char** argv);
 
-    osa::DialogReply show(const osa::DialogRequest& request);
+    DialogReply show(const DialogRequest& request);
 
 private:
     using MakeApplication = QCoreApplication* (*)(int*, char**);
-    using ShowDialog = void (*)(const osa::DialogRequest*, osa::DialogReply*);
+    using ShowDialog = void (*)(const DialogRequest*, DialogReply*);
 
     bool load();
 
@@ -35,4 +35,4 @@ private:
     ShowDialog m_showDialog = nullptr;
 };
 
-} // namespace lumarel
+} // namespace lumarel::osa

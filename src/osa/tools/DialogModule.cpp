@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace lumarel {
+namespace lumarel::osa {
 
 DialogModule::DialogModule(
     QString modulePath, std::unique_ptr<QCoreApplication>& application, int& argc, char** argv)
@@ -19,31 +19,32 @@ bool DialogModule::load()
     if (m_showDialog)
         return true;
     if (!m_library.load()) {
-        std::fprintf(stderr, "Vosquin: the dialogs module could not be loaded: %s\n",
-            qPrintable(m_library.errorString()));
+        std::fprintf(stderr, "%s: the dialogs module could not be loaded: %s\n",
+            qPrintable(QCoreApplication::applicationName()), qPrintable(m_library.errorString()));
         return false;
     }
     m_makeApplication
         = reinterpret_cast<MakeApplication>(m_library.resolve("lumarel_osa_make_widget_application"));
     m_showDialog = reinterpret_cast<ShowDialog>(m_library.resolve("lumarel_osa_show_widget_dialog"));
     if (!m_makeApplication || !m_showDialog) {
-        std::fprintf(stderr, "Vosquin: the dialogs module lacks its entry points\n");
+        std::fprintf(stderr, "%s: the dialogs module lacks its entry points\n",
+            qPrintable(QCoreApplication::applicationName()));
         m_showDialog = nullptr;
         return false;
     }
     return true;
 }
 
-osa::DialogReply DialogModule::show(const osa::DialogRequest& request)
+DialogReply DialogModule::show(const DialogRequest& request)
 {
-    osa::DialogReply reply;
+    DialogReply reply;
     if (!load()) {
         // Nobody can answer: as if the user had cancelled.
         reply.canceled = true;
         return reply;
     }
     // Notifications go over the bus and need no window.
-    if (request.kind != osa::DialogRequest::Kind::Notification
+    if (request.kind != DialogRequest::Kind::Notification
         && !QCoreApplication::instance()->inherits("QApplication")) {
         m_application.reset();
         m_application.reset(m_makeApplication(&m_argc, m_argv));
@@ -52,4 +53,4 @@ osa::DialogReply DialogModule::show(const osa::DialogRequest& request)
     return reply;
 }
 
-} // namespace lumarel
+} // namespace lumarel::osa
