@@ -1,13 +1,14 @@
 // lumarel-helper-bench: one run prints
 // - the floor: a minimal Qt Core program that reads a request file and writes a result file atomically,
-//   started and waited for 200 times;
-// - the bare helper: Vosquin itself on a request for a `return 1` file, 200 times;
+//   started and waited for 200 times, by QProcess in the event loop and by posix_spawn and waitpid (the
+//   least a start can cost);
+// - the bare helper: Vosquin itself on a request for a `return 1` file, 200 times each way;
 // - the runner service's run of the same file (request folder, helper, result, log line), 200 times;
-//   each as median and 90th percentile in milliseconds, and the service's median minus the floor's;
+//   the rows take turns; each as median and 90th percentile in milliseconds, and the differences;
 // - 100 cancels and 100 timeouts of a script that waits in `do shell script "sleep 30"`, then the
 //   helper and shell processes and request folders left behind.
-// The files live in $XDG_RUNTIME_DIR as the program's do, else in $TMPDIR or /tmp; a disk folder adds the
-// request file's sync to the service's figures.
+// The files live in $XDG_RUNTIME_DIR as the program's do, else in $TMPDIR or /tmp; on a disk, the floor's
+// result (QSaveFile) is synced, the helper's files are not.
 
 #include "platform/Clock.h"
 #include "vantrel/JsonCoding.h"
@@ -27,16 +28,25 @@
 #include <QCoro/QCoroTask>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 using namespace lumarel;
 using namespace lumarel::vantrel;
 
 namespace {
 
-constexpr int timedRuns = 200;
-constexpr int stoppedRuns = 100;
+// Both can be made smaller for a quick look: `lumarel-helper-bench [timed runs [stopped runs]]`.
+int timedRuns = 200;
+int stoppedRuns = 100;
 // Every process this bench starts inherits it, so what is left behind can be found.
 const QByteArray markName = "LUMAREL_HELPER_BENCH_MARK";
 
@@ -56,7 +66,7 @@ Figures figuresOf(std::vector<double> samples)
 
 void print(const char* name, const Figures& figures)
 {
-    std::printf("%-34s median %7.2f ms   p90 %7.2f ms\n", name, figures.median, figures.p90);
+    std::printf("%-36s median %7.2f ms   p90 %7.2f ms\n", name, figures.median, figures.p90);
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -85,20 +95,51 @@ double timedProcessRun(const QString& program, const QStringList& arguments)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-Figures processFloor(const QString& program, const QString& folder, const QByteArray& request)
+// Starts the program with posix_spawn and blocks in waitpid: no event loop, no QProcess.
+double timedSpawnRun(const QString& program, const QStringList& arguments)
 {
-    const QString requestPath = folder + QStringLiteral("/request.json");
-    const QString resultPath = folder + QStringLiteral("/result.json");
-    const QString progressPath = folder + QStringLiteral("/progress.json");
-    writeFile(requestPath, request);
+    QElapsedTimer timer;
+    timer.start();
+    QList<QByteArray> words {QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        words.append(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    for (const int fd : {0, 1, 2})
+        posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv.front(), &files, nullptr, argv.data(), environ) != 0)
+        std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
+    else
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
+    posix_spawn_file_actions_destroy(&files);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+using TimedRun = double (*)(const QString&, const QStringList&);
+
+// One program started on the same request files again and again.
+struct BareRow
+{
+    const char* name;
+    QString program;
+    TimedRun timedRun;
     std::vector<double> samples;
-    for (int i = 0; i < timedRuns; ++i) {
-        QFile::remove(resultPath);
-        samples.push_back(timedProcessRun(program, {requestPath, resultPath, progressPath}));
-        if (!QFile::exists(resultPath))
-            std::fprintf(stderr, "%s wrote no result\n", qPrintable(program));
-    }
-    return figuresOf(samples);
+};
+
+double bareRun(const BareRow& row, const QString& folder)
+{
+    const QString resultPath = folder + QStringLiteral("/result.json");
+    QFile::remove(resultPath);
+    const double ms = row.timedRun(row.program,
+        {folder + QStringLiteral("/request.json"), resultPath, folder + QStringLiteral("/progress.json")});
+    if (!QFile::exists(resultPath))
+        std::fprintf(stderr, "%s wrote no result\n", qPrintable(row.program));
+    return ms;
 }
 
 // The processes started by this bench that still exist, not counting zombies waiting for their parent.
@@ -163,6 +204,10 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv(markName.constData(), QByteArray::number(QCoreApplication::applicationPid()));
     QCoreApplication application(argc, argv);
+    if (argc > 1)
+        timedRuns = std::max(1, std::atoi(argv[1]));
+    if (argc > 2)
+        stoppedRuns = std::max(0, std::atoi(argv[2]));
     // Where the program keeps its request folders: the runtime folder (a tmpfs) when there is one.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     QTemporaryDir dir(
@@ -181,10 +226,13 @@ int main(int argc, char** argv)
 
     const QString floorFolder = dir.filePath(QStringLiteral("floor"));
     QDir().mkpath(floorFolder);
-    const Figures floor = processFloor(QStringLiteral(LUMAREL_HELPER_FLOOR), floorFolder, request);
-    print("floor (minimal Qt Core program)", floor);
-    const Figures bare = processFloor(QStringLiteral(LUMAREL_VOSQUIN), floorFolder, request);
-    print("bare helper (Vosquin, return 1)", bare);
+    writeFile(floorFolder + QStringLiteral("/request.json"), request);
+    BareRow rows[] = {
+        {"floor (QProcess)", QStringLiteral(LUMAREL_HELPER_FLOOR), timedProcessRun, {}},
+        {"floor (posix_spawn, waitpid)", QStringLiteral(LUMAREL_HELPER_FLOOR), timedSpawnRun, {}},
+        {"bare helper (QProcess)", QStringLiteral(LUMAREL_VOSQUIN), timedProcessRun, {}},
+        {"bare helper (posix_spawn, waitpid)", QStringLiteral(LUMAREL_VOSQUIN), timedSpawnRun, {}},
+    };
 
     const std::unique_ptr<Clock> clock = Clock::createSystem();
     const QString root = dir.filePath(QStringLiteral("Lumarel"));
@@ -194,20 +242,34 @@ int main(int argc, char** argv)
     configuration.host.name = QStringLiteral("Lumarel");
     ScriptRunnerService service(configuration, helperRunner, *clock);
 
+    // The rows take turns, so that a change in the machine's load falls on all of them alike.
     std::vector<double> samples;
     int failed = 0;
     for (int i = 0; i < timedRuns; ++i) {
+        for (BareRow& row : rows)
+            row.samples.push_back(bareRun(row, floorFolder));
         QElapsedTimer timer;
         timer.start();
         const ScriptExecutionResult result = runToEnd(service, QUrl::fromLocalFile(returnOne), 30, false);
         samples.push_back(double(timer.nsecsElapsed()) / 1e6);
         failed += result.status != ScriptExecutionStatus::completed;
     }
+    const Figures floor = figuresOf(rows[0].samples);
+    const Figures spawnFloor = figuresOf(rows[1].samples);
+    const Figures bare = figuresOf(rows[2].samples);
+    const Figures spawnBare = figuresOf(rows[3].samples);
+    for (const BareRow& row : rows)
+        print(row.name, figuresOf(row.samples));
     const Figures runner = figuresOf(samples);
     print("runner service (return 1)", runner);
-    std::printf("runner service minus floor:        median %+7.2f ms   p90 %+7.2f ms   (failed runs: %d)\n",
+    std::printf(
+        "runner service minus floor (QProcess):      median %+7.2f ms   p90 %+7.2f ms   (failed runs: %d)\n",
         runner.median - floor.median, runner.p90 - floor.p90, failed);
-    std::printf("runner service minus bare helper:  median %+7.2f ms   p90 %+7.2f ms\n",
+    std::printf("runner service minus floor (posix_spawn):   median %+7.2f ms   p90 %+7.2f ms\n",
+        runner.median - spawnFloor.median, runner.p90 - spawnFloor.p90);
+    std::printf("bare helper minus floor (posix_spawn):      median %+7.2f ms   p90 %+7.2f ms\n",
+        spawnBare.median - spawnFloor.median, spawnBare.p90 - spawnFloor.p90);
+    std::printf("runner service minus bare helper (QProcess): median %+7.2f ms   p90 %+7.2f ms\n",
         runner.median - bare.median, runner.p90 - bare.p90);
 
     int cancelled = 0, timedOut = 0;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -147,6 +148,68 @@ bool stillReplaceable(const QString& target)
     return S_ISREG(entry.st_mode);
 }
 
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What QSaveFile does, without its sync: a new file beside the target, renamed over it.
+Result<void> replaceWithoutSync(
+    const QString& target, const QByteArray& data, const std::optional<QFileDevice::Permissions>& permissions)
+{
+    const QByteArray native = QFile::encodeName(target);
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = native + ".new-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        // As for any new file, the umask decides its permissions.
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return fail(errnoText(errno));
+    }
+    if (fd < 0)
+        return fail(errnoText(EEXIST));
+    auto discard = [&](int error) -> Result<void> {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return fail(errnoText(error));
+    };
+    // An existing file keeps its permissions.
+    struct stat existing
+    { };
+    if (!permissions && ::stat(native.constData(), &existing) == 0
+        && ::fchmod(fd, existing.st_mode & 07777) != 0)
+        return discard(errno);
+    for (qsizetype written = 0; written < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + written, size_t(data.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return discard(n < 0 ? errno : EIO);
+        written += n;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return fail(errnoText(error));
+    }
+    if (permissions && !QFile::setPermissions(QFile::decodeName(temporary), *permissions)) {
+        ::unlink(temporary.constData());
+        return fail(QStringLiteral("the permissions could not be set"));
+    }
+    // Checked again just before the rename: the target may have been swapped while the data was written.
+    if (!stillReplaceable(target)) {
+        ::unlink(temporary.constData());
+        return fail(notRegularReason);
+    }
+    if (::rename(temporary.constData(), native.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return fail(errnoText(error));
+    }
+    return {};
+}
+
 } // namespace
 
 Result<void> writeRegularFile(
@@ -157,6 +220,13 @@ Result<void> writeRegularFile(
     const Result<QString> target = regularFileWriteTarget(path);
     if (!target)
         return fail(target.error());
+    if (!options.sync) {
+        if (const auto replaced = replaceWithoutSync(*target, data, options.permissions); !replaced)
+            return replaced;
+        if (options.syncFolder)
+            syncFolder(QFileInfo(*target).absolutePath());
+        return {};
+    }
 
     QSaveFile file(*target);
     if (!file.open(QIODevice::WriteOnly))

@@ -44,6 +44,9 @@ struct RegularFileWriteOptions
     bool syncFolder = false;
     // The new file's permissions; without them an existing file keeps its own.
     std::optional<QFileDevice::Permissions> permissions;
+    // Off for a file that is read at once and then removed (a helper's request and result): the rename
+    // still keeps readers from half a file, but the disk flush would buy nothing.
+    bool sync = true;
 };
 
 // The one way the program replaces a file: the bytes go to a temporary file beside the target, which is

@@ -95,7 +95,7 @@ QString ScriptDescriptor::appletMainScriptPath(const QString& bundlePath)
     return path + QStringLiteral("/Contents/Resources/Scripts/main.scpt");
 }
 
-ScriptDescriptor::ScriptDescriptor(const QUrl& url)
+ScriptDescriptor::ScriptDescriptor(const QUrl& url, ContentType contentType)
     : url(url)
 {
     ScriptDescriptor& descriptor = *this;
@@ -106,9 +106,11 @@ ScriptDescriptor::ScriptDescriptor(const QUrl& url)
     const QFileInfo info(path);
     if (!path.isEmpty() && info.exists()) {
         descriptor.isPackage = lumarel::isPackage(info);
-        const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
-        if (type.isValid())
-            descriptor.typeIdentifier = type.name();
+        if (contentType == ContentType::asked) {
+            const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+            if (type.isValid())
+                descriptor.typeIdentifier = type.name();
+        }
     }
     bool appletMainScript = false;
     if (descriptor.fileExtension == QLatin1String("app") && descriptor.isPackage)

@@ -38,9 +38,17 @@ struct ScriptDescriptor
     bool isPackage = false;
     bool isCompiled = false;
 
+    // Finding the content type reads the system's type database, which a caller that only needs the
+    // script's type can skip.
+    enum class ContentType
+    {
+        asked,
+        skipped,
+    };
+
     ScriptDescriptor() = default;
     // Never fails: a missing item is classified by its extension alone.
-    explicit ScriptDescriptor(const QUrl& url);
+    explicit ScriptDescriptor(const QUrl& url, ContentType contentType = ContentType::asked);
     // The applet's compiled main script inside the bundle.
     static QString appletMainScriptPath(const QString& bundlePath);
 };

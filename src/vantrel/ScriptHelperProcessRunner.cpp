@@ -6,15 +6,27 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace lumarel::vantrel {
 
@@ -40,7 +52,6 @@ struct RunState
     // Set once the run stops the helper: what the helper started goes with it.
     bool terminating = false;
     int exitStatus = 0;
-    qint64 pid = 0;
 
     RunState() { waker.setSingleShot(true); }
     void wake() { waker.start(0); }
@@ -53,16 +64,134 @@ QCoro::Task<> nextWake(RunState& state)
     co_await fired;
 }
 
-// Signals the helper's process group, but only while the helper has not been reaped: once it has been, its
-// pid may belong to another process.
-void signalHelper(QProcess& process, const RunState& state, int signalNumber)
+// The helper, started by posix_spawn in a process group of its own (no copy of this program's memory
+// map, as a fork makes, however large the program is) and watched through a pidfd, so that its exit wakes
+// the run at once. Where the kernel has no pidfds, a short timer asks instead.
+class HelperProcess final : public QObject
 {
-    if (state.exited || process.state() != QProcess::Running)
-        return;
-    const qint64 pid = process.processId();
-    if (pid > 0)
-        ::kill(-pid_t(pid), signalNumber);
-}
+public:
+    // Told once the helper has exited and before it is reaped, while its group id is still its own.
+    std::function<void(int exitStatus)> onExit;
+
+    static HelperProcess* start(
+        const QString& program, const QStringList& arguments, QObject* parent, QString* error)
+    {
+        QList<QByteArray> words {QFile::encodeName(program)};
+        for (const QString& argument : arguments)
+            words.append(QFile::encodeName(argument));
+        std::vector<char*> argv;
+        for (QByteArray& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t files;
+        posix_spawnattr_t attributes;
+        ::posix_spawn_file_actions_init(&files);
+        ::posix_spawnattr_init(&attributes);
+        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            ::posix_spawn_file_actions_addopen(
+                &files, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+        // The helper leads a group of its own, and gets the signals a new program expects, whatever this
+        // one ignores or blocks.
+        sigset_t none;
+        sigset_t all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        ::posix_spawnattr_setpgroup(&attributes, 0);
+        ::posix_spawnattr_setsigmask(&attributes, &none);
+        ::posix_spawnattr_setsigdefault(&attributes, &all);
+        ::posix_spawnattr_setflags(
+            &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        pid_t pid = 0;
+        const int failed = ::posix_spawn(&pid, argv.front(), &files, &attributes, argv.data(), environ);
+        ::posix_spawn_file_actions_destroy(&files);
+        ::posix_spawnattr_destroy(&attributes);
+        if (failed != 0) {
+            *error = QString::fromLocal8Bit(std::strerror(failed));
+            return nullptr;
+        }
+        return new HelperProcess(pid, parent);
+    }
+
+    ~HelperProcess() override
+    {
+        if (m_pidfd >= 0)
+            ::close(m_pidfd);
+    }
+
+    pid_t pid() const { return m_pid; }
+    bool reaped() const { return m_reaped; }
+
+    // Signals the helper's process group, but only while the helper has not been reaped: once it has
+    // been, its pid may belong to another process.
+    void signalGroup(int signalNumber) const
+    {
+        if (!m_reaped)
+            ::kill(-m_pid, signalNumber);
+    }
+
+    // Blocks up to `ms` for the helper's exit (for the runner's own end only).
+    void waitForExit(int ms)
+    {
+        if (!m_reaped && m_pidfd >= 0) {
+            pollfd watched {m_pidfd, POLLIN, 0};
+            ::poll(&watched, 1, ms);
+        }
+        for (int waited = 0; m_pidfd < 0 && waited < ms && !m_reaped; waited += 10) {
+            check();
+            if (!m_reaped)
+                ::usleep(10000);
+        }
+        check();
+    }
+
+private:
+    HelperProcess(pid_t pid, QObject* parent)
+        : QObject(parent)
+        , m_pid(pid)
+        , m_pidfd(int(::syscall(SYS_pidfd_open, pid, 0)))
+    {
+        if (m_pidfd >= 0) {
+            m_notifier = new QSocketNotifier(qintptr(m_pidfd), QSocketNotifier::Read, this);
+            QObject::connect(m_notifier, &QSocketNotifier::activated, this, [this] { check(); });
+        } else {
+            m_poll = new QTimer(this);
+            QObject::connect(m_poll, &QTimer::timeout, this, [this] { check(); });
+            m_poll->start(10);
+        }
+    }
+
+    int waitForHelper(siginfo_t* info, int options)
+    {
+        return m_pidfd >= 0 ? ::waitid(P_PIDFD, id_t(m_pidfd), info, options)
+                            : ::waitid(P_PID, id_t(m_pid), info, options);
+    }
+
+    void check()
+    {
+        if (m_reaped)
+            return;
+        siginfo_t info {};
+        if (waitForHelper(&info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
+            return;
+        // The exit code, or the signal that ended the helper.
+        if (onExit)
+            onExit(info.si_status);
+        while (waitForHelper(&info, WEXITED) != 0 && errno == EINTR) { }
+        m_reaped = true;
+        if (m_notifier)
+            m_notifier->setEnabled(false);
+        if (m_poll)
+            m_poll->stop();
+        deleteLater();
+    }
+
+    pid_t m_pid;
+    int m_pidfd;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer* m_poll = nullptr;
+    bool m_reaped = false;
+};
 
 } // namespace
 
@@ -82,11 +211,12 @@ ScriptHelperProcessRunner::ScriptHelperProcessRunner(
 
 ScriptHelperProcessRunner::~ScriptHelperProcessRunner()
 {
-    // Helpers still running are killed with their groups; QProcess would otherwise wait for them.
-    for (QProcess* process : m_orphans.findChildren<QProcess*>()) {
-        if (process->state() == QProcess::Running && process->processId() > 0)
-            ::kill(-pid_t(process->processId()), SIGKILL);
-        process->waitForFinished(1000);
+    // Helpers still running are killed with their groups and reaped.
+    for (QObject* child : m_orphans.children()) {
+        if (auto* helper = dynamic_cast<HelperProcess*>(child)) {
+            helper->signalGroup(SIGKILL);
+            helper->waitForExit(1000);
+        }
     }
 }
 
@@ -126,46 +256,39 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
         co_return executorError(ScriptExecutorError::Kind::other, 0,
             QStringLiteral("The request folder could not be created: ") + created.error());
 
+    // The helper reads it once and the folder goes with the run: no disk flush.
     const auto written
-        = writeRegularFile(requestPath, serializeJson(request.toJson(), {JsonLayout::pretty, true}));
+        = writeRegularFile(requestPath, serializeJson(request.toJson(), {JsonLayout::pretty, true}),
+            RegularFileWriteOptions {.syncFolder = false, .permissions = std::nullopt, .sync = false});
     if (!written) {
         RequestDirectory::removeTree(folder);
         co_return executorError(ScriptExecutorError::Kind::other, 0,
             QStringLiteral("The request could not be written: ") + written.error());
     }
 
-    // The process outlives this coroutine when it does not quit; it deletes itself once it has.
-    auto* process = new QProcess(&m_orphans);
+    // The helper outlives this coroutine when it does not quit; it deletes itself once it has.
     auto state = std::make_shared<RunState>();
-    process->setProgram(m_helperPath);
-    process->setArguments({requestPath, resultPath, progressPath});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    QString startError;
+    HelperProcess* process = HelperProcess::start(
+        m_helperPath, {requestPath, resultPath, progressPath}, &m_orphans, &startError);
+    if (!process) {
+        RequestDirectory::removeTree(folder);
+        co_return executorError(ScriptExecutorError::Kind::other, 0,
+            QStringLiteral("Vosquin could not be started: ") + startError);
+    }
     std::weak_ptr<RunState> weakState = state;
-    QObject::connect(process, &QProcess::finished, process, [process, weakState] {
+    process->onExit = [process, weakState](int exitStatus) {
         if (auto s = weakState.lock()) {
             s->exited = true;
-            s->exitStatus = process->exitCode();
-            // Children that outlived a stopped helper keep its group alive, so the group id cannot have
-            // been handed to another process yet.
-            if (s->terminating && s->pid > 0)
-                ::kill(-pid_t(s->pid), SIGKILL);
+            s->exitStatus = exitStatus;
+            // Children that outlived a stopped helper go with it; until the helper is reaped its group id
+            // cannot belong to anyone else.
+            if (s->terminating)
+                process->signalGroup(SIGKILL);
             s->wake();
         }
-        process->deleteLater();
-    });
-    process->start();
-    if (!process->waitForStarted(-1)) {
-        const QString reason = process->errorString();
-        delete process;
-        RequestDirectory::removeTree(folder);
-        co_return executorError(
-            ScriptExecutorError::Kind::other, 0, QStringLiteral("Vosquin could not be started: ") + reason);
-    }
-    const QPointer<QProcess> helperProcess(process);
-    state->pid = process->processId();
+    };
+    const QPointer<HelperProcess> helperProcess(process);
 
     m_runs.insert(request.requestID, cancellation);
     cancellation.onCancel([weakState] {
@@ -189,7 +312,7 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
         if (!helperProcess || state->exited)
             co_return;
         state->terminating = true;
-        signalHelper(*helperProcess, *state, SIGTERM);
+        helperProcess->signalGroup(SIGTERM);
         bool graceOver = false;
         auto endGrace = [&graceOver, &run = *state] {
             graceOver = true;
@@ -201,7 +324,7 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
         grace->cancel();
         if (state->exited || !helperProcess)
             co_return;
-        signalHelper(*helperProcess, *state, SIGKILL);
+        helperProcess->signalGroup(SIGKILL);
         graceOver = false;
         grace = m_clock.asyncAfter(m_timing.killGrace, endGrace, &state->waker);
         while (!state->exited && !graceOver)

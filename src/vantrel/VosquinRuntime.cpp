@@ -21,6 +21,9 @@ namespace lumarel::vantrel {
 
 namespace {
 
+// The host reads these files at once and removes them with the request's folder: no disk flush.
+const RegularFileWriteOptions transientFile {.syncFolder = false, .permissions = std::nullopt, .sync = false};
+
 // The request file is written by the host in full before the helper starts; a larger one is not ours.
 constexpr qint64 requestFileLimit = 1024 * 1024;
 
@@ -57,12 +60,12 @@ Result<void> VosquinRuntime::writeResult(const ScriptExecutionResult& result, co
     const auto bytes = encodeResultFile(result);
     if (!bytes)
         return fail(bytes.error());
-    return writeRegularFile(path, *bytes);
+    return writeRegularFile(path, *bytes, transientFile);
 }
 
 Result<void> VosquinRuntime::writeProgress(const ScriptProgressSnapshot& snapshot, const QString& path)
 {
-    return writeRegularFile(path, encodeProgressFile(snapshot));
+    return writeRegularFile(path, encodeProgressFile(snapshot), transientFile);
 }
 
 int VosquinRuntime::run(const QStringList& arguments, InProcessScriptRunner& runner, const Clock& clock)
@@ -163,7 +166,8 @@ void VosquinRuntime::processRequest(
     activeRequestID = request->requestID;
 
     const QUrl scriptURL = request->resolvedScriptURL();
-    const ScriptDescriptor descriptor(scriptURL);
+    // Only the script's type decides how it runs.
+    const ScriptDescriptor descriptor(scriptURL, ScriptDescriptor::ContentType::skipped);
     ScriptExecutionResult result;
     if (descriptor.scriptType == ScriptType::appleScriptApplet) {
         const std::optional<ScriptExecutionResult> appletResult

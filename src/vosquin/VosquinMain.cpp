@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -27,12 +28,16 @@ int main(int argc, char** argv)
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
     std::unique_ptr<QCoreApplication> application = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
-    lumarel::osa::DialogModule dialogModule(
-        lumarel::ToolPaths::modulePath(lumarel::ToolPaths::osaDialogsModule), application, qtArgc, qtArgv);
+    // Most runs show no dialog: the module is looked for with the first one.
+    std::optional<lumarel::osa::DialogModule> dialogModule;
     lumarel::osa::DialogHook dialogs;
     if (lumarel::osa::displayAvailable())
-        dialogs = [&dialogModule](
-                      const lumarel::osa::DialogRequest& request) { return dialogModule.show(request); };
+        dialogs = [&dialogModule, &application](const lumarel::osa::DialogRequest& request) {
+            if (!dialogModule)
+                dialogModule.emplace(lumarel::ToolPaths::modulePath(lumarel::ToolPaths::osaDialogsModule),
+                    application, qtArgc, qtArgv);
+            return dialogModule->show(request);
+        };
 
     const std::unique_ptr<lumarel::Clock> systemClock = lumarel::Clock::createSystem();
     lumarel::Clock& clock = *systemClock;

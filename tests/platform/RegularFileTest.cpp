@@ -140,5 +140,58 @@ TEST_F(RegularFileTest, NeverReplacesWhatIsNotARegularFile)
         5);
 }
 
+// Files read at once and then removed skip the disk flush; everything else about the write stays.
+TEST_F(RegularFileTest, WritesWithoutTheSyncAsWithIt)
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    auto modeOf = [](const QString& file) {
+        struct stat status
+        { };
+        EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0);
+        return status.st_mode & 07777;
+    };
+    for (const bool sync : {true, false}) {
+        SCOPED_TRACE(sync ? "synced" : "not synced");
+        const QString folder = path(sync ? QStringLiteral("synced") : QStringLiteral("unsynced"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        RegularFileWriteOptions options;
+        options.sync = sync;
+
+        const QString fresh = folder + QStringLiteral("/fresh.json");
+        ASSERT_TRUE(writeRegularFile(fresh, "one", options).ok());
+        EXPECT_EQ(readRegularFile(fresh).data, QByteArray("one"));
+        EXPECT_EQ(modeOf(fresh), 0666u & ~mask);
+
+        // An existing file is replaced whole and keeps its permissions.
+        ASSERT_EQ(::chmod(QFile::encodeName(fresh).constData(), 0640), 0);
+        ASSERT_TRUE(writeRegularFile(fresh, "two", options).ok());
+        EXPECT_EQ(readRegularFile(fresh).data, QByteArray("two"));
+        EXPECT_EQ(modeOf(fresh), 0640u);
+
+        RegularFileWriteOptions owned = options;
+        owned.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        ASSERT_TRUE(writeRegularFile(fresh, "three", owned).ok());
+        EXPECT_EQ(modeOf(fresh), 0600u);
+
+        // Written through a link, which stays; a FIFO is never replaced.
+        const QString link = folder + QStringLiteral("/link.json");
+        ASSERT_TRUE(QFile::link(fresh, link));
+        ASSERT_TRUE(writeRegularFile(link, "four", options).ok());
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(readRegularFile(fresh).data, QByteArray("four"));
+        const QString fifo = folder + QStringLiteral("/pipe");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        EXPECT_FALSE(writeRegularFile(fifo, "{}", options).ok());
+        EXPECT_TRUE(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+
+        // No temporary file is left behind.
+        EXPECT_EQ(
+            QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            (QStringList {
+                QStringLiteral("fresh.json"), QStringLiteral("link.json"), QStringLiteral("pipe")}));
+    }
+}
+
 } // namespace
 } // namespace lumarel

@@ -118,6 +118,44 @@ TEST_F(HelperRunnerTest, AMissingHelperCreatesNothing)
     EXPECT_FALSE(QFileInfo::exists(root()));
 }
 
+// The helper leads a process group of its own (so stopping it reaches what it started), reads and writes
+// nothing of ours, and a helper that cannot start leaves no request folder.
+TEST_F(HelperRunnerTest, TheHelperStartsInAGroupOfItsOwn)
+{
+    const ScriptExecutionRequest request = requestFor("sleep");
+    std::optional<Outcome> out;
+    auto task = captureResult(m_runner.execute(request, 30, {}, {}), out);
+    qint64 helper = 0;
+    ASSERT_TRUE(waitForHelper([&] {
+        helper = pidIn(beside(request, "helper.pid"));
+        return processAlive(helper);
+    }));
+    EXPECT_EQ(::getpgid(pid_t(helper)), pid_t(helper));
+    EXPECT_NE(::getpgid(pid_t(helper)), ::getpgrp());
+    for (const char* fd : {"0", "1", "2"})
+        EXPECT_EQ(
+            QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(helper).arg(QLatin1String(fd))).symLinkTarget(),
+            QStringLiteral("/dev/null"))
+            << fd;
+    m_runner.cancel(request.requestID);
+    ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
+    EXPECT_EQ(out->error().kind, ScriptExecutorError::Kind::cancelled);
+    EXPECT_TRUE(waitForHelper([&] { return !processAlive(helper); }));
+
+    // An executable whose interpreter is missing cannot start.
+    const QString broken = writeFile(m_dir.path(), QStringLiteral("broken-helper"), "#!/nonexistent/shell\n");
+    ASSERT_TRUE(QFile::setPermissions(broken, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ScriptHelperProcessRunner runner(broken, root(), m_clock);
+    std::optional<Outcome> failed;
+    auto failedTask = captureResult(runner.execute(requestFor("complete"), 30, {}, {}), failed);
+    ASSERT_TRUE(waitForHelper([&] { return failed.has_value(); }));
+    ASSERT_FALSE(failed->ok());
+    EXPECT_EQ(failed->error().kind, ScriptExecutorError::Kind::other);
+    EXPECT_TRUE(failed->error().description().startsWith(QStringLiteral("Vosquin could not be started: ")))
+        << failed->error().description().toStdString();
+    EXPECT_FALSE(requestFoldersLeft());
+}
+
 TEST_F(HelperRunnerTest, RequestFoldersArePrivateToTheUser)
 {
     const ScriptExecutionRequest request = requestFor("trap-term");

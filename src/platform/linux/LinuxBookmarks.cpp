@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -170,9 +169,19 @@ Bookmarks::Resolution Bookmarks::resolve(const QByteArray& data, Options options
 
 std::optional<QByteArray> Bookmarks::decodeBase64(const QString& text)
 {
-    static const QRegularExpression alphabet(QStringLiteral("^[A-Za-z0-9+/]*={0,2}$"));
-    if (text.size() % 4 != 0 || !alphabet.match(text).hasMatch())
+    // The standard alphabet, then up to two "=". Checked by hand: compiling a regular expression cost a
+    // script helper more than the rest of reading its request.
+    if (text.size() % 4 != 0)
         return std::nullopt;
+    const qsizetype padding = text.endsWith(QLatin1String("==")) ? 2
+        : text.endsWith(QLatin1Char('='))                        ? 1
+                                                                 : 0;
+    for (qsizetype i = 0; i < text.size() - padding; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+'
+                || c == u'/'))
+            return std::nullopt;
+    }
     const QByteArray::FromBase64Result decoded
         = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
