@@ -144,12 +144,12 @@ int main(int argc, char** argv)
 
     QElapsedTimer timer;
     timer.start();
-    GrepSearchRunnerService::Start start = service.start(configuration);
-    if (start.error) {
-        std::fprintf(stderr, "%s\n", qPrintable(start.error->text()));
+    const Result<std::shared_ptr<GrepSearchSession>, Error> start = service.start(configuration);
+    if (!start) {
+        std::fprintf(stderr, "%s\n", qPrintable(start.error().message));
         return 1;
     }
-    const std::shared_ptr<GrepSearchSession> session = start.session;
+    const std::shared_ptr<GrepSearchSession> session = *start;
     QObject::connect(session.get(), &GrepSearchSession::stateChanged, &app, [&] {
         if (!session->isRunning())
             app.quit();

@@ -31,13 +31,13 @@ QString tr(const char* text)
 
 } // namespace
 
-QString description(ScriptCollectionHostError error)
+Error ScriptCollectionHostError::make(Code code)
 {
-    switch (error) {
-    case ScriptCollectionHostError::alreadyRunning:
-        return tr("Another script collection is already running.");
+    switch (code) {
+    case alreadyRunning:
+        return {domain, code, tr("Another script collection is already running.")};
     }
-    return {};
+    return {domain, code, {}};
 }
 
 AppleScriptRunnerService::AppleScriptRunnerService(
@@ -362,9 +362,9 @@ QCoro::Task<OsaToolRun> AppleScriptRunnerService::decompile(QString path)
 std::optional<QString> AppleScriptRunnerService::startCollection(const QUrl& folderURL)
 {
     if (m_isCollectionRunning)
-        return description(ScriptCollectionHostError::alreadyRunning);
+        return ScriptCollectionHostError::make(ScriptCollectionHostError::alreadyRunning).message;
     if (ScriptCollectionDiscovery().discoverItems(folderURL).isEmpty())
-        return description(ScriptCollectionRunnerError::noSupportedScripts);
+        return ScriptCollectionRunnerError::make(ScriptCollectionRunnerError::noSupportedScripts).message;
     m_isCollectionRunning = true;
     return std::nullopt;
 }
@@ -430,7 +430,7 @@ QCoro::Task<> AppleScriptRunnerService::automaticCollection(QUrl folderURL, Auto
     if (report)
         completion(report.value());
     else
-        completion(fail(description(report.error())));
+        completion(fail(report.error().message));
 }
 
 std::optional<QString> AppleScriptRunnerService::runCollectionInteractively(
@@ -483,7 +483,7 @@ QCoro::Task<> AppleScriptRunnerService::interactiveCollection(
         completion(outcome.value());
         co_return;
     }
-    const QString message = description(outcome.error());
+    const QString message = outcome.error().message;
     // The window stays with the failure until it is closed or a later collection ends.
     if (ScriptCollectionWindowController* window = m_collectionWindowController.data()) {
         window->cancelCurrentExecution = nullptr;

@@ -3,6 +3,7 @@
 #include "applescript/LumarelScriptProgressPanelController.h"
 #include "applescript/OsaToolProcesses.h"
 #include "applescript/ScriptCollectionWindowController.h"
+#include "base/Error.h"
 #include "launcher/AppleScriptRunner.h"
 #include "platform/Clock.h"
 #include "platform/Result.h"
@@ -18,12 +19,15 @@
 
 namespace lumarel {
 
-enum class ScriptCollectionHostError
+// Why the program would not start a collection: errors of this domain.
+namespace ScriptCollectionHostError {
+inline const QString domain = QStringLiteral("Lumarel.ScriptCollectionHostError");
+enum Code
 {
     alreadyRunning,
 };
-
-QString description(ScriptCollectionHostError error);
+Error make(Code code);
+} // namespace ScriptCollectionHostError
 
 // The program's runner of AppleScript source: each isolated run goes through the Vosquin helper, one
 // process per run, with the progress panel. The package service is built on the first run. Besides, it

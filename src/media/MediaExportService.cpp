@@ -40,20 +40,24 @@ QString dragClipKey(const DockItem& item, const QString& sourcePath)
 
 } // namespace
 
-QString mediaExportErrorDescription(MediaExportError error)
+Error MediaExportError::make(Code code)
 {
-    switch (error) {
-    case MediaExportError::fileUnavailable:
-        return QCoreApplication::translate(
-            "MediaExportError", "The media file could not be found or accessed.");
-    case MediaExportError::invalidRange:
-        return QCoreApplication::translate("MediaExportError", "The configured clip range is invalid.");
-    case MediaExportError::exportUnavailable:
-        return QCoreApplication::translate("MediaExportError", "This media format cannot be exported.");
-    case MediaExportError::exportFailed:
-        return QCoreApplication::translate("MediaExportError", "The media clip could not be exported.");
+    switch (code) {
+    case fileUnavailable:
+        return {domain, code,
+            QCoreApplication::translate(
+                "MediaExportError", "The media file could not be found or accessed.")};
+    case invalidRange:
+        return {domain, code,
+            QCoreApplication::translate("MediaExportError", "The configured clip range is invalid.")};
+    case exportUnavailable:
+        return {domain, code,
+            QCoreApplication::translate("MediaExportError", "This media format cannot be exported.")};
+    case exportFailed:
+        return {domain, code,
+            QCoreApplication::translate("MediaExportError", "The media clip could not be exported.")};
     }
-    return {};
+    return {domain, code, {}};
 }
 
 // ---- one export
@@ -109,7 +113,7 @@ QCoro::Task<> MediaExportTask::runClip(DockItem item, bool mayReplaceSource)
     QPointer<MediaExportTask> self(this);
     const std::optional<ResolvedBookmarkResult> resolved = DockItem::resolveBookmark(item);
     if (!resolved) {
-        finish(Status::failed, mediaExportErrorDescription(MediaExportError::fileUnavailable));
+        finish(Status::failed, MediaExportError::make(MediaExportError::fileUnavailable).message);
         co_return;
     }
     const QString source = resolved->url.toLocalFile();
@@ -132,13 +136,13 @@ QCoro::Task<> MediaExportTask::runClip(DockItem item, bool mayReplaceSource)
     }
     const std::optional<MediaClipRange::Seconds> range = MediaClipRange::forExport(item, probe->duration);
     if (!range) {
-        finish(Status::failed, mediaExportErrorDescription(MediaExportError::invalidRange));
+        finish(Status::failed, MediaExportError::make(MediaExportError::invalidRange).message);
         co_return;
     }
     // An audio clip needs sound, a movie needs pictures.
     const bool video = isVideo(item);
     if (!probe->hasStream(video ? QStringLiteral("video") : QStringLiteral("audio"))) {
-        finish(Status::failed, mediaExportErrorDescription(MediaExportError::exportUnavailable));
+        finish(Status::failed, MediaExportError::make(MediaExportError::exportUnavailable).message);
         co_return;
     }
     auto* job = new MediaExportJob(this);
@@ -220,7 +224,7 @@ MediaExportTask* MediaExportService::exportFile(const DockItem& item, const QStr
     if (!resolved) {
         QTimer::singleShot(0, task, [task] {
             task->finish(MediaExportTask::Status::failed,
-                mediaExportErrorDescription(MediaExportError::fileUnavailable));
+                MediaExportError::make(MediaExportError::fileUnavailable).message);
         });
         return task;
     }
@@ -254,7 +258,7 @@ void MediaExportService::exportWithSavePanel(const DockItem& item)
 {
     const std::optional<ResolvedBookmarkResult> resolved = DockItem::resolveBookmark(item);
     if (!resolved) {
-        showExportFailure(mediaExportErrorDescription(MediaExportError::fileUnavailable));
+        showExportFailure(MediaExportError::make(MediaExportError::fileUnavailable).message);
         return;
     }
     const bool trimmed = item.isTrimmedLocalMedia();

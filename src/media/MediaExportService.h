@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Error.h"
 #include "model/DockItem.h"
 #include "platform/Media.h"
 #include "platform/Result.h"
@@ -21,15 +22,18 @@ namespace lumarel {
 class AlertPresenter;
 class FileDialogPresenter;
 
-enum class MediaExportError
+// Why an export could not be made: errors of this domain, one code per reason.
+namespace MediaExportError {
+inline const QString domain = QStringLiteral("Lumarel.MediaExportError");
+enum Code
 {
     fileUnavailable,
     invalidRange,
     exportUnavailable,
     exportFailed,
 };
-
-QString mediaExportErrorDescription(MediaExportError error);
+Error make(Code code);
+} // namespace MediaExportError
 
 // One export of an item, from finding its file to the finished destination: cancellable, with progress.
 // Deletes itself a moment after it has finished.

@@ -24,8 +24,8 @@ void MediaItemServices::playMediaItem(const DockItem& item)
         return;
     }
     if (item.mediaContentKind == MediaContentKind::video) {
-        if (const std::optional<MediaPlaybackError> error = m_videoPreview.showPreview(item))
-            showPlaybackFailure(mediaPlaybackErrorDescription(*error));
+        if (const Result<void, Error> shown = m_videoPreview.showPreview(item); !shown)
+            showPlaybackFailure(shown.error().message);
         return;
     }
     playAudio(item);
@@ -34,9 +34,9 @@ void MediaItemServices::playMediaItem(const DockItem& item)
 QCoro::Task<> MediaItemServices::playAudio(DockItem item)
 {
     QPointer<MediaItemServices> self(this);
-    const std::optional<QString> failure = co_await m_playback.play(item);
-    if (self && failure)
-        showPlaybackFailure(*failure);
+    const Result<void> played = co_await m_playback.play(item);
+    if (self && !played)
+        showPlaybackFailure(played.error());
 }
 
 void MediaItemServices::showPlaybackFailure(const QString& message)

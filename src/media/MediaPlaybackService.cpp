@@ -52,19 +52,19 @@ MediaPlayer* MediaPlaybackService::player(const QUuid& itemID) const
     return found == m_players.end() ? nullptr : found->second.player.get();
 }
 
-QCoro::Task<std::optional<QString>> MediaPlaybackService::play(DockItem item)
+QCoro::Task<Result<void>> MediaPlaybackService::play(DockItem item)
 {
     const bool localAudio = item.kind == DockItemKind::media && item.isLocalMediaFile()
         && (!item.mediaContentKind || *item.mediaContentKind == MediaContentKind::audio);
     if (!localAudio)
-        co_return mediaPlaybackErrorDescription(MediaPlaybackError::unsupportedReference);
+        co_return fail(MediaPlaybackError::make(MediaPlaybackError::unsupportedReference).message);
 
     // A click on a playing item starts it over; there is no toggle.
     stop(item.id);
 
     const std::optional<ResolvedBookmarkResult> resolved = DockItem::resolveBookmark(item);
     if (!resolved)
-        co_return mediaPlaybackErrorDescription(MediaPlaybackError::fileUnavailable);
+        co_return fail(MediaPlaybackError::make(MediaPlaybackError::fileUnavailable).message);
     const QString path = resolved->url.toLocalFile();
 
     Entry entry;
@@ -90,17 +90,17 @@ QCoro::Task<std::optional<QString>> MediaPlaybackService::play(DockItem item)
     if (player)
         player->disconnect(this);
     if (!player || this->player(item.id) != player.data())
-        co_return std::nullopt;
+        co_return {};
     if (loadError) {
         remove(item.id);
-        co_return *loadError;
+        co_return fail(*loadError);
     }
 
     player->setVolume(MediaClipRange::volume(item));
     const std::optional<MediaClipRange> range = MediaClipRange::forAudio(item, player->duration());
     if (!range) {
         remove(item.id);
-        co_return mediaPlaybackErrorDescription(MediaPlaybackError::emptyRange);
+        co_return fail(MediaPlaybackError::make(MediaPlaybackError::emptyRange).message);
     }
 
     const QUuid id = item.id;
@@ -111,7 +111,7 @@ QCoro::Task<std::optional<QString>> MediaPlaybackService::play(DockItem item)
     connect(current, &MediaPlayer::failed, this, [this, id, current] { finishPlayback(id, current); });
     current->setClipEnd(range->endMs);
     current->playFrom(range->startMs);
-    co_return std::nullopt;
+    co_return {};
 }
 
 void MediaPlaybackService::finishPlayback(const QUuid& itemID, MediaPlayer* player)

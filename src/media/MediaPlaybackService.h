@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "model/DockItem.h"
 #include "platform/Media.h"
 
@@ -23,9 +24,9 @@ public:
     explicit MediaPlaybackService(MediaPlayerFactory makePlayer = {}, QObject* parent = nullptr);
     ~MediaPlaybackService() override;
 
-    // Plays the item's clip from its start; playing it again starts it over. Gives the message for the
-    // user when it cannot play (the parts that need no file are checked before this returns).
-    QCoro::Task<std::optional<QString>> play(DockItem item);
+    // Plays the item's clip from its start; playing it again starts it over. Fails with the message for
+    // the user when it cannot play (the parts that need no file are checked before this returns).
+    QCoro::Task<Result<void>> play(DockItem item);
     // Stops the item's playback, if any, and releases its file.
     void stop(const QUuid& itemID);
     bool isPlaying(const QUuid& itemID) const;

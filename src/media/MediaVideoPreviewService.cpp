@@ -17,11 +17,11 @@ MediaVideoPreviewService::~MediaVideoPreviewService()
         delete window.data();
 }
 
-std::optional<MediaPlaybackError> MediaVideoPreviewService::showPreview(const DockItem& item)
+Result<void, Error> MediaVideoPreviewService::showPreview(const DockItem& item)
 {
     if (item.kind != DockItemKind::media || !item.isLocalMediaFile()
         || item.mediaContentKind != MediaContentKind::video)
-        return MediaPlaybackError::unsupportedReference;
+        return MediaPlaybackError::make(MediaPlaybackError::unsupportedReference);
 
     if (MediaVideoPreviewWindow* existing = previewWindow(item.id)) {
         // The open window keeps its own copy of the item: title, volume and clip end stay.
@@ -29,12 +29,12 @@ std::optional<MediaPlaybackError> MediaVideoPreviewService::showPreview(const Do
         existing->raise();
         existing->activateWindow();
         existing->restartFromClipStart();
-        return std::nullopt;
+        return {};
     }
 
     const std::optional<ResolvedBookmarkResult> resolved = DockItem::resolveBookmark(item);
     if (!resolved)
-        return MediaPlaybackError::fileUnavailable;
+        return MediaPlaybackError::make(MediaPlaybackError::fileUnavailable);
 
     QPointer<MediaVideoPreviewService> self(this);
     auto* window = new MediaVideoPreviewWindow(item, resolved->url, m_makePlayer(), [self](const QUuid& id) {
@@ -46,7 +46,7 @@ std::optional<MediaPlaybackError> MediaVideoPreviewService::showPreview(const Do
     window->raise();
     window->activateWindow();
     window->restartFromClipStart();
-    return std::nullopt;
+    return {};
 }
 
 void MediaVideoPreviewService::closePreview(const QUuid& itemID)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "media/MediaPlaybackError.h"
 #include "model/DockItem.h"
 #include "platform/Media.h"
@@ -25,7 +26,7 @@ public:
     ~MediaVideoPreviewService() override;
 
     // Shows the item's window (made the first time) and plays from the clip start.
-    std::optional<MediaPlaybackError> showPreview(const DockItem& item);
+    Result<void, Error> showPreview(const DockItem& item);
     // Closes the item's window, as its close button does; nothing without one.
     void closePreview(const QUuid& itemID);
     MediaVideoPreviewWindow* previewWindow(const QUuid& itemID) const;

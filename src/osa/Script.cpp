@@ -44,14 +44,9 @@ Script::Script(ScriptEnvironment environment, QString source, QString originPath
 
 Script::~Script() = default;
 
-std::unique_ptr<Script> Script::fromFile(
-    ScriptEnvironment environment, const QString& path, ScriptError* error)
+Result<std::unique_ptr<Script>, ScriptError> Script::fromFile(
+    ScriptEnvironment environment, const QString& path)
 {
-    auto fail = [error](ScriptError e) -> std::unique_ptr<Script> {
-        if (error)
-            *error = std::move(e);
-        return nullptr;
-    };
     const ScriptFileKind kind = scriptFileKind(path);
     const bool bundle = kind == ScriptFileKind::Bundle || kind == ScriptFileKind::Applet;
     if (bundle && !QFileInfo(path).isDir())
@@ -68,7 +63,11 @@ std::unique_ptr<Script> Script::fromFile(
     const QByteArray bytes = file.read(maxScriptFileBytes + 1);
     std::unique_ptr<Script> script;
     if (looksCompiled(bytes) || kind != ScriptFileKind::Text) {
-        script = fromCompiled(std::move(environment), bytes, path, error);
+        Result<std::unique_ptr<Script>, ScriptError> compiled
+            = fromCompiled(std::move(environment), bytes, path);
+        if (!compiled)
+            return compiled;
+        script = std::move(compiled).value();
     } else {
         std::optional<QString> text = decodeScriptText(bytes);
         if (!text)
@@ -76,68 +75,50 @@ std::unique_ptr<Script> Script::fromFile(
                 makeError(errors::general, QStringLiteral("The file %1 is not a script text.").arg(path)));
         script = std::make_unique<Script>(std::move(environment), std::move(*text), path);
     }
-    if (script && bundle)
+    if (bundle)
         script->setResourceFolder(bundleResourcesPath(path));
     return script;
 }
 
-std::unique_ptr<Script> Script::fromCompiled(
-    ScriptEnvironment environment, const QByteArray& bytes, QString originPath, ScriptError* error)
+Result<std::unique_ptr<Script>, ScriptError> Script::fromCompiled(
+    ScriptEnvironment environment, const QByteArray& bytes, QString originPath)
 {
-    QString problem;
-    std::optional<CompiledScript> compiled = readCompiledScript(bytes, &problem);
+    Result<CompiledScript> compiled = readCompiledScript(bytes);
     if (!compiled) {
-        if (error) {
-            *error = makeError(errors::general,
-                originPath.isEmpty() ? problem : QStringLiteral("%1: %2").arg(originPath, problem));
-        }
-        return nullptr;
+        const QString& problem = compiled.error();
+        return makeError(errors::general,
+            originPath.isEmpty() ? problem : QStringLiteral("%1: %2").arg(originPath, problem));
     }
     auto script = std::make_unique<Script>(std::move(environment),
         compiled->runOnly ? compiled->compiledText : compiled->source, std::move(originPath));
     script->d->runOnly = compiled->runOnly;
     script->d->savedProperties = std::move(compiled->properties);
-    if (std::optional<ScriptError> e = script->compile()) {
-        if (error)
-            *error = std::move(*e);
-        return nullptr;
-    }
+    if (Result<void, ScriptError> compiledScript = script->compile(); !compiledScript)
+        return compiledScript.error();
     // The saved values must belong to the properties the script declares.
     const auto& declared = script->d->program->properties;
     const auto& saved = script->d->savedProperties;
     bool matches = declared.size() == saved.size();
     for (std::size_t i = 0; matches && i < saved.size(); ++i)
         matches = declared[i].name == saved[i].first;
-    if (!matches) {
-        if (error)
-            *error = makeError(errors::general, QStringLiteral("The compiled script is damaged."));
-        return nullptr;
-    }
+    if (!matches)
+        return makeError(errors::general, QStringLiteral("The compiled script is damaged."));
     return script;
 }
 
-std::optional<QByteArray> Script::compiledBytes(bool runOnly, ScriptError* error)
+Result<QByteArray, ScriptError> Script::compiledBytes(bool runOnly)
 {
     if (!d->program) {
-        if (std::optional<ScriptError> e = compile()) {
-            if (error)
-                *error = std::move(*e);
-            return std::nullopt;
-        }
+        if (Result<void, ScriptError> compiled = compile(); !compiled)
+            return compiled.error();
     }
-    if (d->runOnly && !runOnly) {
-        if (error)
-            *error = makeError(
-                errors::general, QStringLiteral("A run-only script can’t be saved with its source."));
-        return std::nullopt;
-    }
+    if (d->runOnly && !runOnly)
+        return makeError(
+            errors::general, QStringLiteral("A run-only script can’t be saved with its source."));
     internal::ScriptState state;
     internal::RuntimeServices services = runtimeServices();
-    if (std::optional<ScriptError> e = internal::initializeProperties(*d->program, state, services)) {
-        if (error)
-            *error = std::move(*e);
-        return std::nullopt;
-    }
+    if (std::optional<ScriptError> e = internal::initializeProperties(*d->program, state, services))
+        return std::move(*e);
     std::vector<std::pair<QString, std::optional<Value>>> properties;
     for (std::size_t i = 0; i < d->program->properties.size(); ++i)
         properties.emplace_back(d->program->properties[i].name, state.globals[i]);
@@ -179,7 +160,7 @@ void Script::setProgressHook(std::function<void(const Progress&)> hook)
     d->progressHook = std::move(hook);
 }
 
-std::optional<ScriptError> Script::compile()
+Result<void, ScriptError> Script::compile()
 {
     try {
         internal::ParseLimits parseLimits;
@@ -199,7 +180,7 @@ std::optional<ScriptError> Script::compile()
         internal::resolveProgram(program, services);
         d->program = std::move(program);
         d->state = {};
-        return std::nullopt;
+        return {};
     } catch (const ScriptException& e) {
         d->program.reset();
         return e.error();
@@ -217,9 +198,9 @@ bool Script::isCompiled() const
 RunResult Script::execute(const QStringList& arguments)
 {
     if (!d->program) {
-        if (std::optional<ScriptError> error = compile()) {
+        if (Result<void, ScriptError> compiled = compile(); !compiled) {
             RunResult result;
-            result.error = std::move(error);
+            result.error = compiled.error();
             return result;
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "osa/ApplicationAdapter.h"
 #include "osa/Dialogs.h"
 #include "osa/ScriptError.h"
@@ -74,15 +75,15 @@ public:
     // Reads a script file of any kind: text, compiled (.scpt), bundle (.scptd) or applet (.app); `path to me`
     // is the path given. Fails with -43 when it does not exist, -54 when it can't be read and -2700 when it
     // is neither text nor a compiled script that checks out (a compiled one is compiled here already).
-    static std::unique_ptr<Script> fromFile(
-        ScriptEnvironment environment, const QString& path, ScriptError* error);
+    static Result<std::unique_ptr<Script>, ScriptError> fromFile(
+        ScriptEnvironment environment, const QString& path);
     // A compiled script's bytes; nothing of a file that does not check out is compiled or run.
-    static std::unique_ptr<Script> fromCompiled(
-        ScriptEnvironment environment, const QByteArray& bytes, QString originPath, ScriptError* error);
+    static Result<std::unique_ptr<Script>, ScriptError> fromCompiled(
+        ScriptEnvironment environment, const QByteArray& bytes, QString originPath);
 
     // The bytes of the compiled script file: compiles when needed and computes the properties' initial
     // values (as a run would, without running anything else).
-    std::optional<QByteArray> compiledBytes(bool runOnly, ScriptError* error);
+    Result<QByteArray, ScriptError> compiledBytes(bool runOnly);
     bool isRunOnly() const;
 
     const QString& source() const;
@@ -97,7 +98,7 @@ public:
     // Called on the running thread whenever the script sets a progress property.
     void setProgressHook(std::function<void(const Progress&)> hook);
 
-    std::optional<ScriptError> compile();
+    Result<void, ScriptError> compile();
     bool isCompiled() const;
     // Compiles when needed; `arguments` go to `on run argv`.
     RunResult execute(const QStringList& arguments = {});

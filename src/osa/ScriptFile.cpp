@@ -387,7 +387,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
         && file.flush();
 }
 
-std::optional<QString> saveBundle(
+Result<void> saveBundle(
     const QString& outPath, const QByteArray& compiled, const SaveOptions& options, bool applet)
 {
     const QFileInfo out(outPath);
@@ -395,18 +395,18 @@ std::optional<QString> saveBundle(
     // The new bundle grows in a temporary sibling (same file system, so the rename is atomic).
     QTemporaryDir staging(parent + QStringLiteral("/.") + out.fileName() + QStringLiteral(".XXXXXX"));
     if (!staging.isValid())
-        return QStringLiteral("Can’t create a folder beside %1.").arg(outPath);
+        return fail(QStringLiteral("Can’t create a folder beside %1.").arg(outPath));
     const QString root = staging.path() + QStringLiteral("/bundle");
     // A bundle being replaced keeps the resources that were put into it.
     if (out.isDir() && QDir(bundleResourcesPath(outPath)).exists()
         && !copyTree(bundleResourcesPath(outPath), bundleResourcesPath(root)))
-        return QStringLiteral("Can’t copy the resources of %1.").arg(outPath);
+        return fail(QStringLiteral("Can’t copy the resources of %1.").arg(outPath));
     if (!QDir().mkpath(root + QStringLiteral("/Contents/Resources/Scripts")))
-        return QStringLiteral("Can’t create the bundle %1.").arg(outPath);
+        return fail(QStringLiteral("Can’t create the bundle %1.").arg(outPath));
     const QString mainScript = bundleMainScriptPath(root);
     QFile::remove(mainScript);
     if (!writeFile(mainScript, compiled))
-        return QStringLiteral("Can’t write the main script of %1.").arg(outPath);
+        return fail(QStringLiteral("Can’t write the main script of %1.").arg(outPath));
     if (applet) {
         const QString name
             = out.completeBaseName().isEmpty() ? QStringLiteral("applet") : out.completeBaseName();
@@ -417,19 +417,19 @@ std::optional<QString> saveBundle(
             || !QFile::setPermissions(executable,
                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
                     | QFile::ReadOther | QFile::ExeOther))
-            return QStringLiteral("Can’t write the applet %1.").arg(outPath);
+            return fail(QStringLiteral("Can’t write the applet %1.").arg(outPath));
     }
     // Swap: the old bundle moves aside, the new one in, then the old one goes.
     const QString old = staging.path() + QStringLiteral("/old");
     const bool hadOld = out.exists() || out.isSymLink();
     if (hadOld && !QDir().rename(outPath, old))
-        return QStringLiteral("Can’t replace %1.").arg(outPath);
+        return fail(QStringLiteral("Can’t replace %1.").arg(outPath));
     if (!QDir().rename(root, outPath)) {
         if (hadOld)
             QDir().rename(old, outPath);
-        return QStringLiteral("Can’t move the new bundle to %1.").arg(outPath);
+        return fail(QStringLiteral("Can’t move the new bundle to %1.").arg(outPath));
     }
-    return std::nullopt;
+    return {};
 }
 
 } // namespace
@@ -476,13 +476,9 @@ bool looksCompiled(const QByteArray& bytes)
     return bytes.startsWith(QByteArrayView(magic, sizeof magic));
 }
 
-std::optional<CompiledScript> readCompiledScript(const QByteArray& bytes, QString* problem)
+Result<CompiledScript> readCompiledScript(const QByteArray& bytes)
 {
-    auto refuse = [problem](const char* why) -> std::optional<CompiledScript> {
-        if (problem)
-            *problem = QString::fromUtf8(why);
-        return std::nullopt;
-    };
+    auto refuse = [](const char* why) { return fail(QString::fromUtf8(why)); };
     if (bytes.size() > maxScriptFileBytes)
         return refuse("The compiled script is too large.");
     if (!looksCompiled(bytes) || bytes.size() < qsizetype(sizeof magic) + 4 + digestBytes)
@@ -586,7 +582,7 @@ QString bundleResourcesPath(const QString& bundlePath)
     return bundlePath + QStringLiteral("/Contents/Resources");
 }
 
-std::optional<QString> saveCompiledScript(
+Result<void> saveCompiledScript(
     const QString& outPath, const QByteArray& compiled, const SaveOptions& options)
 {
     switch (scriptFileKind(outPath)) {
@@ -598,21 +594,17 @@ std::optional<QString> saveCompiledScript(
         break;
     }
     if (QFileInfo(outPath).isDir())
-        return QStringLiteral("%1 is a folder.").arg(outPath);
+        return fail(QStringLiteral("%1 is a folder.").arg(outPath));
     // QSaveFile writes a temporary sibling and renames it over the old file on commit.
     QSaveFile file(outPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(compiled) != compiled.size() || !file.commit())
-        return QStringLiteral("Can’t write %1: %2").arg(outPath, file.errorString());
-    return std::nullopt;
+        return fail(QStringLiteral("Can’t write %1: %2").arg(outPath, file.errorString()));
+    return {};
 }
 
-std::optional<QString> decompileScriptFile(const QString& path, QString* problem)
+Result<QString> decompileScriptFile(const QString& path)
 {
-    auto refuse = [problem](const QString& why) -> std::optional<QString> {
-        if (problem)
-            *problem = why;
-        return std::nullopt;
-    };
+    auto refuse = [](const QString& why) { return fail(why); };
     const ScriptFileKind kind = scriptFileKind(path);
     const QString file = kind == ScriptFileKind::Bundle || kind == ScriptFileKind::Applet
         ? bundleMainScriptPath(path)
@@ -631,12 +623,11 @@ std::optional<QString> decompileScriptFile(const QString& path, QString* problem
         std::optional<QString> text = decodeScriptText(bytes);
         if (!text)
             return refuse(QStringLiteral("%1 is not a script text.").arg(file));
-        return text;
+        return *text;
     }
-    QString why;
-    std::optional<CompiledScript> compiled = readCompiledScript(bytes, &why);
+    Result<CompiledScript> compiled = readCompiledScript(bytes);
     if (!compiled)
-        return refuse(why);
+        return fail(compiled.error());
     if (compiled->runOnly)
         return refuse(QStringLiteral("The script is run-only: it has no source to show."));
     return compiled->source;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "osa/Value.h"
 
 #include <QByteArray>
@@ -42,8 +43,8 @@ struct CompiledScript
     std::vector<std::pair<QString, std::optional<Value>>> properties;
 };
 
-// Reads a compiled script; none with `problem` set when the bytes do not check out.
-std::optional<CompiledScript> readCompiledScript(const QByteArray& bytes, QString* problem);
+// Reads a compiled script; fails with the reason when the bytes do not check out.
+Result<CompiledScript> readCompiledScript(const QByteArray& bytes);
 
 // The file of a compiled script. `source` must compile (the caller compiled it); `properties` are the
 // values to start from.
@@ -62,11 +63,11 @@ struct SaveOptions
 
 // Saves a compiled script as `outPath` in the form its extension asks for (a bundle for .scptd, an applet
 // for .app, a single file otherwise). Everything is built beside it and renamed into place, so a failure
-// leaves `outPath` as it was; a bundle's other resources are kept. Returns the failure's description.
-std::optional<QString> saveCompiledScript(
+// leaves `outPath` as it was; a bundle's other resources are kept.
+Result<void> saveCompiledScript(
     const QString& outPath, const QByteArray& compiled, const SaveOptions& options = {});
 
-// The source text of any script file; none with `problem` set for run-only, unreadable or broken files.
-std::optional<QString> decompileScriptFile(const QString& path, QString* problem);
+// The source text of any script file; fails with the reason for run-only, unreadable or broken files.
+Result<QString> decompileScriptFile(const QString& path);
 
 } // namespace lumarel::osa

@@ -57,7 +57,9 @@ void ScriptCommands::executeScripts(const CommandRequest& request, bool interact
         return refuse(alreadyRunningError, alreadyRunningText);
     if (vantrel::ScriptCollectionDiscovery().discoverItems(QUrl::fromLocalFile(*folder)).isEmpty())
         return refuse(noSupportedScriptsError,
-            vantrel::description(vantrel::ScriptCollectionRunnerError::noSupportedScripts));
+            vantrel::ScriptCollectionRunnerError::make(
+                vantrel::ScriptCollectionRunnerError::noSupportedScripts)
+                .message);
 
     // The entry is completed by its id when the run ends, whatever became of the request.
     auto finished = [record, interactive, answer](const ScriptingHost::CollectionRun& run) {
@@ -75,7 +77,10 @@ void ScriptCommands::executeScripts(const CommandRequest& request, bool interact
     if (const std::optional<QString> stopped
         = host.runScriptCollection(QFileInfo(*folder).absoluteFilePath(), interactive, finished)) {
         const int number = *stopped == alreadyRunningText ? alreadyRunningError
-            : *stopped == vantrel::description(vantrel::ScriptCollectionRunnerError::noSupportedScripts)
+            : *stopped
+                == vantrel::ScriptCollectionRunnerError::make(
+                    vantrel::ScriptCollectionRunnerError::noSupportedScripts)
+                       .message
             ? noSupportedScriptsError
             : otherCollectionError;
         return refuse(number, *stopped);

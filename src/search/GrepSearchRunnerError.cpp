@@ -2,26 +2,35 @@
 
 #include <QCoreApplication>
 
-namespace lumarel {
+namespace lumarel::GrepSearchRunnerError {
 
-QString GrepSearchRunnerError::text() const
+namespace {
+
+QString message(Code code, const QString& detail)
 {
-    switch (kind) {
-    case Kind::invalidRegex:
+    switch (code) {
+    case invalidRegex:
         return QCoreApplication::translate("GrepSearchRunnerError", "The regular expression is invalid: ")
-            + payload;
-    case Kind::unreadableRoot:
+            + detail;
+    case unreadableRoot:
         return QCoreApplication::translate(
                    "GrepSearchRunnerError", "Lumarel could not read the search folder: ")
-            + payload;
-    case Kind::emptyQuery:
+            + detail;
+    case emptyQuery:
         return QCoreApplication::translate(
             "GrepSearchRunnerError", "Enter search text before running this Lumarel Search.");
-    case Kind::missingRoot:
+    case missingRoot:
         return QCoreApplication::translate(
             "GrepSearchRunnerError", "Choose a folder before running this Lumarel Search.");
     }
     return {};
 }
 
-} // namespace lumarel
+} // namespace
+
+Error make(Code code, const QString& detail)
+{
+    return {domain, code, message(code, detail)};
+}
+
+} // namespace lumarel::GrepSearchRunnerError

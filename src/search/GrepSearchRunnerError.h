@@ -1,25 +1,27 @@
 #pragma once
 
+#include "base/Error.h"
+
 #include <QString>
 
 namespace lumarel {
 
-// Why a search could not start. `text()` is the sentence the user sees.
-struct GrepSearchRunnerError
+// Why a search could not start: errors of this domain, one code per reason; the message is the
+// sentence the user sees.
+namespace GrepSearchRunnerError {
+
+inline const QString domain = QStringLiteral("Lumarel.GrepSearchRunnerError");
+enum Code
 {
-    enum class Kind
-    {
-        invalidRegex,
-        unreadableRoot,
-        emptyQuery,
-        missingRoot,
-    };
-
-    Kind kind = Kind::emptyQuery;
-    QString payload; // the compile error's description, or the folder's path
-
-    QString text() const;
-    bool operator==(const GrepSearchRunnerError&) const = default;
+    invalidRegex,
+    unreadableRoot,
+    emptyQuery,
+    missingRoot,
 };
+
+// `detail` ends the message: the compile error's description, or the folder's path.
+Error make(Code code, const QString& detail = {});
+
+} // namespace GrepSearchRunnerError
 
 } // namespace lumarel

@@ -30,34 +30,34 @@ GrepSearchRunnerService::~GrepSearchRunnerService()
         task->waitForFinished(std::chrono::seconds(10));
 }
 
-std::optional<GrepSearchRunnerError> GrepSearchRunnerService::validate(
-    const GrepSearchConfiguration& configuration)
+Result<void, Error> GrepSearchRunnerService::validate(const GrepSearchConfiguration& configuration)
 {
-    using Kind = GrepSearchRunnerError::Kind;
+    using namespace GrepSearchRunnerError;
     const QString trimmed = configuration.query.trimmed();
     if (trimmed.isEmpty())
-        return GrepSearchRunnerError {Kind::emptyQuery, {}};
+        return make(emptyQuery);
     if (configuration.usesRegex) {
         QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
         if (!configuration.caseSensitive)
             options |= QRegularExpression::CaseInsensitiveOption;
         const QRegularExpression regex(trimmed, options);
         if (!regex.isValid())
-            return GrepSearchRunnerError {Kind::invalidRegex, regex.errorString()};
+            return make(invalidRegex, regex.errorString());
     }
     if (configuration.rootURL.isEmpty() || !configuration.rootURL.isLocalFile())
-        return GrepSearchRunnerError {Kind::missingRoot, {}};
+        return make(missingRoot);
     const QString path = configuration.rootURL.toLocalFile();
     const QFileInfo info(path);
     if (!info.exists() || !info.isDir())
-        return GrepSearchRunnerError {Kind::unreadableRoot, path};
-    return std::nullopt;
+        return make(unreadableRoot, path);
+    return {};
 }
 
-GrepSearchRunnerService::Start GrepSearchRunnerService::start(const GrepSearchConfiguration& configuration)
+Result<std::shared_ptr<GrepSearchSession>, Error> GrepSearchRunnerService::start(
+    const GrepSearchConfiguration& configuration)
 {
-    if (auto error = validate(configuration))
-        return {nullptr, std::move(error)};
+    if (Result<void, Error> valid = validate(configuration); !valid)
+        return valid.error();
 
     // The last holder may be a scan thread; the session is then deleted on its own thread.
     std::shared_ptr<GrepSearchSession> session(new GrepSearchSession(configuration.title, configuration.query,
@@ -80,7 +80,7 @@ GrepSearchRunnerService::Start GrepSearchRunnerService::start(const GrepSearchCo
         search_internal::runScan(configuration, std::move(session), task, readers);
         task->markFinished();
     }).detach();
-    return {std::move(session), std::nullopt};
+    return session;
 }
 
 } // namespace lumarel

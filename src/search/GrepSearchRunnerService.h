@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Result.h"
 #include "model/GrepSearchConfiguration.h"
 #include "search/GrepSearchRunnerError.h"
 
@@ -22,24 +23,19 @@ class GrepSearchTask;
 class GrepSearchRunnerService
 {
 public:
-    struct Start
-    {
-        std::shared_ptr<GrepSearchSession> session;
-        std::optional<GrepSearchRunnerError> error;
-    };
-
     GrepSearchRunnerService();
     // Cancels the searches still running and waits for their threads.
     ~GrepSearchRunnerService();
     GrepSearchRunnerService(const GrepSearchRunnerService&) = delete;
     GrepSearchRunnerService& operator=(const GrepSearchRunnerService&) = delete;
 
-    // On the main thread: checks the configuration and starts the scan; returns at once.
-    Start start(const GrepSearchConfiguration& configuration);
+    // On the main thread: checks the configuration and starts the scan; returns the running session at
+    // once.
+    Result<std::shared_ptr<GrepSearchSession>, Error> start(const GrepSearchConfiguration& configuration);
 
     // The first reason the configuration cannot be searched: a blank query, a regular expression that
     // does not compile, no folder, or a folder that is not an existing directory.
-    static std::optional<GrepSearchRunnerError> validate(const GrepSearchConfiguration& configuration);
+    static Result<void, Error> validate(const GrepSearchConfiguration& configuration);
 
     // How many threads read and match files; 0 (the default) uses one per processor.
     void setReaderCount(int count) { m_readerCount = count; }

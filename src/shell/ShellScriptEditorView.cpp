@@ -607,7 +607,7 @@ void ShellScriptEditorView::runTest()
                 *defaults, entry, AutomationHistoryService::shellScriptHistoryKey);
         });
     if (!result) {
-        m_runResultText = result.error().description();
+        m_runResultText = result.error().message;
         refreshDerived();
         return;
     }

@@ -20,7 +20,7 @@ ShellScriptRunner::Start ShellScriptLauncherRunner::run(
                 completion(session);
         });
     if (!result)
-        return {nullptr, result.error().description()};
+        return {nullptr, result.error().message};
     return {result.value(), {}};
 }
 

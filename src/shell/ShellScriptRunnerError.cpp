@@ -4,11 +4,10 @@
 
 namespace lumarel {
 
-QString ShellScriptRunnerError::description() const
+Error ShellScriptRunnerError::emptyScript()
 {
-    if (kind == Kind::emptyScript)
-        return QCoreApplication::translate("ShellScriptRunnerError", "Shell script source is empty.");
-    return message;
+    return {domain, emptyScriptCode,
+        QCoreApplication::translate("ShellScriptRunnerError", "Shell script source is empty.")};
 }
 
 } // namespace lumarel

@@ -1,30 +1,33 @@
 #pragma once
 
+#include "base/Error.h"
+
 #include <QString>
 
 namespace lumarel {
 
-// Why a shell-script run could not be started; `description()` is shown to the user unchanged.
-struct ShellScriptRunnerError
+// Why a shell-script run could not be started: errors of this domain, one code per reason; the message
+// is shown to the user unchanged.
+namespace ShellScriptRunnerError {
+
+inline const QString domain = QStringLiteral("Lumarel.ShellScriptRunnerError");
+enum Code
 {
-    enum class Kind
-    {
-        executionFailed,
-        emptyScript,
-        fileError, // a Terminal draft could not be written
-    };
-
-    Kind kind = Kind::executionFailed;
-    QString message; // executionFailed and fileError
-
-    QString description() const;
-
-    static ShellScriptRunnerError executionFailed(QString message)
-    {
-        return {Kind::executionFailed, std::move(message)};
-    }
-    static ShellScriptRunnerError emptyScript() { return {Kind::emptyScript, {}}; }
-    static ShellScriptRunnerError fileError(QString message) { return {Kind::fileError, std::move(message)}; }
+    executionFailedCode,
+    emptyScriptCode,
+    fileErrorCode, // a Terminal draft could not be written
 };
+
+inline Error executionFailed(QString message)
+{
+    return {domain, executionFailedCode, std::move(message)};
+}
+Error emptyScript();
+inline Error fileError(QString message)
+{
+    return {domain, fileErrorCode, std::move(message)};
+}
+
+} // namespace ShellScriptRunnerError
 
 } // namespace lumarel

@@ -245,7 +245,7 @@ void ShellScriptRunnerService::runShellScript(const QString& source, std::functi
               }
           });
     if (!result)
-        (*finished)(RunOutcome::failure(result.error().description()));
+        (*finished)(RunOutcome::failure(result.error().message));
 }
 
 QStringList ShellScriptRunnerService::riskWarnings(const QString& source)

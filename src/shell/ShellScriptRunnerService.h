@@ -44,7 +44,7 @@ public:
     using Completion = ShellScriptLiveSession::Completion;
 
     // The session of a run that started, or why nothing started.
-    using Result = lumarel::Result<std::shared_ptr<ShellScriptLiveSession>, ShellScriptRunnerError>;
+    using Result = lumarel::Result<std::shared_ptr<ShellScriptLiveSession>, Error>;
 
     explicit ShellScriptRunnerService(ShellScriptRunnerServices services);
     // Runs still going are ended (their process groups terminated): nothing outlives the program.

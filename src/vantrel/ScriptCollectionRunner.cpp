@@ -2,13 +2,13 @@
 
 namespace lumarel::vantrel {
 
-QString description(ScriptCollectionRunnerError error)
+Error ScriptCollectionRunnerError::make(Code code)
 {
-    switch (error) {
-    case ScriptCollectionRunnerError::noSupportedScripts:
+    switch (code) {
+    case noSupportedScripts:
         break;
     }
-    return QStringLiteral("No supported scripts were found in the specified directory.");
+    return {domain, code, QStringLiteral("No supported scripts were found in the specified directory.")};
 }
 
 ScriptCollectionRunner::ScriptCollectionRunner(ScriptRequestExecutor& executor, const Clock& clock)
@@ -45,22 +45,22 @@ QCoro::Task<ScriptExecutionResult> ScriptCollectionRunner::runItem(
           };
     // Named first: temporaries inside a co_await expression are not safe with every compiler.
     auto execution = m_executor.execute(*request, timeout, std::move(progress), itemCancellation);
-    const Result<ScriptExecutionResult, ScriptExecutorError> outcome = co_await execution;
+    const Result<ScriptExecutionResult, Error> outcome = co_await execution;
     m_currentItem.reset();
     if (outcome)
         co_return *outcome;
-    co_return ScriptExecutionResult::makeFailure(
-        requestID, outcome.error().resultStatus(), outcome.error().description(), startedAt, m_clock.now());
+    co_return ScriptExecutionResult::makeFailure(requestID,
+        ScriptExecutorError::resultStatus(outcome.error()), outcome.error().message, startedAt,
+        m_clock.now());
 }
 
-QCoro::Task<Result<ScriptCollectionExecutionReport, ScriptCollectionRunnerError>>
-ScriptCollectionRunner::runAutomatically(
+QCoro::Task<Result<ScriptCollectionExecutionReport, Error>> ScriptCollectionRunner::runAutomatically(
     QUrl folderURL, double timeout, Callbacks callbacks, CancellationToken stop)
 {
     const QList<ScriptCollectionItem> items = m_discovery.discoverItems(folderURL);
     if (items.isEmpty())
-        co_return Result<ScriptCollectionExecutionReport, ScriptCollectionRunnerError>(
-            ScriptCollectionRunnerError::noSupportedScripts);
+        co_return Result<ScriptCollectionExecutionReport, Error>(
+            ScriptCollectionRunnerError::make(ScriptCollectionRunnerError::noSupportedScripts));
 
     ScriptCollectionExecutionReport report;
     report.mode = ScriptCollectionExecutionMode::automatically;
@@ -85,14 +85,13 @@ ScriptCollectionRunner::runAutomatically(
     co_return report;
 }
 
-QCoro::Task<Result<ScriptCollectionInteractiveOutcome, ScriptCollectionRunnerError>>
-ScriptCollectionRunner::runInteractively(
+QCoro::Task<Result<ScriptCollectionInteractiveOutcome, Error>> ScriptCollectionRunner::runInteractively(
     QUrl folderURL, double timeout, Callbacks callbacks, StepHandler stepHandler)
 {
     const QList<ScriptCollectionItem> items = m_discovery.discoverItems(folderURL);
     if (items.isEmpty())
-        co_return Result<ScriptCollectionInteractiveOutcome, ScriptCollectionRunnerError>(
-            ScriptCollectionRunnerError::noSupportedScripts);
+        co_return Result<ScriptCollectionInteractiveOutcome, Error>(
+            ScriptCollectionRunnerError::make(ScriptCollectionRunnerError::noSupportedScripts));
 
     ScriptCollectionInteractiveOutcome outcome;
     ScriptCollectionExecutionReport& report = outcome.report;

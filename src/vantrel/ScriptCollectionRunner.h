@@ -42,12 +42,15 @@ struct ScriptCollectionInteractiveOutcome
     ScriptCollectionInteractiveCompletion completion = ScriptCollectionInteractiveCompletion::finished;
 };
 
-enum class ScriptCollectionRunnerError
+// Why a collection could not run: errors of this domain.
+namespace ScriptCollectionRunnerError {
+inline const QString domain = QStringLiteral("Lumarel.ScriptCollectionRunnerError");
+enum Code
 {
     noSupportedScripts,
 };
-
-QString description(ScriptCollectionRunnerError error);
+Error make(Code code);
+} // namespace ScriptCollectionRunnerError
 
 // Runs the scripts of a folder one after another, automatically or step by step, through an executor.
 class ScriptCollectionRunner
@@ -69,10 +72,10 @@ public:
 
     // Stops before an item when `stop` has been cancelled, and after a run that ended cancelled;
     // failures of single scripts do not stop it.
-    QCoro::Task<Result<ScriptCollectionExecutionReport, ScriptCollectionRunnerError>> runAutomatically(
+    QCoro::Task<Result<ScriptCollectionExecutionReport, Error>> runAutomatically(
         QUrl folderURL, double timeout, Callbacks callbacks, CancellationToken stop = {});
     // Only the step handler's quit ends it early.
-    QCoro::Task<Result<ScriptCollectionInteractiveOutcome, ScriptCollectionRunnerError>> runInteractively(
+    QCoro::Task<Result<ScriptCollectionInteractiveOutcome, Error>> runInteractively(
         QUrl folderURL, double timeout, Callbacks callbacks, StepHandler stepHandler);
 
     // Cancels the run of the item in flight and tells the executor to stop it.

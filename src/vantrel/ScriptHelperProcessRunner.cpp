@@ -35,11 +35,11 @@ namespace {
 constexpr qint64 resultFileLimit = 16 * 1024 * 1024;
 constexpr qint64 progressFileLimit = 1024 * 1024;
 
-using Outcome = Result<ScriptExecutionResult, ScriptExecutorError>;
+using Outcome = Result<ScriptExecutionResult, Error>;
 
-Outcome executorError(ScriptExecutorError::Kind kind, int status = 0, QString reason = {})
+Outcome executorError(ScriptExecutorError::Code code, int status = 0, const QString& reason = {})
 {
-    return fail(ScriptExecutorError {kind, status, std::move(reason)});
+    return fail(ScriptExecutorError::make(code, status, reason));
 }
 
 // What one run waits on. Everything that can end a wait (the helper's exit, a cancel, the deadline, the
@@ -237,9 +237,9 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
 {
     const QFileInfo helper(m_helperPath);
     if (!helper.isFile() || !helper.isExecutable())
-        co_return executorError(ScriptExecutorError::Kind::helperMissing);
+        co_return executorError(ScriptExecutorError::helperMissing);
     if (m_runs.contains(request.requestID))
-        co_return executorError(ScriptExecutorError::Kind::other, 0,
+        co_return executorError(ScriptExecutorError::other, 0,
             QStringLiteral("A request with this identifier is already running."));
 
     const QString folder = requestDirectory(request.requestID);
@@ -248,12 +248,12 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
     const QString progressPath = QDir(folder).filePath(QStringLiteral("progress.json"));
 
     if (const auto root = RequestDirectory::createPrivate(m_root); !root)
-        co_return executorError(ScriptExecutorError::Kind::other, 0,
+        co_return executorError(ScriptExecutorError::other, 0,
             QStringLiteral("The request folder could not be created: ") + root.error());
     // A folder left by an earlier run of the same id (there should be none) is not reused.
     RequestDirectory::removeTree(folder);
     if (const auto created = RequestDirectory::createPrivate(folder); !created)
-        co_return executorError(ScriptExecutorError::Kind::other, 0,
+        co_return executorError(ScriptExecutorError::other, 0,
             QStringLiteral("The request folder could not be created: ") + created.error());
 
     // The helper reads it once and the folder goes with the run: no disk flush.
@@ -262,7 +262,7 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
             RegularFileWriteOptions {.syncFolder = false, .permissions = std::nullopt, .sync = false});
     if (!written) {
         RequestDirectory::removeTree(folder);
-        co_return executorError(ScriptExecutorError::Kind::other, 0,
+        co_return executorError(ScriptExecutorError::other, 0,
             QStringLiteral("The request could not be written: ") + written.error());
     }
 
@@ -273,7 +273,7 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
         m_helperPath, {requestPath, resultPath, progressPath}, &m_orphans, &startError);
     if (!process) {
         RequestDirectory::removeTree(folder);
-        co_return executorError(ScriptExecutorError::Kind::other, 0,
+        co_return executorError(ScriptExecutorError::other, 0,
             QStringLiteral("Vosquin could not be started: ") + startError);
     }
     std::weak_ptr<RunState> weakState = state;
@@ -372,28 +372,28 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
         if (cancellation.isCancelled()) {
             poll->cancel();
             co_await terminate();
-            co_return finish(executorError(ScriptExecutorError::Kind::cancelled));
+            co_return finish(executorError(ScriptExecutorError::cancelled));
         }
         if (state->deadlineReached) {
             poll->cancel();
             co_await terminate();
-            co_return finish(executorError(ScriptExecutorError::Kind::timedOut));
+            co_return finish(executorError(ScriptExecutorError::timedOut));
         }
         co_await nextWake(*state);
     }
     poll->cancel();
 
     if (cancellation.isCancelled())
-        co_return finish(executorError(ScriptExecutorError::Kind::cancelled));
+        co_return finish(executorError(ScriptExecutorError::cancelled));
     const int exitStatus = state->exitStatus;
     const RegularFileRead read = readRegularFile(resultPath, resultFileLimit);
     if (!read)
-        co_return finish(executorError(ScriptExecutorError::Kind::exitedWithoutResult, exitStatus));
+        co_return finish(executorError(ScriptExecutorError::exitedWithoutResult, exitStatus));
     const auto result = decodeResultFile(read.data);
     if (!result)
-        co_return finish(executorError(ScriptExecutorError::Kind::exitedWithoutResult, exitStatus));
+        co_return finish(executorError(ScriptExecutorError::exitedWithoutResult, exitStatus));
     if (result->requestID != request.requestID)
-        co_return finish(executorError(ScriptExecutorError::Kind::other, 0,
+        co_return finish(executorError(ScriptExecutorError::other, 0,
             QStringLiteral("Vosquin returned the result of another request.")));
     co_return finish(*result);
 }

@@ -38,8 +38,8 @@ public:
     const QString& workingDirectoryRoot() const { return m_root; }
     QString requestDirectory(const QUuid& requestID) const;
 
-    QCoro::Task<Result<ScriptExecutionResult, ScriptExecutorError>> execute(ScriptExecutionRequest request,
-        double timeout, ProgressHandler progress, CancellationToken cancellation) override;
+    QCoro::Task<Result<ScriptExecutionResult, Error>> execute(ScriptExecutionRequest request, double timeout,
+        ProgressHandler progress, CancellationToken cancellation) override;
     void cancel(const QUuid& requestID) override;
 
     // The requests whose helper is running.

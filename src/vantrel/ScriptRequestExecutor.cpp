@@ -2,33 +2,39 @@
 
 namespace lumarel::vantrel {
 
-QString ScriptExecutorError::description() const
+namespace {
+
+QString message(ScriptExecutorError::Code code, int exitStatus, const QString& reason)
 {
-    switch (kind) {
-    case Kind::exitedWithoutResult:
+    switch (code) {
+    case ScriptExecutorError::exitedWithoutResult:
         return QStringLiteral("Vosquin exited without a result (status %1).").arg(exitStatus);
-    case Kind::helperMissing:
+    case ScriptExecutorError::helperMissing:
         return QStringLiteral("Vosquin is missing from the application bundle.");
-    case Kind::timedOut:
+    case ScriptExecutorError::timedOut:
         return QStringLiteral("The script exceeded the selected timeout and was terminated.");
-    case Kind::cancelled:
+    case ScriptExecutorError::cancelled:
         return QStringLiteral("Script execution was cancelled.");
-    case Kind::other:
+    case ScriptExecutorError::other:
         break;
     }
     return reason;
 }
 
-ScriptExecutionStatus ScriptExecutorError::resultStatus() const
+} // namespace
+
+Error ScriptExecutorError::make(Code code, int exitStatus, const QString& reason)
 {
-    switch (kind) {
-    case Kind::timedOut:
+    return {domain, code, message(code, exitStatus, reason)};
+}
+
+ScriptExecutionStatus ScriptExecutorError::resultStatus(const Error& error)
+{
+    if (error.domain == domain && error.code == timedOut)
         return ScriptExecutionStatus::timedOut;
-    case Kind::cancelled:
+    if (error.domain == domain && error.code == cancelled)
         return ScriptExecutionStatus::cancelled;
-    default:
-        return ScriptExecutionStatus::failed;
-    }
+    return ScriptExecutionStatus::failed;
 }
 
 } // namespace lumarel::vantrel

@@ -39,11 +39,12 @@ QCoro::Task<ScriptExecutionResult> ScriptRunnerService::run(
         CancellationToken cancellation;
         m_runs.insert(requestID, cancellation);
         auto execution = m_executor.execute(*request, timeout, std::move(progress), cancellation);
-        const Result<ScriptExecutionResult, ScriptExecutorError> outcome = co_await execution;
+        const Result<ScriptExecutionResult, Error> outcome = co_await execution;
         m_runs.remove(requestID);
         result = outcome ? *outcome
-                         : ScriptExecutionResult::makeFailure(requestID, outcome.error().resultStatus(),
-                             outcome.error().description(), startedAt, m_clock.now());
+                         : ScriptExecutionResult::makeFailure(requestID,
+                             ScriptExecutorError::resultStatus(outcome.error()), outcome.error().message,
+                             startedAt, m_clock.now());
     }
     appendLogEntry(ScriptDescriptor(scriptURL), result);
     co_return result;
@@ -87,15 +88,14 @@ ScriptCollectionRunner::Callbacks ScriptRunnerService::loggingAroundEachItem(
     return callbacks;
 }
 
-QCoro::Task<Result<ScriptCollectionExecutionReport, ScriptCollectionRunnerError>>
-ScriptRunnerService::runCollectionAutomatically(
+QCoro::Task<Result<ScriptCollectionExecutionReport, Error>> ScriptRunnerService::runCollectionAutomatically(
     QUrl folderURL, double timeout, ScriptCollectionRunner::Callbacks callbacks)
 {
     co_return co_await m_collectionRunner.runAutomatically(
         std::move(folderURL), timeout, loggingAroundEachItem(std::move(callbacks)));
 }
 
-QCoro::Task<Result<ScriptCollectionInteractiveOutcome, ScriptCollectionRunnerError>>
+QCoro::Task<Result<ScriptCollectionInteractiveOutcome, Error>>
 ScriptRunnerService::runCollectionInteractively(QUrl folderURL, double timeout,
     ScriptCollectionRunner::Callbacks callbacks, ScriptCollectionRunner::StepHandler stepHandler)
 {

@@ -51,10 +51,10 @@ public:
     // A folder's scripts one after another through the collection runner, each finished item logged
     // before `onItemFinished` hears of it (re-runs too). The runner's report, outcome or error pass
     // through unchanged.
-    QCoro::Task<Result<ScriptCollectionExecutionReport, ScriptCollectionRunnerError>>
-    runCollectionAutomatically(QUrl folderURL, double timeout, ScriptCollectionRunner::Callbacks callbacks);
-    QCoro::Task<Result<ScriptCollectionInteractiveOutcome, ScriptCollectionRunnerError>>
-    runCollectionInteractively(QUrl folderURL, double timeout, ScriptCollectionRunner::Callbacks callbacks,
+    QCoro::Task<Result<ScriptCollectionExecutionReport, Error>> runCollectionAutomatically(
+        QUrl folderURL, double timeout, ScriptCollectionRunner::Callbacks callbacks);
+    QCoro::Task<Result<ScriptCollectionInteractiveOutcome, Error>> runCollectionInteractively(QUrl folderURL,
+        double timeout, ScriptCollectionRunner::Callbacks callbacks,
         ScriptCollectionRunner::StepHandler stepHandler);
     // Stops the collection's script in flight; single runs are cancelled by their request id.
     void cancelCollectionItem() { m_collectionRunner.cancel(); }

@@ -41,17 +41,17 @@ QString processingFailure(const QString& reason)
 
 } // namespace
 
-QString VosquinInvocationError::description() const
+Error VosquinInvocationError::invalidArguments(qsizetype argumentCount)
 {
-    return QStringLiteral("Vosquin expected three file arguments but received %1.")
-        .arg(std::max<qsizetype>(argumentCount - 1, 0));
+    return {domain, invalidArgumentCount,
+        QStringLiteral("Vosquin expected three file arguments but received %1.")
+            .arg(std::max<qsizetype>(argumentCount - 1, 0))};
 }
 
-Result<VosquinInvocation, VosquinInvocationError> VosquinInvocation::fromArguments(
-    const QStringList& arguments)
+Result<VosquinInvocation, Error> VosquinInvocation::fromArguments(const QStringList& arguments)
 {
     if (arguments.size() != 4)
-        return fail(VosquinInvocationError {arguments.size()});
+        return fail(VosquinInvocationError::invalidArguments(arguments.size()));
     return VosquinInvocation {arguments.at(1), arguments.at(2), arguments.at(3)};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Error.h"
 #include "platform/Clock.h"
 #include "platform/Result.h"
 #include "vantrel/ScriptExecutionRequest.h"
@@ -15,12 +16,16 @@
 
 namespace lumarel::vantrel {
 
-// Why the helper was started wrongly: the count of command-line arguments, its own path included.
-struct VosquinInvocationError
+// Why the helper was started wrongly: errors of this domain.
+namespace VosquinInvocationError {
+inline const QString domain = QStringLiteral("Lumarel.VosquinInvocationError");
+enum Code
 {
-    qsizetype argumentCount = 0;
-    QString description() const;
+    invalidArgumentCount,
 };
+// `argumentCount` counts the command line's arguments, the helper's own path included.
+Error invalidArguments(qsizetype argumentCount);
+} // namespace VosquinInvocationError
 
 // The three files of one helper run, as plain paths.
 struct VosquinInvocation
@@ -30,7 +35,7 @@ struct VosquinInvocation
     QString progressPath;
 
     // Exactly the executable's path and three file paths.
-    static Result<VosquinInvocation, VosquinInvocationError> fromArguments(const QStringList& arguments);
+    static Result<VosquinInvocation, Error> fromArguments(const QStringList& arguments);
     bool operator==(const VosquinInvocation&) const = default;
 };
 

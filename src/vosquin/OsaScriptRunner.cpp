@@ -52,13 +52,13 @@ ScriptExecutionResult OsaScriptRunner::execute(const QUrl& scriptURL, const Scri
     osa::registerStandardAdapters(applications, m_adapterServices);
     osa::ScriptEnvironment environment(applications);
     environment.dialogs = m_dialogs;
-    osa::ScriptError loadError;
-    const std::unique_ptr<osa::Script> script
-        = osa::Script::fromFile(environment, scriptURL.toLocalFile(), &loadError);
-    if (!script)
-        return finish(ScriptExecutionStatus::failed, &loadError);
-    if (const std::optional<osa::ScriptError> compileError = script->compile())
-        return finish(ScriptExecutionStatus::compileError, &*compileError);
+    Result<std::unique_ptr<osa::Script>, osa::ScriptError> loaded
+        = osa::Script::fromFile(environment, scriptURL.toLocalFile());
+    if (!loaded)
+        return finish(ScriptExecutionStatus::failed, &loaded.error());
+    const std::unique_ptr<osa::Script> script = std::move(loaded).value();
+    if (const Result<void, osa::ScriptError> compiled = script->compile(); !compiled)
+        return finish(ScriptExecutionStatus::compileError, &compiled.error());
 
     // The interpreter reports each progress change as the script makes it; the bridge hands the latest
     // state on every 50 ms and once more when the script has ended.

@@ -335,9 +335,10 @@ TEST_F(MediaItemChoiceTest, TheLauncherPlaysThroughTheMediaServicesItIsGiven)
 TEST_F(MediaItemChoiceTest, PreviewRefusesItemsThatAreNotVideo)
 {
     DockItem item = media_test::mediaItem(m_dir.filePath(QStringLiteral("video.mp4")), std::nullopt);
-    EXPECT_EQ(m_services->videoPreview().showPreview(item), MediaPlaybackError::unsupportedReference);
-    EXPECT_EQ(mediaPlaybackErrorDescription(MediaPlaybackError::unsupportedReference),
-        QStringLiteral("This Media item is not a playable local audio file."));
+    const Result<void, Error> shown = m_services->videoPreview().showPreview(item);
+    ASSERT_FALSE(shown);
+    EXPECT_EQ(shown.error(), MediaPlaybackError::make(MediaPlaybackError::unsupportedReference));
+    EXPECT_EQ(shown.error().message, QStringLiteral("This Media item is not a playable local audio file."));
     m_services->videoPreview().closePreview(item.id); // no window: nothing happens
 }
 

@@ -47,10 +47,10 @@ TEST_F(MediaPlaybackTest, AudioClipPlaysFromItsStartAndFinishesAtItsEnd)
     item.mediaEndTime = 1.6;
     item.mediaVolume = 1.7;
 
-    std::optional<std::optional<QString>> failure;
-    media_test::storeResult(service.play(item), &failure);
-    ASSERT_TRUE(waitUntil([&] { return failure.has_value(); }, hangLimitMs));
-    ASSERT_FALSE(*failure) << (*failure)->toStdString();
+    std::optional<Result<void>> played;
+    media_test::storeResult(service.play(item), &played);
+    ASSERT_TRUE(waitUntil([&] { return played.has_value(); }, hangLimitMs));
+    ASSERT_TRUE(played->ok()) << played->error().toStdString();
     ASSERT_TRUE(service.isPlaying(item.id));
     MediaPlayer* player = service.player(item.id);
     ASSERT_TRUE(waitUntil([&] { return player->isPlaying() && player->position() > 1000; }, hangLimitMs))
@@ -101,10 +101,10 @@ TEST_F(MediaPlaybackTest, ClickOnAPlayingItemWhoseFileIsGoneStopsItFirst)
     ASSERT_TRUE(service.isPlaying(item.id));
     QFile::remove(m_dir.filePath(QStringLiteral("copy.wav")));
 
-    std::optional<std::optional<QString>> failure;
-    media_test::storeResult(service.play(item), &failure);
-    ASSERT_TRUE(failure && *failure);
-    EXPECT_EQ(**failure, QStringLiteral("The media file could not be found or accessed."));
+    std::optional<Result<void>> played;
+    media_test::storeResult(service.play(item), &played);
+    ASSERT_TRUE(played && !played->ok());
+    EXPECT_EQ(played->error(), QStringLiteral("The media file could not be found or accessed."));
     EXPECT_FALSE(service.isPlaying(item.id));
 }
 
@@ -114,7 +114,7 @@ TEST_F(MediaPlaybackTest, VideoOpensAtTheClipStartAndPausesAtTheClipEnd)
     DockItem item = media_test::mediaItem(m_video, MediaContentKind::video, QStringLiteral("Test Pattern"));
     item.mediaStartTime = 1.0;
     item.mediaEndTime = 2.0;
-    ASSERT_FALSE(service.showPreview(item));
+    ASSERT_TRUE(service.showPreview(item).ok());
     MediaVideoPreviewWindow* window = service.previewWindow(item.id);
     ASSERT_TRUE(window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Test Pattern"));
@@ -137,7 +137,7 @@ TEST_F(MediaPlaybackTest, VideoOpensAtTheClipStartAndPausesAtTheClipEnd)
     // A second click: the same window, from the clip start again; the first copy of the item stays.
     DockItem edited = item;
     edited.title = QStringLiteral("Renamed");
-    ASSERT_FALSE(service.showPreview(edited));
+    ASSERT_TRUE(service.showPreview(edited).ok());
     EXPECT_EQ(service.previewWindow(item.id), window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Test Pattern"));
     ASSERT_TRUE(waitUntil([&] { return player->isPlaying(); }, hangLimitMs));
@@ -146,7 +146,7 @@ TEST_F(MediaPlaybackTest, VideoOpensAtTheClipStartAndPausesAtTheClipEnd)
     // Closing removes the entry; the next click opens a new window.
     service.closePreview(item.id);
     EXPECT_FALSE(service.previewWindow(item.id));
-    ASSERT_FALSE(service.showPreview(item));
+    ASSERT_TRUE(service.showPreview(item).ok());
     EXPECT_TRUE(service.previewWindow(item.id));
 }
 

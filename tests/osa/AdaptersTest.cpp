@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace lumarel::osa;
+using lumarel::Result;
 using namespace lumarel::osa::test;
 
 namespace {
@@ -227,8 +228,9 @@ TEST_F(Adapters, InstalledApplicationsStartAndUnknownOnesFailToCompile)
     const QString missing = QStringLiteral("tell application id \"org.ombrecht.missing-application\"\n"
                                            "    activate\nend tell");
     Script script(ScriptEnvironment(applications), missing);
-    const std::optional<ScriptError> error = script.compile();
-    ASSERT_TRUE(error.has_value());
+    const Result<void, ScriptError> compiled = script.compile();
+    ASSERT_FALSE(compiled);
+    const ScriptError* error = &compiled.error();
     EXPECT_EQ(error->number, -1728);
     EXPECT_TRUE(error->message.contains(QStringLiteral("org.ombrecht.missing-application")));
     EXPECT_GT(error->range.length, 0);

@@ -345,7 +345,7 @@ TEST(DialogAdditions, CompileAlwaysAndFailWithoutADisplay)
         SCOPED_TRACE(source);
         const ApplicationRegistry noApps;
         Script script(ScriptEnvironment(noApps), QString::fromUtf8(source));
-        EXPECT_EQ(script.compile(), std::nullopt);
+        EXPECT_TRUE(script.compile().ok());
         EXPECT_EQ(outcomeText(script.execute()), QStringLiteral("error -1713: No user interaction allowed."));
     }
 }

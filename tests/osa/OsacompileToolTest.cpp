@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace lumarel::osa;
+using lumarel::Result;
 
 namespace {
 
@@ -101,8 +102,9 @@ TEST(OsacompileTool, ACompileErrorIsReportedAndLeavesTheOutputAlone)
     writeFile(sourcePath, source.toUtf8());
     const ApplicationRegistry noApps;
     Script probe(ScriptEnvironment(noApps), source);
-    const std::optional<ScriptError> expected = probe.compile();
-    ASSERT_TRUE(expected.has_value());
+    const Result<void, ScriptError> probed = probe.compile();
+    ASSERT_FALSE(probed);
+    const ScriptError* expected = &probed.error();
 
     for (const char* name : {"Broken.scpt", "Broken.scptd", "Broken.app"}) {
         SCOPED_TRACE(name);

@@ -29,12 +29,13 @@ TEST(ScriptComponent, CompileReportsTheErrorWithoutRunning)
     Script script(environmentWith(applications), source);
     bool logged = false;
     script.setLogHook([&](const Value&) { logged = true; });
-    const std::optional<ScriptError> error = script.compile();
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->number, -2741);
-    EXPECT_EQ(error->message, QStringLiteral("Expected “\"” but found end of script."));
-    EXPECT_EQ(error->briefMessage, error->message);
-    EXPECT_EQ(error->range, (SourceRange {source.size(), 0}));
+    const Result<void, ScriptError> compiled = script.compile();
+    ASSERT_FALSE(compiled);
+    const ScriptError& error = compiled.error();
+    EXPECT_EQ(error.number, -2741);
+    EXPECT_EQ(error.message, QStringLiteral("Expected “\"” but found end of script."));
+    EXPECT_EQ(error.briefMessage, error.message);
+    EXPECT_EQ(error.range, (SourceRange {source.size(), 0}));
     EXPECT_FALSE(script.isCompiled());
     const RunResult run = script.execute();
     ASSERT_TRUE(run.error.has_value());
@@ -84,10 +85,10 @@ TEST(ScriptComponent, PathToMeIsTheFileTheScriptCameFromEvenForRewrittenText)
     file.write("return path to me\n");
     file.close();
 
-    ScriptError error;
-    std::unique_ptr<Script> fromFile = Script::fromFile(environmentWith(applications), path, &error);
+    Result<std::unique_ptr<Script>, ScriptError> fromFile
+        = Script::fromFile(environmentWith(applications), path);
     ASSERT_TRUE(fromFile);
-    const RunResult direct = fromFile->execute();
+    const RunResult direct = (*fromFile)->execute();
     ASSERT_TRUE(direct.value.has_value());
     EXPECT_EQ(sourceText(*direct.value), QStringLiteral("alias \"%1\"").arg(path));
 
@@ -101,18 +102,19 @@ TEST(ScriptComponent, FileErrors)
 {
     ApplicationRegistry applications;
     QTemporaryDir dir;
-    ScriptError error;
-    EXPECT_FALSE(Script::fromFile(
-        environmentWith(applications), dir.filePath(QStringLiteral("none.applescript")), &error));
-    EXPECT_EQ(error.number, -43);
+    const auto missing
+        = Script::fromFile(environmentWith(applications), dir.filePath(QStringLiteral("none.applescript")));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().number, -43);
 
     const QString binary = dir.filePath(QStringLiteral("binary.applescript"));
     QFile file(binary);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray("\x7f\x45LF\x02\x00\x00 not text", 16));
     file.close();
-    EXPECT_FALSE(Script::fromFile(environmentWith(applications), binary, &error));
-    EXPECT_EQ(error.number, -2700);
+    const auto notText = Script::fromFile(environmentWith(applications), binary);
+    ASSERT_FALSE(notText);
+    EXPECT_EQ(notText.error().number, -2700);
 }
 
 TEST(ScriptComponent, PropertiesAreNeverWrittenBackToTheFile)
@@ -126,10 +128,10 @@ TEST(ScriptComponent, PropertiesAreNeverWrittenBackToTheFile)
     file.write(text);
     file.close();
     for (int run = 0; run < 2; ++run) {
-        ScriptError error;
-        std::unique_ptr<Script> script = Script::fromFile(environmentWith(applications), path, &error);
+        Result<std::unique_ptr<Script>, ScriptError> script
+            = Script::fromFile(environmentWith(applications), path);
         ASSERT_TRUE(script);
-        const RunResult result = script->execute();
+        const RunResult result = (*script)->execute();
         ASSERT_TRUE(result.value.has_value());
         EXPECT_EQ(sourceText(*result.value), QStringLiteral("1"));
     }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 using namespace lumarel::osa;
+using lumarel::Result;
 using namespace lumarel::osa::test;
 
 namespace {
@@ -27,10 +28,9 @@ const ApplicationRegistry& noApplications()
 QByteArray compiledFrom(const QString& source, bool runOnly = false)
 {
     Script script(ScriptEnvironment(noApplications()), source);
-    ScriptError error;
-    const std::optional<QByteArray> bytes = script.compiledBytes(runOnly, &error);
-    EXPECT_TRUE(bytes.has_value()) << error.message.toStdString();
-    return bytes.value_or(QByteArray());
+    const Result<QByteArray, ScriptError> bytes = script.compiledBytes(runOnly);
+    EXPECT_TRUE(bytes.ok()) << bytes.error().message.toStdString();
+    return bytes.ok() ? *bytes : QByteArray();
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -49,11 +49,11 @@ QByteArray readFile(const QString& path)
 
 QString runFile(const QString& path)
 {
-    ScriptError error;
-    std::unique_ptr<Script> script = Script::fromFile(ScriptEnvironment(noApplications()), path, &error);
+    Result<std::unique_ptr<Script>, ScriptError> script
+        = Script::fromFile(ScriptEnvironment(noApplications()), path);
     if (!script)
-        return QStringLiteral("error %1: %2").arg(error.number).arg(error.message);
-    return outcomeText(script->execute());
+        return QStringLiteral("error %1: %2").arg(script.error().number).arg(script.error().message);
+    return outcomeText((*script)->execute());
 }
 
 // Signs a hand-edited file again, so that only the edit itself is under test.
@@ -82,11 +82,10 @@ TEST(CompiledScript, StartsFromThePropertyValuesItWasSavedWith)
     // The initializer is evaluated when the script is saved, not when it runs.
     const QByteArray bytes = compiledFrom(
         QStringLiteral("property stuff : {1, \"two\", {three:3.5, four:missing value}}\nreturn stuff"));
-    ScriptError error;
-    auto script = Script::fromCompiled(ScriptEnvironment(noApplications()), bytes, QString(), &error);
+    auto script = Script::fromCompiled(ScriptEnvironment(noApplications()), bytes, QString());
     ASSERT_TRUE(script);
     EXPECT_EQ(
-        outcomeText(script->execute()), QStringLiteral("{1, \"two\", {three:3.5, four:missing value}}"));
+        outcomeText((*script)->execute()), QStringLiteral("{1, \"two\", {three:3.5, four:missing value}}"));
 }
 
 TEST(CompiledScript, KeepsWordsAndTextAsPlainUtf8AndDecompilesToTheSource)
@@ -100,8 +99,7 @@ TEST(CompiledScript, KeepsWordsAndTextAsPlainUtf8AndDecompilesToTheSource)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Greeting.scpt"));
     writeFile(path, bytes);
-    QString problem;
-    EXPECT_EQ(decompileScriptFile(path, &problem), std::optional<QString>(source));
+    EXPECT_EQ(decompileScriptFile(path).toOptional(), std::optional<QString>(source));
     EXPECT_EQ(runFile(path), QStringLiteral("\"Hello from Ombrecht — 日本\""));
 }
 
@@ -116,9 +114,9 @@ TEST(CompiledScript, RunOnlyRunsButHasNoSource)
     const QString path = dir.filePath(QStringLiteral("Hidden.scpt"));
     writeFile(path, bytes);
     EXPECT_EQ(runFile(path), QStringLiteral("\"display done\""));
-    QString problem;
-    EXPECT_FALSE(decompileScriptFile(path, &problem).has_value());
-    EXPECT_TRUE(problem.contains(QStringLiteral("run-only")));
+    const Result<QString> decompiled = decompileScriptFile(path);
+    ASSERT_FALSE(decompiled);
+    EXPECT_TRUE(decompiled.error().contains(QStringLiteral("run-only")));
 }
 
 TEST(CompiledScript, RefusesFilesThatDoNotCheckOut)
@@ -169,18 +167,17 @@ TEST(CompiledScript, RefusesFilesThatDoNotCheckOut)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QString problem;
-        EXPECT_FALSE(readCompiledScript(c.bytes, &problem).has_value());
-        EXPECT_FALSE(problem.isEmpty());
-        ScriptError error;
-        EXPECT_FALSE(Script::fromCompiled(ScriptEnvironment(noApplications()), c.bytes, QString(), &error));
-        EXPECT_EQ(error.number, errors::general);
+        const Result<CompiledScript> read = readCompiledScript(c.bytes);
+        ASSERT_FALSE(read);
+        EXPECT_FALSE(read.error().isEmpty());
+        const auto script = Script::fromCompiled(ScriptEnvironment(noApplications()), c.bytes, QString());
+        ASSERT_FALSE(script);
+        EXPECT_EQ(script.error().number, errors::general);
     }
     // The untouched file still reads.
-    ScriptError error;
-    auto script = Script::fromCompiled(ScriptEnvironment(noApplications()), good, QString(), &error);
+    auto script = Script::fromCompiled(ScriptEnvironment(noApplications()), good, QString());
     ASSERT_TRUE(script);
-    EXPECT_EQ(outcomeText(script->execute()), QStringLiteral("42"));
+    EXPECT_EQ(outcomeText((*script)->execute()), QStringLiteral("42"));
 }
 
 TEST(ScriptText, DecodesUtf8Utf16AndLatin1)
@@ -227,7 +224,7 @@ TEST(ScriptBundle, FindsItsResourcesAndKeepsThemWhenSavedAgain)
     const QString bundle = dir.filePath(QStringLiteral("BundleResource.scptd"));
     const QString source = QStringLiteral("return {resourceLocation:(path to resource \"message.txt\") as "
                                           "text, scriptLocation:(path to me) as text}");
-    ASSERT_EQ(saveCompiledScript(bundle, compiledFrom(source)), std::nullopt);
+    ASSERT_TRUE(saveCompiledScript(bundle, compiledFrom(source)).ok());
     writeFile(bundleResourcesPath(bundle) + QStringLiteral("/message.txt"), "Bundled resource OK");
     const QString first = runFile(bundle);
     EXPECT_TRUE(first.contains(QStringLiteral("BundleResource.scptd/Contents/Resources/message.txt")))
@@ -235,15 +232,15 @@ TEST(ScriptBundle, FindsItsResourcesAndKeepsThemWhenSavedAgain)
     EXPECT_TRUE(first.contains(QStringLiteral("scriptLocation:\"%1").arg(bundle))) << first.toStdString();
 
     // Saving over it keeps what was put into the bundle.
-    ASSERT_EQ(
-        saveCompiledScript(bundle, compiledFrom(QStringLiteral("return path to resource \"message.txt\""))),
-        std::nullopt);
+    ASSERT_TRUE(
+        saveCompiledScript(bundle, compiledFrom(QStringLiteral("return path to resource \"message.txt\"")))
+            .ok());
     EXPECT_EQ(readFile(bundleResourcesPath(bundle) + QStringLiteral("/message.txt")), "Bundled resource OK");
     EXPECT_TRUE(runFile(bundle).startsWith(QStringLiteral("alias")));
 
-    ASSERT_EQ(
-        saveCompiledScript(bundle, compiledFrom(QStringLiteral("return path to resource \"none.txt\""))),
-        std::nullopt);
+    ASSERT_TRUE(
+        saveCompiledScript(bundle, compiledFrom(QStringLiteral("return path to resource \"none.txt\"")))
+            .ok());
     EXPECT_EQ(runFile(bundle), QStringLiteral("error -192: A resource wasn’t found."));
     // Nothing of the build is left beside the bundle.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -271,11 +268,11 @@ TEST(Applet, RunsItsMainScriptWithItsArguments)
     SaveOptions options;
     options.osascriptPath = QStringLiteral(LUMAREL_OSASCRIPT);
     options.stayOpen = true;
-    ASSERT_EQ(saveCompiledScript(applet,
-                  compiledFrom(QStringLiteral(
-                      "on run argv\nreturn \"Applet completed successfully.\" & (count of argv)\nend run")),
-                  options),
-        std::nullopt);
+    ASSERT_TRUE(saveCompiledScript(applet,
+        compiledFrom(QStringLiteral(
+            "on run argv\nreturn \"Applet completed successfully.\" & (count of argv)\nend run")),
+        options)
+                    .ok());
     const QString plist = QString::fromUtf8(readFile(applet + QStringLiteral("/Contents/Info.plist")));
     EXPECT_TRUE(plist.contains(QStringLiteral("<string>Basic Return&#x27;s Applet</string>"))
         || plist.contains(QStringLiteral("<string>Basic Return's Applet</string>")));

@@ -12,7 +12,7 @@
 namespace lumarel::test {
 namespace {
 
-using Kind = GrepSearchRunnerError::Kind;
+namespace Kind = GrepSearchRunnerError;
 
 TEST(GrepSearchStart, RefusesWhatCannotBeSearched)
 {
@@ -22,8 +22,8 @@ TEST(GrepSearchStart, RefusesWhatCannotBeSearched)
     {
         const char* name;
         std::function<void(GrepSearchConfiguration&)> change;
-        Kind kind;
-        QString payloadStart;
+        GrepSearchRunnerError::Code code;
+        QString detail;
     };
     const std::vector<Case> cases = {
         {"blank query", [](auto& c) { c.query = QStringLiteral(" \n\t "); }, Kind::emptyQuery, {}},
@@ -42,22 +42,23 @@ TEST(GrepSearchStart, RefusesWhatCannotBeSearched)
         GrepSearchConfiguration configuration = searchConfiguration(tree.root(), QStringLiteral("x"));
         c.change(configuration);
         const auto start = service.start(configuration);
-        ASSERT_TRUE(start.error) << c.name;
-        EXPECT_FALSE(start.session) << c.name;
-        EXPECT_EQ(start.error->kind, c.kind) << c.name;
-        if (!c.payloadStart.isEmpty()) {
-            EXPECT_EQ(start.error->payload, c.payloadStart) << c.name;
+        ASSERT_FALSE(start) << c.name;
+        EXPECT_EQ(start.error().domain, GrepSearchRunnerError::domain) << c.name;
+        EXPECT_EQ(start.error().code, c.code) << c.name;
+        if (!c.detail.isEmpty()) {
+            EXPECT_EQ(start.error(), GrepSearchRunnerError::make(c.code, c.detail)) << c.name;
         }
     }
     GrepSearchConfiguration bad = searchConfiguration(tree.root(), QStringLiteral("("));
     bad.usesRegex = true;
-    EXPECT_TRUE(
-        service.start(bad).error->text().startsWith(QStringLiteral("The regular expression is invalid: ")));
-    EXPECT_EQ((GrepSearchRunnerError {Kind::unreadableRoot, QStringLiteral("/x")}.text()),
+    const auto badStart = service.start(bad);
+    ASSERT_FALSE(badStart);
+    EXPECT_TRUE(badStart.error().message.startsWith(QStringLiteral("The regular expression is invalid: ")));
+    EXPECT_EQ(GrepSearchRunnerError::make(Kind::unreadableRoot, QStringLiteral("/x")).message,
         QStringLiteral("Lumarel could not read the search folder: /x"));
-    EXPECT_EQ((GrepSearchRunnerError {Kind::emptyQuery, {}}.text()),
+    EXPECT_EQ(GrepSearchRunnerError::make(Kind::emptyQuery).message,
         QStringLiteral("Enter search text before running this Lumarel Search."));
-    EXPECT_EQ((GrepSearchRunnerError {Kind::missingRoot, {}}.text()),
+    EXPECT_EQ(GrepSearchRunnerError::make(Kind::missingRoot).message,
         QStringLiteral("Choose a folder before running this Lumarel Search."));
 }
 
@@ -641,19 +642,20 @@ TEST(GrepSearchScan, CancellingStopsTheWorkersPromptly)
     auto configuration = searchConfiguration(tree.root(), QStringLiteral("hit"));
     configuration.maxResults = 1'000'000;
     auto start = service.start(configuration);
-    ASSERT_TRUE(start.session);
-    const auto task = start.session->task();
-    start.session->cancel();
-    EXPECT_EQ(start.session->state(), GrepSearchSession::State::cancelled());
-    EXPECT_EQ(start.session->statusText(), QStringLiteral("Cancelled"));
+    ASSERT_TRUE(start);
+    const std::shared_ptr<GrepSearchSession> session = *start;
+    const auto task = session->task();
+    session->cancel();
+    EXPECT_EQ(session->state(), GrepSearchSession::State::cancelled());
+    EXPECT_EQ(session->statusText(), QStringLiteral("Cancelled"));
     EXPECT_TRUE(task->isCancelled());
     EXPECT_TRUE(task->waitForFinished(std::chrono::seconds(5)));
     drainEvents(100);
     // Nothing delivered after the cancel changes the session.
-    EXPECT_EQ(start.session->state(), GrepSearchSession::State::cancelled());
-    EXPECT_TRUE(start.session->results().isEmpty());
-    start.session->cancel();
-    EXPECT_EQ(start.session->state(), GrepSearchSession::State::cancelled());
+    EXPECT_EQ(session->state(), GrepSearchSession::State::cancelled());
+    EXPECT_TRUE(session->results().isEmpty());
+    session->cancel();
+    EXPECT_EQ(session->state(), GrepSearchSession::State::cancelled());
 }
 
 TEST(GrepSearchScan, BundlesOfASelectedKindAreOneEntry)

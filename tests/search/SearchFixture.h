@@ -59,13 +59,14 @@ inline GrepSearchConfiguration searchConfiguration(const QString& root, const QS
 inline std::shared_ptr<GrepSearchSession> runSearch(
     GrepSearchRunnerService& service, const GrepSearchConfiguration& configuration)
 {
-    GrepSearchRunnerService::Start start = service.start(configuration);
-    EXPECT_FALSE(start.error.has_value()) << qPrintable(start.error ? start.error->text() : QString());
-    if (!start.session)
+    const Result<std::shared_ptr<GrepSearchSession>, Error> start = service.start(configuration);
+    EXPECT_TRUE(start.ok()) << qPrintable(start.error().message);
+    if (!start)
         return nullptr;
+    const std::shared_ptr<GrepSearchSession> session = *start;
     // A bound on a hang, not a measurement: a scan of gigabytes on a loaded machine takes its time.
-    EXPECT_TRUE(waitUntil([&] { return !start.session->isRunning(); }, 480000));
-    return start.session;
+    EXPECT_TRUE(waitUntil([&] { return !session->isRunning(); }, 480000));
+    return session;
 }
 
 // "relative-path:line" for every result, in order.

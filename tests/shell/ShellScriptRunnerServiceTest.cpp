@@ -49,7 +49,7 @@ protected:
         auto count = std::make_shared<int>(0);
         const ShellScriptRunnerService::Result result
             = runner.run(c, [count](const std::shared_ptr<ShellScriptLiveSession>&) { ++*count; });
-        EXPECT_TRUE(result.ok()) << (result ? "" : result.error().description().toStdString());
+        EXPECT_TRUE(result.ok()) << (result ? "" : result.error().message.toStdString());
         if (!result.ok())
             return nullptr;
         EXPECT_TRUE(waitUntil([&] { return *count > 0; }, 30000));
@@ -107,8 +107,7 @@ TEST_F(ShellRunnerTest, ExitStatusErrorOutputEnvironmentAndFolder)
 
 TEST_F(ShellRunnerTest, RefusesWhatCannotStartWithAClearMessage)
 {
-    EXPECT_EQ(
-        runner.run(configuration(u(" \n\t "))).error().description(), u("Shell script source is empty."));
+    EXPECT_EQ(runner.run(configuration(u(" \n\t "))).error().message, u("Shell script source is empty."));
 
     // Comments only is not empty: it runs.
     EXPECT_TRUE(runner.run(configuration(u("# nothing\n\n"))).ok());
@@ -119,11 +118,11 @@ TEST_F(ShellRunnerTest, RefusesWhatCannotStartWithAClearMessage)
     ShellScriptRunnerService missing(services);
     const auto result = missing.run(configuration(u("puts 1"), ShellScriptInterpreter::ruby));
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().description(), u("Ruby is not installed: /nonexistent/ruby was not found."));
+    EXPECT_EQ(result.error().message, u("Ruby is not installed: /nonexistent/ruby was not found."));
 
     ShellScriptRunConfiguration badFolder = configuration(u("pwd"));
     badFolder.workingDirectory = u("/nonexistent/folder");
-    EXPECT_EQ(runner.run(badFolder).error().description(),
+    EXPECT_EQ(runner.run(badFolder).error().message,
         u("The working directory “/nonexistent/folder” does not exist."));
 }
 
@@ -396,7 +395,7 @@ TEST_F(TerminalDraftTest, RefusesEnvironmentNamesAShellCannotTake)
     c.environment = {{u("X=1;touch /tmp/owned;Y"), u("v")}};
     const auto result = runner.run(c);
     ASSERT_FALSE(result.ok());
-    EXPECT_TRUE(result.error().description().contains(u("“X=1;touch /tmp/owned;Y” is not valid")));
+    EXPECT_TRUE(result.error().message.contains(u("“X=1;touch /tmp/owned;Y” is not valid")));
     EXPECT_TRUE(QDir(drafts).entryList(QDir::Files).isEmpty());
 }
 
@@ -424,8 +423,9 @@ TEST_F(TerminalDraftTest, UnwritableFolderIsAFileError)
     c.runInTerminal = true;
     const auto result = runner.run(c);
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().kind, ShellScriptRunnerError::Kind::fileError);
-    EXPECT_TRUE(result.error().description().contains(u("could not be written")));
+    EXPECT_EQ(result.error().domain, ShellScriptRunnerError::domain);
+    EXPECT_EQ(result.error().code, ShellScriptRunnerError::fileErrorCode);
+    EXPECT_TRUE(result.error().message.contains(u("could not be written")));
 }
 
 } // namespace

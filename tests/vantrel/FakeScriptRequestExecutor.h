@@ -15,7 +15,7 @@ namespace lumarel::vantrel::test {
 class FakeScriptRequestExecutor final : public ScriptRequestExecutor
 {
 public:
-    using Outcome = Result<ScriptExecutionResult, ScriptExecutorError>;
+    using Outcome = Result<ScriptExecutionResult, Error>;
 
     QCoro::Task<Outcome> execute(ScriptExecutionRequest request, double timeout, ProgressHandler progress,
         CancellationToken cancellation) override
@@ -36,7 +36,7 @@ public:
             m_gate = nullptr;
         }
         Outcome outcome = cancellation.isCancelled()
-            ? Outcome(ScriptExecutorError {ScriptExecutorError::Kind::cancelled, 0, {}})
+            ? Outcome(ScriptExecutorError::make(ScriptExecutorError::cancelled))
             : respond ? respond(request)
                       : Outcome(completed(request, QFileInfo(request.scriptURL.toLocalFile()).fileName()));
         co_return outcome;

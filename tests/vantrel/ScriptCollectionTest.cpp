@@ -19,8 +19,8 @@ using test::FakeScriptRequestExecutor;
 using test::makeFolder;
 using test::writeFile;
 
-using AutomaticResult = Result<ScriptCollectionExecutionReport, ScriptCollectionRunnerError>;
-using InteractiveResult = Result<ScriptCollectionInteractiveOutcome, ScriptCollectionRunnerError>;
+using AutomaticResult = Result<ScriptCollectionExecutionReport, Error>;
+using InteractiveResult = Result<ScriptCollectionInteractiveOutcome, Error>;
 
 QStringList pathsOf(const QList<ScriptCollectionItem>& items)
 {
@@ -110,7 +110,8 @@ protected:
         std::optional<AutomaticResult> out;
         auto task = captureResult(m_runner.runAutomatically(folder(), 12.5, recordingCallbacks(), stop), out);
         EXPECT_TRUE(waitUntil([&] { return out.has_value(); }));
-        return out.value_or(AutomaticResult(fail(ScriptCollectionRunnerError::noSupportedScripts)));
+        return out.value_or(AutomaticResult(
+            fail(ScriptCollectionRunnerError::make(ScriptCollectionRunnerError::noSupportedScripts))));
     }
 
     InteractiveResult runInteractively(QList<ScriptCollectionInteractiveAction> answers)
@@ -123,7 +124,8 @@ protected:
         std::optional<InteractiveResult> out;
         auto task = captureResult(m_runner.runInteractively(folder(), 5, recordingCallbacks(), handler), out);
         EXPECT_TRUE(waitUntil([&] { return out.has_value(); }));
-        return out.value_or(InteractiveResult(fail(ScriptCollectionRunnerError::noSupportedScripts)));
+        return out.value_or(InteractiveResult(
+            fail(ScriptCollectionRunnerError::make(ScriptCollectionRunnerError::noSupportedScripts))));
     }
 
     QTemporaryDir m_dir;
@@ -144,7 +146,8 @@ TEST_F(ScriptCollectionRunnerTest, FolderWithoutScriptsFailsBothRunsWithoutCallb
             m_runner.runAutomatically(QUrl::fromLocalFile(path), 5, recordingCallbacks()), automatic);
         ASSERT_TRUE(waitUntil([&] { return automatic.has_value(); }));
         ASSERT_FALSE(automatic->ok());
-        EXPECT_EQ(automatic->error(), ScriptCollectionRunnerError::noSupportedScripts);
+        EXPECT_EQ(automatic->error(),
+            ScriptCollectionRunnerError::make(ScriptCollectionRunnerError::noSupportedScripts));
 
         std::optional<InteractiveResult> interactive;
         auto i = captureResult(
@@ -154,7 +157,7 @@ TEST_F(ScriptCollectionRunnerTest, FolderWithoutScriptsFailsBothRunsWithoutCallb
     }
     EXPECT_TRUE(m_events.isEmpty());
     EXPECT_TRUE(m_executor.requests.isEmpty());
-    EXPECT_EQ(description(ScriptCollectionRunnerError::noSupportedScripts),
+    EXPECT_EQ(ScriptCollectionRunnerError::make(ScriptCollectionRunnerError::noSupportedScripts).message,
         QStringLiteral("No supported scripts were found in the specified directory."));
 }
 
@@ -205,7 +208,7 @@ TEST_F(ScriptCollectionRunnerTest, AutomaticRunStopsAtCancellation)
     // A run that ends cancelled ends the collection after its entry.
     m_executor.respond = [](const ScriptExecutionRequest& request) -> FakeScriptRequestExecutor::Outcome {
         if (request.scriptURL.fileName() == QLatin1String("2-second.applescript"))
-            return fail(ScriptExecutorError {ScriptExecutorError::Kind::cancelled, 0, {}});
+            return fail(ScriptExecutorError::make(ScriptExecutorError::cancelled));
         return FakeScriptRequestExecutor::completed(request, QStringLiteral("ok"));
     };
     const auto report = runAutomatically();
@@ -240,18 +243,18 @@ TEST_F(ScriptCollectionRunnerTest, ExecutorErrorsBecomeResults)
 {
     const struct
     {
-        ScriptExecutorError error;
+        Error error;
         ScriptExecutionStatus status;
         const char* message;
     } cases[] = {
-        {{ScriptExecutorError::Kind::timedOut, 0, {}}, ScriptExecutionStatus::timedOut,
+        {ScriptExecutorError::make(ScriptExecutorError::timedOut), ScriptExecutionStatus::timedOut,
             "The script exceeded the selected timeout and was terminated."},
-        {{ScriptExecutorError::Kind::helperMissing, 0, {}}, ScriptExecutionStatus::failed,
+        {ScriptExecutorError::make(ScriptExecutorError::helperMissing), ScriptExecutionStatus::failed,
             "Vosquin is missing from the application bundle."},
-        {{ScriptExecutorError::Kind::exitedWithoutResult, 9, {}}, ScriptExecutionStatus::failed,
-            "Vosquin exited without a result (status 9)."},
-        {{ScriptExecutorError::Kind::other, 0, QStringLiteral("Disk full.")}, ScriptExecutionStatus::failed,
-            "Disk full."},
+        {ScriptExecutorError::make(ScriptExecutorError::exitedWithoutResult, 9),
+            ScriptExecutionStatus::failed, "Vosquin exited without a result (status 9)."},
+        {ScriptExecutorError::make(ScriptExecutorError::other, 0, QStringLiteral("Disk full.")),
+            ScriptExecutionStatus::failed, "Disk full."},
     };
     for (const auto& c : cases) {
         m_executor.respond = [&](const ScriptExecutionRequest&) -> FakeScriptRequestExecutor::Outcome {
@@ -305,7 +308,7 @@ TEST_F(ScriptCollectionRunnerTest, StepByStepToTheEndFinishes)
 {
     // A cancelled run does not end a step-by-step run by itself.
     m_executor.respond = [](const ScriptExecutionRequest&) -> FakeScriptRequestExecutor::Outcome {
-        return fail(ScriptExecutorError {ScriptExecutorError::Kind::cancelled, 0, {}});
+        return fail(ScriptExecutorError::make(ScriptExecutorError::cancelled));
     };
     const auto outcome = runInteractively({});
     ASSERT_TRUE(outcome.ok());

@@ -19,7 +19,7 @@
 namespace lumarel::vantrel::test {
 namespace {
 
-using Outcome = Result<ScriptExecutionResult, ScriptExecutorError>;
+using Outcome = Result<ScriptExecutionResult, Error>;
 
 const QString fakeHelper = QStringLiteral(LUMAREL_TEST_DATA "/fake_vosquin.sh");
 
@@ -73,15 +73,15 @@ TEST_F(HelperRunnerTest, WhatTheHelperLeavesBehindBecomesTheOutcome)
     struct Case
     {
         const char* mode;
-        std::optional<ScriptExecutorError::Kind> error;
+        std::optional<ScriptExecutorError::Code> error;
         int exitStatus;
     };
     const Case cases[] = {
         {"complete", std::nullopt, 0},
-        {"no-result", ScriptExecutorError::Kind::exitedWithoutResult, 3},
-        {"garbage", ScriptExecutorError::Kind::exitedWithoutResult, 0},
+        {"no-result", ScriptExecutorError::exitedWithoutResult, 3},
+        {"garbage", ScriptExecutorError::exitedWithoutResult, 0},
         // A result under another request's id is not this request's result.
-        {"wrong-id", ScriptExecutorError::Kind::other, 0},
+        {"wrong-id", ScriptExecutorError::other, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -95,10 +95,10 @@ TEST_F(HelperRunnerTest, WhatTheHelperLeavesBehindBecomesTheOutcome)
             EXPECT_EQ((*out)->sourceResultDescription, QStringLiteral("done"));
         } else {
             ASSERT_FALSE(out->ok());
-            EXPECT_EQ(out->error().kind, *c.error);
-            if (c.error == ScriptExecutorError::Kind::exitedWithoutResult) {
-                EXPECT_EQ(out->error().exitStatus, c.exitStatus);
-                EXPECT_EQ(out->error().description(),
+            EXPECT_EQ(out->error().domain, ScriptExecutorError::domain);
+            EXPECT_EQ(out->error().code, *c.error);
+            if (c.error == ScriptExecutorError::exitedWithoutResult) {
+                EXPECT_EQ(out->error().message,
                     QStringLiteral("Vosquin exited without a result (status %1).").arg(c.exitStatus));
             }
         }
@@ -114,7 +114,7 @@ TEST_F(HelperRunnerTest, AMissingHelperCreatesNothing)
     auto task = captureResult(runner.execute(requestFor("complete"), 30, {}, {}), out);
     ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
     ASSERT_FALSE(out->ok());
-    EXPECT_EQ(out->error().kind, ScriptExecutorError::Kind::helperMissing);
+    EXPECT_EQ(out->error().code, ScriptExecutorError::helperMissing);
     EXPECT_FALSE(QFileInfo::exists(root()));
 }
 
@@ -196,8 +196,8 @@ TEST_F(HelperRunnerTest, StoppingKeepsTheGracePeriodOnBothPaths)
         m_clock.advance(1.0);
         ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
         ASSERT_FALSE(out->ok());
-        EXPECT_EQ(out->error().kind,
-            byTimeout ? ScriptExecutorError::Kind::timedOut : ScriptExecutorError::Kind::cancelled);
+        EXPECT_EQ(
+            out->error().code, byTimeout ? ScriptExecutorError::timedOut : ScriptExecutorError::cancelled);
         EXPECT_TRUE(waitForHelper([&] { return !processAlive(helper); }));
         EXPECT_FALSE(requestFoldersLeft());
     }
@@ -210,7 +210,7 @@ TEST_F(HelperRunnerTest, ATimeoutOfZeroEndsTheHelperAtOnce)
     auto task = captureResult(m_runner.execute(request, 0, {}, {}), out);
     ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
     ASSERT_FALSE(out->ok());
-    EXPECT_EQ(out->error().kind, ScriptExecutorError::Kind::timedOut);
+    EXPECT_EQ(out->error().code, ScriptExecutorError::timedOut);
 }
 
 TEST_F(HelperRunnerTest, WhatTheHelperStartedEndsWithIt)
@@ -226,7 +226,7 @@ TEST_F(HelperRunnerTest, WhatTheHelperStartedEndsWithIt)
     }));
     m_clock.advance(5);
     ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
-    EXPECT_EQ(out->error().kind, ScriptExecutorError::Kind::timedOut);
+    EXPECT_EQ(out->error().code, ScriptExecutorError::timedOut);
     // The child ignores SIGTERM; it goes with its group once the helper has quit.
     EXPECT_TRUE(waitForHelper([&] { return !processAlive(child); }));
 }
@@ -246,13 +246,13 @@ TEST_F(HelperRunnerTest, CancelStopsOnlyTheNamedRun)
     }));
     m_runner.cancel(first.requestID);
     ASSERT_TRUE(waitForHelper([&] { return firstOut.has_value(); }));
-    EXPECT_EQ(firstOut->error().kind, ScriptExecutorError::Kind::cancelled);
+    EXPECT_EQ(firstOut->error().code, ScriptExecutorError::cancelled);
     EXPECT_FALSE(secondOut.has_value());
     EXPECT_TRUE(processAlive(pidIn(beside(second, "helper.pid"))));
     EXPECT_EQ(m_runner.runningRequests(), QList<QUuid> {second.requestID});
     m_runner.cancel(second.requestID);
     ASSERT_TRUE(waitForHelper([&] { return secondOut.has_value(); }));
-    EXPECT_EQ(secondOut->error().kind, ScriptExecutorError::Kind::cancelled);
+    EXPECT_EQ(secondOut->error().code, ScriptExecutorError::cancelled);
 }
 
 TEST_F(HelperRunnerTest, ProgressIsDeliveredWhenItsTimeChanges)

@@ -268,9 +268,9 @@ TEST_F(VosquinHelperTest, AWrongCommandLineWritesNothing)
     EXPECT_EQ(runHelper({path("request.json"), path("result.json")}), VosquinRuntime::invalidArgumentsStatus);
     EXPECT_FALSE(QFile::exists(path("result.json")));
 
-    EXPECT_EQ(VosquinInvocationError {3}.description(),
+    EXPECT_EQ(VosquinInvocationError::invalidArguments(3).message,
         QStringLiteral("Vosquin expected three file arguments but received 2."));
-    EXPECT_EQ(VosquinInvocationError {0}.description(),
+    EXPECT_EQ(VosquinInvocationError::invalidArguments(0).message,
         QStringLiteral("Vosquin expected three file arguments but received 0."));
 }
 

@@ -15,6 +15,7 @@
 #include <cstdio>
 
 using namespace lumarel::osa;
+using lumarel::Result;
 
 namespace {
 
@@ -91,23 +92,20 @@ int main(int argc, char** argv)
         script = std::make_unique<Script>(environment, *text);
     } else {
         const QString path = QString::fromLocal8Bit(argv[i]);
-        ScriptError error;
-        script = Script::fromFile(environment, path, &error);
-        if (!script) {
+        Result<std::unique_ptr<Script>, ScriptError> loaded = Script::fromFile(environment, path);
+        if (!loaded) {
+            const ScriptError& error = loaded.error();
             writeLine(stderr,
                 QStringLiteral("lumarel-osacompile: %1: %2 (%3)").arg(path, error.message).arg(error.number));
             return 1;
         }
+        script = std::move(loaded).value();
         prefix = path + QLatin1Char(':');
     }
 
-    ScriptError error;
-    std::optional<QByteArray> compiled;
-    if (std::optional<ScriptError> compileError = script->compile())
-        error = *compileError;
-    else
-        compiled = script->compiledBytes(runOnly, &error);
+    Result<QByteArray, ScriptError> compiled = script->compiledBytes(runOnly);
     if (!compiled) {
+        const ScriptError& error = compiled.error();
         writeLine(stderr,
             QStringLiteral("%1%2:%3: script error: %4 (%5)")
                 .arg(prefix)
@@ -122,8 +120,8 @@ int main(int argc, char** argv)
     // Applets start the runner that sits beside this tool.
     options.osascriptPath
         = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("lumarel-osascript"));
-    if (std::optional<QString> failure = saveCompiledScript(outPath, *compiled, options)) {
-        writeLine(stderr, QStringLiteral("lumarel-osacompile: %1").arg(*failure));
+    if (Result<void> saved = saveCompiledScript(outPath, *compiled, options); !saved) {
+        writeLine(stderr, QStringLiteral("lumarel-osacompile: %1").arg(saved.error()));
         return 1;
     }
     return 0;

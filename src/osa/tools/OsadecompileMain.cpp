@@ -8,6 +8,7 @@
 #include <cstdio>
 
 using namespace lumarel::osa;
+using lumarel::Result;
 
 namespace {
 
@@ -26,10 +27,9 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
-    QString problem;
-    const std::optional<QString> source = decompileScriptFile(path, &problem);
+    const Result<QString> source = decompileScriptFile(path);
     if (!source) {
-        write(stderr, QStringLiteral("lumarel-osadecompile: %1: %2\n").arg(path, problem));
+        write(stderr, QStringLiteral("lumarel-osadecompile: %1: %2\n").arg(path, source.error()));
         return 1;
     }
     write(stdout, source->endsWith(QLatin1Char('\n')) ? *source : *source + QLatin1Char('\n'));

@@ -16,6 +16,7 @@
 #include <cstdio>
 
 using namespace lumarel::osa;
+using lumarel::Result;
 
 namespace {
 
@@ -108,13 +109,14 @@ int main(int argc, char** argv)
         script = std::make_unique<Script>(environment, QString::fromUtf8(in.readAll()));
     } else {
         const QString path = QString::fromLocal8Bit(argv[i++]);
-        ScriptError error;
-        script = Script::fromFile(environment, path, &error);
-        if (!script) {
+        Result<std::unique_ptr<Script>, ScriptError> loaded = Script::fromFile(environment, path);
+        if (!loaded) {
+            const ScriptError& error = loaded.error();
             writeLine(stderr,
                 QStringLiteral("lumarel-osascript: %1: %2 (%3)").arg(path, error.message).arg(error.number));
             return 1;
         }
+        script = std::move(loaded).value();
         prefix = path + QLatin1Char(':');
     }
     QStringList arguments;
@@ -135,8 +137,8 @@ int main(int argc, char** argv)
                 .arg(e.number));
         return 1;
     };
-    if (std::optional<ScriptError> error = script->compile())
-        return report(*error, "script error");
+    if (Result<void, ScriptError> compiled = script->compile(); !compiled)
+        return report(compiled.error(), "script error");
     const RunResult result = script->execute(arguments);
     if (result.error)
         return report(*result.error, "execution error");

@@ -24,12 +24,13 @@ int openRegular(const QByteArray& nativePath, struct stat& info)
     return fd;
 }
 
-// Reads up to `count` bytes; the number read, or -1 on an error.
-ssize_t readFully(int fd, unsigned char* into, size_t count)
+// Reads up to `count` bytes through `readSome(done)`, which reads the rest after the first `done`: repeats
+// interrupted and short reads until all are read or the end is met. The number read, or -1 on an error.
+template <typename ReadSome> ssize_t readRetrying(size_t count, ReadSome readSome)
 {
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(fd, into + done, count - done);
+        const ssize_t n = readSome(done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -40,6 +41,12 @@ ssize_t readFully(int fd, unsigned char* into, size_t count)
         done += size_t(n);
     }
     return ssize_t(done);
+}
+
+// Reads up to `count` bytes; the number read, or -1 on an error.
+ssize_t readFully(int fd, unsigned char* into, size_t count)
+{
+    return readRetrying(count, [&](size_t done) { return ::read(fd, into + done, count - done); });
 }
 
 } // namespace
@@ -155,19 +162,8 @@ bool FileBytes::readOrMap(int fd, size_t size, ReadBuffer& buffer)
 
 ssize_t FileBytes::readAt(size_t offset, unsigned char* into, size_t count) const
 {
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(m_fd, into + done, count - done, off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += size_t(n);
-    }
-    return ssize_t(done);
+    return readRetrying(
+        count, [&](size_t done) { return ::pread(m_fd, into + done, count - done, off_t(offset + done)); });
 }
 
 bool FileBytes::loadWhole(ReadBuffer& buffer)

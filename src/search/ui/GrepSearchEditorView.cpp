@@ -419,12 +419,12 @@ void GrepSearchEditorView::runTest()
     configuration.rootURL = *folder;
     if (configuration.fileTypeFilters.empty())
         configuration.fileTypeFilters = {GrepSearchFileTypeFilter::allTextFiles};
-    GrepSearchRunnerService::Start start = m_services.runner.start(configuration);
-    if (start.error) {
-        setTestResultText(start.error->text());
+    const Result<std::shared_ptr<GrepSearchSession>, Error> start = m_services.runner.start(configuration);
+    if (!start) {
+        setTestResultText(start.error().message);
         return;
     }
-    m_services.resultWindows.show(start.session);
+    m_services.resultWindows.show(*start);
     setTestResultText(tr("Searching in result window."));
 }
 

@@ -12,10 +12,10 @@ SearchServices::~SearchServices() = default;
 
 GrepSearchRunner::Start SearchServices::start(const GrepSearchConfiguration& configuration)
 {
-    GrepSearchRunnerService::Start start = m_runner.start(configuration);
-    if (start.error)
-        return {nullptr, start.error->text()};
-    return {std::move(start.session), {}};
+    Result<std::shared_ptr<GrepSearchSession>, Error> start = m_runner.start(configuration);
+    if (!start)
+        return {nullptr, start.error().message};
+    return {std::move(start).value(), {}};
 }
 
 void SearchServices::showResultWindow(const std::shared_ptr<GrepSearchSession>& session)
