@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     configuration.source = QStringLiteral("yes 'an endless line of output, with é and ü'");
     const auto result = runner.run(configuration);
     if (!result.ok()) {
-        std::fprintf(stderr, "could not start: %s\n", qPrintable(result.error().description()));
+        std::fprintf(stderr, "could not start: %s\n", qPrintable(result.error().message));
         return 1;
     }
     lumarel::ShellScriptRunWindow window(result.value());

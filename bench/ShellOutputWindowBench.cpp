@@ -95,7 +95,7 @@ double window(lumarel::ShellScriptRunnerService& runner, const QString& source, 
     configuration.source = source;
     const auto result = runner.run(configuration);
     if (!result.ok()) {
-        std::fprintf(stderr, "could not start: %s\n", qPrintable(result.error().description()));
+        std::fprintf(stderr, "could not start: %s\n", qPrintable(result.error().message));
         return -1;
     }
     const auto session = result.value();

@@ -21,15 +21,14 @@ namespace {
 void readOne(const QByteArray& bytes)
 {
     static const ApplicationRegistry applications;
-    QString problem;
-    const std::optional<CompiledScript> compiled = readCompiledScript(bytes, &problem);
-    lumarel::fuzz::require(compiled.has_value() || !problem.isEmpty());
-    ScriptError error;
-    std::unique_ptr<Script> script = Script::fromCompiled(ScriptEnvironment(applications), bytes, {}, &error);
-    lumarel::fuzz::require(script != nullptr || !error.message.isEmpty());
-    if (script) {
-        lumarel::fuzz::require(compiled.has_value());
-        lumarel::fuzz::require(script->isCompiled());
+    const lumarel::Result<CompiledScript> compiled = readCompiledScript(bytes);
+    lumarel::fuzz::require(compiled.ok() || !compiled.error().isEmpty());
+    const lumarel::Result<std::unique_ptr<Script>, ScriptError> script
+        = Script::fromCompiled(ScriptEnvironment(applications), bytes, {});
+    lumarel::fuzz::require(script.ok() || !script.error().message.isEmpty());
+    if (script.ok()) {
+        lumarel::fuzz::require(compiled.ok());
+        lumarel::fuzz::require((*script)->isCompiled());
     }
 }
 

@@ -139,7 +139,7 @@ TEST_F(HelperRunnerTest, TheHelperStartsInAGroupOfItsOwn)
             << fd;
     m_runner.cancel(request.requestID);
     ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
-    EXPECT_EQ(out->error().kind, ScriptExecutorError::Kind::cancelled);
+    EXPECT_EQ(out->error().code, ScriptExecutorError::cancelled);
     EXPECT_TRUE(waitForHelper([&] { return !processAlive(helper); }));
 
     // An executable whose interpreter is missing cannot start.
@@ -150,9 +150,9 @@ TEST_F(HelperRunnerTest, TheHelperStartsInAGroupOfItsOwn)
     auto failedTask = captureResult(runner.execute(requestFor("complete"), 30, {}, {}), failed);
     ASSERT_TRUE(waitForHelper([&] { return failed.has_value(); }));
     ASSERT_FALSE(failed->ok());
-    EXPECT_EQ(failed->error().kind, ScriptExecutorError::Kind::other);
-    EXPECT_TRUE(failed->error().description().startsWith(QStringLiteral("Vosquin could not be started: ")))
-        << failed->error().description().toStdString();
+    EXPECT_EQ(failed->error().code, ScriptExecutorError::other);
+    EXPECT_TRUE(failed->error().message.startsWith(QStringLiteral("Vosquin could not be started: ")))
+        << failed->error().message.toStdString();
     EXPECT_FALSE(requestFoldersLeft());
 }
 
