@@ -48,7 +48,7 @@ TEST(MenuActionTargetTest, LastOwnerOnAnotherThreadHandsTheTargetBack)
 
 TEST(MenuActionTargetStorageTest, KeepsTargetsPerMenuUntilRemovedOrDestroyed)
 {
-    MenuActionTargetStorage& storage = MenuActionTargetStorage::shared();
+    MenuActionTargetStorage storage;
     const qsizetype before = storage.menuCount();
     std::weak_ptr<MenuActionTarget> weak;
     auto menu = std::make_unique<QMenu>();
