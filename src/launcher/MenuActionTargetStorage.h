@@ -18,6 +18,12 @@ namespace lumarel {
 class MenuActionTargetStorage
 {
 public:
+    MenuActionTargetStorage() = default;
+    // Menus that are still alive no longer report their end here.
+    ~MenuActionTargetStorage();
+    MenuActionTargetStorage(const MenuActionTargetStorage&) = delete;
+    MenuActionTargetStorage& operator=(const MenuActionTargetStorage&) = delete;
+
     // Replaces what was kept for `menu`.
     void keepTargets(const QList<std::shared_ptr<MenuActionTarget>>& targets, QMenu* menu);
     void removeTargets(QMenu* menu);

@@ -73,6 +73,21 @@ TEST(MenuActionTargetStorageTest, KeepsTargetsPerMenuUntilRemovedOrDestroyed)
     EXPECT_EQ(storage.menuCount(), before);
 }
 
+TEST(MenuActionTargetStorageTest, AMenuThatOutlivesItsStorageNoLongerReachesIt)
+{
+    auto menu = std::make_unique<QMenu>();
+    std::weak_ptr<MenuActionTarget> weak;
+    {
+        MenuActionTargetStorage storage;
+        std::shared_ptr<MenuActionTarget> target = MenuActionTarget::make([] {});
+        weak = target;
+        storage.keepTargets({target}, menu.get());
+    }
+    EXPECT_TRUE(weak.expired());
+    // Its end must not touch the storage that is gone (a fault the address sanitizer reports).
+    menu.reset();
+}
+
 TEST(OptionSortedDockMenuTest, AlphabeticalOrderTable)
 {
     struct Case
