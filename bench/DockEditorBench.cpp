@@ -110,12 +110,13 @@ int main(int argc, char** argv)
     const std::unique_ptr<Clock> clock = Clock::createSystem();
     SettingsStore store(SettingsStore::Options {folder, &defaults, clock.get(), QString()});
     CancellingAlerts alerts;
+    NotificationCenter notifications;
 
     SettingsViewServices services;
     services.settingsStore = &store;
     services.userDefaults = &defaults;
     services.alerts = &alerts;
-    services.notifications = &NotificationCenter::shared();
+    services.notifications = &notifications;
     DockEditorView* editor = nullptr;
     services.makeDockEditor = [&](const DockEditorContext& context, QWidget* parent) -> QWidget* {
         DockEditorServices editorServices;

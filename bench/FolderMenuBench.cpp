@@ -2,6 +2,7 @@
 // and how long a QMenu of those entries takes to lay itself out before it can show.
 
 #include "launcher/ItemMenus.h"
+#include "launcher/MenuActionTargetStorage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,7 +42,8 @@ lumarel::DockItem folderItem(const QString& path)
 
 void buildFolderMenu(benchmark::State& state)
 {
-    const lumarel::ItemMenus menus({});
+    lumarel::MenuActionTargetStorage menuTargets;
+    const lumarel::ItemMenus menus({}, menuTargets);
     const lumarel::DockItem item = folderItem(folderOf(int(state.range(0))).path());
     for (auto _ : state) {
         auto built = menus.buildFolderMenu(item);

@@ -79,12 +79,13 @@ int main(int argc, char** argv)
     const std::unique_ptr<Clock> clock = Clock::createSystem();
     SettingsStore store(SettingsStore::Options {folder, &defaults, clock.get(), QString()});
     CancellingAlerts alerts;
+    NotificationCenter notifications;
 
     SettingsViewServices services;
     services.settingsStore = &store;
     services.userDefaults = &defaults;
     services.alerts = &alerts;
-    services.notifications = &NotificationCenter::shared();
+    services.notifications = &notifications;
 
     // Style, fonts and the platform plug-in load once per process; a throwaway widget takes that cost
     // outside the measurement, as it is paid by whatever window the program shows first.

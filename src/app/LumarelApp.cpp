@@ -27,6 +27,7 @@
 #include "launcher/ItemServices.h"
 #include "launcher/LauncherItemActivity.h"
 #include "launcher/LauncherItemServices.h"
+#include "launcher/MenuActionTargetStorage.h"
 #include "launcher/ScriptExecutionStateService.h"
 #include "launcher/ShellScriptRunner.h"
 #include "launcher/TextPromptPresenter.h"
@@ -160,6 +161,9 @@ struct LumarelApp::ProgramServices
     ItemServices items;
     AccessibilitySpeechService speech;
     ApplicationStateService applicationState;
+    ScriptExecutionStateService scriptState;
+    // The targets of the item menus and folder menus while they are shown.
+    MenuActionTargetStorage menuTargets;
     DesktopApplicationCatalog applicationCatalog;
     LaunchAtLoginService launchAtLogin;
     DialogDockItemNamePresenter namePresenter;
@@ -261,8 +265,8 @@ void LumarelApp::buildProgramServices()
         services.monitor->attach(m_store.get());
         services.desktopItems = std::make_unique<LauncherItemServices>(LauncherItemServices::Services {
             *services.textInsertion, desktop.alerts, desktop.workspace, desktop.applications,
-            desktop.userDefaults, QGuiApplication::clipboard(), services.monitor.get(), ShortcutsTool(), {},
-            {}, [&services](const DockItem& item) { services.launcher->open(item); },
+            desktop.userDefaults, services.menuTargets, QGuiApplication::clipboard(), services.monitor.get(),
+            ShortcutsTool(), {}, {}, [&services](const DockItem& item) { services.launcher->open(item); },
             [&services](const DockItem& item) { services.launcher->openFile(item); }, &services.appleScript,
             shell});
         launcher.items = services.desktopItems.get();
@@ -274,14 +278,14 @@ void LumarelApp::buildProgramServices()
     launcher.commandHistory = m_commandHistory.get();
     launcher.search = search;
     launcher.shell = shell;
-    launcher.scriptState = &ScriptExecutionStateService::shared();
+    launcher.scriptState = &services.scriptState;
     launcher.store = m_store.get();
     services.launcher = std::make_shared<ItemLauncher>(launcher);
-    services.activity = std::make_unique<LauncherItemActivityState>(
-        ScriptExecutionStateService::shared(), services.monitor.get());
+    services.activity
+        = std::make_unique<LauncherItemActivityState>(services.scriptState, services.monitor.get());
     services.itemActions = std::make_unique<LauncherItemActions>(*services.launcher);
     services.menuServices = std::make_unique<ItemContextMenuServices>(
-        desktop, services.applicationCatalog, std::move(menuHooks));
+        desktop, services.applicationCatalog, services.menuTargets, std::move(menuHooks));
 }
 
 void LumarelApp::setUpApplication()
@@ -399,7 +403,7 @@ std::unique_ptr<SettingsWindowAdapter> LumarelApp::makeSettingsWindow(
         SettingsWindowAdapter::Services {m_programServices->desktop, *m_commandHistory,
             m_programServices->launcher, m_programServices->media.get(), m_programServices->appleScriptReload,
             m_programServices->launchAtLogin, m_programServices->namePresenter, sheets,
-            &m_programServices->appleScript});
+            &m_programServices->appleScript, *m_notifications});
 }
 
 std::optional<int> LumarelApp::start(const QStringList& arguments)
@@ -475,6 +479,9 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
         m_store->setFaviconFetch(
             [favicons](const QString& target) { return favicons->fetchFavicon(target); });
     }
+    m_notifications = std::make_unique<NotificationCenter>();
+    connect(m_store.get(), &SettingsStore::savedNow, m_notifications.get(),
+        [center = m_notifications.get()] { center->post(SettingsStore::settingsDidChangeNotification); });
     // The item launcher records its script runs in the same history as the URL commands.
     m_commandHistory = std::make_unique<AppleScriptDebugService>(
         m_systemDesktop->services.userDefaults, m_systemDesktop->services.clock);
@@ -538,7 +545,7 @@ void LumarelApp::finishLaunching(const LaunchRequest& request)
     scripting.scriptsDirectory = DataPaths::scriptAppletsFolder();
     m_scriptingHost = std::make_unique<ScriptingHostAdapter>(*m_delegate, std::move(scripting));
     m_scriptingService = std::make_unique<ScriptingService>(
-        *m_scriptingHost, *m_commandHistory, NotificationCenter::shared());
+        *m_scriptingHost, *m_commandHistory, *m_notifications);
     m_scriptingBus->setService(m_scriptingService.get());
     if (m_startAttempts)
         QTimer::singleShot(startSettleMs, this, [this] {

@@ -19,6 +19,7 @@ class GrepSearchRunner;
 class ShellScriptRunner;
 class InstanceBus;
 class ItemLauncher;
+class NotificationCenter;
 class SettingsStore;
 class ScriptingBus;
 class ScriptingHostAdapter;
@@ -130,6 +131,8 @@ private:
     std::unique_ptr<SystemDesktop> m_systemDesktop;
     std::unique_ptr<InstanceBus> m_bus;
     std::unique_ptr<SystemDockPreferences> m_systemDockPreferences;
+    // Before the store, whose saves it posts.
+    std::unique_ptr<NotificationCenter> m_notifications;
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<ProgramServices> m_programServices;
     std::unique_ptr<AppDelegate> m_delegate;

@@ -43,7 +43,7 @@ SettingsWindowAdapter::SettingsWindowAdapter(
     services.userDefaults = &desktop.userDefaults;
     services.alerts = &desktop.alerts;
     services.clock = &desktop.clock;
-    services.notifications = &NotificationCenter::shared();
+    services.notifications = &programServices.notifications;
     if (dockManager) {
         services.revealDockTemporarily = [dockManager](const QUuid& id, double seconds) {
             dockManager->revealDockTemporarily(id, seconds);

@@ -22,6 +22,7 @@ class LauncherService;
 class LaunchAtLoginState;
 class MediaItemServices;
 class MiniDockSharing;
+class NotificationCenter;
 class SettingsStore;
 class SettingsWindowController;
 class TransferPanelPresenter;
@@ -59,6 +60,8 @@ public:
         EditorSheetServices sheets;
         // The AppleScript editor's compile checks, test runs and applets; null: no AppleScript editor.
         AppleScriptRunnerService* appleScriptRunner = nullptr;
+        // Where the window hears of saves, scripting changes and requests to select a Mini-Dock.
+        NotificationCenter& notifications;
     };
 
     // `dockManager` may be null (no panels to reveal).

@@ -563,7 +563,7 @@ void ItemContextMenu::show(const ItemContextMenuContext& context, std::optional<
             },
             [&chosenTarget](const std::shared_ptr<MenuActionTarget>& target) { chosenTarget = target; });
         controller.attachToMenu(&menu);
-        MenuActionTargetStorage::shared().keepTargets(targets, &menu);
+        services.menuTargets().keepTargets(targets, &menu);
         menu.exec(globalPosition.value_or(QCursor::pos()));
         // The chosen entry runs once the menu's own event loop has ended, still before this call
         // returns: an entry that rebuilds the panel then only schedules the old content's deletion,
@@ -572,7 +572,7 @@ void ItemContextMenu::show(const ItemContextMenuContext& context, std::optional<
             chosenTarget->performAction();
         else if (chosenDock)
             controller.handleToggleDock(chosenDock);
-        MenuActionTargetStorage::shared().removeTargets(&menu);
+        services.menuTargets().removeTargets(&menu);
     }
 
     call(context.onMenuDidClose);

@@ -29,9 +29,10 @@ QString tr(const char* text)
 } // namespace
 
 ItemContextMenuServices::ItemContextMenuServices(
-    DesktopServices desktop, ApplicationCatalog& catalog, Hooks hooks)
+    DesktopServices desktop, ApplicationCatalog& catalog, MenuActionTargetStorage& menuTargets, Hooks hooks)
     : m_desktop(desktop)
     , m_catalog(catalog)
+    , m_menuTargets(menuTargets)
     , m_hooks(std::move(hooks))
 { }
 

@@ -18,6 +18,7 @@ class AlertPresenter;
 class ApplicationCatalog;
 class ApplicationTerminator;
 class Applications;
+class MenuActionTargetStorage;
 class PointerState;
 class Workspace;
 
@@ -49,7 +50,9 @@ public:
         std::function<std::optional<QString>(const DockItem& item)> promptClippingText;
     };
 
-    ItemContextMenuServices(DesktopServices desktop, ApplicationCatalog& catalog, Hooks hooks = {});
+    // `menuTargets` keeps the targets of a menu while it is shown.
+    ItemContextMenuServices(DesktopServices desktop, ApplicationCatalog& catalog,
+        MenuActionTargetStorage& menuTargets, Hooks hooks = {});
     virtual ~ItemContextMenuServices() = default;
 
     // The modifier keys held right now.
@@ -79,10 +82,12 @@ public:
     virtual void openFileViewer(const QUrl& folder);
 
     const Hooks& hooks() const { return m_hooks; }
+    MenuActionTargetStorage& menuTargets() const { return m_menuTargets; }
 
 private:
     DesktopServices m_desktop;
     ApplicationCatalog& m_catalog;
+    MenuActionTargetStorage& m_menuTargets;
     Hooks m_hooks;
 };
 

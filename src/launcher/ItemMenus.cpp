@@ -135,8 +135,9 @@ void addMoreEntriesNote(QMenu& menu, qsizetype count)
 
 } // namespace
 
-ItemMenus::ItemMenus(Actions actions)
+ItemMenus::ItemMenus(Actions actions, MenuActionTargetStorage& menuTargets)
     : m_actions(std::make_shared<const Actions>(std::move(actions)))
+    , m_menuTargets(menuTargets)
 { }
 
 std::optional<QString> ItemMenus::folderPath(const DockItem& item)
@@ -315,12 +316,13 @@ void ItemMenus::makeLazy(
     QMenu* submenu, std::function<QList<std::shared_ptr<MenuActionTarget>>(QMenu&)> load) const
 {
     auto didLoad = std::make_shared<bool>(false);
-    QObject::connect(submenu, &QMenu::aboutToShow, submenu, [submenu, didLoad, load = std::move(load)] {
-        if (*didLoad)
-            return;
-        *didLoad = true;
-        MenuActionTargetStorage::shared().keepTargets(load(*submenu), submenu);
-    });
+    QObject::connect(submenu, &QMenu::aboutToShow, submenu,
+        [submenu, didLoad, storage = &m_menuTargets, load = std::move(load)] {
+            if (*didLoad)
+                return;
+            *didLoad = true;
+            storage->keepTargets(load(*submenu), submenu);
+        });
 }
 
 void ItemMenus::addFolderEntries(

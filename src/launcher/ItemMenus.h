@@ -17,6 +17,8 @@ class QMenu;
 
 namespace lumarel {
 
+class MenuActionTargetStorage;
+
 // The pop-up menus of folder items and Auto Folders: the item's nested items, then the folder's
 // contents, each subfolder a submenu filled the first time it opens. Building is separate from showing
 // so that the menus can be looked at without popping them up. Main thread only.
@@ -44,7 +46,8 @@ public:
     // so that a folder of tens of thousands of files still opens at once.
     static constexpr int maximumFolderEntries = 1000;
 
-    explicit ItemMenus(Actions actions);
+    // Submenus filled when they open keep their targets in `menuTargets`.
+    ItemMenus(Actions actions, MenuActionTargetStorage& menuTargets);
 
     // Nothing when the item names a folder that does not exist.
     std::optional<Menu> buildFolderMenu(const DockItem& item) const;
@@ -72,6 +75,7 @@ private:
     void makeLazy(QMenu* submenu, std::function<QList<std::shared_ptr<MenuActionTarget>>(QMenu&)> load) const;
 
     std::shared_ptr<const Actions> m_actions;
+    MenuActionTargetStorage& m_menuTargets;
 };
 
 } // namespace lumarel

@@ -49,7 +49,7 @@ LauncherItemServices::LauncherItemServices(Services services)
     , m_services(std::move(services))
     , m_automation({m_services.showFailureAlert, m_services.appleScript, m_services.shell,
           &m_services.applications, &m_services.workspace, &m_services.alerts})
-    , m_menus(menuActions(m_automation, m_services))
+    , m_menus(menuActions(m_automation, m_services), m_services.menuTargets)
     , m_clippings(std::make_unique<ClippingInserter>(
           m_services.textInsertion, m_services.clipboard, m_services.alerts))
 { }
@@ -85,12 +85,12 @@ void LauncherItemServices::showMenu(std::optional<ItemMenus::Menu> built, const 
         return;
     }
     QMenu* menu = built->menu.get();
-    MenuActionTargetStorage::shared().keepTargets(built->targets, menu);
+    m_services.menuTargets.keepTargets(built->targets, menu);
     if (m_services.popUpMenu)
         m_services.popUpMenu(*menu);
     else
         menu->exec(QCursor::pos());
-    MenuActionTargetStorage::shared().removeTargets(menu);
+    m_services.menuTargets.removeTargets(menu);
     // Entries' work may still be queued: the menu goes once the event loop is back.
     built->menu.release()->deleteLater();
 }

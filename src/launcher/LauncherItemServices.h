@@ -17,6 +17,7 @@ namespace lumarel {
 class AlertPresenter;
 class Applications;
 class AppleScriptRunner;
+class MenuActionTargetStorage;
 class ShellScriptRunner;
 class TextInsertion;
 class UserDefaults;
@@ -35,6 +36,8 @@ public:
         Workspace& workspace;
         Applications& applications;
         UserDefaults& userDefaults;
+        // Keeps the targets of the menus while they are shown.
+        MenuActionTargetStorage& menuTargets;
         QClipboard* clipboard = nullptr;
         WebsiteChangeMonitor* monitor = nullptr; // may be null: nothing is marked read
         ShortcutsTool shortcuts;

@@ -4,6 +4,12 @@
 
 namespace lumarel {
 
+MenuActionTargetStorage::~MenuActionTargetStorage()
+{
+    for (const Entry& entry : std::as_const(m_table))
+        QObject::disconnect(entry.destroyed);
+}
+
 void MenuActionTargetStorage::keepTargets(
     const QList<std::shared_ptr<MenuActionTarget>>& targets, QMenu* menu)
 {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/SharedInstance.h"
-
 #include <QHash>
 #include <QObject>
 #include <QUuid>
@@ -9,8 +7,9 @@
 namespace lumarel {
 
 // Which items have a script run in progress that a click started, so that a second click is ignored
-// and item views can show a running indicator. Main thread only; starts empty at every launch.
-class ScriptExecutionStateService : public QObject, public SharedInstance<ScriptExecutionStateService>
+// and item views can show a running indicator. The program makes one for the launcher and the item
+// views. Main thread only; starts empty at every launch.
+class ScriptExecutionStateService : public QObject
 {
     Q_OBJECT
 public:
@@ -28,9 +27,6 @@ Q_SIGNALS:
     void runningCountsChanged();
 
 private:
-    friend class SharedInstance<ScriptExecutionStateService>;
-    ScriptExecutionStateService() = default;
-
     QHash<QUuid, qint64> m_runningCounts;
 };
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/SharedInstance.h"
-
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -9,14 +7,12 @@
 namespace lumarel {
 
 // In-process notifications by name, with a user-info map. Delivery is synchronous on the thread
-// that posts; observers connect to `posted` and filter by name, or use `observe`.
-class NotificationCenter : public QObject, public SharedInstance<NotificationCenter>
+// that posts; observers connect to `posted` and filter by name, or use `observe`. The program makes
+// one and hands it to the objects that post or observe.
+class NotificationCenter : public QObject
 {
     Q_OBJECT
 public:
-    // The shared instance belongs to the main thread even when a background task posts first.
-    static NotificationCenter* makeSharedInstance();
-
     void post(const QString& name, const QVariantMap& userInfo = {});
 
     // Calls `handler` for every notification named `name` until `context` is destroyed.

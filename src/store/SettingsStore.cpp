@@ -9,7 +9,6 @@
 #include "model/SettingsCoding.h"
 #include "platform/Clock.h"
 #include "platform/DataPaths.h"
-#include "platform/NotificationCenter.h"
 #include "platform/RequiredService.h"
 #include "platform/SystemLog.h"
 #include "platform/UserDefaults.h"
@@ -207,7 +206,7 @@ void SettingsStore::saveNow()
     handOverWrite();
     // The live settings changed either way: views refresh, and the backup keeps the change on disk even when
     // the settings file could not take it.
-    NotificationCenter::shared().post(settingsDidChangeNotification);
+    Q_EMIT savedNow();
     scheduleAutomaticBackup(QStringLiteral("Settings changed"));
 }
 
@@ -215,7 +214,7 @@ bool SettingsStore::saveNowAndWait()
 {
     cancelPendingSave();
     const bool written = writeSettingsFile();
-    NotificationCenter::shared().post(settingsDidChangeNotification);
+    Q_EMIT savedNow();
     scheduleAutomaticBackup(QStringLiteral("Settings changed"));
     return written;
 }

@@ -82,8 +82,8 @@ public:
 
     // Writes the file 0.35 s from now, replacing a write still pending.
     void scheduleSave();
-    // Saves at once: hands the settings to the writer, posts "LumarelSettingsDidChangeFromAppleScript" and
-    // schedules the "Settings changed" backup. The file is encoded and replaced on the writer's thread, in
+    // Saves at once: hands the settings to the writer, emits `savedNow` and schedules the "Settings
+    // changed" backup. The file is encoded and replaced on the writer's thread, in
     // the order of the saves, so the caller does not wait for the disk.
     void saveNow();
     // saveNow, then waits for the file: whether it was written. For callers that report the result.
@@ -230,6 +230,8 @@ Q_SIGNALS:
     // Before every assignment (views that redraw from the whole store listen to it).
     void settingsWillChange();
     void settingsChanged(const AppSettings& settings);
+    // After every save at once; the program posts it as `settingsDidChangeNotification`.
+    void savedNow();
 
 private:
     void load();

@@ -12,6 +12,7 @@
 #include "launcher/LauncherService.h"
 #include "media/MediaItemServices.h"
 #include "platform/FileDialogPresenter.h"
+#include "platform/NotificationCenter.h"
 #include "search/ui/GrepSearchEditorView.h"
 #include "search/ui/SearchServices.h"
 #include "settings_ui/SettingsView.h"
@@ -256,9 +257,10 @@ TEST_F(SettingsWindowWiringTest, EditMediaPreviewsThroughTheProgramsPlayer)
     } reload;
     LaunchAtLoginService launchAtLogin(std::make_unique<FakeLoginItem>(), desktop.userDefaults);
     FakeDockItemNamePresenter namePresenter;
+    NotificationCenter notifications;
     SettingsWindowAdapter window(*store, nullptr,
         SettingsWindowAdapter::Services {desktop.services(), history, std::make_shared<LauncherService>(),
-            &media, reload, launchAtLogin, namePresenter, {}});
+            &media, reload, launchAtLogin, namePresenter, {}, nullptr, notifications});
     DockEditorCommandWiring* wiring = openEditor(window, dock.id);
     ASSERT_TRUE(wiring);
     wiring->itemCommands().editMediaItem(clip);

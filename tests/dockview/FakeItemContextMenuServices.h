@@ -2,6 +2,7 @@
 
 #include "dockview/FakeApplicationCatalog.h"
 #include "dockview/ItemContextMenuServices.h"
+#include "launcher/MenuActionTargetStorage.h"
 #include "support/FakeDesktop.h"
 
 #include <QStringList>
@@ -13,6 +14,7 @@ struct FakeItemContextMenuDesktop
 {
     FakeDesktop desktop;
     FakeApplicationCatalog ownCatalog;
+    MenuActionTargetStorage ownMenuTargets;
 };
 
 // Records what an item's menu asks of the outside world; answers with what the test set.
@@ -20,7 +22,7 @@ class FakeItemContextMenuServices final : private FakeItemContextMenuDesktop, pu
 {
 public:
     FakeItemContextMenuServices()
-        : ItemContextMenuServices(desktop.services(), ownCatalog)
+        : ItemContextMenuServices(desktop.services(), ownCatalog, ownMenuTargets)
     { }
 
     Qt::KeyboardModifiers modifierFlags() override { return modifiers; }

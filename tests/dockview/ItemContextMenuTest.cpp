@@ -546,7 +546,7 @@ TEST_F(ItemMenuTest, ShowRunsTheChosenEntryBeforeReturning)
         ASSERT_NE(menu, nullptr);
         // Option released while the menu is open changes nothing.
         m_services.modifiers = Qt::NoModifier;
-        storedWhileOpen = MenuActionTargetStorage::shared().menuCount();
+        storedWhileOpen = m_services.menuTargets().menuCount();
         QAction* chosen = nullptr;
         for (QAction* action : menu->actions()) {
             seenTitles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
@@ -562,7 +562,7 @@ TEST_F(ItemMenuTest, ShowRunsTheChosenEntryBeforeReturning)
     EXPECT_EQ(m_callbacks, (QStringList {"will open", "opening", "did close"}));
     EXPECT_EQ(m_toggled, QList<QUuid> {alpha.id});
     EXPECT_EQ(storedWhileOpen, 1);
-    EXPECT_EQ(MenuActionTargetStorage::shared().menuCount(), 0);
+    EXPECT_EQ(m_services.menuTargets().menuCount(), 0);
     const QString dash = QStringLiteral(" \u2014 ");
     EXPECT_EQ(seenTitles.mid(seenTitles.size() - 2),
         (QStringList {"alpha" + dash + "bottom", "Zeta" + dash + "left"}));
@@ -623,14 +623,15 @@ TEST(ItemContextMenuServicesTest, MiniDockInSettingsIsRefusedWithoutAnEditor)
 {
     FakeDesktop desktop;
     FakeApplicationCatalog catalog;
-    ItemContextMenuServices services(desktop.services(), catalog);
+    MenuActionTargetStorage menuTargets;
+    ItemContextMenuServices services(desktop.services(), catalog, menuTargets);
     EXPECT_FALSE(
         services.showMiniDockInSettings(QUuid::createUuid(), MiniDockEditorDestination::contentsEditor));
 
     QUuid shown;
     ItemContextMenuServices::Hooks hooks;
     hooks.showMiniDockInSettings = [&](const QUuid& id, MiniDockEditorDestination) { shown = id; };
-    ItemContextMenuServices withEditor(desktop.services(), catalog, hooks);
+    ItemContextMenuServices withEditor(desktop.services(), catalog, menuTargets, hooks);
     const QUuid id = QUuid::createUuid();
     EXPECT_TRUE(withEditor.showMiniDockInSettings(id, MiniDockEditorDestination::controlPanel));
     EXPECT_EQ(shown, id);

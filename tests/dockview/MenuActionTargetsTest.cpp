@@ -48,7 +48,7 @@ TEST(MenuActionTargetTest, LastOwnerOnAnotherThreadHandsTheTargetBack)
 
 TEST(MenuActionTargetStorageTest, KeepsTargetsPerMenuUntilRemovedOrDestroyed)
 {
-    MenuActionTargetStorage& storage = MenuActionTargetStorage::shared();
+    MenuActionTargetStorage storage;
     const qsizetype before = storage.menuCount();
     std::weak_ptr<MenuActionTarget> weak;
     auto menu = std::make_unique<QMenu>();
@@ -71,6 +71,21 @@ TEST(MenuActionTargetStorageTest, KeepsTargetsPerMenuUntilRemovedOrDestroyed)
     EXPECT_EQ(storage.menuCount(), before + 1);
     menu.reset();
     EXPECT_EQ(storage.menuCount(), before);
+}
+
+TEST(MenuActionTargetStorageTest, AMenuThatOutlivesItsStorageNoLongerReachesIt)
+{
+    auto menu = std::make_unique<QMenu>();
+    std::weak_ptr<MenuActionTarget> weak;
+    {
+        MenuActionTargetStorage storage;
+        std::shared_ptr<MenuActionTarget> target = MenuActionTarget::make([] {});
+        weak = target;
+        storage.keepTargets({target}, menu.get());
+    }
+    EXPECT_TRUE(weak.expired());
+    // Its end must not touch the storage that is gone (a fault the address sanitizer reports).
+    menu.reset();
 }
 
 TEST(OptionSortedDockMenuTest, AlphabeticalOrderTable)

@@ -1,3 +1,4 @@
+#include "ProgramDesktop.h"
 #include "model/AppSettings.h"
 #include "model/SettingsCoding.h"
 #include "platform/ShownText.h"
@@ -35,86 +36,14 @@ constexpr int panelLimitMs = 120000;
 // A start that reads and cuts settings of tens of megabytes takes many times longer on a busy machine.
 constexpr int hugeSettingsLimitMs = 180000;
 
-// A desktop of our own for the program: an X server, a session bus and a throw-away home.
-class ShellDesktop
+// A desktop of our own for the program: an X server, a session bus and a throw-away home, without a
+// window manager.
+class ShellDesktop : public e2e::ProgramDesktop
 {
 public:
-    ~ShellDesktop()
-    {
-        for (QProcess* process : m_processes)
-            stop(*process);
-        qDeleteAll(m_processes);
-        stop(m_bus);
-        stop(m_server);
-    }
+    bool start() { return ProgramDesktop::start({QStringLiteral("1920x1080"), false}); }
 
-    bool start()
-    {
-        if (!m_home.isValid())
-            return false;
-        const std::optional<QString> display
-            = startOwnXServer(m_server, QStringLiteral("1920x1080"), startLimitMs);
-        if (!display)
-            return false;
-        m_display = *display;
-
-        // The bus starts programs for calls to names they own (from the services folder of this home) with
-        // the desktop's environment.
-        QDir().mkpath(dataHome() + QStringLiteral("/dbus-1/services"));
-        m_bus.setProcessEnvironment(environment());
-        const std::optional<QString> busAddress = startOwnSessionBus(m_bus, startLimitMs);
-        if (!busAddress)
-            return false;
-        m_busAddress = *busAddress;
-
-        for (const QString& folder : {home() + QStringLiteral("/.config"), dataHome(), runtimeDir()})
-            QDir().mkpath(folder);
-        QFile::setPermissions(
-            runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return true;
-    }
-
-    QString home() const { return m_home.path() + QStringLiteral("/home"); }
-    QString dataHome() const { return home() + QStringLiteral("/.local/share"); }
-    QString runtimeDir() const { return m_home.path() + QStringLiteral("/run"); }
     QString settingsPath() const { return dataHome() + QStringLiteral("/Lumarel/settings.json"); }
-    QString display() const { return m_display; }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/.cache"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("LUMAREL_UPDATE_FEED_URL"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        for (auto it = m_extraEnvironment.cbegin(); it != m_extraEnvironment.cend(); ++it)
-            env.insert(it.key(), it.value());
-        return env;
-    }
-
-    // A variable for every process started from now on.
-    void setEnvironmentValue(const QString& name, const QString& value)
-    {
-        m_extraEnvironment.insert(name, value);
-    }
-
-    // A process of the desktop, stopped with the desktop; stderr is read with `output`.
-    QProcess& launch(const QString& program, const QStringList& arguments)
-    {
-        auto* process = new QProcess;
-        process->setProcessEnvironment(environment());
-        process->setWorkingDirectory(home());
-        process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(program, arguments);
-        m_processes.append(process);
-        return *process;
-    }
 
     QProcess& launchLumarel(const QStringList& arguments = {})
     {
@@ -188,16 +117,7 @@ public:
     }
 
 private:
-    static void stop(QProcess& process) { stopOwnProcess(process); }
-
-    QTemporaryDir m_home;
-    QProcess m_server;
-    QProcess m_bus;
-    QString m_display;
-    QString m_busAddress;
-    QList<QProcess*> m_processes;
     QHash<QProcess*, QString> m_outputs;
-    QHash<QString, QString> m_extraEnvironment;
 };
 
 class AppShellE2ETest : public ::testing::Test

@@ -27,6 +27,13 @@ inline constexpr int limitMs = 120000;
 // The desktop's background colour, so that the drawn part of a panel can be told from its room.
 inline const QColor rootColour(0x33, 0x66, 0xcc);
 
+struct DesktopOptions
+{
+    QString screenSize = QStringLiteral("1280x800");
+    // openbox and the background colour; without, windows are placed as the program asks.
+    bool windowManager = true;
+};
+
 class ProgramDesktop
 {
 public:
@@ -40,16 +47,18 @@ public:
         stop(m_server);
     }
 
-    bool start()
+    bool start(const DesktopOptions& options = {})
     {
         if (!m_root.isValid())
             return false;
-        const std::optional<QString> display = startOwnXServer(m_server, QStringLiteral("1280x800"), limitMs);
+        const std::optional<QString> display = startOwnXServer(m_server, options.screenSize, limitMs);
         if (!display)
             return false;
         m_display = *display;
+        // The bus starts programs for calls to names they own from the services folder of this home.
         for (const QString& folder :
-            {home() + QStringLiteral("/.config"), dataHome() + QStringLiteral("/Lumarel"), runtimeDir()})
+            {home() + QStringLiteral("/.config"), dataHome() + QStringLiteral("/Lumarel"),
+                dataHome() + QStringLiteral("/dbus-1/services"), runtimeDir()})
             QDir().mkpath(folder);
         QFile::setPermissions(
             runtimeDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -59,6 +68,8 @@ public:
         if (!busAddress)
             return false;
         m_busAddress = *busAddress;
+        if (!options.windowManager)
+            return true;
 
         if (startWindowManager([&]() -> QProcess& { return launch(QStringLiteral("openbox"), {}); },
                 [&] {
@@ -76,6 +87,7 @@ public:
     QString home() const { return m_root.path() + QStringLiteral("/home"); }
     QString dataHome() const { return home() + QStringLiteral("/.local/share"); }
     QString runtimeDir() const { return m_root.path() + QStringLiteral("/run"); }
+    QString display() const { return m_display; }
 
     QProcessEnvironment environment() const
     {
@@ -93,16 +105,29 @@ public:
         env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
         env.remove(QStringLiteral("LUMAREL_UPDATE_FEED_URL"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        for (auto it = m_extraEnvironment.cbegin(); it != m_extraEnvironment.cend(); ++it)
+            env.insert(it.key(), it.value());
         return env;
     }
 
-    // A process of the desktop, stopped with it.
-    QProcess& launch(const QString& program, const QStringList& arguments)
+    // A variable for every process started from now on.
+    void setEnvironmentValue(const QString& name, const QString& value)
+    {
+        m_extraEnvironment.insert(name, value);
+    }
+
+    // A process of the desktop, stopped with it; `extra` adds to the desktop's environment.
+    QProcess& launch(const QString& program, const QStringList& arguments,
+        QProcess::ProcessChannelMode channels = QProcess::MergedChannels,
+        const QProcessEnvironment& extra = QProcessEnvironment())
     {
         auto* process = new QProcess;
-        process->setProcessEnvironment(environment());
+        QProcessEnvironment env = environment();
+        for (const QString& name : extra.keys())
+            env.insert(name, extra.value(name));
+        process->setProcessEnvironment(env);
         process->setWorkingDirectory(home());
-        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->setProcessChannelMode(channels);
         process->start(program, arguments);
         m_processes.append(process);
         return *process;
@@ -179,10 +204,9 @@ public:
                 QStringLiteral("click"), QStringLiteral("1")});
     }
 
-    // Shows the Mini-Dock `dockName` (pointer at the left edge), waits for its slide to end and clicks
-    // the middle of its only item, found as the part of the panel that is not the desktop's background.
-    // `clicked` says where the click went, for failure messages.
-    bool clickOnlyItem(const QString& dockName, QString& clicked)
+    // Shows the Mini-Dock `dockName` (pointer at the left edge) once the program has read its settings:
+    // the panel's window, or nothing when it did not show.
+    std::optional<QString> showLeftPanel(const QString& dockName)
     {
         QString panel;
         if (!waitUntil(
@@ -192,7 +216,13 @@ public:
                     return !panel.isEmpty();
                 },
                 limitMs))
-            return false;
+            return std::nullopt;
+        return panel;
+    }
+
+    // The panel's frame once its slide has ended on screen; nothing when it did not settle.
+    std::optional<QRect> settledFrame(const QString& panel)
+    {
         QRect frame;
         if (!waitUntil(
                 [&] {
@@ -202,7 +232,22 @@ public:
                     return !frame.isEmpty() && frame == before && frame.left() >= 0;
                 },
                 limitMs))
+            return std::nullopt;
+        return frame;
+    }
+
+    // Shows the Mini-Dock `dockName`, waits for its slide to end and clicks the middle of its only item,
+    // found as the part of the panel that is not the desktop's background. `clicked` says where the
+    // click went, for failure messages.
+    bool clickOnlyItem(const QString& dockName, QString& clicked)
+    {
+        const std::optional<QString> panel = showLeftPanel(dockName);
+        if (!panel)
             return false;
+        const std::optional<QRect> settled = settledFrame(*panel);
+        if (!settled)
+            return false;
+        const QRect frame = *settled;
         // The panel's room may reach under other windows: only the first drawn stretch is the panel.
         const QImage screen = screenshot();
         int drawnLeft = -1, drawnRight = -1;
@@ -240,6 +285,7 @@ private:
     QString m_display;
     QString m_busAddress;
     QList<QProcess*> m_processes;
+    QHash<QString, QString> m_extraEnvironment;
 };
 
 // One left Mini-Dock, kept open while the pointer is away, holding `item`.

@@ -32,18 +32,15 @@ protected:
         return item;
     }
 
-    bool isRunning(const DockItem& item) const
-    {
-        return ScriptExecutionStateService::shared().isRunning(item.id);
-    }
+    bool isRunning(const DockItem& item) const { return scriptState.isRunning(item.id); }
 
     // Ends a run and waits until the item run that waited for it has cleared its running mark, and for
     // the alert it queues after that.
-    static void finish(const std::shared_ptr<PendingRun>& run, RunOutcome outcome)
+    void finish(const std::shared_ptr<PendingRun>& run, RunOutcome outcome)
     {
         int ended = 0;
-        const auto connection = QObject::connect(&ScriptExecutionStateService::shared(),
-            &ScriptExecutionStateService::runningCountsChanged, [&ended] { ++ended; });
+        const auto connection = QObject::connect(
+            &scriptState, &ScriptExecutionStateService::runningCountsChanged, [&ended] { ++ended; });
         run->finish(std::move(outcome));
         EXPECT_TRUE(waitUntil([&ended] { return ended > 0; }));
         QObject::disconnect(connection);
@@ -55,19 +52,21 @@ protected:
 class MarkObservingAlertPresenter final : public AlertPresenter
 {
 public:
-    explicit MarkObservingAlertPresenter(QUuid id)
-        : m_id(id)
+    MarkObservingAlertPresenter(const ScriptExecutionStateService& scripts, QUuid id)
+        : m_scripts(scripts)
+        , m_id(id)
     { }
     int runModal(const Alert& alert) override
     {
         shown.append(alert);
-        runningWhileShown.append(ScriptExecutionStateService::shared().isRunning(m_id));
+        runningWhileShown.append(m_scripts.isRunning(m_id));
         return 0;
     }
     QList<Alert> shown;
     QList<bool> runningWhileShown;
 
 private:
+    const ScriptExecutionStateService& m_scripts;
     QUuid m_id;
 };
 
@@ -161,9 +160,8 @@ TEST_F(AppleScriptRunTest, MissingScriptIsRecordedAndShownButNeverMarked)
 {
     const DockItem item = scriptItem(std::nullopt, QStringLiteral("/x/notes.txt"));
     bool everRunning = false;
-    const auto connection = QObject::connect(&ScriptExecutionStateService::shared(),
-        &ScriptExecutionStateService::runningCountsChanged, &ScriptExecutionStateService::shared(),
-        [&] { everRunning = everRunning || isRunning(item); });
+    const auto connection = QObject::connect(&scriptState, &ScriptExecutionStateService::runningCountsChanged,
+        &scriptState, [&] { everRunning = everRunning || isRunning(item); });
     launcher.open(item);
     EXPECT_TRUE(alerts.alerts().isEmpty()); // queued, not shown inside the click
     ASSERT_TRUE(waitUntil([&] { return !alerts.alerts().isEmpty(); }));
@@ -231,7 +229,7 @@ TEST_F(AppleScriptRunTest, RecordsTheTrimmedOutputOnce)
 TEST_F(AppleScriptRunTest, FailedTextRunIsRecordedThenShownAfterTheMarkIsCleared)
 {
     const DockItem item = scriptItem(QStringLiteral("error \"boom\""));
-    MarkObservingAlertPresenter presenter(item.id);
+    MarkObservingAlertPresenter presenter(scriptState, item.id);
     ItemLauncherServices services = launcherServices();
     services.alerts = &presenter;
     launcher = ItemLauncher(services);
@@ -264,7 +262,7 @@ TEST_F(AppleScriptRunTest, FailedFileRunStaysMarkedUntilTheAlertIsDismissed)
     item.bookmarkDataBase64
         = QString::fromLatin1(Bookmarks::bookmarkData(moved, Bookmarks::Options::none).data->toBase64());
 
-    MarkObservingAlertPresenter presenter(item.id);
+    MarkObservingAlertPresenter presenter(scriptState, item.id);
     ItemLauncherServices services = launcherServices();
     services.alerts = &presenter;
     launcher = ItemLauncher(services);
@@ -341,7 +339,7 @@ TEST_F(AppleScriptRunTest, RunsFailWithAClearTextUntilARunnerIsInstalled)
 
 TEST(ScriptExecutionStateServiceTest, MarksEachItemOnceAndClearsIt)
 {
-    ScriptExecutionStateService& service = ScriptExecutionStateService::shared();
+    ScriptExecutionStateService service;
     const QUuid a = QUuid::createUuid();
     const QUuid b = QUuid::createUuid();
     int changes = 0;

@@ -65,7 +65,7 @@ protected:
         actions.runAutomationEntry = [this](const QString& path) {
             calls.append(QStringLiteral("run:") + QFileInfo(path).fileName());
         };
-        menus = std::make_unique<ItemMenus>(actions);
+        menus = std::make_unique<ItemMenus>(actions, menuTargets);
     }
 
     QString path(const QString& relative) const { return dir.filePath(relative); }
@@ -83,6 +83,7 @@ protected:
 
     QTemporaryDir dir;
     QStringList calls;
+    MenuActionTargetStorage menuTargets;
     std::unique_ptr<ItemMenus> menus;
 };
 
@@ -188,9 +189,9 @@ TEST_F(ItemMenusTest, FolderContentsSortedFoldersFirstHiddenLeftOut)
             QStringLiteral("finder:") + path(QStringLiteral("Part 9"))}));
 
     // The submenu's targets live with it.
-    EXPECT_EQ(MenuActionTargetStorage::shared().targets(part9).size(), 2);
+    EXPECT_EQ(menuTargets.targets(part9).size(), 2);
     built->menu.reset();
-    EXPECT_TRUE(MenuActionTargetStorage::shared().targets(part9).isEmpty());
+    EXPECT_TRUE(menuTargets.targets(part9).isEmpty());
 }
 
 TEST_F(ItemMenusTest, AutomationMenuListsRunnableFilesSortedWithFolders)

@@ -253,6 +253,7 @@ struct FakeLauncherServices
     FakeAppleScriptRunner appleScript;
     FakeAppleScriptCommandHistory commandHistory;
     AppleScriptHistorySuppression historySuppression {desktop.clock, desktop.userDefaults};
+    ScriptExecutionStateService scriptState;
     FakeShellScriptRunner shell;
     FakeGrepSearchRunner search;
     int settingsRequests = 0;
@@ -270,7 +271,7 @@ struct FakeLauncherServices
         out.appleScript = &appleScript;
         out.commandHistory = &commandHistory;
         out.historySuppression = &historySuppression;
-        out.scriptState = &ScriptExecutionStateService::shared();
+        out.scriptState = &scriptState;
         out.shell = &shell;
         out.search = &search;
         out.openSettings = [this] { ++settingsRequests; };

@@ -71,6 +71,7 @@ protected:
     LogCapture log;
     int settingsRequests = 0;
     AppleScriptHistorySuppression historySuppression {clock, defaults.defaults()};
+    ScriptExecutionStateService scriptState;
 
     // The launcher over the fakes above; `store` where moved workflows are remembered.
     ItemLauncherServices launcherServices(SettingsStore* store = nullptr)
@@ -88,7 +89,7 @@ protected:
         services.historySuppression = &historySuppression;
         services.shell = &shell;
         services.search = &search;
-        services.scriptState = &ScriptExecutionStateService::shared();
+        services.scriptState = &scriptState;
         services.openSettings = [this] { ++settingsRequests; };
         services.store = store;
         return services;

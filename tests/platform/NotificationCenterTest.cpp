@@ -12,18 +12,18 @@ using namespace lumarel;
 
 TEST(NotificationCenterTest, ObserversGetOnlyTheirNameWithTheUserInfo)
 {
+    NotificationCenter center;
     QObject context;
     QList<QVariantMap> settingsChanged;
     int openWindow = 0;
-    NotificationCenter::shared().observe(QStringLiteral("LumarelSettingsDidChangeFromAppleScript"), &context,
+    center.observe(QStringLiteral("LumarelSettingsDidChangeFromAppleScript"), &context,
         [&](const QVariantMap& info) { settingsChanged.append(info); });
-    NotificationCenter::shared().observe(
-        QStringLiteral("OpenSettingsWindow"), &context, [&](const QVariantMap&) { ++openWindow; });
+    center.observe(QStringLiteral("OpenSettingsWindow"), &context, [&](const QVariantMap&) { ++openWindow; });
 
-    NotificationCenter::shared().post(QStringLiteral("LumarelSettingsDidChangeFromAppleScript"),
+    center.post(QStringLiteral("LumarelSettingsDidChangeFromAppleScript"),
         {{QStringLiteral("dockID"), QStringLiteral("A1")}});
-    NotificationCenter::shared().post(QStringLiteral("SomethingElse"));
-    NotificationCenter::shared().post(QStringLiteral("lumarelsettingsdidchangefromapplescript"));
+    center.post(QStringLiteral("SomethingElse"));
+    center.post(QStringLiteral("lumarelsettingsdidchangefromapplescript"));
 
     // Delivered synchronously, before post returns.
     ASSERT_EQ(settingsChanged.size(), 1);
@@ -33,19 +33,19 @@ TEST(NotificationCenterTest, ObserversGetOnlyTheirNameWithTheUserInfo)
 
 TEST(NotificationCenterTest, ObservingStopsWhenTheContextGoesAwayOrIsDisconnected)
 {
+    NotificationCenter center;
     auto context = std::make_unique<QObject>();
     QObject other;
     int byContext = 0;
     int byConnection = 0;
-    NotificationCenter::shared().observe(
-        QStringLiteral("N"), context.get(), [&](const QVariantMap&) { ++byContext; });
-    const auto connection = NotificationCenter::shared().observe(
-        QStringLiteral("N"), &other, [&](const QVariantMap&) { ++byConnection; });
+    center.observe(QStringLiteral("N"), context.get(), [&](const QVariantMap&) { ++byContext; });
+    const auto connection
+        = center.observe(QStringLiteral("N"), &other, [&](const QVariantMap&) { ++byConnection; });
 
-    NotificationCenter::shared().post(QStringLiteral("N"));
+    center.post(QStringLiteral("N"));
     context.reset();
     QObject::disconnect(connection);
-    NotificationCenter::shared().post(QStringLiteral("N"));
+    center.post(QStringLiteral("N"));
 
     EXPECT_EQ(byContext, 1);
     EXPECT_EQ(byConnection, 1);
@@ -53,16 +53,17 @@ TEST(NotificationCenterTest, ObservingStopsWhenTheContextGoesAwayOrIsDisconnecte
 
 TEST(NotificationCenterTest, PostFromAWorkerThreadReachesTheObserverOnItsOwnThread)
 {
+    NotificationCenter center;
     QObject context;
     QThread* handledOn = nullptr;
     QVariantMap received;
-    NotificationCenter::shared().observe(QStringLiteral("WorkDone"), &context, [&](const QVariantMap& info) {
+    center.observe(QStringLiteral("WorkDone"), &context, [&](const QVariantMap& info) {
         handledOn = QThread::currentThread();
         received = info;
     });
 
-    QThread* worker = QThread::create([] {
-        NotificationCenter::shared().post(QStringLiteral("WorkDone"), {{QStringLiteral("count"), 3}});
+    QThread* worker = QThread::create([&center] {
+        center.post(QStringLiteral("WorkDone"), {{QStringLiteral("count"), 3}});
     });
     worker->start();
     ASSERT_TRUE(worker->wait(10000));

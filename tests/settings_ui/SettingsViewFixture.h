@@ -40,7 +40,7 @@ protected:
         services.settingsStore = m_store.get();
         services.userDefaults = &m_defaults;
         services.alerts = &m_alerts;
-        services.notifications = &NotificationCenter::shared();
+        services.notifications = &m_notifications;
         services.revealDockTemporarily = [this](const QUuid& id, double seconds) {
             m_reveals.append({id, seconds});
         };

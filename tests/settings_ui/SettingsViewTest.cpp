@@ -283,7 +283,7 @@ TEST_F(SettingsViewTest, SelectionRequestsNeedAUuidValueOfAnExistingMiniDock)
     makeFourDocks();
     const QUuid beta = stored(QStringLiteral("Beta")).id;
     const QUuid alpha = stored(QStringLiteral("Alpha")).id;
-    NotificationCenter& center = NotificationCenter::shared();
+    NotificationCenter& center = m_notifications;
     const QString name = SettingsNotifications::selectMiniDockInSettings;
 
     center.post(name, {{QStringLiteral("dockID"), beta.toString(QUuid::WithoutBraces)}});
@@ -324,11 +324,11 @@ TEST_F(SettingsViewTest, ColumnNotificationsShowAndHideTheStatusColumn)
 {
     makeFourDocks();
     EXPECT_TRUE(m_view->statusColumn()->isHidden());
-    NotificationCenter::shared().post(SettingsNotifications::showDiagnosticsColumn);
+    m_notifications.post(SettingsNotifications::showDiagnosticsColumn);
     EXPECT_TRUE(m_view->showDiagnosticsColumn());
     EXPECT_FALSE(m_view->statusColumn()->isHidden());
     EXPECT_EQ(m_view->statusColumnToggleButton()->text(), QStringLiteral("Hide Lumarel Status"));
-    NotificationCenter::shared().post(SettingsNotifications::hideDiagnosticsColumn);
+    m_notifications.post(SettingsNotifications::hideDiagnosticsColumn);
     EXPECT_TRUE(m_view->statusColumn()->isHidden());
     EXPECT_EQ(m_view->statusColumnToggleButton()->text(), QStringLiteral("Show Lumarel Status"));
 }

@@ -18,7 +18,7 @@ protected:
         services.userDefaults = &m_defaults;
         services.alerts = &m_alerts;
         services.clock = &m_viewClock;
-        services.notifications = &NotificationCenter::shared();
+        services.notifications = &m_notifications;
         return std::make_unique<SettingsWindowController>(services);
     }
 };

@@ -48,6 +48,7 @@ struct LauncherOverShell
     AppleScriptHistorySuppression historySuppression {desktop.clock, desktop.userDefaults};
     ShellScriptRunner noShell;
     GrepSearchRunner search;
+    ScriptExecutionStateService scriptState;
 
     ItemLauncherServices services()
     {
@@ -62,7 +63,7 @@ struct LauncherOverShell
         out.appleScript = &appleScript;
         out.commandHistory = &commandHistory;
         out.historySuppression = &historySuppression;
-        out.scriptState = &ScriptExecutionStateService::shared();
+        out.scriptState = &scriptState;
         out.shell = &noShell;
         out.search = &search;
         out.openSettings = [] {};

@@ -38,13 +38,13 @@ protected:
         environment.fileExists = [](const QString&) { return false; };
         environment.ownApplicationPath = [] { return ownApplicationPath; };
         BuiltInContent::setEnvironmentForTesting(environment);
-        m_notifications = NotificationCenter::shared().observe(SettingsStore::settingsDidChangeNotification,
-            &m_observer, [this](const QVariantMap&) { ++m_posted; });
+        m_observation = m_notifications.observe(SettingsStore::settingsDidChangeNotification, &m_observer,
+            [this](const QVariantMap&) { ++m_posted; });
     }
 
     void TearDown() override
     {
-        QObject::disconnect(m_notifications);
+        QObject::disconnect(m_observation);
         BuiltInContent::setEnvironmentForTesting(std::nullopt);
     }
 
@@ -56,6 +56,9 @@ protected:
     std::unique_ptr<SettingsStore> makeStore()
     {
         auto store = std::make_unique<SettingsStore>(options());
+        // Posted as the program posts it.
+        QObject::connect(store.get(), &SettingsStore::savedNow, &m_notifications,
+            [this] { m_notifications.post(SettingsStore::settingsDidChangeNotification); });
         m_stores.append(store.get());
         return store;
     }
@@ -135,7 +138,8 @@ protected:
     LogCapture m_log;
     int m_posted = 0;
     QObject m_observer;
-    QMetaObject::Connection m_notifications;
+    NotificationCenter m_notifications;
+    QMetaObject::Connection m_observation;
     QList<QPointer<SettingsStore>> m_stores; // made by makeStore, for settingsFileBytes
 };
 
