@@ -544,8 +544,8 @@ void LumarelApp::finishLaunching(const LaunchRequest& request)
         = [environment](const AppSettings& settings) { return makeDiagnosticsReport(settings, environment); };
     scripting.scriptsDirectory = DataPaths::scriptAppletsFolder();
     m_scriptingHost = std::make_unique<ScriptingHostAdapter>(*m_delegate, std::move(scripting));
-    m_scriptingService = std::make_unique<ScriptingService>(
-        *m_scriptingHost, *m_commandHistory, *m_notifications);
+    m_scriptingService
+        = std::make_unique<ScriptingService>(*m_scriptingHost, *m_commandHistory, *m_notifications);
     m_scriptingBus->setService(m_scriptingService.get());
     if (m_startAttempts)
         QTimer::singleShot(startSettleMs, this, [this] {
