@@ -273,8 +273,8 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
         m_helperPath, {requestPath, resultPath, progressPath}, &m_orphans, &startError);
     if (!process) {
         RequestDirectory::removeTree(folder);
-        co_return executorError(ScriptExecutorError::other, 0,
-            QStringLiteral("Vosquin could not be started: ") + startError);
+        co_return executorError(
+            ScriptExecutorError::other, 0, QStringLiteral("Vosquin could not be started: ") + startError);
     }
     std::weak_ptr<RunState> weakState = state;
     process->onExit = [process, weakState](int exitStatus) {
