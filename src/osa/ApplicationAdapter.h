@@ -29,6 +29,7 @@ struct ApplicationTerms
     QStringList multiWord; // "mini dock", "app version": read as one word
     QStringList elementClasses; // "mini dock", "folders": `folder "x"` is an element, never a command
     QStringList commandLabels; // "to", "named": `add url "…" to mini dock 1` labels a parameter
+    QStringList commands; // "delete", "export mini dock": `delete (x)` is the command, never a handler call
 };
 
 // One scriptable application as `tell application "X"` reaches it. Adapters throw ScriptException with

@@ -215,7 +215,8 @@ Result<void, ScriptError> ScriptCommands::removeAtPositions(
     const bool one = reference.form == ObjectReference::Form::index;
     if (reference.key != dockItemsKey
         || !(one || reference.form == ObjectReference::Form::range
-            || reference.form == ObjectReference::Form::every))
+            || reference.form == ObjectReference::Form::every
+            || reference.form == ObjectReference::Form::filter))
         return ScriptError {
             -1708, QStringLiteral("Only dock items of a mini dock or a folder can be removed by position.")};
     const std::optional<ScriptObject> container = positionsContainer(reference);
@@ -236,6 +237,15 @@ Result<void, ScriptError> ScriptCommands::removeAtPositions(
     } else if (reference.form == ObjectReference::Form::every) {
         for (qint64 i = 0; i < count; ++i)
             indexes.append(i);
+    } else if (reference.form == ObjectReference::Form::filter) {
+        // The positions of the items that pass the test now.
+        for (const ScriptObject& passed : m_objects.evaluate(reference))
+            if (const auto* item = std::get_if<ScriptableDockItem>(&passed)) {
+                const auto at = std::find_if(items.begin(), items.end(),
+                    [&](const ScriptableDockItem& candidate) { return candidate.itemID == item->itemID; });
+                if (at != items.end())
+                    indexes.append(at - items.begin());
+            }
     } else {
         const ScriptValue& first = reference.data.list.value(0);
         const ScriptValue& last = reference.data.list.value(1);
@@ -317,8 +327,12 @@ void ScriptCommands::registerContentCommands()
                 }
                 if (!value.isReference() || value.reference->form == ObjectReference::Form::property)
                     return {};
-                if (isElementOf(value, miniDocksKey) && value.reference->isInApplication()) {
-                    // A name or id names at most one; an index counts from the front only.
+                const bool passingATest = value.reference->form == ObjectReference::Form::filter
+                    && value.reference->key == miniDocksKey;
+                if ((isElementOf(value, miniDocksKey) || passingATest)
+                    && value.reference->isInApplication()) {
+                    // A name or id names at most one; an index counts from the front only; a test names
+                    // every Mini-Dock that passes it, as items that pass one are deleted.
                     QList<ScriptableMiniDock> found = self.resolveMiniDocks(value);
                     return value.reference->form == ObjectReference::Form::filter ? found : found.mid(0, 1);
                 }
@@ -358,10 +372,12 @@ void ScriptCommands::registerContentCommands()
                 return ScriptValue::missingValue();
             }
 
-            // Several items by position (a range, every item): the element list's own removal.
+            // Several items by position (a range, every item, those that pass a test): the element
+            // list's own removal.
             if (direct.isReference() && direct.reference->key == dockItemsKey
                 && (direct.reference->form == ObjectReference::Form::range
-                    || direct.reference->form == ObjectReference::Form::every)
+                    || direct.reference->form == ObjectReference::Form::every
+                    || direct.reference->form == ObjectReference::Form::filter)
                 && self.positionsContainer(*direct.reference)) {
                 if (Result<void, ScriptError> removed = self.removeAtPositions(*direct.reference, record);
                     !removed)

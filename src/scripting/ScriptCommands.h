@@ -70,8 +70,8 @@ public:
     Result<void, ScriptError> set(const ScriptValue& spec, const ScriptValue& value);
     Result<qint64, ScriptError> count(const ScriptValue& spec);
     bool exists(const ScriptValue& spec);
-    // Removes dock items by position from a Mini-Dock's top level or from a folder: one index, a range or
-    // every item. Recorded as a delete.
+    // Removes dock items by position from a Mini-Dock's top level or from a folder: one index, a range,
+    // every item or those that pass a test. Recorded as a delete.
     Result<void, ScriptError> remove(const ScriptValue& spec);
 
     // ---- Shared resolution

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 namespace lumarel {
 
 namespace {
@@ -47,6 +49,36 @@ protected:
         QStringList list;
         for (const DockItem& item : store->settings().docks.at(dock).items)
             list.append(item.title);
+        return list;
+    }
+    static ScriptValue range(qint64 first, qint64 last, const ScriptValue& container)
+    {
+        return element(ObjectReference::Form::range, QStringLiteral("dockItems"),
+            ScriptValue::fromList({ScriptValue::fromInteger(first), ScriptValue::fromInteger(last)}),
+            container);
+    }
+    static ScriptValue every(const ScriptValue& container)
+    {
+        return element(ObjectReference::Form::every, QStringLiteral("dockItems"), {}, container);
+    }
+    // The items of `container` whose name passes `op` against `value`.
+    static ScriptValue whose(const char* op, const char* value, const ScriptValue& container)
+    {
+        ScriptValue test;
+        test.type = ScriptValue::Type::record;
+        test.record = {{QStringLiteral("operator"), text(QString::fromLatin1(op))},
+            {QStringLiteral("property"), text(QStringLiteral("name"))},
+            {QStringLiteral("value"), text(QString::fromLatin1(value))}};
+        return element(ObjectReference::Form::filter, QStringLiteral("dockItems"), test, container);
+    }
+    // The titles in the folder Tools, wherever it is; empty when it is gone.
+    QStringList childTitles() const
+    {
+        QStringList list;
+        const QList<DockItem> items = store->settings().docks.at(0).items;
+        if (const DockItem* folder = DockItemTree::find(tools.id, items))
+            for (const DockItem& child : folder->childItems.value_or(QList<DockItem> {}))
+                list.append(child.title);
         return list;
     }
     QStringList dockNames() const
@@ -114,22 +146,6 @@ TEST_F(ContentCommandsTest, DeleteFindsOneKindOfTargetAndReportsWhatItCouldNotRe
 TEST_F(ContentCommandsTest, ItemsAreRemovedByPositionFromAMiniDockOrAFolder)
 {
     startBus();
-    const auto range = [](qint64 first, qint64 last, const ScriptValue& container) {
-        return element(ObjectReference::Form::range, QStringLiteral("dockItems"),
-            ScriptValue::fromList({ScriptValue::fromInteger(first), ScriptValue::fromInteger(last)}),
-            container);
-    };
-    const auto every = [](const ScriptValue& container) {
-        return element(ObjectReference::Form::every, QStringLiteral("dockItems"), {}, container);
-    };
-    const auto childTitles = [&] {
-        QStringList list;
-        const QList<DockItem> items = store->settings().docks.at(0).items;
-        if (const DockItem* folder = DockItemTree::find(tools.id, items))
-            for (const DockItem& child : folder->childItems.value_or(QList<DockItem> {}))
-                list.append(child.title);
-        return list;
-    };
     const QString outOfRange
         = QStringLiteral("Delete failed because dock item index %1 is out of range for mini dock \"%2\".");
     const QStringList all {
@@ -168,6 +184,12 @@ TEST_F(ContentCommandsTest, ItemsAreRemovedByPositionFromAMiniDockOrAFolder)
         {"every child", true, every(ref(tools)), 0, {}, all, {}},
         {"children partly past the end", false, range(2, 4, ref(tools)), 0, {}, all,
             {QStringLiteral("Safari")}},
+        {"those that pass a test", true, whose("contains", "e", workRef()), 0, {},
+            {QStringLiteral("Tools"), QString()}, both},
+        {"a test that nothing passes", true, whose("=", "Gone", workRef()), 0, {}, all, both},
+        {"a test looks at the top level only", true, whose("=", "Notes", workRef()), 0, {}, all, both},
+        {"children that pass a test", false, whose("starts with", "n", ref(tools)), 0, {}, all,
+            {QStringLiteral("Safari")}},
         {"an item that is no folder", false, itemAt(1, ref(report)), -1728,
             QStringLiteral("Can’t get the mini dock or folder that holds the items."), all, both},
     };
@@ -196,6 +218,53 @@ TEST_F(ContentCommandsTest, ItemsAreRemovedByPositionFromAMiniDockOrAFolder)
     EXPECT_EQ(command(QStringLiteral("delete"), range(2, 3, workRef())).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(
         entries().value(0).result, QStringLiteral("Removed dock item \"Report\" from mini dock \"Work\"."));
+}
+
+// Another writer takes an item away while one delete removes several: the removal that finds its item
+// gone fails with the back end's reason, and the removals before it stay done.
+TEST_F(ContentCommandsTest, ARemovalThatFailsPartWayKeepsWhatWentBefore)
+{
+    startBus();
+    const QString gone = QStringLiteral(
+        "Remove failed because the target dock item UUID no longer exists in SettingsStore.");
+    struct Case
+    {
+        const char* what;
+        ScriptValue spec;
+        QUuid takenAway; // by the other writer, right after the first removal
+        int number;
+        QStringList left;
+        QStringList children;
+    };
+    const Case cases[] = {
+        // From the last position to the first: Report goes, then Tools is found gone.
+        {"two positions of a Mini-Dock", range(1, 2, workRef()), tools.id, 1208,
+            {QStringLiteral("Site"), QString()}, {}},
+        {"items that pass a test", whose("contains", "e", workRef()), report.id, 1208,
+            {QStringLiteral("Tools"), QString()}, {QStringLiteral("Safari"), QStringLiteral("Notes")}},
+        {"the children of a folder", every(ref(tools)), safari.id, 1743,
+            {QStringLiteral("Tools"), QStringLiteral("Report"), QStringLiteral("Site"), QString()}, {}},
+    };
+    for (const Case& c : cases) {
+        useSettings(makeSettings({work, home}));
+        bool takenAway = false;
+        const QMetaObject::Connection writer
+            = QObject::connect(store.get(), &SettingsStore::settingsChanged, [&] {
+                  if (std::exchange(takenAway, true))
+                      return;
+                  store->removeItem(work.id, c.takenAway, SettingsStore::SaveTiming::scheduled);
+              });
+        const QDBusMessage reply = command(QStringLiteral("delete"), c.spec);
+        QObject::disconnect(writer);
+        EXPECT_TRUE(takenAway) << c.what;
+        EXPECT_EQ(reply.errorName(), ScriptingBus::errorName(c.number)) << c.what;
+        EXPECT_EQ(reply.errorMessage(), gone) << c.what;
+        EXPECT_EQ(titles(), c.left) << c.what;
+        EXPECT_EQ(childTitles(), c.children) << c.what;
+        ASSERT_FALSE(entries().isEmpty());
+        EXPECT_EQ(entries()[0].success, std::optional<bool>(false)) << c.what;
+        EXPECT_EQ(entries()[0].result, gone) << c.what;
+    }
 }
 
 TEST_F(ContentCommandsTest, DefaultsTakeAMiniDockAndRecordTheirOwnSentence)

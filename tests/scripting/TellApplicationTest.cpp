@@ -219,6 +219,18 @@ TEST_F(TellApplicationTest, PropertiesCountsExportsAndRemovalsReadAsWritten)
         {"tell application \"Lumarel\"\ndelete every dock item of dock item \"Tools\" of mini dock \"Work\"\n"
          "count (dock items of dock item \"Tools\" of mini dock \"Work\")\nend tell",
             "0", 0, ""},
+        // A parenthesised Mini-Dock right after the command's name is its object, not a handler's argument.
+        {"tell application \"Lumarel\" to export mini dock (mini dock \"Work\") as \"paren\"",
+            "Exported mini dock \"Work\" to paren.json.", 0, ""},
+        {"tell application \"Lumarel\" to export mini dock (mini dock 2) as (\"Desk\" & \"2\")",
+            "Exported mini dock \"Home\" to Desk2.json.", 0, ""},
+        // Items that pass a test are removed by their positions; none passing removes nothing.
+        {"tell application \"Lumarel\" to delete (dock items of mini dock \"Home\" whose name is \"Gone\")",
+            "", 0, ""},
+        {"tell application \"Lumarel\"\ndelete every dock item of mini dock \"Work\" whose name is "
+         "\"Tools\"\n"
+         "count dock items of mini dock \"Work\"\nend tell",
+            "0", 0, ""},
     };
     for (const TellCase& c : cases) {
         const QString script = withIDs(QString::fromUtf8(c.script));
@@ -262,6 +274,16 @@ TEST_F(TellApplicationTest, WhoseFiltersPickObjectsInTheProgram)
         {"tell application \"Lumarel\" to {version, build}", "2.4, 311", 0, ""},
         {"tell application \"Lumarel\" to mini docks whose colour is \"red\"", "", -1728,
             "Lumarel got an error: Can’t get colour."},
+        // Telling many objects asks each term of all of them: a list per term.
+        {"tell application \"Lumarel\"\ntell mini docks to set r to {name, id}\nend tell\n"
+         "{count of r, item 1 of r, item 2 of r}",
+            "2, Work, Home, %WORK%, %HOME%", 0, ""},
+        {"tell application \"Lumarel\" to tell (mini docks whose name ends with \"e\") to get {name, id}",
+            "Home, %HOME%", 0, ""},
+        {"tell application \"Lumarel\" to tell dock items of dock item \"Tools\" of mini dock 1 to get name",
+            "Notes", 0, ""},
+        {"tell application \"Lumarel\" to tell mini docks 1 thru 2 to get name", "Work, Home", 0, ""},
+        {"tell application \"Lumarel\" to tell (mini docks whose name is \"Gone\") to get name", "", 0, ""},
         // A command takes the filter as its object: every Mini-Dock that passes, once.
         {"tell application \"Lumarel\" to delete (mini docks whose name is \"Home\" or name is \"home\")", "",
             0, ""},

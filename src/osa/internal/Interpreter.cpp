@@ -15,6 +15,7 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -253,6 +254,8 @@ private:
     Value whoseTest(const Node& test);
     // A container: an object of an application stays a reference, so `name of window 1` is one request.
     Value evalContainer(const Node* container);
+    // The target of a tell block: a reference to many elements is kept as written.
+    Value tellTargetOf(const Node& n);
     ObjectSpecifier::Part elementPart(const Node& n);
     Value elementOf(const Value& container, const Node& n);
     Value property(const Node& n);
@@ -472,7 +475,7 @@ Flow Interpreter::exec(const Node& n)
     case Op::Tell: {
         if (n.sub == 1)
             return execBlock(*n.kids[1]);
-        Value target = evalValue(*n.kids[0]);
+        Value target = tellTargetOf(*n.kids[0]);
         if (target.kind() == ValueClass::Reference)
             adapterFor(*target.specifier(), n.kids[0]->range);
         m_tellStack.push_back(std::move(target));
@@ -1664,6 +1667,29 @@ Value Interpreter::evalContainer(const Node* container)
     default:
         return evalValue(*container);
     }
+}
+
+Value Interpreter::tellTargetOf(const Node& n)
+{
+    if (n.op != Op::Element && n.op != Op::Whose && n.op != Op::Property && n.op != Op::Term)
+        return evalValue(n);
+    // A reference to many objects stays one reference, as written: each term inside asks it of all of
+    // them at once (`tell dock items of … to get {name, id}`). One object is looked up first, as before.
+    const Value target = evalContainer(&n);
+    if (target.kind() != ValueClass::Reference || target.specifier()->parts.empty())
+        return target;
+    const ObjectSpecifier::PartKind last = target.specifier()->parts.back().kind;
+    if (last == ObjectSpecifier::PartKind::EveryElement || last == ObjectSpecifier::PartKind::ElementRange
+        || last == ObjectSpecifier::PartKind::ElementWhose)
+        return target;
+    Value value = pointedAt(
+        n.range, [&] { return adapterFor(*target.specifier(), n.range)->get(*target.specifier()); });
+    // `mini docks`, `dock items of …`: the elements' plural word reads as a property of its container.
+    if (value.kind() == ValueClass::List
+        && std::all_of(value.items().begin(), value.items().end(),
+            [](const Value& item) { return item.kind() == ValueClass::Reference; }))
+        return target;
+    return value;
 }
 
 Value Interpreter::whoseReference(const Node& n)

@@ -123,11 +123,12 @@ class Parser
 {
 public:
     Parser(std::vector<Token> tokens, const ParseLimits& limits, QSet<QString> elementClasses,
-        QSet<QString> commandLabels)
+        QSet<QString> commandLabels, QSet<QString> commands)
         : m_t(std::move(tokens))
         , m_limits(limits)
         , m_elementClasses(std::move(elementClasses))
         , m_commandLabels(std::move(commandLabels))
+        , m_commands(std::move(commands))
     { }
 
     Program run();
@@ -320,6 +321,7 @@ private:
     int m_containerDepth = 0; // inside `of …`: a `whose` belongs to the outer elements
     QSet<QString> m_elementClasses; // of the applications the script tells
     QSet<QString> m_commandLabels; // their commands' parameter labels
+    QSet<QString> m_commands; // their commands' names
     bool m_inCommandParameter = false;
     Program m_program;
     bool m_sawExplicitRun = false;
@@ -681,7 +683,8 @@ NodePtr Parser::parseStatement()
     // Labelled parameters follow: `add url "…" to mini dock 1`, `make new mini dock named "x"`.
     const auto isLabel = [this](std::size_t k) {
         return k < m_t.size() - m_p && m_t[m_p + k].kind == TokenKind::Word
-            && m_commandLabels.contains(m_t[m_p + k].text) && startsExpression(k + 1);
+            && m_commandLabels.contains(m_t[m_p + k].text)
+            && (startsExpression(k + 1) || isSymbol("(", k + 1));
     };
     const auto isLabelWord = [this](std::size_t k) {
         return k < m_t.size() - m_p && m_t[m_p + k].kind == TokenKind::Word
@@ -690,8 +693,10 @@ NodePtr Parser::parseStatement()
     // `with label and label`, `without label`: Boolean parameters, written as flags.
     const auto isFlag
         = [&](std::size_t k) { return (isWord("with", k) || isWord("without", k)) && isLabelWord(k + 1); };
-    // A term of several words is no handler's name: `duplicate dock item (x) to …` is that command.
-    const bool termWithGroup = isSymbol("(", 1) && cur().text.contains(QLatin1Char(' '));
+    // A term of several words, or a command of the told application, is no handler's name:
+    // `duplicate dock item (x) to …` and `delete (x)` are those commands.
+    const bool termWithGroup
+        = isSymbol("(", 1) && (cur().text.contains(QLatin1Char(' ')) || m_commands.contains(cur().text));
     if (m_tellApplication > 0 && cur().kind == TokenKind::Word && !reservedWords().contains(cur().text)
         && !classNames().contains(cur().text) && !m_elementClasses.contains(cur().text)
         && !m_commandLabels.contains(cur().text)
@@ -742,8 +747,12 @@ NodePtr Parser::parseCommandParameter()
 
 bool Parser::asStartsParameter() const
 {
-    if (!m_inCommandParameter || !isWord("as") || !m_commandLabels.contains(QStringLiteral("as"))
-        || !startsExpression(1))
+    if (!m_inCommandParameter || !isWord("as") || !m_commandLabels.contains(QStringLiteral("as")))
+        return false;
+    // `as ("a" & "b")`: the parameter, computed.
+    if (isSymbol("(", 1))
+        return true;
+    if (!startsExpression(1))
         return false;
     const Token& next = m_t[m_p + 1];
     if (next.kind != TokenKind::Word)
@@ -2149,7 +2158,7 @@ std::vector<QStringList> tellScopes(const std::vector<Token>& tokens)
 // Joins the words of the told applications' terms into single words inside their tell blocks, longest
 // term first; gives their element classes.
 QSet<QString> joinApplicationTerms(
-    std::vector<Token>& tokens, const ParseLimits& limits, QSet<QString>& labels)
+    std::vector<Token>& tokens, const ParseLimits& limits, QSet<QString>& labels, QSet<QString>& commands)
 {
     QSet<QString> elementClasses;
     if (!limits.applicationTerms)
@@ -2183,6 +2192,8 @@ QSet<QString> joinApplicationTerms(
             elementClasses.insert(cls.toLower());
         for (const QString& label : named.commandLabels)
             labels.insert(label.toLower());
+        for (const QString& command : named.commands)
+            commands.insert(command.toLower());
     }
     if (terms.empty())
         return elementClasses;
@@ -2231,8 +2242,10 @@ Program parseProgram(const QString& source, const ParseLimits& limits)
 {
     std::vector<Token> tokens = tokenize(source);
     QSet<QString> labels;
-    QSet<QString> elementClasses = joinApplicationTerms(tokens, limits, labels);
-    Parser parser(std::move(tokens), limits, std::move(elementClasses), std::move(labels));
+    QSet<QString> commands;
+    QSet<QString> elementClasses = joinApplicationTerms(tokens, limits, labels, commands);
+    Parser parser(
+        std::move(tokens), limits, std::move(elementClasses), std::move(labels), std::move(commands));
     return parser.run();
 }
 

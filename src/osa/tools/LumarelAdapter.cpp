@@ -138,7 +138,7 @@ public:
     {
         try {
             const Terms& t = terminology();
-            return {t.multiWord, t.elements.keys(), t.labels};
+            return {t.multiWord, t.elements.keys(), t.labels, t.commands.keys()};
         } catch (const ScriptException&) {
             // Not running now: the run reports it when the script reaches the program.
             return {};
