@@ -656,6 +656,15 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
          "2}",
             ""},
         {"tell application \"Lumarel\" to name of dock items of mini dock \"Spare\"", "Papers, , News copy"},
+        // Telling many items asks each term of all of them.
+        {"tell application \"Lumarel\"\ntell dock items of mini dock \"Spare\" to set r to {name, id}\nend "
+         "tell\n"
+         "{count of r, count of item 2 of r, item 1 of r}",
+            "2, 3, Papers, , News copy"},
+        {"tell application \"Lumarel\" to tell (dock items of mini dock \"Work\" whose name is \"Hello\") to "
+         "get "
+         "{name, id}",
+            "Hello, %HELLO%"},
         // By position: one position is the delete command's; several are all checked before anything goes.
         {"tell application \"Lumarel\" to delete dock item 9 of mini dock \"Spare\"", "", 1305,
             "~Delete failed because the target could not be resolved to a dock item\\.\\n(?s).*"},
@@ -668,6 +677,19 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
          "\"Spare\"",
             ""},
         {"tell application \"Lumarel\" to name of dock items of mini dock \"Spare\"", "Papers, News copy"},
+        // Items that pass a test, by their positions.
+        {"tell application \"Lumarel\" to delete (dock items of mini dock \"Spare\" whose name is \"News "
+         "copy\")",
+            ""},
+        {"tell application \"Lumarel\" to delete every dock item of mini dock \"Spare\" whose name is "
+         "\"Gone\"",
+            ""},
+        {"tell application \"Lumarel\" to name of dock items of mini dock \"Spare\"", "Papers"},
+        {"tell application \"Lumarel\" to delete every dock item of mini dock \"Spare\" whose name starts "
+         "with "
+         "\"pap\"",
+            ""},
+        {"tell application \"Lumarel\" to count dock items of mini dock \"Spare\"", "0"},
         // Delete takes its Mini-Dock from the receiver: an item inside a folder is removed instead.
         {"tell application \"Lumarel\" to delete dock item \"B\" of dock item \"Tools\" of mini dock "
          "\"Work\"",
@@ -774,6 +796,8 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
             "~Exported mini dock \"Home\" to .+\\.json\\."},
         {"tell application \"Lumarel\" to tell mini dock \"Home\" to export mini dock as \"home export\"",
             "~Exported mini dock \"Home\" to .+\\.json\\."},
+        {"tell application \"Lumarel\" to export mini dock (mini dock \"Home\") as \"home paren\"",
+            "~Exported mini dock \"Home\" to home paren\\.json\\."},
         {"tell application \"Lumarel\" to export mini dock \"Home\"", "", 2402,
             "Export mini dock failed because the file name was missing."},
         {"tell application \"Lumarel\" to import mini docks from \"home export\"",
