@@ -3,6 +3,8 @@
 //  - building the 1,000-item list of the large-result script;
 //  - compiling 5,000 lines, beside python3 compiling the like;
 //  - the wall time of `lumarel-osascript -e 'return 1'`, beside /bin/true and a minimal Qt Core program;
+//  - with a session bus, a minimal Qt D-Bus program and dbus-send each pinging the bus daemon: the floor
+//    of a round trip;
 //  - with the program running on the session bus, `tell application "Lumarel" to ping`
 //  (bench/osa/on-desktop.sh
 //    runs the bench so, against the real program on a desktop of its own).
@@ -97,6 +99,7 @@ int main(int argc, char** argv)
 {
     const QString tool = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(LUMAREL_OSASCRIPT);
     const QString floor = QStringLiteral(LUMAREL_QT_CORE_FLOOR);
+    const QString dbusPingFloor = QStringLiteral(LUMAREL_DBUS_PING_FLOOR);
     const QString pingScript = QStringLiteral("tell application \"Lumarel\" to ping");
     printLoad("at the start");
 
@@ -152,12 +155,27 @@ int main(int argc, char** argv)
         {QStringLiteral("lumarel-osascript -e 'return 1'"), tool,
             {QStringLiteral("-e"), QStringLiteral("return 1")}, {}},
     };
-    // With the program running on the session bus, its ping round trip too.
-    const bool programRunning = [&] {
+    const auto answers = [](const QString& program, const QStringList& arguments) {
         QProcess probe;
-        probe.start(tool, {QStringLiteral("-e"), pingScript});
-        return probe.waitForFinished(60000) && probe.exitCode() == 0;
-    }();
+        probe.start(program, arguments);
+        return probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit
+            && probe.exitCode() == 0;
+    };
+    // With a session bus, the floor of one round trip to it: a minimal Qt D-Bus program and dbus-send,
+    // each pinging the bus daemon itself.
+    const QStringList dbusSendPing {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+        QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer.Ping")};
+    const bool busRunning = answers(dbusPingFloor, {}) && answers(QStringLiteral("dbus-send"), dbusSendPing);
+    const std::size_t busFloorRow = rows.size();
+    if (busRunning) {
+        rows.push_back({QStringLiteral("minimal Qt D-Bus program pinging the bus"), dbusPingFloor, {}, {}});
+        rows.push_back({QStringLiteral("dbus-send --print-reply pinging the bus"),
+            QStringLiteral("dbus-send"), dbusSendPing, {}});
+    }
+    // With the program running on the session bus, its ping round trip too.
+    const bool programRunning = answers(tool, {QStringLiteral("-e"), pingScript});
+    const std::size_t pingRow = rows.size();
     if (programRunning)
         rows.push_back({QStringLiteral("lumarel-osascript -e 'tell application \"Lumarel\" to ping'"), tool,
             {QStringLiteral("-e"), pingScript}, {}});
@@ -179,10 +197,17 @@ int main(int argc, char** argv)
     const auto median = [&](std::size_t i) { return rows[i].walls[rows[i].walls.size() / 2]; };
     std::printf("return 1: median %.2f ms (goal < 10 ms, ratio %.2f); %.2f× the minimal Qt Core program\n",
         median(2), median(2) / 10.0, median(2) / median(1));
-    if (programRunning)
-        std::printf("ping: median %.2f ms (goal < 15 ms, ratio %.2f); %.2f× return 1\n", median(3),
-            median(3) / 15.0, median(3) / median(2));
-    else
+    if (busRunning)
+        std::printf("bus floor: Qt D-Bus ping %.2f× the minimal Qt Core program; dbus-send %.2f×\n",
+            median(busFloorRow) / median(1), median(busFloorRow + 1) / median(1));
+    if (programRunning) {
+        std::printf("ping: median %.2f ms (goal < 15 ms, ratio %.2f); %.2f× return 1\n", median(pingRow),
+            median(pingRow) / 15.0, median(pingRow) / median(2));
+        if (busRunning)
+            std::printf("ping: %.2f× the minimal Qt D-Bus ping (%+.2f ms); %.2f× dbus-send\n",
+                median(pingRow) / median(busFloorRow), median(pingRow) - median(busFloorRow),
+                median(pingRow) / median(busFloorRow + 1));
+    } else
         std::printf("ping: not measured (Lumarel does not answer on the session bus)\n");
     printLoad("at the end");
     return 0;
