@@ -102,7 +102,8 @@ public:
     {
         return {{QStringLiteral("add note"), QStringLiteral("output format")}, {QStringLiteral("window")},
             {QStringLiteral("to"), QStringLiteral("named"), QStringLiteral("output format"),
-                QStringLiteral("as")}};
+                QStringLiteral("as")},
+            {QStringLiteral("add note"), QStringLiteral("erase")}};
     }
     std::optional<Value> command(const ObjectSpecifier&, const CommandCall& call) override
     {
@@ -285,6 +286,16 @@ TEST(ApplicationTellLabels, LabelledParametersFollowTheDirectParameterOrStandAlo
         // A parenthesised direct parameter: a term of several words is no handler's name.
         {"tell application \"Labeller\" to add note (window 2) to window 1",
             "add note window 2 of application \"Labeller\" to: window 1 of application \"Labeller\""},
+        // A command of one word before parentheses is the command, its object a reference as written.
+        {"tell application \"Labeller\" to erase (window 2)", "erase window 2 of application \"Labeller\""},
+        {"tell application \"Labeller\" to erase (window 2) to (window 1)",
+            "erase window 2 of application \"Labeller\" to: window 1 of application \"Labeller\""},
+        // The script's own handler is still called with its parentheses.
+        {"on twice(x)\nreturn x * 2\nend twice\ntell application \"Labeller\" to add note twice(2)",
+            "add note 4"},
+        // A label before parentheses takes their value.
+        {"tell application \"Labeller\" to add note (window 2) as (\"a\" & \"b\")",
+            "add note window 2 of application \"Labeller\" as: \"ab\""},
         // `as` followed by no class name is the application's label, not a coercion.
         {"tell application \"Labeller\" to add note 3 as \"x\"", "add note 3 as: \"x\""},
         {"tell application \"Labeller\" to add note 3 as text", "add note \"3\""},
