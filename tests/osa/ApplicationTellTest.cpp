@@ -228,6 +228,20 @@ TEST_F(ApplicationTell, WhoseFiltersAreSentWithTheirTest)
     }
 }
 
+// Telling many objects keeps the reference as written: each term inside is one request for all of them.
+TEST_F(ApplicationTell, TellingManyObjectsAsksEachTermOfThemAll)
+{
+    EXPECT_EQ(run(QStringLiteral("tell application \"Finder\" to tell (windows whose name starts with \"D\") "
+                                 "to get name")),
+        QStringLiteral("{\"Documents\", \"Downloads\"}"));
+    ASSERT_EQ(finder->gets.size(), 1);
+    EXPECT_TRUE(finder->gets[0].endsWith(QStringLiteral(" / name"))) << finder->gets[0].toStdString();
+    // One object is looked up as before.
+    finder->gets.clear();
+    EXPECT_EQ(run(QStringLiteral("tell application \"Finder\" to tell window 1 to get name")),
+        QStringLiteral("error -1728: Can’t get window 1."));
+}
+
 TEST(WhoseTest, ValuesCompareAsTheLanguageDoes)
 {
     auto test = [](const char* op, Value value) {
