@@ -2,6 +2,10 @@
 """A 40-item dock at rest and under a hover sweep: Lumarel beside Plank and Cairo-Dock, in the same run.
 
 usage: bench/dock_peers.py BUILD_DIR [--rounds N] [--idle-seconds S] [--sweep-seconds S] [--only NAME,...]
+                          [--also NAME=OTHER_BUILD_DIR ...]
+
+--also measures another build of Lumarel (say, the main line beside a change) under NAME in the same rounds;
+its figures and its ratio to Plank print beside the others'. Only OTHER_BUILD_DIR/src/lumarel is used.
 
 Each round starts every program on a desktop of its own (Xvfb + openbox + xcompmgr) with 40 items, leaves the
 pointer still in the middle of the screen and counts, over the program's threads, the CPU time
@@ -187,6 +191,12 @@ def main():
     idle_seconds = option("--idle-seconds", 20.0)
     sweep_seconds = option("--sweep-seconds", 10.0)
     names = option("--only", ",".join(PROGRAMS)).split(",")
+    for i, arg in enumerate(sys.argv):
+        if arg == "--also" and i + 1 < len(sys.argv) and "=" in sys.argv[i + 1]:
+            name, other = sys.argv[i + 1].split("=", 1)
+            other = os.path.abspath(other)
+            PROGRAMS[name] = (lambda _build, d, other=other: start_lumarel(other, d), *PROGRAMS["Lumarel"][1:])
+            names.append(name)
 
     results = {name: [] for name in names}
     for r in range(rounds):
@@ -213,6 +223,10 @@ def main():
                   f"{'met' if med[0] <= pmed[0] else 'NOT met'}")
             print(f"goal: hover sweep <= half of Plank's: {med[2]:.2f} % vs {pmed[2] / 2:.2f} % -> "
                   f"{'met' if med[2] <= pmed[2] / 2 else 'NOT met'}")
+            for name, ms in results.items():
+                if name != "Plank" and ms and PROGRAMS[name][1] == PROGRAMS["Lumarel"][1]:
+                    print(f"hover, ratio of medians to Plank: {name} "
+                          f"{statistics.median(m[2] for m in ms) / pmed[2]:.2f}")
     return 0
 
 

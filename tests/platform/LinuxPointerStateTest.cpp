@@ -4,6 +4,11 @@
 #include "support/EventLoop.h"
 #include "support/FakeClock.h"
 
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -330,6 +335,125 @@ TEST_F(ActivityPointerStateTest, AWatcherThatLeavesDuringItsTickStopsEverything)
     clock.advance(1);
     happen();
     EXPECT_EQ(calls, 2);
+}
+
+// Over one of our own windows, Qt hands every move to the local monitors: the desktop is not asked for
+// moves until the pointer is out again, when the global monitors learn at once where it went. The
+// modifier keys stay watched throughout.
+TEST_F(ActivityPointerStateTest, OverOurOwnWindowsTheDesktopSendsNoMoves)
+{
+    enum class Out
+    {
+        leave,
+        hide,
+        pressedMoveOutside, // a drag out of the window: X tells no leave, the moves still come to it
+        moveOutsideBothInMenu, // a menu's moves, out of the menu and of the window under it
+    };
+    struct Case
+    {
+        const char* name;
+        Out out;
+    };
+    const Case cases[] = {
+        {"leave", Out::leave},
+        {"hide", Out::hide},
+        {"pressed move outside", Out::pressedMoveOutside},
+        {"menu move outside both", Out::moveOutsideBothInMenu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWindow panel;
+        panel.setGeometry(0, 100, 80, 600);
+        QWindow menu;
+        menu.setGeometry(60, 300, 200, 300);
+        panel.show();
+        menu.show();
+        const auto send = [&c](QWindow& window, QEvent::Type type, QPoint global) {
+            const QPointF local = global - window.position();
+            if (type == QEvent::Enter) {
+                QEnterEvent event(local, local, global);
+                QCoreApplication::sendEvent(&window, &event);
+            } else if (type == QEvent::Leave || type == QEvent::Hide) {
+                QEvent event(type);
+                QCoreApplication::sendEvent(&window, &event);
+            } else {
+                const Qt::MouseButtons held
+                    = c.out == Out::pressedMoveOutside ? Qt::LeftButton : Qt::NoButton;
+                QMouseEvent event(type, local, local, global, Qt::NoButton, held, {});
+                QCoreApplication::sendEvent(&window, &event);
+            }
+        };
+
+        std::string seen;
+        const PointerState::MonitorToken global
+            = pointer.addGlobalMonitor(moved | dragged, 30, [&](const PointerEvent&) { seen += "g"; });
+        const PointerState::MonitorToken shift
+            = pointer.addGlobalMonitor(flags, 30, [](const PointerEvent&) {});
+        drainEvents();
+        ASSERT_TRUE(desktop.moves);
+
+        position = {40, 400};
+        send(panel, QEvent::Enter, position);
+        EXPECT_TRUE(pointer.pointerInOwnWindow());
+        EXPECT_FALSE(desktop.moves);
+        EXPECT_TRUE(desktop.modifiers);
+        position = {40, 420};
+        send(panel, QEvent::MouseMove, position);
+        EXPECT_FALSE(desktop.moves) << "a move inside keeps it so";
+
+        position = {300, 420};
+        switch (c.out) {
+        case Out::leave:
+            send(panel, QEvent::Leave, position);
+            break;
+        case Out::hide:
+            send(panel, QEvent::Hide, position);
+            break;
+        case Out::pressedMoveOutside:
+            send(panel, QEvent::MouseMove, position);
+            break;
+        case Out::moveOutsideBothInMenu:
+            send(menu, QEvent::MouseMove, {70, 350});
+            EXPECT_FALSE(desktop.moves) << "inside the menu";
+            send(menu, QEvent::MouseMove, {40, 200});
+            EXPECT_FALSE(desktop.moves) << "outside the menu but over the window under it";
+            send(menu, QEvent::MouseMove, position);
+            break;
+        }
+        EXPECT_FALSE(pointer.pointerInOwnWindow());
+        EXPECT_TRUE(desktop.moves);
+        EXPECT_EQ(seen, "g") << "the global monitor learns at once that the pointer moved";
+
+        position = {40, 400};
+        send(panel, QEvent::MouseMove, position);
+        EXPECT_FALSE(desktop.moves) << "a move inside without an enter event counts too";
+        pointer.removeMonitor(global);
+        pointer.removeMonitor(shift);
+        EXPECT_FALSE(pointer.pointerInOwnWindow()) << "nobody watches: nothing is followed";
+        clock.advance(1);
+        drainEvents();
+    }
+}
+
+// Without global watchers our windows' events change nothing on the desktop's watch.
+TEST_F(ActivityPointerStateTest, OurWindowsEventsAloneAskTheDesktopForNothing)
+{
+    QWindow panel;
+    panel.setGeometry(0, 100, 80, 600);
+    int local = 0;
+    const PointerState::MonitorToken token
+        = pointer.addLocalMonitor(moved, [&](const PointerEvent&) { ++local; });
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 110));
+    QCoreApplication::sendEvent(&panel, &enter);
+    QMouseEvent move(
+        QEvent::MouseMove, QPointF(10, 20), QPointF(10, 20), QPointF(10, 120), Qt::NoButton, {}, {});
+    QCoreApplication::sendEvent(&panel, &move);
+    EXPECT_EQ(local, 1);
+    EXPECT_FALSE(desktop.moves);
+    pointer.removeMonitor(token);
+    const PointerState::MonitorToken global = pointer.addGlobalMonitor(moved, 80, [](const PointerEvent&) {});
+    EXPECT_TRUE(desktop.moves) << "the window's state went with the filter";
+    pointer.removeMonitor(global);
 }
 
 } // namespace

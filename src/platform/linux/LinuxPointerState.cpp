@@ -151,10 +151,7 @@ PointerState::MonitorToken LinuxPointerState::addLocalMonitor(PointerEventMask m
         return 0;
     const MonitorToken token = ++m_lastToken;
     m_local.emplace(token, Monitor {mask, 0, std::move(handler)});
-    if (!m_filtering) {
-        qGuiApp->installEventFilter(this);
-        m_filtering = true;
-    }
+    updateFiltering();
     return token;
 }
 
@@ -175,10 +172,60 @@ void LinuxPointerState::removeMonitor(MonitorToken token)
     m_local.erase(token);
     if (polled)
         restartPoll();
-    if (m_local.empty() && m_filtering && qGuiApp) {
+    updateFiltering();
+}
+
+void LinuxPointerState::updateFiltering()
+{
+    // The filter serves the local monitors, and tells the desktop's watch when the pointer is in our
+    // windows.
+    const bool wanted = qGuiApp && (!m_local.empty() || m_activityIntervalMs);
+    if (wanted == m_filtering)
+        return;
+    m_filtering = wanted;
+    if (wanted) {
+        qGuiApp->installEventFilter(this);
+    } else {
         qGuiApp->removeEventFilter(this);
-        m_filtering = false;
+        m_pointerWindow.clear();
     }
+}
+
+void LinuxPointerState::followPointerWindow(QObject* watched, QEvent* event)
+{
+    auto* window = static_cast<QWindow*>(watched);
+    switch (event->type()) {
+    case QEvent::Enter:
+        setPointerWindow(window);
+        break;
+    case QEvent::Leave:
+    case QEvent::Hide:
+        if (window == m_pointerWindow)
+            setPointerWindow(nullptr);
+        break;
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease: {
+        // While a button is held or a menu is open, moves outside the window still come to it, and X
+        // tells no leave.
+        const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        setPointerWindow(window->geometry().contains(global) ? window : QGuiApplication::topLevelAt(global));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void LinuxPointerState::setPointerWindow(QWindow* window)
+{
+    const bool wasInside = pointerInOwnWindow();
+    m_pointerWindow = window;
+    if (!m_activity || !m_activityIntervalMs || wasInside == pointerInOwnWindow())
+        return;
+    m_activity->watch(!pointerInOwnWindow(), m_watchingModifiers);
+    // Out of our windows, the global monitors learn at once where the pointer went.
+    if (!pointerInOwnWindow())
+        activityCame();
 }
 
 bool LinuxPointerState::eventFilter(QObject* watched, QEvent* event)
@@ -186,6 +233,9 @@ bool LinuxPointerState::eventFilter(QObject* watched, QEvent* event)
     // Each event reaches the filter once per receiver in the widget hierarchy; only the window's copy
     // counts.
     if (!watched || !watched->isWindowType())
+        return false;
+    followPointerWindow(watched, event);
+    if (m_local.empty())
         return false;
     switch (event->type()) {
     case QEvent::MouseMove: {
@@ -274,6 +324,7 @@ void LinuxPointerState::restartPoll()
                 std::exchange(m_spacing, nullptr)->cancel();
                 m_activity->resume();
             }
+            updateFiltering();
         }
         return;
     }
@@ -287,7 +338,8 @@ void LinuxPointerState::restartPoll()
             m_lastPosition = m_samplePosition;
         }
         m_activityIntervalMs = interval;
-        m_activity->watch(true, watching);
+        m_activity->watch(!pointerInOwnWindow(), watching);
+        updateFiltering();
         return;
     }
     if (m_poll.isActive() && m_poll.interval() == interval)

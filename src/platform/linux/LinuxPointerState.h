@@ -7,7 +7,9 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <map>
@@ -25,6 +27,8 @@ namespace lumarel {
 // Where the desktop reports pointer activity (XInput2), a tick runs only when something happened: at
 // once, then at most once per interval while the activity goes on, with no timer at all while the pointer
 // rests. Elsewhere a timer ticks at the interval.
+// While the pointer is over one of our own windows, Qt already hands every move to the local monitors:
+// the desktop is not asked for moves until the pointer leaves (modifier keys are still watched).
 class LinuxPointerState final : public QObject, public PointerState
 {
 public:
@@ -60,6 +64,8 @@ public:
     bool hasPendingTick() const;
     // One tick, as its timer or reported activity runs it.
     void poll();
+    // Whether the pointer is over one of the program's windows, as their events tell.
+    bool pointerInOwnWindow() const { return !m_pointerWindow.isNull(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,6 +95,10 @@ private:
     void scheduleFirstTick();
     void activityCame();
     void spaceActivityTicks();
+    // Follows the pointer in and out of our windows from their events.
+    void followPointerWindow(QObject* window, QEvent* event);
+    void setPointerWindow(QWindow* window);
+    void updateFiltering();
     // Handlers may add or remove monitors while they run: each token is looked up again before its call.
     void deliver(Monitors& monitors, const PointerEvent& event);
 
@@ -112,6 +122,7 @@ private:
     int m_activityIntervalMs = 0;
     Qt::KeyboardModifiers m_lastLocalModifiers;
     bool m_filtering = false;
+    QPointer<QWindow> m_pointerWindow;
 };
 
 } // namespace lumarel
