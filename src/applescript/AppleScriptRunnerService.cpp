@@ -226,12 +226,17 @@ std::optional<QString> AppleScriptRunnerService::frameworkUsageHint(const QStrin
     return QStringLiteral("\n\n\n") + lines.join(QLatin1Char('\n'));
 }
 
-QCoro::Task<RunOutcome> AppleScriptRunnerService::runWithOsascript(QString source)
+Result<QString> AppleScriptRunnerService::writeSourceScript(const QString& source) const
 {
     const QString text = normalizedAppleScriptSource(source);
     if (text.isEmpty())
-        co_return RunOutcome::failure(QStringLiteral("AppleScript source is empty."));
-    const Result<QString> written = writeTemporaryScript(text);
+        return fail(QStringLiteral("AppleScript source is empty."));
+    return writeTemporaryScript(text);
+}
+
+QCoro::Task<RunOutcome> AppleScriptRunnerService::runWithOsascript(QString source)
+{
+    const Result<QString> written = writeSourceScript(source);
     if (!written)
         co_return RunOutcome::failure(written.error());
     const QString& scriptPath = *written;
@@ -324,10 +329,7 @@ QCoro::Task<RunOutcome> AppleScriptRunnerService::createApplet(QString source, Q
 
 QCoro::Task<RunOutcome> AppleScriptRunnerService::compileCheck(QString source)
 {
-    const QString text = normalizedAppleScriptSource(source);
-    if (text.isEmpty())
-        co_return RunOutcome::failure(QStringLiteral("AppleScript source is empty."));
-    const Result<QString> written = writeTemporaryScript(text);
+    const Result<QString> written = writeSourceScript(source);
     if (!written)
         co_return RunOutcome::failure(written.error());
     const QString& scriptPath = *written;

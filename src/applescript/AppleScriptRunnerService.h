@@ -115,6 +115,8 @@ private:
     QString temporaryScriptPath(const QString& extension) const;
     // The script's text in a temporary file of its own: its path, or the failure to show.
     Result<QString> writeTemporaryScript(const QString& text) const;
+    // The source, normalised, in a temporary file: its path, or why it cannot run (empty, not written).
+    Result<QString> writeSourceScript(const QString& source) const;
 
     OsaToolProcesses m_tools;
     std::unique_ptr<vantrel::ScriptHelperProcessRunner> m_helperRunner;
