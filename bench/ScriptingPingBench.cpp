@@ -67,10 +67,11 @@ public:
     LoginItemOutcome setLaunchAtLogin(bool) override { return {}; }
     bool isModalDialogOpen() const override { return false; }
     bool isScriptCollectionRunning() const override { return false; }
-    std::optional<QString> runScriptCollection(
+    Result<void, Error> runScriptCollection(
         const QString&, bool, std::function<void(const CollectionRun&)>) override
     {
-        return QStringLiteral("Script collections are not run here.");
+        return Error {
+            QStringLiteral("Lumarel.Bench"), 0, QStringLiteral("Script collections are not run here.")};
     }
 };
 

@@ -123,21 +123,21 @@ bool ScriptingHostAdapter::isScriptCollectionRunning() const
     return m_services.appleScript->isCollectionRunning();
 }
 
-std::optional<QString> ScriptingHostAdapter::runScriptCollection(
+Result<void, Error> ScriptingHostAdapter::runScriptCollection(
     const QString& folder, bool interactive, std::function<void(const CollectionRun&)> finished)
 {
     const QUrl url = QUrl::fromLocalFile(folder);
     if (interactive)
         return m_services.appleScript->runCollectionInteractively(
-            url, [finished](const Result<vantrel::ScriptCollectionInteractiveOutcome, QString>& outcome) {
+            url, [finished](const Result<vantrel::ScriptCollectionInteractiveOutcome, Error>& outcome) {
                 if (!outcome)
-                    return finished({outcome.error(), false, {}});
+                    return finished({outcome.error().message, false, {}});
                 finished({std::nullopt, outcome->report.allSucceeded(), outcome->report.summaryText()});
             });
     return m_services.appleScript->runCollectionAutomatically(
-        url, [finished](const Result<vantrel::ScriptCollectionExecutionReport, QString>& report) {
+        url, [finished](const Result<vantrel::ScriptCollectionExecutionReport, Error>& report) {
             if (!report)
-                return finished({report.error(), false, {}});
+                return finished({report.error().message, false, {}});
             finished({std::nullopt, report->allSucceeded(), report->summaryText()});
         });
 }

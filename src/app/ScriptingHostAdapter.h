@@ -48,7 +48,7 @@ public:
     bool setSettingsWindowFrame(const QRect& frame) override;
     void openItem(const DockItem& item) override;
     bool isScriptCollectionRunning() const override;
-    std::optional<QString> runScriptCollection(
+    Result<void, Error> runScriptCollection(
         const QString& folder, bool interactive, std::function<void(const CollectionRun&)> finished) override;
     Version version() const override;
     QString applicationPath() const override;

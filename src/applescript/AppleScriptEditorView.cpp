@@ -176,26 +176,30 @@ QUrl AppleScriptEditorView::scriptEditorURL(const QString& source)
     return QUrl(text, QUrl::StrictMode);
 }
 
-std::optional<QString> AppleScriptEditorView::openScriptEditorCopy(
+Result<void, Error> AppleScriptEditorView::openScriptEditorCopy(
     const QUrl& url, Applications& applications, const QString& folder)
 {
+    const auto failure = [](EditorErrorCode code, QString message) {
+        return fail(Error {editorErrorDomain, code, std::move(message)});
+    };
     // The script editor here is the desktop's text editor: it gets a private copy of the script.
     const QString source = QUrlQuery(url).queryItemValue(QStringLiteral("script"), QUrl::FullyDecoded);
     const std::optional<QString> editor = Applications::resolveWellKnownApplication(
         QStringLiteral("/System/Applications/Utilities/Script Editor.app"));
     if (!editor)
-        return tr("No text editor is set up on this desktop.");
+        return failure(noTextEditor, tr("No text editor is set up on this desktop."));
     if (folder.isEmpty() || !QDir().mkpath(folder))
-        return tr("The script could not be written for the editor.");
+        return failure(folderUnavailable, tr("The script could not be written for the editor."));
     const QString path = QDir(folder).filePath(
         QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".applescript"));
     RegularFileWriteOptions options;
     options.permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
     if (const auto written = writeRegularFile(path, source.toUtf8(), options); !written)
-        return tr("The script could not be written for the editor: %1").arg(written.error());
+        return failure(
+            copyNotWritten, tr("The script could not be written for the editor: %1").arg(written.error()));
     if (const auto opened = applications.openURLs({QUrl::fromLocalFile(path)}, *editor); !opened)
-        return opened.error();
-    return std::nullopt;
+        return failure(editorNotOpened, opened.error());
+    return {};
 }
 
 QCoro::Task<> AppleScriptEditorView::importScript()
@@ -245,8 +249,9 @@ void AppleScriptEditorView::openInScriptEditor()
         setCompileResultText(tr("Could not create AppleScript editor URL."));
         return;
     }
-    const std::optional<QString> failure = m_services.openScriptEditorURL(url);
-    setCompileResultText(failure ? *failure : tr("Sent script to the default AppleScript editor."));
+    const Result<void, Error> opened = m_services.openScriptEditorURL(url);
+    setCompileResultText(
+        opened ? tr("Sent script to the default AppleScript editor.") : opened.error().message);
 }
 
 QCoro::Task<> AppleScriptEditorView::compileScript()

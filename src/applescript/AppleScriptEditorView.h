@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Error.h"
+#include "platform/Result.h"
+
 #include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QString>
@@ -36,8 +39,8 @@ struct AppleScriptEditorServices
     AppleScriptRunnerService* runner = nullptr;
     // Asks for a script file to import; nothing when cancelled.
     std::function<std::optional<QString>(QWidget* parent)> chooseScriptFile;
-    // Hands the script editor URL to the desktop's script editor; the reason when it could not.
-    std::function<std::optional<QString>(const QUrl& url)> openScriptEditorURL;
+    // Hands the script editor URL to the desktop's script editor; fails with why it could not.
+    std::function<Result<void, Error>(const QUrl& url)> openScriptEditorURL;
 };
 
 // The sheet in which the script of an AppleScript item is written, checked, tried, imported and handed
@@ -71,9 +74,18 @@ public:
     // "applescript://com.apple.scripteditor?action=new&script=…" with every character of the source but
     // the unreserved ones percent-encoded, so "&", "=", "+" and "#" stay part of the script.
     static QUrl scriptEditorURL(const QString& source);
+    // Why the script could not be handed to the desktop's script editor: errors of this domain.
+    static inline const QString editorErrorDomain = QStringLiteral("Lumarel.ScriptEditorCopyError");
+    enum EditorErrorCode
+    {
+        noTextEditor,
+        folderUnavailable,
+        copyNotWritten,
+        editorNotOpened,
+    };
     // This desktop's script editor: the URL's script as a private file in `folder`, opened in the default
-    // text editor. The reason when it could not be.
-    static std::optional<QString> openScriptEditorCopy(
+    // text editor.
+    static Result<void, Error> openScriptEditorCopy(
         const QUrl& url, Applications& applications, const QString& folder);
 
 private:

@@ -226,12 +226,17 @@ std::optional<QString> AppleScriptRunnerService::frameworkUsageHint(const QStrin
     return QStringLiteral("\n\n\n") + lines.join(QLatin1Char('\n'));
 }
 
-QCoro::Task<RunOutcome> AppleScriptRunnerService::runWithOsascript(QString source)
+Result<QString> AppleScriptRunnerService::writeSourceScript(const QString& source) const
 {
     const QString text = normalizedAppleScriptSource(source);
     if (text.isEmpty())
-        co_return RunOutcome::failure(QStringLiteral("AppleScript source is empty."));
-    const Result<QString> written = writeTemporaryScript(text);
+        return fail(QStringLiteral("AppleScript source is empty."));
+    return writeTemporaryScript(text);
+}
+
+QCoro::Task<RunOutcome> AppleScriptRunnerService::runWithOsascript(QString source)
+{
+    const Result<QString> written = writeSourceScript(source);
     if (!written)
         co_return RunOutcome::failure(written.error());
     const QString& scriptPath = *written;
@@ -324,10 +329,7 @@ QCoro::Task<RunOutcome> AppleScriptRunnerService::createApplet(QString source, Q
 
 QCoro::Task<RunOutcome> AppleScriptRunnerService::compileCheck(QString source)
 {
-    const QString text = normalizedAppleScriptSource(source);
-    if (text.isEmpty())
-        co_return RunOutcome::failure(QStringLiteral("AppleScript source is empty."));
-    const Result<QString> written = writeTemporaryScript(text);
+    const Result<QString> written = writeSourceScript(source);
     if (!written)
         co_return RunOutcome::failure(written.error());
     const QString& scriptPath = *written;
@@ -359,14 +361,14 @@ QCoro::Task<OsaToolRun> AppleScriptRunnerService::decompile(QString path)
 
 // ---- Script collections
 
-std::optional<QString> AppleScriptRunnerService::startCollection(const QUrl& folderURL)
+Result<void, Error> AppleScriptRunnerService::startCollection(const QUrl& folderURL)
 {
     if (m_isCollectionRunning)
-        return ScriptCollectionHostError::make(ScriptCollectionHostError::alreadyRunning).message;
+        return ScriptCollectionHostError::make(ScriptCollectionHostError::alreadyRunning);
     if (ScriptCollectionDiscovery().discoverItems(folderURL).isEmpty())
-        return ScriptCollectionRunnerError::make(ScriptCollectionRunnerError::noSupportedScripts).message;
+        return ScriptCollectionRunnerError::make(ScriptCollectionRunnerError::noSupportedScripts);
     m_isCollectionRunning = true;
-    return std::nullopt;
+    return {};
 }
 
 ScriptCollectionRunner::Callbacks AppleScriptRunnerService::collectionCallbacks()
@@ -409,13 +411,13 @@ void AppleScriptRunnerService::finishCollection()
     m_isCollectionRunning = false;
 }
 
-std::optional<QString> AppleScriptRunnerService::runCollectionAutomatically(
+Result<void, Error> AppleScriptRunnerService::runCollectionAutomatically(
     const QUrl& folderURL, AutomaticCompletion completion)
 {
-    if (auto refused = startCollection(folderURL))
-        return refused;
+    if (Result<void, Error> started = startCollection(folderURL); !started)
+        return started;
     automaticCollection(folderURL, std::move(completion));
-    return std::nullopt;
+    return {};
 }
 
 QCoro::Task<> AppleScriptRunnerService::automaticCollection(QUrl folderURL, AutomaticCompletion completion)
@@ -427,17 +429,14 @@ QCoro::Task<> AppleScriptRunnerService::automaticCollection(QUrl folderURL, Auto
     if (!alive.lock())
         co_return;
     finishCollection();
-    if (report)
-        completion(report.value());
-    else
-        completion(fail(report.error().message));
+    completion(report);
 }
 
-std::optional<QString> AppleScriptRunnerService::runCollectionInteractively(
+Result<void, Error> AppleScriptRunnerService::runCollectionInteractively(
     const QUrl& folderURL, InteractiveCompletion completion)
 {
-    if (auto refused = startCollection(folderURL))
-        return refused;
+    if (Result<void, Error> started = startCollection(folderURL); !started)
+        return started;
     // A window left from a failed run goes without being finished.
     forgetWindowController();
     m_collectionWindowController = new ScriptCollectionWindowController;
@@ -446,7 +445,7 @@ std::optional<QString> AppleScriptRunnerService::runCollectionInteractively(
     m_collectionWindowController->showStatus(
         tr("Preparing Script Collection"), QFileInfo(folderURL.toLocalFile()).fileName(), nullptr);
     interactiveCollection(folderURL, std::move(completion));
-    return std::nullopt;
+    return {};
 }
 
 QCoro::Task<> AppleScriptRunnerService::interactiveCollection(
@@ -483,19 +482,18 @@ QCoro::Task<> AppleScriptRunnerService::interactiveCollection(
         completion(outcome.value());
         co_return;
     }
-    const QString message = outcome.error().message;
     // The window stays with the failure until it is closed or a later collection ends.
     if (ScriptCollectionWindowController* window = m_collectionWindowController.data()) {
         window->cancelCurrentExecution = nullptr;
         QPointer<ScriptCollectionWindowController> weakWindow(window);
-        window->showFailure(message, [weakWindow] {
+        window->showFailure(outcome.error().message, [weakWindow] {
             if (weakWindow)
                 weakWindow->finish();
         });
     }
     m_progressPanel.hide();
     m_isCollectionRunning = false;
-    completion(fail(message));
+    completion(fail(outcome.error()));
 }
 
 } // namespace lumarel

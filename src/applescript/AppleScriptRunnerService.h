@@ -2,6 +2,7 @@
 
 #include "applescript/LumarelScriptProgressPanelController.h"
 #include "applescript/OsaToolProcesses.h"
+#include "applescript/ScriptCollectionHostError.h"
 #include "applescript/ScriptCollectionWindowController.h"
 #include "base/Error.h"
 #include "launcher/AppleScriptRunner.h"
@@ -18,16 +19,6 @@
 #include <optional>
 
 namespace lumarel {
-
-// Why the program would not start a collection: errors of this domain.
-namespace ScriptCollectionHostError {
-inline const QString domain = QStringLiteral("Lumarel.ScriptCollectionHostError");
-enum Code
-{
-    alreadyRunning,
-};
-Error make(Code code);
-} // namespace ScriptCollectionHostError
 
 // The program's runner of AppleScript source: each isolated run goes through the Vosquin helper, one
 // process per run, with the progress panel. The package service is built on the first run. Besides, it
@@ -81,21 +72,20 @@ public:
     static QString toolFailureText(const OsaToolRun& run);
 
     static constexpr double collectionScriptTimeout = 30.0;
-    // Called once, on the main thread, after the host is idle again: the report or outcome, or the
-    // description of what stopped the run.
+    // Called once, on the main thread, after the host is idle again: the report or outcome, or what
+    // stopped the run.
     using AutomaticCompletion
-        = std::function<void(const Result<vantrel::ScriptCollectionExecutionReport, QString>&)>;
+        = std::function<void(const Result<vantrel::ScriptCollectionExecutionReport, Error>&)>;
     using InteractiveCompletion
-        = std::function<void(const Result<vantrel::ScriptCollectionInteractiveOutcome, QString>&)>;
+        = std::function<void(const Result<vantrel::ScriptCollectionInteractiveOutcome, Error>&)>;
 
     // Start a folder's scripts one after another, one collection at a time; they return at once. What
-    // stops the start ("Another script collection is already running.", or no supported script in the
-    // folder) is returned, and the completion is then never called.
-    std::optional<QString> runCollectionAutomatically(const QUrl& folderURL, AutomaticCompletion completion);
+    // stops the start (ScriptCollectionHostError::alreadyRunning, or the runner's noSupportedScripts) is
+    // returned, and the completion is then never called.
+    Result<void, Error> runCollectionAutomatically(const QUrl& folderURL, AutomaticCompletion completion);
     // Step by step in the collection window: after each script the user runs it again, runs the next
     // one, or quits.
-    std::optional<QString> runCollectionInteractively(
-        const QUrl& folderURL, InteractiveCompletion completion);
+    Result<void, Error> runCollectionInteractively(const QUrl& folderURL, InteractiveCompletion completion);
 
     bool isCollectionRunning() const { return m_isCollectionRunning; }
     // The window of the interactive run, kept after a failed run until closed; none otherwise.
@@ -112,7 +102,7 @@ public:
     static QString failureText(const vantrel::ScriptExecutionResult& result);
 
 private:
-    std::optional<QString> startCollection(const QUrl& folderURL);
+    Result<void, Error> startCollection(const QUrl& folderURL);
     vantrel::ScriptCollectionRunner::Callbacks collectionCallbacks();
     void finishCollection();
     void forgetWindowController();
@@ -125,6 +115,8 @@ private:
     QString temporaryScriptPath(const QString& extension) const;
     // The script's text in a temporary file of its own: its path, or the failure to show.
     Result<QString> writeTemporaryScript(const QString& text) const;
+    // The source, normalised, in a temporary file: its path, or why it cannot run (empty, not written).
+    Result<QString> writeSourceScript(const QString& source) const;
 
     OsaToolProcesses m_tools;
     std::unique_ptr<vantrel::ScriptHelperProcessRunner> m_helperRunner;

@@ -121,9 +121,9 @@ void AppPairingCard::pairChosenApplication(const QString& path)
 {
     if (path.isEmpty())
         return;
-    if (const std::optional<QString> error = m_bindings.pairApplication(path)) {
+    if (const Result<void, Error> paired = m_bindings.pairApplication(path); !paired) {
         if (m_services.showAppPairingError)
-            m_services.showAppPairingError(*error);
+            m_services.showAppPairingError(paired.error().message);
         return;
     }
     refresh();

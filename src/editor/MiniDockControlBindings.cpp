@@ -184,14 +184,14 @@ void MiniDockControlBindings::endEditingPreview()
         m_editingPreview(std::nullopt, false);
 }
 
-std::optional<QString> MiniDockControlBindings::pairApplication(const QString& applicationPath)
+Result<void, Error> MiniDockControlBindings::pairApplication(const QString& applicationPath)
 {
     const StoreResult<void> result = m_store.pairApplication(
         m_editableDock.id, QUrl::fromLocalFile(applicationPath), AppPairingActivationMode::frontmost);
     if (!result)
-        return result.error().message;
+        return Error(result.error());
     reloadFromStore();
-    return std::nullopt;
+    return {};
 }
 
 void MiniDockControlBindings::removePairedApplication()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/LumarelConfig.h"
+#include "platform/Error.h"
+#include "platform/Result.h"
 
 #include <QList>
 #include <QObject>
@@ -75,8 +77,8 @@ public:
     void endEditingPreview();
 
     // ---- app pairing and defaults
-    // The error's description when the store refused the pairing.
-    std::optional<QString> pairApplication(const QString& applicationPath);
+    // Fails with the store's refusal.
+    Result<void, Error> pairApplication(const QString& applicationPath);
     void removePairedApplication();
     void setAppPairingActivationMode(AppPairingActivationMode mode);
     void useAsNewMiniDockDefaults();

@@ -213,8 +213,8 @@ void AutomationRunner::runShellFile(const QString& path) const
             else
                 ItemLauncher::presentFailureAlert(*alerts, shellScriptFailed(), message);
         });
-    if (!start.started())
-        fail(shellScriptFailed(), start.errorDescription);
+    if (!start)
+        fail(shellScriptFailed(), start.error().message);
 }
 
 void AutomationRunner::runAutomationProcess(const QString& program, const QStringList& arguments,

@@ -16,7 +16,7 @@ QString tr(const char* text)
 GrepSearchRunner::Start GrepSearchRunner::start(const GrepSearchConfiguration& configuration)
 {
     Q_UNUSED(configuration);
-    return {nullptr, notAvailableDescription()};
+    return notAvailable();
 }
 
 void GrepSearchRunner::showResultWindow(const std::shared_ptr<GrepSearchSession>& session)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Error.h"
+#include "base/Result.h"
 #include "model/GrepSearchConfiguration.h"
 
 #include <memory>
@@ -15,11 +17,13 @@ class GrepSearchRunner
 {
 public:
     // The running session, or why the search could not start (blank query, bad pattern, no folder).
-    struct Start
+    using Start = Result<std::shared_ptr<GrepSearchSession>, Error>;
+
+    // The plain runner's refusal: errors of this domain.
+    static inline const QString errorDomain = QStringLiteral("Lumarel.GrepSearchRunner");
+    enum ErrorCode
     {
-        std::shared_ptr<GrepSearchSession> session;
-        QString errorDescription;
-        bool started() const { return errorDescription.isEmpty(); }
+        notAvailableCode,
     };
 
     virtual ~GrepSearchRunner() = default;
@@ -30,6 +34,7 @@ public:
     virtual void showResultWindow(const std::shared_ptr<GrepSearchSession>& session);
 
     static QString notAvailableDescription();
+    static Error notAvailable() { return {errorDomain, notAvailableCode, notAvailableDescription()}; }
 };
 
 } // namespace lumarel

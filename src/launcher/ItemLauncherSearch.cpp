@@ -27,11 +27,11 @@ void ItemLauncher::runSearchItem(const DockItem& item)
     }
     GrepSearchRunner& runner = *m_services.search;
     const GrepSearchRunner::Start start = runner.start(searchConfiguration(item, *root));
-    if (!start.started()) {
-        showFailureAlert(tr("Lumarel Search Failed"), start.errorDescription);
+    if (!start) {
+        showFailureAlert(tr("Lumarel Search Failed"), start.error().message);
         return;
     }
-    runner.showResultWindow(start.session);
+    runner.showResultWindow(*start);
 }
 
 std::optional<QString> ItemLauncher::resolveSearchRootURL(const DockItem& item)

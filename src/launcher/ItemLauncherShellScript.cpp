@@ -83,11 +83,11 @@ void ItemLauncher::runShellScriptTask(ItemLauncher launcher, DockItem item, QStr
                 ItemLauncher(launcher).recordShellScriptRunCompletion(
                     *session, item, configuration, arguments);
         });
-    if (!start.started()) {
-        launcher.recordShellHistory(item, std::nullopt, text, false, start.errorDescription);
+    if (!start) {
+        launcher.recordShellHistory(item, std::nullopt, text, false, start.error().message);
         return;
     }
-    runner.showRunWindow(start.session);
+    runner.showRunWindow(*start);
 }
 
 bool ItemLauncher::confirmShellScriptRun(const DockItem& item, const QStringList& warnings)

@@ -44,7 +44,7 @@ ShellScriptRunner::Start ShellScriptRunner::run(
 {
     Q_UNUSED(configuration);
     Q_UNUSED(completion);
-    return {nullptr, notAvailableDescription()};
+    return notAvailable();
 }
 
 void ShellScriptRunner::showRunWindow(const std::shared_ptr<ShellScriptRunSession>& session)

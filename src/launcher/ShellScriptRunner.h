@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Error.h"
+#include "base/Result.h"
 #include "launcher/ShellScriptRunConfiguration.h"
 #include "launcher/ShellScriptRunSession.h"
 
@@ -18,11 +20,13 @@ public:
     using Completion = std::function<void(std::shared_ptr<ShellScriptRunSession>)>;
 
     // The started run, or why nothing could be started.
-    struct Start
+    using Start = Result<std::shared_ptr<ShellScriptRunSession>, Error>;
+
+    // The plain runner's refusal: errors of this domain.
+    static inline const QString errorDomain = QStringLiteral("Lumarel.ShellScriptRunner");
+    enum ErrorCode
     {
-        std::shared_ptr<ShellScriptRunSession> session;
-        QString errorDescription;
-        bool started() const { return errorDescription.isEmpty(); }
+        notAvailableCode,
     };
 
     virtual ~ShellScriptRunner() = default;
@@ -35,6 +39,7 @@ public:
     virtual QStringList riskWarnings(const QString& script) const;
 
     static QString notAvailableDescription();
+    static Error notAvailable() { return {errorDomain, notAvailableCode, notAvailableDescription()}; }
 };
 
 } // namespace lumarel

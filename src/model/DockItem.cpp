@@ -180,7 +180,7 @@ BookmarkDataResult DockItem::makeBookmarkData(const QUrl& url)
     if (creation.data)
         return base64Text(*creation.data);
     const Bookmarks::Error& error = creation.error;
-    const QString message = error.description + QStringLiteral("\n\nDomain: ") + error.domain
+    const QString message = error.message + QStringLiteral("\n\nDomain: ") + error.domain
         + QStringLiteral("\nCode: ") + QString::number(error.code) + QStringLiteral("\nUserInfo: ")
         + error.userInfoText();
     SystemLog::log(QStringLiteral("Lumarel bookmark create error: ") + message);
@@ -205,7 +205,7 @@ std::optional<ResolvedBookmarkResult> DockItem::resolveBookmark(const DockItem& 
     if (!resolution.path)
         resolution = Bookmarks::resolve(*data, second);
     if (!resolution.path) {
-        SystemLog::log(QStringLiteral("Lumarel bookmark resolve error: ") + resolution.error.description
+        SystemLog::log(QStringLiteral("Lumarel bookmark resolve error: ") + resolution.error.message
             + QStringLiteral(", userInfo: ") + resolution.error.userInfoText());
         return std::nullopt;
     }

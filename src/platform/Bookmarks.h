@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariantMap>
@@ -22,11 +24,9 @@ public:
         resolutionSecurityScope = 1024,
     };
 
-    struct Error
+    // Why a bookmark could not be made or resolved, with what the file system said about the file.
+    struct Error : lumarel::Error
     {
-        QString description;
-        QString domain;
-        int code = 0;
         QVariantMap userInfo;
 
         // "{Key = value; Key2 = value2}", keys sorted.

@@ -1,3 +1,4 @@
+#include "applescript/ScriptCollectionHostError.h"
 #include "scripting/AutomationBackEnd.h"
 #include "scripting/CommandRecord.h"
 #include "scripting/ScriptCommands.h"
@@ -12,11 +13,19 @@ namespace lumarel {
 
 namespace {
 
-constexpr int noSupportedScriptsError = 2804;
-constexpr int alreadyRunningError = 2805;
 constexpr int otherCollectionError = 2806;
 
-const QString alreadyRunningText = QStringLiteral("Another script collection is already running.");
+// The number a script sees for what stopped a collection from starting.
+int startRefusalNumber(const Error& error)
+{
+    if (error.domain == vantrel::ScriptCollectionRunnerError::domain
+        && error.code == vantrel::ScriptCollectionRunnerError::noSupportedScripts)
+        return 2804;
+    if (error.domain == ScriptCollectionHostError::domain
+        && error.code == ScriptCollectionHostError::alreadyRunning)
+        return 2805;
+    return otherCollectionError;
+}
 
 // The folder as the direct parameter names it: a file, or text holding a path or a file URL.
 std::optional<QString> folderOf(const ScriptValue& direct)
@@ -44,6 +53,7 @@ void ScriptCommands::executeScripts(const CommandRequest& request, bool interact
         record->failWith(message);
         answer(fail(ScriptError {number, message}));
     };
+    auto refuseStart = [&](const Error& error) { refuse(startRefusalNumber(error), error.message); };
     const std::optional<QString> folder = folderOf(request.direct);
     if (!folder)
         return refuse(6, QStringLiteral("The direct parameter must identify a scripts directory."));
@@ -54,12 +64,10 @@ void ScriptCommands::executeScripts(const CommandRequest& request, bool interact
         return refuse(2803, QStringLiteral("The specified path is not a directory."));
     ScriptingHost& host = m_backEnd.host();
     if (host.isScriptCollectionRunning())
-        return refuse(alreadyRunningError, alreadyRunningText);
+        return refuseStart(ScriptCollectionHostError::make(ScriptCollectionHostError::alreadyRunning));
     if (vantrel::ScriptCollectionDiscovery().discoverItems(QUrl::fromLocalFile(*folder)).isEmpty())
-        return refuse(noSupportedScriptsError,
-            vantrel::ScriptCollectionRunnerError::make(
-                vantrel::ScriptCollectionRunnerError::noSupportedScripts)
-                .message);
+        return refuseStart(vantrel::ScriptCollectionRunnerError::make(
+            vantrel::ScriptCollectionRunnerError::noSupportedScripts));
 
     // The entry is completed by its id when the run ends, whatever became of the request.
     auto finished = [record, interactive, answer](const ScriptingHost::CollectionRun& run) {
@@ -74,17 +82,10 @@ void ScriptCommands::executeScripts(const CommandRequest& request, bool interact
         if (!interactive)
             answer(ScriptValue::fromText(run.summary));
     };
-    if (const std::optional<QString> stopped
-        = host.runScriptCollection(QFileInfo(*folder).absoluteFilePath(), interactive, finished)) {
-        const int number = *stopped == alreadyRunningText ? alreadyRunningError
-            : *stopped
-                == vantrel::ScriptCollectionRunnerError::make(
-                    vantrel::ScriptCollectionRunnerError::noSupportedScripts)
-                       .message
-            ? noSupportedScriptsError
-            : otherCollectionError;
-        return refuse(number, *stopped);
-    }
+    if (const Result<void, Error> started
+        = host.runScriptCollection(QFileInfo(*folder).absoluteFilePath(), interactive, finished);
+        !started)
+        return refuseStart(started.error());
     if (interactive) {
         const QString accepted = QStringLiteral("Accepted interactive execution request for %1.")
                                      .arg(QFileInfo(*folder).absoluteFilePath());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/DockItem.h"
+#include "platform/Error.h"
+#include "platform/Result.h"
 
 #include <QRect>
 #include <QString>
@@ -77,8 +79,9 @@ public:
     // Script collections through the program's AppleScript runner, one at a time.
     virtual bool isScriptCollectionRunning() const = 0;
     // Starts the folder's scripts unattended or in the collection window. What stops the start is
-    // returned, and `finished` is then never called; otherwise it is called once on the main thread.
-    virtual std::optional<QString> runScriptCollection(
+    // returned (ScriptCollectionHostError::alreadyRunning, the collection runner's noSupportedScripts, or
+    // another error), and `finished` is then never called; otherwise it is called once on the main thread.
+    virtual Result<void, Error> runScriptCollection(
         const QString& folder, bool interactive, std::function<void(const CollectionRun&)> finished)
         = 0;
 

@@ -14,14 +14,14 @@ ShellScriptLauncherRunner::ShellScriptLauncherRunner(
 ShellScriptRunner::Start ShellScriptLauncherRunner::run(
     const ShellScriptRunConfiguration& configuration, Completion completion)
 {
-    const ShellScriptRunnerService::Result result = m_service.run(configuration,
+    ShellScriptRunnerService::Result result = m_service.run(configuration,
         [completion = std::move(completion)](const std::shared_ptr<ShellScriptLiveSession>& session) {
             if (completion)
                 completion(session);
         });
     if (!result)
-        return {nullptr, result.error().message};
-    return {result.value(), {}};
+        return result.error();
+    return std::shared_ptr<ShellScriptRunSession>(std::move(result).value());
 }
 
 void ShellScriptLauncherRunner::showRunWindow(const std::shared_ptr<ShellScriptRunSession>& session)

@@ -8,14 +8,16 @@ namespace lumarel::vantrel {
 
 Bookmarks::Error favoriteNotFoundError()
 {
-    return Bookmarks::Error {QStringLiteral("The favourite script could not be found."),
-        QStringLiteral("NSCocoaErrorDomain"), 4, {}};
+    return Bookmarks::Error {
+        {QStringLiteral("NSCocoaErrorDomain"), 4, QStringLiteral("The favourite script could not be found.")},
+        {}};
 }
 
 Bookmarks::Error damagedBookmarkError()
 {
-    return Bookmarks::Error {QStringLiteral("The favourite script's bookmark is damaged."),
-        QStringLiteral("NSCocoaErrorDomain"), 259, {}};
+    return Bookmarks::Error {{QStringLiteral("NSCocoaErrorDomain"), 259,
+                                 QStringLiteral("The favourite script's bookmark is damaged.")},
+        {}};
 }
 
 Result<FavoriteScript, Bookmarks::Error> FavoriteScript::makeFromDescriptor(

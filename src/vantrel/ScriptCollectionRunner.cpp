@@ -31,7 +31,7 @@ QCoro::Task<ScriptExecutionResult> ScriptCollectionRunner::runItem(
     const auto request = ScriptExecutionRequest::makeForScriptURL(item.url);
     if (!request) {
         co_return ScriptExecutionResult::makeFailure(QUuid::createUuid(), ScriptExecutionStatus::failed,
-            QStringLiteral("The script could not be prepared. ") + request.error().description, startedAt,
+            QStringLiteral("The script could not be prepared. ") + request.error().message, startedAt,
             m_clock.now());
     }
     const QUuid requestID = request->requestID;

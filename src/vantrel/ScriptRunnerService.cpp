@@ -32,7 +32,7 @@ QCoro::Task<ScriptExecutionResult> ScriptRunnerService::run(
     const auto request = ScriptExecutionRequest::makeForScriptURL(scriptURL);
     if (!request) {
         result = ScriptExecutionResult::makeFailure(QUuid::createUuid(), ScriptExecutionStatus::failed,
-            QStringLiteral("The script could not be prepared. ") + request.error().description, startedAt,
+            QStringLiteral("The script could not be prepared. ") + request.error().message, startedAt,
             m_clock.now());
     } else {
         const QUuid requestID = request->requestID;

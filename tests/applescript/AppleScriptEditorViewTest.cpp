@@ -55,9 +55,9 @@ protected:
         AppleScriptEditorServices services;
         services.runner = m_runner.get();
         services.chooseScriptFile = [this](QWidget*) { return m_chosenFile; };
-        services.openScriptEditorURL = [this](const QUrl& url) -> std::optional<QString> {
+        services.openScriptEditorURL = [this](const QUrl& url) -> Result<void, Error> {
             m_openedURLs.append(url);
-            return std::nullopt;
+            return {};
         };
         m_sheet = std::make_unique<AppleScriptEditorView>(m_fields, services, [this] { ++m_saves; });
     }

@@ -22,11 +22,20 @@ using vantrel::ScriptCollectionInteractiveCompletion;
 using vantrel::ScriptCollectionInteractiveOutcome;
 using vantrel::ScriptExecutionStatus;
 
-using AutomaticResult = Result<ScriptCollectionExecutionReport, QString>;
-using InteractiveResult = Result<ScriptCollectionInteractiveOutcome, QString>;
+using AutomaticResult = Result<ScriptCollectionExecutionReport, Error>;
+using InteractiveResult = Result<ScriptCollectionInteractiveOutcome, Error>;
 
-const QString alreadyRunning = QStringLiteral("Another script collection is already running.");
-const QString noScripts = QStringLiteral("No supported scripts were found in the specified directory.");
+const Error alreadyRunning {ScriptCollectionHostError::domain, ScriptCollectionHostError::alreadyRunning,
+    QStringLiteral("Another script collection is already running.")};
+const Error noScripts {vantrel::ScriptCollectionRunnerError::domain,
+    vantrel::ScriptCollectionRunnerError::noSupportedScripts,
+    QStringLiteral("No supported scripts were found in the specified directory.")};
+
+// What stopped the start, nothing when it started.
+std::optional<Error> refusal(const Result<void, Error>& started)
+{
+    return started ? std::nullopt : std::optional<Error>(started.error());
+}
 
 class ScriptCollectionHostTest : public ::testing::Test
 {
@@ -100,10 +109,10 @@ protected:
         button(title)->click();
     }
 
-    std::optional<QString> startInteractively()
+    std::optional<Error> startInteractively()
     {
-        return m_service->runCollectionInteractively(
-            folder(), [this](const InteractiveResult& result) { m_interactive.append(result); });
+        return refusal(m_service->runCollectionInteractively(
+            folder(), [this](const InteractiveResult& result) { m_interactive.append(result); }));
     }
 
     QTemporaryDir m_dir;
@@ -117,12 +126,13 @@ TEST_F(ScriptCollectionHostTest, AutomaticRunReportsEveryScriptAndRefusesASecond
     addScript(QStringLiteral("1-hello.applescript"), "return \"hello\"");
     addScript(QStringLiteral("sub/2-fails.applescript"), "error \"boom\" number 7");
     QList<AutomaticResult> results;
-    EXPECT_EQ(m_service->runCollectionAutomatically(
-                  folder(), [&](const AutomaticResult& result) { results.append(result); }),
+    EXPECT_EQ(refusal(m_service->runCollectionAutomatically(
+                  folder(), [&](const AutomaticResult& result) { results.append(result); })),
         std::nullopt);
     EXPECT_TRUE(m_service->isCollectionRunning());
     // One collection at a time, of either kind; the running one goes on.
-    EXPECT_EQ(m_service->runCollectionAutomatically(folder(), [&](const AutomaticResult&) { FAIL(); }),
+    EXPECT_EQ(
+        refusal(m_service->runCollectionAutomatically(folder(), [&](const AutomaticResult&) { FAIL(); })),
         alreadyRunning);
     EXPECT_EQ(startInteractively(), alreadyRunning);
     EXPECT_EQ(window(), nullptr);
@@ -143,8 +153,8 @@ TEST_F(ScriptCollectionHostTest, AutomaticRunReportsEveryScriptAndRefusesASecond
     EXPECT_EQ(results.size(), 1);
 
     // Idle again: the next collection starts at once.
-    EXPECT_EQ(
-        m_service->runCollectionAutomatically(folder(), [&](const AutomaticResult& r) { results.append(r); }),
+    EXPECT_EQ(refusal(m_service->runCollectionAutomatically(
+                  folder(), [&](const AutomaticResult& r) { results.append(r); })),
         std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return results.size() == 2; }, 60000));
     EXPECT_EQ(logLines(), 4);
@@ -154,7 +164,8 @@ TEST_F(ScriptCollectionHostTest, AFolderWithoutScriptsIsRefusedBeforeAnyWindowOp
 {
     addScript(QStringLiteral("notes.txt"), "not a script");
     EXPECT_EQ(
-        m_service->runCollectionAutomatically(folder(), [](const AutomaticResult&) { FAIL(); }), noScripts);
+        refusal(m_service->runCollectionAutomatically(folder(), [](const AutomaticResult&) { FAIL(); })),
+        noScripts);
     EXPECT_EQ(startInteractively(), noScripts);
     EXPECT_EQ(window(), nullptr);
     EXPECT_FALSE(m_service->isCollectionRunning());

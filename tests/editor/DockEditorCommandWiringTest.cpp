@@ -46,7 +46,7 @@ protected:
             vantrel::ScriptRunnerHostConfiguration());
         DockEditorCommandServices services = commandServices();
         services.appleScriptEditor.runner = m_runner.get();
-        services.appleScriptEditor.openScriptEditorURL = [](const QUrl&) { return std::optional<QString>(); };
+        services.appleScriptEditor.openScriptEditorURL = [](const QUrl&) { return Result<void, Error>(); };
         return DockEditorCommandWiring::install(view, services);
     }
 

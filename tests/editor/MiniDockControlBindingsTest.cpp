@@ -57,6 +57,32 @@ TEST_F(MiniDockControlBindingsTest, WritesToAMiniDockTheStoreNoLongerHasChangeOn
     EXPECT_EQ(m_store->settings().docks.size(), 2);
 }
 
+TEST_F(MiniDockControlBindingsTest, APairingTheStoreRefusesKeepsTheStoresErrorAndChangesNothing)
+{
+    const QString application = QStringLiteral("/apps/Atlas.app");
+    AppSettings settings = m_store->settings();
+    for (int i : {1, 2})
+        settings.docks[i].pairedApplicationPath = application;
+    m_store->setSettings(settings);
+    settle();
+
+    const Result<void, Error> refused = m_bindings->pairApplication(application);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(),
+        (Error {QStringLiteral("LumarelAppPairing"), 2,
+            QStringLiteral("An application can be paired with no more than two Mini-Docks.")}));
+    EXPECT_FALSE(storedEdited().pairedApplicationPath.has_value());
+    EXPECT_FALSE(m_editable.pairedApplicationPath.has_value());
+
+    // Once one of the others lets go, the same pairing goes through and the working copy follows.
+    settings.docks[2].pairedApplicationPath.reset();
+    m_store->setSettings(settings);
+    settle();
+    EXPECT_TRUE(m_bindings->pairApplication(application));
+    EXPECT_EQ(storedEdited().pairedApplicationPath, std::optional<QString>(application));
+    EXPECT_EQ(m_editable.pairedApplicationPath, std::optional<QString>(application));
+}
+
 TEST_F(MiniDockControlBindingsTest, ItemCountLineCountsTopLevelItemsOfTheStoredMiniDock)
 {
     DockItem folder = item(QStringLiteral("Folder"), DockItemKind::folder, QStringLiteral("/tmp"));

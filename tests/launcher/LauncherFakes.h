@@ -154,11 +154,11 @@ public:
     {
         configurations.append(configuration);
         if (!refusal.isEmpty())
-            return {nullptr, refusal};
+            return Error {QStringLiteral("Test.Shell"), 1, refusal};
         auto session = std::make_shared<FakeShellSession>();
         sessions.append(session);
         completions.append(std::move(completion));
-        return {session, {}};
+        return std::shared_ptr<ShellScriptRunSession>(session);
     }
     void showRunWindow(const std::shared_ptr<ShellScriptRunSession>& session) override
     {
@@ -188,7 +188,9 @@ public:
     Start start(const GrepSearchConfiguration& configuration) override
     {
         configurations.append(configuration);
-        return {nullptr, refusal};
+        if (!refusal.isEmpty())
+            return Error {QStringLiteral("Test.Search"), 1, refusal};
+        return std::shared_ptr<GrepSearchSession>();
     }
     void showResultWindow(const std::shared_ptr<GrepSearchSession>&) override { ++windowsShown; }
 

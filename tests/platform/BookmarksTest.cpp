@@ -28,7 +28,7 @@ protected:
     QByteArray bookmark(const QString& path, Bookmarks::Options options = Bookmarks::Options::none) const
     {
         const Bookmarks::Creation creation = Bookmarks::bookmarkData(path, options);
-        EXPECT_TRUE(creation.data) << creation.error.description.toStdString();
+        EXPECT_TRUE(creation.data) << creation.error.message.toStdString();
         return creation.data.value_or(QByteArray());
     }
 
@@ -60,7 +60,7 @@ TEST_F(BookmarksTest, ResolvesOnlyWithTheOptionsItWasMadeWith)
             EXPECT_EQ(*resolution.path, file);
             EXPECT_FALSE(resolution.isStale);
         } else {
-            EXPECT_FALSE(resolution.error.description.isEmpty());
+            EXPECT_FALSE(resolution.error.message.isEmpty());
         }
     }
 }
@@ -123,7 +123,7 @@ TEST_F(BookmarksTest, CreationFailures)
         EXPECT_FALSE(creation.data) << c.path.toStdString();
         EXPECT_EQ(creation.error.domain, c.domain);
         EXPECT_EQ(creation.error.code, c.code);
-        EXPECT_FALSE(creation.error.description.isEmpty());
+        EXPECT_FALSE(creation.error.message.isEmpty());
     }
 }
 
@@ -141,7 +141,7 @@ TEST_F(BookmarksTest, DataThatIsNoBookmarkIsCorrupt)
     for (const QByteArray& data : cases) {
         const Bookmarks::Resolution resolution = Bookmarks::resolve(data, Bookmarks::Options::none);
         EXPECT_FALSE(resolution.path) << data.constData();
-        EXPECT_EQ(resolution.error.description, QStringLiteral("The bookmark data is corrupted."))
+        EXPECT_EQ(resolution.error.message, QStringLiteral("The bookmark data is corrupted."))
             << data.constData();
     }
 }

@@ -1,4 +1,6 @@
+#include "applescript/ScriptCollectionHostError.h"
 #include "scripting/ScriptingFixture.h"
+#include "vantrel/ScriptCollectionRunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,9 +172,51 @@ TEST_F(ExecuteScriptsTest, AnInteractiveRunIsAcceptedAtOnceAndRecordsItsEndLater
     EXPECT_EQ(entry->result, std::optional<QString>(QStringLiteral("2 scripts: 2 completed")));
 
     // What the runner refuses at the start is the command's error.
-    host.collectionStartFailure = QStringLiteral("Another script collection is already running.");
+    host.collectionStartFailure = ScriptCollectionHostError::make(ScriptCollectionHostError::alreadyRunning);
     EXPECT_EQ(command(QStringLiteral("execute scripts interactively"), text(scripts)).errorName(),
         ScriptingBus::errorName(2805));
+}
+
+// The host's refusal keeps its kind: the number follows the error, whatever its message says.
+TEST_F(ExecuteScriptsTest, ARefusedStartAnswersTheNumberOfItsKind)
+{
+    startBus();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    const struct
+    {
+        const char* mode;
+        Error refusal;
+        int number;
+    } rows[] = {
+        {"automatically", ScriptCollectionHostError::make(ScriptCollectionHostError::alreadyRunning), 2805},
+        {"interactively",
+            vantrel::ScriptCollectionRunnerError::make(
+                vantrel::ScriptCollectionRunnerError::noSupportedScripts),
+            2804},
+        {"automatically",
+            Error {QStringLiteral("Lumarel.ScriptExecutorError"), 2,
+                QStringLiteral("The helper could not be started.")},
+            2806},
+        // Another kind that happens to read like a busy runner is still another kind.
+        {"interactively",
+            Error {QStringLiteral("Lumarel.Elsewhere"), 0,
+                QStringLiteral("Another script collection is already running.")},
+            2806},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.refusal.message.toStdString());
+        host.collectionStartFailure = row.refusal;
+        const QString name = QStringLiteral("execute scripts ") + QLatin1String(row.mode);
+        const QDBusMessage reply = command(name, text(scripts));
+        EXPECT_EQ(reply.errorName(), ScriptingBus::errorName(row.number));
+        EXPECT_EQ(reply.errorMessage(), row.refusal.message);
+        const auto entry = entryNamed(name + QStringLiteral(" in"));
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->success, std::optional<bool>(false));
+        EXPECT_EQ(entry->result, std::optional<QString>(row.refusal.message));
+    }
+    EXPECT_TRUE(host.collectionStarts.isEmpty());
 }
 
 } // namespace

@@ -60,18 +60,18 @@ public:
     }
     void openItem(const DockItem& item) override { opened.append(item); }
     bool isScriptCollectionRunning() const override { return collectionRunning; }
-    std::optional<QString> runScriptCollection(
+    Result<void, Error> runScriptCollection(
         const QString& folder, bool interactive, std::function<void(const CollectionRun&)> finished) override
     {
         if (collectionStartFailure)
-            return collectionStartFailure;
+            return *collectionStartFailure;
         collectionStarts.append({folder, interactive});
         collectionRunning = true;
         finishCollection = [this, finished](const CollectionRun& run) {
             collectionRunning = false;
             finished(run);
         };
-        return std::nullopt;
+        return {};
     }
     Version version() const override { return appVersion; }
     QString applicationPath() const override { return QStringLiteral("/opt/lumarel/bin/lumarel"); }
@@ -102,7 +102,7 @@ public:
     bool hasDockManager = true;
     bool modal = false;
     bool collectionRunning = false;
-    std::optional<QString> collectionStartFailure;
+    std::optional<Error> collectionStartFailure;
     QList<QPair<QString, bool>> collectionStarts;
     std::function<void(const CollectionRun&)> finishCollection; // ends the collection last started
     int activations = 0;

@@ -120,7 +120,7 @@ TEST_F(FavoriteScriptStoreTest, ResolveRefreshesTheEntryUnderItsId)
     // The script changes: resolving scans it again and saves.
     writeFile(m_dir.path(), QStringLiteral("a.applescript"), "tell application \"Finder\" to activate\n");
     const auto resolved = store.resolve(added->id);
-    ASSERT_TRUE(resolved.ok()) << resolved.error().description.toStdString();
+    ASSERT_TRUE(resolved.ok()) << resolved.error().message.toStdString();
     EXPECT_FALSE(resolved->bookmarkWasStale);
     EXPECT_EQ(resolved->url, descriptor.url);
     EXPECT_EQ(resolved->favorite.id, added->id);

@@ -60,7 +60,7 @@ std::optional<FileIdentity> identityOf(const QString& path, int* errorNumber)
 Bookmarks::Error posixError(const QString& path, int errorNumber, const QString& sentence)
 {
     Bookmarks::Error error;
-    error.description
+    error.message
         = sentence.arg(QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(errorNumber)));
     error.domain = posixDomain;
     error.code = errorNumber;
@@ -71,7 +71,7 @@ Bookmarks::Error posixError(const QString& path, int errorNumber, const QString&
 Bookmarks::Error ownError(ErrorCode code, const QString& description)
 {
     Bookmarks::Error error;
-    error.description = description;
+    error.message = description;
     error.domain = errorDomain;
     error.code = code;
     return error;

@@ -12,10 +12,7 @@ SearchServices::~SearchServices() = default;
 
 GrepSearchRunner::Start SearchServices::start(const GrepSearchConfiguration& configuration)
 {
-    Result<std::shared_ptr<GrepSearchSession>, Error> start = m_runner.start(configuration);
-    if (!start)
-        return {nullptr, start.error().message};
-    return {std::move(start).value(), {}};
+    return m_runner.start(configuration);
 }
 
 void SearchServices::showResultWindow(const std::shared_ptr<GrepSearchSession>& session)
