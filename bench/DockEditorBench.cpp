@@ -1,5 +1,6 @@
 // Selects a Mini-Dock of 2,000 items in the settings window and prints the time until its editor's
 // item list has painted, then the time to scroll that list from top to bottom a page at a time.
+#include "docks/DragState.h"
 #include "editor/DockEditorView.h"
 #include "editor/EditorItemListView.h"
 #include "model/SettingsCoding.h"
@@ -111,15 +112,16 @@ int main(int argc, char** argv)
     SettingsStore store(SettingsStore::Options {folder, &defaults, clock.get(), QString()});
     CancellingAlerts alerts;
     NotificationCenter notifications;
+    DragState drag;
 
-    SettingsViewServices services;
+    SettingsViewServices services {drag};
     services.settingsStore = &store;
     services.userDefaults = &defaults;
     services.alerts = &alerts;
     services.notifications = &notifications;
     DockEditorView* editor = nullptr;
     services.makeDockEditor = [&](const DockEditorContext& context, QWidget* parent) -> QWidget* {
-        DockEditorServices editorServices;
+        DockEditorServices editorServices {drag};
         editorServices.settingsStore = &store;
         editorServices.alerts = &alerts;
         editorServices.userDefaults = &defaults;

@@ -3,6 +3,7 @@
 // as the event loop would. Prints the mean time per frame (goal: under 1 ms) and the cells drawn per frame.
 // Build Release and run with QT_QPA_PLATFORM=offscreen.
 
+#include "docks/DragState.h"
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationStateService.h"
 #include "dockview/DockContentWidget.h"
@@ -60,6 +61,7 @@ struct Panel
     AccessibilitySpeechService speechService {speech};
     FakeApplications desktopApplications;
     FakeApplicationCatalog catalog;
+    DragState drag;
     std::unique_ptr<DockContentWidget> widget;
 
     explicit Panel(DockLabelMode labels)
@@ -69,7 +71,8 @@ struct Panel
         root.currentDockID = root.config.id;
         widget = std::make_unique<DockContentWidget>(root, nullptr,
             DockItemView::Services {&applications, &activity, &speechService, &pointer, {},
-                &desktopApplications, nullptr, &catalog, &clock});
+                &desktopApplications, nullptr, &catalog, &clock},
+            drag);
         widget->resize(482, 1060);
         widget->show();
         QApplication::processEvents();

@@ -1,5 +1,6 @@
 // Opens the settings window over 20 Mini-Docks holding 5,000 items and types a search that matches
 // 500 of them; prints how long each took until the window had painted.
+#include "docks/DragState.h"
 #include "model/SettingsCoding.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
@@ -80,8 +81,9 @@ int main(int argc, char** argv)
     SettingsStore store(SettingsStore::Options {folder, &defaults, clock.get(), QString()});
     CancellingAlerts alerts;
     NotificationCenter notifications;
+    DragState drag;
 
-    SettingsViewServices services;
+    SettingsViewServices services {drag};
     services.settingsStore = &store;
     services.userDefaults = &defaults;
     services.alerts = &alerts;

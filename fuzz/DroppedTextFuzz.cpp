@@ -5,6 +5,7 @@
 #include "docks/DockExternalDropState.h"
 #include "docks/DockItemNamePresenter.h"
 #include "docks/DroppedText.h"
+#include "docks/InternalItemDragRecord.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     clippingDefaultName(text);
     AcceptingPresenter presenter;
-    makeDockItemFromDroppedText(text, presenter);
+    const InternalItemDragRecord noDrag;
+    makeDockItemFromDroppedText(text, presenter, noDrag);
 
     // The same bytes as a text/uri-list.
     QList<QUrl> urls;

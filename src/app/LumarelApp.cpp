@@ -13,6 +13,7 @@
 #include "applescript/AppleScriptRunnerService.h"
 #include "docks/DialogDockItemNamePresenter.h"
 #include "docks/DockManager.h"
+#include "docks/DragState.h"
 #include "docks/MouseUpMonitors.h"
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationCatalog.h"
@@ -188,6 +189,8 @@ struct LumarelApp::ProgramServices
     std::unique_ptr<LauncherItemActions> itemActions;
     std::unique_ptr<ItemContextMenuServices> menuServices;
     std::unique_ptr<MouseUpMonitors> mouseUpMonitors = MouseUpMonitors::makeDesktop();
+    // The one drag state of the program: panels, editors and the settings window all see the same drag.
+    DragState drag;
 };
 
 LumarelApp::LumarelApp()
@@ -359,7 +362,7 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
     environment.makeUpdater
         = [](UpdaterUserDriverDelegate* delegate) { return Updater::createStandard(delegate); };
     environment.makeDockManager = [this](SettingsStore& store) -> std::unique_ptr<DockManagerHandle> {
-        DockManagerServices services;
+        DockManagerServices services {{m_programServices->drag}};
         services.launcher = m_programServices->launcher;
         services.itemActions = m_programServices->itemActions.get();
         services.reloadService = &m_programServices->appleScriptReload;
@@ -378,7 +381,8 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
         views.applications = &m_programServices->desktop.applications;
         views.applicationCatalog = &m_programServices->applicationCatalog;
         views.clock = &m_programServices->desktop.clock;
-        services.panel.makeContentView = dockContentViewFactory(views, *m_programServices->menuServices);
+        services.panel.makeContentView
+            = dockContentViewFactory(views, *m_programServices->menuServices, m_programServices->drag);
         services.openSettings = [this] {
             if (m_delegate)
                 m_delegate->openSettingsSoon();
@@ -394,6 +398,11 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
     return environment;
 }
 
+DragState& LumarelApp::dragState() const
+{
+    return m_programServices->drag;
+}
+
 std::unique_ptr<SettingsWindowAdapter> LumarelApp::makeSettingsWindow(
     SettingsStore& store, DockManagerHandle* dockManager)
 {
@@ -403,7 +412,7 @@ std::unique_ptr<SettingsWindowAdapter> LumarelApp::makeSettingsWindow(
         SettingsWindowAdapter::Services {m_programServices->desktop, *m_commandHistory,
             m_programServices->launcher, m_programServices->media.get(), m_programServices->appleScriptReload,
             m_programServices->launchAtLogin, m_programServices->namePresenter, sheets,
-            &m_programServices->appleScript, *m_notifications});
+            &m_programServices->appleScript, *m_notifications, m_programServices->drag});
 }
 
 std::optional<int> LumarelApp::start(const QStringList& arguments)

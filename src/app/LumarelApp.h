@@ -15,6 +15,7 @@
 namespace lumarel {
 
 class AppleScriptDebugService;
+struct DragState;
 class GrepSearchRunner;
 class ShellScriptRunner;
 class InstanceBus;
@@ -111,6 +112,8 @@ public:
     InstanceBus* instanceBus() const { return m_bus.get(); }
     ShortcutActions* shortcutActions() const { return m_shortcutActions.get(); }
     ScriptingService* scriptingService() const { return m_scriptingService.get(); }
+    // The one drag state that the panels, the editors and the settings window share (after start()).
+    DragState& dragState() const;
     // The settings window with the program's services, as the delegate gets it (after start()).
     std::unique_ptr<SettingsWindowAdapter> makeSettingsWindow(
         SettingsStore& store, DockManagerHandle* dockManager);

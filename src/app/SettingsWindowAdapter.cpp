@@ -7,6 +7,7 @@
 #include "app/LaunchAtLoginStateAdapter.h"
 #include "applescript/AppleScriptDebugService.h"
 #include "applescript/AppleScriptEditorView.h"
+#include "docks/DragState.h"
 #include "docks/DroppedText.h"
 #include "editor/DockEditorCommandWiring.h"
 #include "editor/DockEditorView.h"
@@ -38,7 +39,8 @@ SettingsWindowAdapter::SettingsWindowAdapter(
     if (!programServices.launcher)
         qFatal("The settings window was built without the item launcher");
     const DesktopServices desktop = programServices.desktop;
-    SettingsViewServices services;
+    DragState& drag = programServices.drag;
+    SettingsViewServices services {drag};
     services.settingsStore = &store;
     services.userDefaults = &desktop.userDefaults;
     services.alerts = &desktop.alerts;
@@ -79,15 +81,15 @@ SettingsWindowAdapter::SettingsWindowAdapter(
     DockItemNamePresenter* namePresenter = &programServices.namePresenter;
     services.makeDockEditor
         = [&store, desktop, fileDialogs, launcher, media, dockManager, reloadService, sheets, namePresenter,
-              appleScriptRunner](const DockEditorContext& context, QWidget* parent) -> QWidget* {
-        DockEditorServices editorServices;
+              appleScriptRunner, &drag](const DockEditorContext& context, QWidget* parent) -> QWidget* {
+        DockEditorServices editorServices {drag};
         editorServices.settingsStore = &store;
         editorServices.alerts = &desktop.alerts;
         editorServices.userDefaults = &desktop.userDefaults;
         Workspace* workspace = &desktop.workspace;
         editorServices.openURL = [workspace](const QUrl& url) { workspace->openURL(url); };
-        editorServices.makeDockItemFromDroppedText = [namePresenter](const QString& text) {
-            return makeDockItemFromDroppedText(text, *namePresenter);
+        editorServices.makeDockItemFromDroppedText = [namePresenter, &drag](const QString& text) {
+            return makeDockItemFromDroppedText(text, *namePresenter, drag.record);
         };
         if (dockManager) {
             editorServices.setEditingDock = [dockManager](const std::optional<QUuid>& id, bool show) {

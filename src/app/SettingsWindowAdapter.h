@@ -22,6 +22,7 @@ class LauncherService;
 class LaunchAtLoginState;
 class MediaItemServices;
 class MiniDockSharing;
+struct DragState;
 class NotificationCenter;
 class SettingsStore;
 class SettingsWindowController;
@@ -62,6 +63,8 @@ public:
         AppleScriptRunnerService* appleScriptRunner = nullptr;
         // Where the window hears of saves, scripting changes and requests to select a Mini-Dock.
         NotificationCenter& notifications;
+        // The program's drag state, the one the panels use.
+        DragState& drag;
     };
 
     // `dockManager` may be null (no panels to reveal).

@@ -1,6 +1,6 @@
 #include "docks/DockExternalDropState.h"
 
-#include "docks/DragPasteboard.h"
+#include "docks/DragState.h"
 
 #include <QByteArrayList>
 #include <QCoreApplication>
@@ -18,12 +18,6 @@ namespace {
 
 // At most this many delivered drags are remembered.
 constexpr qsizetype handledDragChangeCountLimit = 20;
-
-QList<qint64>& handledCounts()
-{
-    static QList<qint64> counts;
-    return counts;
-}
 
 // The entries of a text/uri-list: one per line, comment lines skipped.
 QList<QByteArray> uriListEntries(const QMimeData& data)
@@ -67,9 +61,9 @@ QList<QUrl> uniqueStandardizedFileURLs(const QList<QUrl>& urls)
     return result;
 }
 
-QList<QUrl> dragPasteboardFileURLs()
+QList<QUrl> dragPasteboardFileURLs(const DragPasteboard& pasteboard)
 {
-    const QList<QByteArray> entries = uriListEntries(DragPasteboard::shared().contents());
+    const QList<QByteArray> entries = uriListEntries(pasteboard.contents());
     QList<QUrl> fileURLs;
     for (const QByteArray& entry : entries) {
         const QUrl url = QUrl::fromEncoded(entry, QUrl::StrictMode);
@@ -86,30 +80,22 @@ QList<QUrl> dragPasteboardFileURLs()
     return uniqueStandardizedFileURLs(fileURLs);
 }
 
-const QList<qint64>& handledDragChangeCounts()
+void rememberHandledDragChangeCount(DragState& drag, qint64 changeCount)
 {
-    return handledCounts();
-}
-
-void rememberHandledDragChangeCount(qint64 changeCount)
-{
-    QList<qint64>& counts = handledCounts();
+    QList<qint64>& counts = drag.handledDragChangeCounts;
     counts.append(changeCount);
     while (counts.size() > handledDragChangeCountLimit)
         counts.removeFirst();
 }
 
-void clearHandledDragChangeCountsForTesting()
-{
-    handledCounts().clear();
-}
-
 DockExternalDropState::DockExternalDropState(FileDropCallback onExternalFileDrop,
-    FolderDropCallback onExternalFileDropIntoFolder, MouseUpMonitors& monitors, QObject* parent)
+    FolderDropCallback onExternalFileDropIntoFolder, MouseUpMonitors& monitors, DragState& drag,
+    QObject* parent)
     : QObject(parent)
     , m_onExternalFileDrop(std::move(onExternalFileDrop))
     , m_onExternalFileDropIntoFolder(std::move(onExternalFileDropIntoFolder))
     , m_monitors(monitors)
+    , m_drag(drag)
 { }
 
 DockExternalDropState::~DockExternalDropState()
@@ -134,11 +120,11 @@ void DockExternalDropState::beginExternalDrag()
 {
     if (m_isDragInProgress) {
         if (m_pendingURLs.isEmpty())
-            m_pendingURLs = dragPasteboardFileURLs();
+            m_pendingURLs = dragPasteboardFileURLs(m_drag.pasteboard);
         return;
     }
     m_hasCompletedCurrentDrag = false;
-    m_pendingURLs = dragPasteboardFileURLs();
+    m_pendingURLs = dragPasteboardFileURLs(m_drag.pasteboard);
     installMouseUpMonitors();
 }
 
@@ -172,20 +158,20 @@ bool DockExternalDropState::deliver(const std::function<void(const QList<QUrl>&)
     if (m_hasCompletedCurrentDrag)
         return true;
     if (m_pendingURLs.isEmpty())
-        m_pendingURLs = dragPasteboardFileURLs();
+        m_pendingURLs = dragPasteboardFileURLs(m_drag.pasteboard);
     if (m_pendingURLs.isEmpty()) {
         reset();
         return false;
     }
-    const qint64 changeCount = DragPasteboard::shared().changeCount();
-    if (handledDragChangeCounts().contains(changeCount)) {
+    const qint64 changeCount = m_drag.pasteboard.changeCount();
+    if (m_drag.handledDragChangeCounts.contains(changeCount)) {
         m_hasCompletedCurrentDrag = true;
         reset();
         return true;
     }
     const QList<QUrl> urls = m_pendingURLs;
     m_hasCompletedCurrentDrag = true;
-    rememberHandledDragChangeCount(changeCount);
+    rememberHandledDragChangeCount(m_drag, changeCount);
     reset();
     // After the current event: the drop (or mouse-up) is finished before items are made.
     QTimer::singleShot(0, QCoreApplication::instance(), [call, urls] { call(urls); });

@@ -15,20 +15,21 @@ namespace lumarel {
 // ---- Files dragged from outside: reading them from the drag pasteboard and remembering which drags
 // were already delivered.
 
-// The file URLs of the shared drag pasteboard: the file URLs of its URL list; when it has none, the
-// lines of that list that are plain absolute paths (as older programs send them). Standardized,
-// repeats of a path dropped.
-QList<QUrl> dragPasteboardFileURLs();
+struct DragState;
+class DragPasteboard;
+
+// The file URLs of the drag pasteboard: the file URLs of its URL list; when it has none, the lines of
+// that list that are plain absolute paths (as older programs send them). Standardized, repeats of a
+// path dropped.
+QList<QUrl> dragPasteboardFileURLs(const DragPasteboard& pasteboard);
 // Each URL as a standardized file URL ("." and ".." resolved, no trailing slash); non-file URLs and
 // repeats of a path already seen are dropped; first occurrences keep their order.
 QList<QUrl> uniqueStandardizedFileURLs(const QList<QUrl>& urls);
 // A file URL with its path cleaned, or nothing for a URL that is not a file URL.
 std::optional<QUrl> standardizedFileURL(const QUrl& url);
 
-// The change counts of the last 20 delivered drags, oldest first.
-const QList<qint64>& handledDragChangeCounts();
-void rememberHandledDragChangeCount(qint64 changeCount);
-void clearHandledDragChangeCountsForTesting();
+// Adds a delivered drag to `drag.handledDragChangeCounts`, which keeps the last 20.
+void rememberHandledDragChangeCount(DragState& drag, qint64 changeCount);
 
 // The state of a file drag from outside over one panel: where the files would go, and delivery of
 // the file URLs to the panel's callbacks exactly once, also when the drop is reported twice (drop
@@ -43,7 +44,7 @@ public:
     using FolderDropCallback = std::function<void(const QList<QUrl>& urls, const QUuid& folderItemID)>;
 
     DockExternalDropState(FileDropCallback onExternalFileDrop,
-        FolderDropCallback onExternalFileDropIntoFolder, MouseUpMonitors& monitors,
+        FolderDropCallback onExternalFileDropIntoFolder, MouseUpMonitors& monitors, DragState& drag,
         QObject* parent = nullptr);
     ~DockExternalDropState() override;
 
@@ -92,6 +93,7 @@ private:
     QList<QUrl> m_pendingURLs;
     bool m_hasCompletedCurrentDrag = false;
     MouseUpMonitors& m_monitors;
+    DragState& m_drag;
     std::optional<MouseUpMonitors::Token> m_globalMouseUpMonitor;
     std::optional<MouseUpMonitors::Token> m_localMouseUpMonitor;
 };

@@ -1,6 +1,7 @@
 #include "docks/DockManager.h"
 
 #include "docks/DockExternalDropState.h"
+#include "docks/DragState.h"
 #include "docks/DroppedFileItems.h"
 #include "docks/DroppedProviders.h"
 #include "docks/DroppedText.h"
@@ -89,9 +90,11 @@ DockManager::DockManager(SettingsStore& settingsStore, DockManagerServices servi
             lumarel::loadDroppedProviderText(provider, std::move(completion));
         };
     if (!m_services.makeDockItemFromDroppedText)
-        m_services.makeDockItemFromDroppedText = [presenter = m_services.namePresenter](const QString& text) {
-            return lumarel::makeDockItemFromDroppedText(text, *presenter);
-        };
+        m_services.makeDockItemFromDroppedText
+            = [presenter = m_services.namePresenter, record = &m_services.panel.drag.record](
+                  const QString& text) {
+                  return lumarel::makeDockItemFromDroppedText(text, *presenter, *record);
+              };
     if (!m_services.keyWindow)
         m_services.keyWindow = [] { return QGuiApplication::focusWindow(); };
     if (!m_services.makeKeyWindow)
@@ -613,30 +616,31 @@ QCoro::Task<> DockManager::addDroppedFilesIntoFolder(QList<QUrl> urls, QUuid fol
 
 bool DockManager::dropDraggedItemsIntoFolder(const QUuid& folderItemID, const QUuid& dockID)
 {
-    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
+    InternalItemDragRecord& record = m_services.panel.drag.record;
     if (!record.draggedItemID || !record.sourceDockID)
         return false;
     if (*record.draggedItemID == folderItemID)
         return false;
     bool anySucceeded = false;
     if (m_services.moveItem)
-        anySucceeded = moveDraggedItems(dockID, std::nullopt, folderItemID, m_services.moveItem).anySucceeded;
-    clearInternalItemDrag();
+        anySucceeded
+            = moveDraggedItems(record, dockID, std::nullopt, folderItemID, m_services.moveItem).anySucceeded;
+    clearInternalItemDrag(record);
     return anySucceeded;
 }
 
 bool DockManager::handleDroppedProviders(const QList<ItemProviderPtr>& providers, const QUuid& dockID,
     const std::optional<QUuid>& beforeItemID, bool isInternalDrag)
 {
-    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
+    InternalItemDragRecord& record = m_services.panel.drag.record;
     if (isInternalDrag && record.sourceDockID) {
         const QUuid sourceDockID = *record.sourceDockID;
         InternalItemDropResult result;
         if (m_services.moveItem)
-            result = moveDraggedItems(dockID, beforeItemID, std::nullopt, m_services.moveItem);
+            result = moveDraggedItems(record, dockID, beforeItemID, std::nullopt, m_services.moveItem);
         else
-            result.itemIDs = draggedItemIDsForDrop(dockID);
-        clearInternalItemDrag();
+            result.itemIDs = draggedItemIDsForDrop(record, dockID);
+        clearInternalItemDrag(record);
         if (result.anySucceeded)
             return true;
         SystemLog::log(
@@ -646,7 +650,7 @@ bool DockManager::handleDroppedProviders(const QList<ItemProviderPtr>& providers
                     beforeItemID ? uuidText(*beforeItemID) : QStringLiteral("end")));
         return false;
     }
-    clearInternalItemDrag();
+    clearInternalItemDrag(record);
     if (providers.isEmpty())
         return false;
 

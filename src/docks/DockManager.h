@@ -35,6 +35,7 @@ class SettingsStore;
 // the program's own.
 struct DockManagerServices
 {
+    // Also brings the program's drag state, which the drops onto panels read.
     DockPanelServices panel;
     // Opens clicked items. Null: one that opens nothing.
     std::shared_ptr<LauncherService> launcher;
@@ -77,7 +78,7 @@ public:
     static constexpr double revealShowDelay = 0.15;
 
     explicit DockManager(
-        SettingsStore& settingsStore, DockManagerServices services = {}, QObject* parent = nullptr);
+        SettingsStore& settingsStore, DockManagerServices services, QObject* parent = nullptr);
     ~DockManager() override;
 
     SettingsStore& settingsStore() const { return m_settingsStore; }

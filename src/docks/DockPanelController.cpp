@@ -311,7 +311,7 @@ void DockPanelController::rebuildHostingView(
                 if (self && self->onExternalFileDropIntoFolder)
                     self->onExternalFileDropIntoFolder(urls, folder);
             },
-            *m_services.mouseUpMonitors),
+            *m_services.mouseUpMonitors, m_services.drag),
         [](DockExternalDropState* state) { state->deleteLater(); });
 
     DockContentView view;

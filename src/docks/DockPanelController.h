@@ -20,6 +20,7 @@
 namespace lumarel {
 
 class CompositorWatch;
+struct DragState;
 class ItemActionSink;
 class MouseUpMonitors;
 class ScreenGeometry;
@@ -29,6 +30,8 @@ class WebsiteChangeMonitorService;
 // `mouseUpMonitors` are required.
 struct DockPanelServices
 {
+    // The program's drag state, which the panel's file drops read.
+    DragState& drag;
     // Makes the panel's window; null: a floating panel on the desktop, which needs `compositor`.
     std::function<std::unique_ptr<DockPanel>()> makePanel;
     CompositorWatch* compositor = nullptr;
@@ -74,7 +77,7 @@ public:
     static constexpr double sideExtraWidth = 412;
 
     DockPanelController(LumarelConfig config, QList<LumarelConfig> allDocks, QSet<QUuid> activeDockIDs,
-        DockPanelServices services = {}, QObject* parent = nullptr);
+        DockPanelServices services, QObject* parent = nullptr);
     ~DockPanelController() override;
 
     // The owner's handlers for what is dropped on the content.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/SharedInstance.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QMimeData>
@@ -14,12 +12,16 @@
 
 namespace lumarel {
 
-// What the drag in progress carries, kept for the whole process: X11 has no drag pasteboard that can
-// be read at any time, so the drop targets hand us the data of every drag they see. A drag gets a
-// new change count when it first shows up; later events of the same drag keep it.
-class DragPasteboard : public SharedInstance<DragPasteboard>
+// What the drag in progress carries: X11 has no drag pasteboard that can be read at any time, so the
+// drop targets hand us the data of every drag they see (the program's one lives in its DragState). A drag
+// gets a new change count when it first shows up; later events of the same drag keep it.
+class DragPasteboard
 {
 public:
+    DragPasteboard();
+    DragPasteboard(const DragPasteboard&) = delete;
+    DragPasteboard& operator=(const DragPasteboard&) = delete;
+
     // A drag entered one of our windows (or one of our drag sources started it). A drag seen for the
     // first time since the last `dragEnded` gets a new change count.
     void dragEntered(const QMimeData& data);
@@ -46,9 +48,6 @@ public:
     static std::unique_ptr<QMimeData> copyOf(const QMimeData& data);
 
 private:
-    friend class SharedInstance<DragPasteboard>;
-    DragPasteboard();
-
     std::unique_ptr<QMimeData> m_contents;
     qint64 m_changeCount = 0;
     bool m_isDragOpen = false;

@@ -229,14 +229,15 @@ std::optional<QString> askDockItemName(const QString& title, const QString& mess
     return entered->trimmed();
 }
 
-std::optional<DockItem> makeDockItemFromDroppedText(const QString& text, DockItemNamePresenter& presenter)
+std::optional<DockItem> makeDockItemFromDroppedText(
+    const QString& text, DockItemNamePresenter& presenter, const InternalItemDragRecord& dragRecord)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
     // The payload of one of our own item drags that arrived through a text path.
-    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
-    if (record.draggedItemID && trimmed.compare(uuidText(*record.draggedItemID), Qt::CaseInsensitive) == 0)
+    if (dragRecord.draggedItemID
+        && trimmed.compare(uuidText(*dragRecord.draggedItemID), Qt::CaseInsensitive) == 0)
         return std::nullopt;
 
     if (const std::optional<EmailAddressMatch> email = extractEmailAddress(text)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "docks/DockItemNamePresenter.h"
+#include "docks/InternalItemDragRecord.h"
 #include "model/DockItem.h"
 
 #include <QString>
@@ -38,8 +39,9 @@ std::optional<QString> askDockItemName(const QString& title, const QString& mess
     const QString& defaultName, const QString& confirmButtonTitle, DockItemNamePresenter& presenter);
 
 // A mail-to item, a web URL item or a clipping from a dropped text, after asking for its name; nothing
-// for a blank text, for the id of the Dock Item being dragged, or when the user cancels. Stores
-// nothing.
-std::optional<DockItem> makeDockItemFromDroppedText(const QString& text, DockItemNamePresenter& presenter);
+// for a blank text, for the id of the Dock Item being dragged (in `dragRecord`), or when the user
+// cancels. Stores nothing.
+std::optional<DockItem> makeDockItemFromDroppedText(
+    const QString& text, DockItemNamePresenter& presenter, const InternalItemDragRecord& dragRecord);
 
 } // namespace lumarel

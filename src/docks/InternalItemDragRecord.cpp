@@ -1,6 +1,6 @@
 #include "docks/InternalItemDragRecord.h"
 
-#include "docks/DragPasteboard.h"
+#include "docks/DragState.h"
 #include "model/SettingsCoding.h"
 
 #include <QCoreApplication>
@@ -18,28 +18,28 @@ QString tr(const char* text)
 
 } // namespace
 
-void beginInternalItemDrag(const QUuid& itemID, const QUuid& sourceDockID, const QList<QUuid>& paletteItemIDs)
+void beginInternalItemDrag(InternalItemDragRecord& record, const QUuid& itemID, const QUuid& sourceDockID,
+    const QList<QUuid>& paletteItemIDs)
 {
-    InternalItemDragRecord& record = InternalItemDragRecord::shared();
     record.draggedItemID = itemID;
     record.sourceDockID = sourceDockID;
     record.paletteItemIDs = paletteItemIDs;
     record.optionHeldAtDrop = false;
 }
 
-void clearInternalItemDrag()
+void clearInternalItemDrag(InternalItemDragRecord& record)
 {
-    InternalItemDragRecord::shared() = InternalItemDragRecord {};
+    record = InternalItemDragRecord {};
 }
 
-bool isInternalItemDragActive(bool carriesInternalType)
+bool isInternalItemDragActive(const DragState& drag, bool carriesInternalType)
 {
-    return isInternalItemDragActive(carriesInternalType, DragPasteboard::shared().plainText());
+    return isInternalItemDragActive(drag.record, carriesInternalType, drag.pasteboard.plainText());
 }
 
-bool isInternalItemDragActive(bool carriesInternalType, const std::optional<QString>& dragPlainText)
+bool isInternalItemDragActive(const InternalItemDragRecord& record, bool carriesInternalType,
+    const std::optional<QString>& dragPlainText)
 {
-    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
     if (!record.draggedItemID || !record.sourceDockID)
         return false;
     if (carriesInternalType)
@@ -49,26 +49,24 @@ bool isInternalItemDragActive(bool carriesInternalType, const std::optional<QStr
     return dragPlainText->trimmed().compare(uuidText(*record.draggedItemID), Qt::CaseInsensitive) == 0;
 }
 
-bool dragCarriesPaletteItems(const QUuid& targetDockID)
+bool dragCarriesPaletteItems(const InternalItemDragRecord& record, const QUuid& targetDockID)
 {
-    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
     const bool leavesSource = !record.sourceDockID || *record.sourceDockID != targetDockID;
     return leavesSource && !record.paletteItemIDs.isEmpty();
 }
 
-QList<QUuid> draggedItemIDsForDrop(const QUuid& targetDockID)
+QList<QUuid> draggedItemIDsForDrop(const InternalItemDragRecord& record, const QUuid& targetDockID)
 {
-    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
-    if (dragCarriesPaletteItems(targetDockID))
+    if (dragCarriesPaletteItems(record, targetDockID))
         return record.paletteItemIDs;
     if (record.draggedItemID)
         return {*record.draggedItemID};
     return {};
 }
 
-void setOptionHeldAtDrop(Qt::KeyboardModifiers modifiers)
+void setOptionHeldAtDrop(InternalItemDragRecord& record, Qt::KeyboardModifiers modifiers)
 {
-    InternalItemDragRecord::shared().optionHeldAtDrop = modifiers.testFlag(Qt::AltModifier);
+    record.optionHeldAtDrop = modifiers.testFlag(Qt::AltModifier);
 }
 
 bool carriesInternalType(const QMimeData* data)
@@ -93,17 +91,17 @@ QString paletteDragSuggestedName(qsizetype paletteItemCount)
     return tr("Copy %1 Palette Items").arg(paletteItemCount);
 }
 
-InternalItemDropResult moveDraggedItems(const QUuid& targetDockID, const std::optional<QUuid>& beforeItemID,
-    const std::optional<QUuid>& folderItemID, const MoveItemFunction& moveItem)
+InternalItemDropResult moveDraggedItems(const InternalItemDragRecord& record, const QUuid& targetDockID,
+    const std::optional<QUuid>& beforeItemID, const std::optional<QUuid>& folderItemID,
+    const MoveItemFunction& moveItem)
 {
     InternalItemDropResult result;
-    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
     if (!record.sourceDockID || !moveItem)
         return result;
     // Copies taken out of a palette are always copies, Option or not.
-    const bool moveFlag = record.optionHeldAtDrop && !dragCarriesPaletteItems(targetDockID);
+    const bool moveFlag = record.optionHeldAtDrop && !dragCarriesPaletteItems(record, targetDockID);
     const QUuid sourceDockID = *record.sourceDockID;
-    result.itemIDs = draggedItemIDsForDrop(targetDockID);
+    result.itemIDs = draggedItemIDsForDrop(record, targetDockID);
     for (const QUuid& id : result.itemIDs) {
         if (moveItem(id, sourceDockID, targetDockID, beforeItemID, folderItemID, moveFlag))
             result.anySucceeded = true;

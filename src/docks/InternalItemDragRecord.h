@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/SharedInstance.h"
-
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -18,8 +16,11 @@ namespace lumarel {
 // upper-case UTF-8 text. Receivers only test for it; the items come from the record below.
 inline const QString internalDragTypeIdentifier = QStringLiteral("com.orlendt.lumarel.dock-item-id");
 
-// The one record of the Dock Item drag in progress, for the whole process. Main thread only.
-struct InternalItemDragRecord : SharedInstance<InternalItemDragRecord>
+struct DragState;
+
+// The record of the Dock Item drag in progress; the program's one lives in its DragState. Main thread
+// only.
+struct InternalItemDragRecord
 {
     std::optional<QUuid> draggedItemID;
     std::optional<QUuid> sourceDockID;
@@ -30,22 +31,23 @@ struct InternalItemDragRecord : SharedInstance<InternalItemDragRecord>
 };
 
 // Called by every drag source when it builds the drag data; clears `optionHeldAtDrop`.
-void beginInternalItemDrag(
-    const QUuid& itemID, const QUuid& sourceDockID, const QList<QUuid>& paletteItemIDs);
-void clearInternalItemDrag();
+void beginInternalItemDrag(InternalItemDragRecord& record, const QUuid& itemID, const QUuid& sourceDockID,
+    const QList<QUuid>& paletteItemIDs);
+void clearInternalItemDrag(InternalItemDragRecord& record);
 
 // Whether the drag over a target is the recorded one: it carries our type, or (for drags that lost
-// it on the way) its plain text is the dragged id. Reads the text from the shared drag pasteboard.
-bool isInternalItemDragActive(bool carriesInternalType);
-bool isInternalItemDragActive(bool carriesInternalType, const std::optional<QString>& dragPlainText);
+// it on the way) its plain text is the dragged id. The first reads the text from the drag pasteboard.
+bool isInternalItemDragActive(const DragState& drag, bool carriesInternalType);
+bool isInternalItemDragActive(const InternalItemDragRecord& record, bool carriesInternalType,
+    const std::optional<QString>& dragPlainText);
 
 // The ids that a drop onto `targetDockID` takes: the whole palette when it leaves the palette,
 // otherwise the dragged item.
-QList<QUuid> draggedItemIDsForDrop(const QUuid& targetDockID);
-bool dragCarriesPaletteItems(const QUuid& targetDockID);
+QList<QUuid> draggedItemIDsForDrop(const InternalItemDragRecord& record, const QUuid& targetDockID);
+bool dragCarriesPaletteItems(const InternalItemDragRecord& record, const QUuid& targetDockID);
 
 // Option is Alt here.
-void setOptionHeldAtDrop(Qt::KeyboardModifiers modifiers);
+void setOptionHeldAtDrop(InternalItemDragRecord& record, Qt::KeyboardModifiers modifiers);
 
 // Whether a drop carries our type.
 bool carriesInternalType(const QMimeData* data);
@@ -72,7 +74,8 @@ struct InternalItemDropResult
 // The receiving half of an internal drop: each id of `draggedItemIDsForDrop` goes to `moveItem` with
 // the move flag set only for an Option-drop that does not carry palette items. Does not clear the
 // record; a drop without a recorded source moves nothing.
-InternalItemDropResult moveDraggedItems(const QUuid& targetDockID, const std::optional<QUuid>& beforeItemID,
-    const std::optional<QUuid>& folderItemID, const MoveItemFunction& moveItem);
+InternalItemDropResult moveDraggedItems(const InternalItemDragRecord& record, const QUuid& targetDockID,
+    const std::optional<QUuid>& beforeItemID, const std::optional<QUuid>& folderItemID,
+    const MoveItemFunction& moveItem);
 
 } // namespace lumarel

@@ -1,7 +1,7 @@
 #include "dockview/AppIconFileDropDelegate.h"
 
 #include "docks/DockExternalDropState.h"
-#include "docks/InternalItemDragRecord.h"
+#include "docks/DragState.h"
 #include "dockview/ApplicationBundle.h"
 #include "dockview/ApplicationCatalog.h"
 #include "platform/Applications.h"
@@ -87,11 +87,12 @@ QString standardizedPath(const QString& path)
 
 } // namespace
 
-AppIconFileDropDelegate::AppIconFileDropDelegate(DockItem item, QUuid currentDockID,
+AppIconFileDropDelegate::AppIconFileDropDelegate(DragState& drag, DockItem item, QUuid currentDockID,
     BoolBinding isCompatibleFileDragTargeted, std::function<void(bool)> onCompatibilityChanged,
     std::function<bool(const QUuid&)> onDropIntoFolder, DockExternalDropState* externalDropState,
     QObject* context, Applications* applications, ApplicationCatalog* catalog)
-    : m_item(std::move(item))
+    : m_drag(drag)
+    , m_item(std::move(item))
     , m_currentDockID(currentDockID)
     , m_isCompatibleFileDragTargeted(std::move(isCompatibleFileDragTargeted))
     , m_onCompatibilityChanged(std::move(onCompatibilityChanged))
@@ -109,12 +110,12 @@ QStringList AppIconFileDropDelegate::iconDropTypeIdentifiers()
 
 bool AppIconFileDropDelegate::isInternalDrag(const DropInfo& info) const
 {
-    return isInternalItemDragActive(info.hasItemsConforming({internalDragTypeIdentifier}));
+    return isInternalItemDragActive(m_drag, info.hasItemsConforming({internalDragTypeIdentifier}));
 }
 
 bool AppIconFileDropDelegate::isSameItem() const
 {
-    return InternalItemDragRecord::shared().draggedItemID == m_item.id;
+    return m_drag.record.draggedItemID == m_item.id;
 }
 
 bool AppIconFileDropDelegate::isFileDrag(const DropInfo& info)
@@ -250,7 +251,7 @@ void AppIconFileDropDelegate::dropEntered(const DropInfo& info)
     }
     if (isFolder()) {
         if (!isInternalDrag(info)) {
-            clearInternalItemDrag();
+            clearInternalItemDrag(m_drag.record);
             if (isFileDrag(info) && m_externalDropState)
                 m_externalDropState->targetFolder(m_item.id);
             setFileDragCompatibility(true);
@@ -328,10 +329,10 @@ bool AppIconFileDropDelegate::performDrop(const DropInfo& info)
     if (isFolder()) {
         bool result = false;
         if (isInternalDrag(info) && !isSameItem()) {
-            InternalItemDragRecord::shared().optionHeldAtDrop = isOptionHeldAtDrop(info.modifiers);
+            m_drag.record.optionHeldAtDrop = isOptionHeldAtDrop(info.modifiers);
             result = m_onDropIntoFolder && m_onDropIntoFolder(m_item.id);
         } else {
-            clearInternalItemDrag();
+            clearInternalItemDrag(m_drag.record);
             result = m_externalDropState && m_externalDropState->deliverDropIntoFolder(m_item.id);
         }
         setFileDragCompatibility(false);

@@ -16,6 +16,7 @@ class ApplicationCatalog;
 class Applications;
 
 class DockExternalDropState;
+struct DragState;
 
 // A Boolean that lives in an item view and that a drop target reads and writes.
 struct BoolBinding
@@ -33,10 +34,10 @@ class AppIconFileDropDelegate final : public DropDelegate
 public:
     // `context` guards the deferred compatibility changes: none arrives after it is gone. `applications`
     // opens the dropped files, with an application `catalog` says opens them; both required.
-    AppIconFileDropDelegate(DockItem item, QUuid currentDockID, BoolBinding isCompatibleFileDragTargeted,
-        std::function<void(bool)> onCompatibilityChanged, std::function<bool(const QUuid&)> onDropIntoFolder,
-        DockExternalDropState* externalDropState, QObject* context, Applications* applications,
-        ApplicationCatalog* catalog);
+    AppIconFileDropDelegate(DragState& drag, DockItem item, QUuid currentDockID,
+        BoolBinding isCompatibleFileDragTargeted, std::function<void(bool)> onCompatibilityChanged,
+        std::function<bool(const QUuid&)> onDropIntoFolder, DockExternalDropState* externalDropState,
+        QObject* context, Applications* applications, ApplicationCatalog* catalog);
 
     // Dock Items, files and plain text, in that order.
     static QStringList iconDropTypeIdentifiers();
@@ -68,6 +69,7 @@ private:
     bool isFolder() const { return m_item.kind == DockItemKind::folder; }
     void checkDroppedFilesCompatibility(const QList<QUrl>& urls);
 
+    DragState& m_drag;
     DockItem m_item;
     QUuid m_currentDockID;
     BoolBinding m_isCompatibleFileDragTargeted;

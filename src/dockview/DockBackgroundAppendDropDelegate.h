@@ -9,9 +9,10 @@ namespace lumarel {
 class DockBackgroundAppendDropDelegate final : public InsertionSlotDropDelegate
 {
 public:
-    DockBackgroundAppendDropDelegate(QString internalDragTypeIdentifier, DockContentState* contentState,
-        DockExternalDropState* externalDropState, DropProvidersCallback onDropProviders)
-        : InsertionSlotDropDelegate(std::move(internalDragTypeIdentifier), Background {}, contentState,
+    DockBackgroundAppendDropDelegate(DragState& drag, QString internalDragTypeIdentifier,
+        DockContentState* contentState, DockExternalDropState* externalDropState,
+        DropProvidersCallback onDropProviders)
+        : InsertionSlotDropDelegate(drag, std::move(internalDragTypeIdentifier), Background {}, contentState,
             externalDropState, std::move(onDropProviders))
     { }
 };

@@ -1,6 +1,7 @@
 #include "dockview/DockContentWidget.h"
 
 #include "docks/DockExternalDropState.h"
+#include "docks/DragState.h"
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/AppIconFileDropDelegate.h"
 #include "dockview/ApplicationStateService.h"
@@ -67,15 +68,17 @@ QFont shrunkToFit(const QString& widestLine, double pixelSize, QFont::Weight wei
 } // namespace
 
 DockContentWidget::DockContentWidget(
-    DockContentView rootView, QWidget* parent, DockItemView::Services services)
+    DockContentView rootView, QWidget* parent, DockItemView::Services services, DragState& drag)
     : DockContentHostingView(std::move(rootView), parent)
     , m_services(services)
+    , m_drag(drag)
     , m_clock(*requireService(services.clock, "A Mini-Dock's content", "clock"))
     , m_contentState(
           DockContentHostingView::rootView().config, DockContentHostingView::rootView().externalDropState)
     , m_scroller(DockContentHostingView::rootView().initialVerticalScroll,
           DockContentHostingView::rootView().onVerticalScrollOffsetChanged)
-    , m_router([this](const QPointF& point) { return dropTargetAt(point); },
+    , m_router(
+          m_drag.pasteboard, [this](const QPointF& point) { return dropTargetAt(point); },
           [this](const DropTargetKey& key) { return dropDelegateFor(key); })
     , m_springClock(m_clock)
 {
@@ -449,7 +452,7 @@ void DockContentWidget::startItemDrag(int index)
     const LumarelConfig config = rootView().config;
     const QUuid dockID = rootView().currentDockID;
     QPointer<DockContentWidget> self(this);
-    ItemDragSource::startDrag(this, item, config, dockID);
+    ItemDragSource::startDrag(m_drag, this, item, config, dockID);
     if (self)
         update();
 }
@@ -481,9 +484,9 @@ std::unique_ptr<DropDelegate> DockContentWidget::dropDelegateFor(const DropTarge
         return nullptr;
     case DropTargetKey::Kind::background:
         return std::make_unique<DockBackgroundAppendDropDelegate>(
-            root.internalDragTypeIdentifier, &m_contentState, dropState, onDropProviders);
+            m_drag, root.internalDragTypeIdentifier, &m_contentState, dropState, onDropProviders);
     case DropTargetKey::Kind::slot:
-        return std::make_unique<InsertionSlotDropDelegate>(root.internalDragTypeIdentifier, key.id,
+        return std::make_unique<InsertionSlotDropDelegate>(m_drag, root.internalDragTypeIdentifier, key.id,
             m_contentState.slotHoverIndex(key.id), &m_contentState, dropState, onDropProviders);
     case DropTargetKey::Kind::item:
         break;
@@ -508,8 +511,9 @@ std::unique_ptr<DropDelegate> DockContentWidget::dropDelegateFor(const DropTarge
     const auto intoFolder = [this](const QUuid& folderID) {
         return rootView().onDropIntoFolder ? rootView().onDropIntoFolder(folderID) : false;
     };
-    return std::make_unique<AppIconFileDropDelegate>(view->item(), root.currentDockID, std::move(targeted),
-        changed, intoFolder, dropState, this, m_services.applications, m_services.applicationCatalog);
+    return std::make_unique<AppIconFileDropDelegate>(m_drag, view->item(), root.currentDockID,
+        std::move(targeted), changed, intoFolder, dropState, this, m_services.applications,
+        m_services.applicationCatalog);
 }
 
 void DockContentWidget::dragEnterEvent(QDragEnterEvent* event)

@@ -21,6 +21,8 @@
 
 namespace lumarel {
 
+struct DragState;
+
 // The drawing of one Mini-Dock inside its panel: the row or column of items with their sizes, the
 // material background and outline, the Shift header, "No items" for an empty Mini-Dock, and one
 // DockItemView per item. It tracks the pointer itself (hit testing against the items' unmagnified
@@ -34,7 +36,9 @@ class DockContentWidget final : public DockContentHostingView
 {
 public:
     // `services`: the observed services and pointer; null members are the shared instances.
-    DockContentWidget(DockContentView rootView, QWidget* parent, DockItemView::Services services);
+    // `drag` is the program's drag state, shared with the other panels and the editors.
+    DockContentWidget(
+        DockContentView rootView, QWidget* parent, DockItemView::Services services, DragState& drag);
     ~DockContentWidget() override;
 
     const DockContentLayout& contentLayout() const { return m_layout; }
@@ -127,6 +131,7 @@ private:
     void paintEmpty(QPainter& painter) const;
 
     DockItemView::Services m_services;
+    DragState& m_drag;
     Clock& m_clock;
     std::vector<std::unique_ptr<DockItemView>> m_itemViews;
     DockContentLayout m_layout;

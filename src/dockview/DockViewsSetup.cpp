@@ -9,12 +9,12 @@
 namespace lumarel {
 
 DockContentHostingView::Factory dockContentViewFactory(
-    DockItemView::Services services, ItemContextMenuServices& menuServices)
+    DockItemView::Services services, ItemContextMenuServices& menuServices, DragState& drag)
 {
     if (!services.contextMenu)
         services.contextMenu = ItemContextMenuPresenter::presenter(menuServices);
-    return [services](const DockContentView& rootView, QWidget* parent) -> DockContentHostingView* {
-        return new DockContentWidget(rootView, parent, services);
+    return [services, &drag](const DockContentView& rootView, QWidget* parent) -> DockContentHostingView* {
+        return new DockContentWidget(rootView, parent, services, drag);
     };
 }
 

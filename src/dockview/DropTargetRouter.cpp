@@ -28,8 +28,9 @@ bool isPossible(const QDropEvent* event, DropProposal proposal)
 
 } // namespace
 
-DropTargetRouter::DropTargetRouter(HitTest hitTest, DelegateFactory delegateFor)
-    : m_hitTest(std::move(hitTest))
+DropTargetRouter::DropTargetRouter(DragPasteboard& pasteboard, HitTest hitTest, DelegateFactory delegateFor)
+    : m_pasteboard(pasteboard)
+    , m_hitTest(std::move(hitTest))
     , m_delegateFor(std::move(delegateFor))
 { }
 
@@ -81,7 +82,7 @@ void DropTargetRouter::dragEnterEvent(QDragEnterEvent* event)
 {
     const QMimeData* data = event->mimeData();
     if (data)
-        DragPasteboard::shared().dragEntered(*data);
+        m_pasteboard.dragEntered(*data);
     m_info = DropInfo::fromMimeData(data, event->modifiers());
     m_current = {};
     m_entered = false;
@@ -110,7 +111,7 @@ void DropTargetRouter::dragMoveEvent(QDragMoveEvent* event)
 void DropTargetRouter::dragLeaveEvent(QDragLeaveEvent* event)
 {
     leaveCurrent();
-    DragPasteboard::shared().dragEnded();
+    m_pasteboard.dragEnded();
     event->accept();
 }
 
@@ -118,7 +119,7 @@ void DropTargetRouter::dropEvent(QDropEvent* event)
 {
     const QMimeData* data = event->mimeData();
     if (data)
-        DragPasteboard::shared().dragUpdated(*data);
+        m_pasteboard.dragUpdated(*data);
     // The data as it is at the drop; the modifier keys of this moment decide move or copy.
     const DropInfo dropped = DropInfo::fromMimeData(data, event->modifiers());
     m_info.modifiers = dropped.modifiers;
@@ -135,7 +136,7 @@ void DropTargetRouter::dropEvent(QDropEvent* event)
     m_current = {};
     m_entered = false;
     m_lastProposal = DropProposal::forbidden;
-    DragPasteboard::shared().dragEnded();
+    m_pasteboard.dragEnded();
     if (taken)
         applyProposal(event, proposal);
     else

@@ -16,6 +16,8 @@ class QDropEvent;
 
 namespace lumarel {
 
+class DragPasteboard;
+
 // Which drop target lies under the pointer in a Mini-Dock's content.
 struct DropTargetKey
 {
@@ -35,7 +37,7 @@ struct DropTargetKey
 // Turns the drag events of one widget into the calls of the drop target under the pointer: a target
 // is asked once whether it takes the drag, told when the drag enters it, asked for a proposal at every
 // move and told when the drag leaves it for another target or leaves the widget. The widget forwards
-// its four drag events. The drag's data is also handed to the shared drag pasteboard, where the drop
+// its four drag events. The drag's data is also handed to the program's drag pasteboard, where the drop
 // state and the drag record read it.
 class DropTargetRouter
 {
@@ -44,7 +46,7 @@ public:
     // A delegate built from the view's current values; null when the target no longer exists.
     using DelegateFactory = std::function<std::unique_ptr<DropDelegate>(const DropTargetKey& key)>;
 
-    DropTargetRouter(HitTest hitTest, DelegateFactory delegateFor);
+    DropTargetRouter(DragPasteboard& pasteboard, HitTest hitTest, DelegateFactory delegateFor);
     ~DropTargetRouter();
 
     void dragEnterEvent(QDragEnterEvent* event);
@@ -65,6 +67,7 @@ private:
     void leaveCurrent();
     static void applyProposal(QDropEvent* event, DropProposal proposal);
 
+    DragPasteboard& m_pasteboard;
     HitTest m_hitTest;
     DelegateFactory m_delegateFor;
     DropInfo m_info;

@@ -1,7 +1,7 @@
 #include "dockview/InsertionSlotDropDelegate.h"
 
 #include "docks/DockExternalDropState.h"
-#include "docks/InternalItemDragRecord.h"
+#include "docks/DragState.h"
 #include "dockview/DockContentState.h"
 
 namespace lumarel {
@@ -12,10 +12,11 @@ QStringList acceptedDropTypeIdentifiers(const QString& internalDragTypeIdentifie
         DropTypes::text, DropTypes::plainText};
 }
 
-InsertionSlotDropDelegate::InsertionSlotDropDelegate(QString internalDragTypeIdentifier,
+InsertionSlotDropDelegate::InsertionSlotDropDelegate(DragState& drag, QString internalDragTypeIdentifier,
     std::optional<QUuid> beforeItemID, std::optional<int> hoverIndex, DockContentState* contentState,
     DockExternalDropState* externalDropState, DropProvidersCallback onDropProviders)
-    : m_internalDragTypeIdentifier(std::move(internalDragTypeIdentifier))
+    : m_drag(drag)
+    , m_internalDragTypeIdentifier(std::move(internalDragTypeIdentifier))
     , m_beforeItemID(std::move(beforeItemID))
     , m_hoverIndex(hoverIndex)
     , m_contentState(contentState)
@@ -23,10 +24,11 @@ InsertionSlotDropDelegate::InsertionSlotDropDelegate(QString internalDragTypeIde
     , m_onDropProviders(std::move(onDropProviders))
 { }
 
-InsertionSlotDropDelegate::InsertionSlotDropDelegate(QString internalDragTypeIdentifier, Background,
-    DockContentState* contentState, DockExternalDropState* externalDropState,
+InsertionSlotDropDelegate::InsertionSlotDropDelegate(DragState& drag, QString internalDragTypeIdentifier,
+    Background, DockContentState* contentState, DockExternalDropState* externalDropState,
     DropProvidersCallback onDropProviders)
-    : m_internalDragTypeIdentifier(std::move(internalDragTypeIdentifier))
+    : m_drag(drag)
+    , m_internalDragTypeIdentifier(std::move(internalDragTypeIdentifier))
     , m_isBackground(true)
     , m_contentState(contentState)
     , m_externalDropState(externalDropState)
@@ -35,7 +37,7 @@ InsertionSlotDropDelegate::InsertionSlotDropDelegate(QString internalDragTypeIde
 
 bool InsertionSlotDropDelegate::isInternalDrag(const DropInfo& info) const
 {
-    return isInternalItemDragActive(info.hasItemsConforming({m_internalDragTypeIdentifier}));
+    return isInternalItemDragActive(m_drag, info.hasItemsConforming({m_internalDragTypeIdentifier}));
 }
 
 bool InsertionSlotDropDelegate::isFileDrag(const DropInfo& info)
@@ -52,7 +54,7 @@ void InsertionSlotDropDelegate::dropEntered(const DropInfo& info)
 {
     if (!isInternalDrag(info)) {
         // A record left behind by an earlier drag of ours.
-        clearInternalItemDrag();
+        clearInternalItemDrag(m_drag.record);
         if (isFileDrag(info) && m_externalDropState)
             m_externalDropState->activateInsertion(m_beforeItemID);
     }
@@ -90,7 +92,7 @@ bool InsertionSlotDropDelegate::performDrop(const DropInfo& info)
     if (!internal && isFileDrag(info)) {
         result = m_externalDropState && m_externalDropState->deliverDrop(m_beforeItemID);
     } else {
-        InternalItemDragRecord::shared().optionHeldAtDrop = isOptionHeldAtDrop(info.modifiers);
+        m_drag.record.optionHeldAtDrop = isOptionHeldAtDrop(info.modifiers);
         const QList<ItemProviderPtr> providers
             = info.itemProviders(acceptedDropTypeIdentifiers(m_internalDragTypeIdentifier));
         if (m_onDropProviders)

@@ -13,6 +13,7 @@ namespace lumarel {
 
 class DockContentState;
 class DockExternalDropState;
+struct DragState;
 
 using DropProvidersCallback = std::function<bool(
     const QList<ItemProviderPtr>& providers, const std::optional<QUuid>& beforeItemID, bool isInternalDrag)>;
@@ -27,8 +28,8 @@ QStringList acceptedDropTypeIdentifiers(const QString& internalDragTypeIdentifie
 class InsertionSlotDropDelegate : public DropDelegate
 {
 public:
-    InsertionSlotDropDelegate(QString internalDragTypeIdentifier, std::optional<QUuid> beforeItemID,
-        std::optional<int> hoverIndex, DockContentState* contentState,
+    InsertionSlotDropDelegate(DragState& drag, QString internalDragTypeIdentifier,
+        std::optional<QUuid> beforeItemID, std::optional<int> hoverIndex, DockContentState* contentState,
         DockExternalDropState* externalDropState, DropProvidersCallback onDropProviders);
 
     const std::optional<QUuid>& beforeItemID() const { return m_beforeItemID; }
@@ -44,14 +45,16 @@ protected:
     // The empty Mini-Dock's target: no slot of its own, so no hover index and insertion at the end.
     struct Background
     { };
-    InsertionSlotDropDelegate(QString internalDragTypeIdentifier, Background, DockContentState* contentState,
-        DockExternalDropState* externalDropState, DropProvidersCallback onDropProviders);
+    InsertionSlotDropDelegate(DragState& drag, QString internalDragTypeIdentifier, Background,
+        DockContentState* contentState, DockExternalDropState* externalDropState,
+        DropProvidersCallback onDropProviders);
 
 private:
     bool isInternalDrag(const DropInfo& info) const;
     static bool isFileDrag(const DropInfo& info);
     void clearHighlight();
 
+    DragState& m_drag;
     QString m_internalDragTypeIdentifier;
     std::optional<QUuid> m_beforeItemID;
     std::optional<int> m_hoverIndex;

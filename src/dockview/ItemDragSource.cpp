@@ -1,7 +1,6 @@
 #include "dockview/ItemDragSource.h"
 
-#include "docks/DragPasteboard.h"
-#include "docks/InternalItemDragRecord.h"
+#include "docks/DragState.h"
 #include "launcher/SymbolImages.h"
 
 #include <QApplication>
@@ -84,14 +83,14 @@ std::optional<QUrl> ItemDragSource::mediaDragURL(const DockItem& item)
     return defaultMediaDragURL(item);
 }
 
-std::unique_ptr<QMimeData> ItemDragSource::makeItemDragData(
+std::unique_ptr<QMimeData> ItemDragSource::makeItemDragData(InternalItemDragRecord& record,
     const DockItem& item, const LumarelConfig& config, const QUuid& currentDockID)
 {
     QList<QUuid> carried;
     if (config.isPalette)
         for (const DockItem& each : config.items)
             carried.append(each.id);
-    beginInternalItemDrag(item.id, currentDockID, carried);
+    beginInternalItemDrag(record, item.id, currentDockID, carried);
 
     std::unique_ptr<QMimeData> data = makeInternalItemDragMimeData({item.id});
     if (const std::optional<QUrl> url = mediaDragURL(item)) {
@@ -135,25 +134,25 @@ QPixmap ItemDragSource::dragPreview(const DockItem& item, const LumarelConfig& c
     });
 }
 
-void ItemDragSource::startDrag(
-    QWidget* source, const DockItem& item, const LumarelConfig& config, const QUuid& currentDockID)
+void ItemDragSource::startDrag(DragState& drag, QWidget* source, const DockItem& item,
+    const LumarelConfig& config, const QUuid& currentDockID)
 {
-    std::unique_ptr<QMimeData> data = makeItemDragData(item, config, currentDockID);
-    DragPasteboard::shared().dragEntered(*data);
+    std::unique_ptr<QMimeData> data = makeItemDragData(drag.record, item, config, currentDockID);
+    drag.pasteboard.dragEntered(*data);
     // Owned by the application rather than by `source`: a drop into the same panel rebuilds it, and the
     // drag must outlive the widget it started from.
-    auto* drag = new QDrag(qApp);
+    auto* qdrag = new QDrag(qApp);
     const qreal ratio = source ? source->devicePixelRatioF() : 1;
     const QPixmap preview = dragPreview(item, config, ratio);
-    drag->setPixmap(preview);
-    drag->setHotSpot(QPoint(int(preview.width() / ratio / 2), int(preview.height() / ratio / 2)));
-    drag->setMimeData(data.release());
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    qdrag->setPixmap(preview);
+    qdrag->setHotSpot(QPoint(int(preview.width() / ratio / 2), int(preview.height() / ratio / 2)));
+    qdrag->setMimeData(data.release());
+    qdrag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
     // Drops are handled inside exec; after it the record describes no running drag and must not be
     // trusted by a later drop from elsewhere.
-    clearInternalItemDrag();
-    DragPasteboard::shared().dragEnded();
-    drag->deleteLater();
+    clearInternalItemDrag(drag.record);
+    drag.pasteboard.dragEnded();
+    qdrag->deleteLater();
 }
 
 } // namespace lumarel

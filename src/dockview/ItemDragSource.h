@@ -15,6 +15,9 @@ class QWidget;
 
 namespace lumarel {
 
+struct DragState;
+struct InternalItemDragRecord;
+
 // Dragging an item out of a Mini-Dock's panel: the drag record that tells the receiving side where the
 // item comes from (and, from a palette, that all its items travel along), the drag's data and the
 // picture under the pointer.
@@ -25,16 +28,16 @@ public:
     // nothing for every other item.
     using MediaDragURLProvider = std::function<std::optional<QUrl>(const DockItem& item)>;
 
-    // Records the drag and returns its data: the item's id as plain text and under the Dock Item type,
-    // and for a local media item the file's URL.
-    static std::unique_ptr<QMimeData> makeItemDragData(
-        const DockItem& item, const LumarelConfig& config, const QUuid& currentDockID);
+    // Records the drag in `record` and returns its data: the item's id as plain text and under the Dock
+    // Item type, and for a local media item the file's URL.
+    static std::unique_ptr<QMimeData> makeItemDragData(InternalItemDragRecord& record, const DockItem& item,
+        const LumarelConfig& config, const QUuid& currentDockID);
     // The item's title on a rounded plate; for a palette, a stack symbol and "N items".
     static QPixmap dragPreview(const DockItem& item, const LumarelConfig& config, qreal devicePixelRatio = 1);
     // Runs the drag from `source` until it ends. Whatever the receiver does with the items is its own
     // business: the source changes nothing afterwards.
-    static void startDrag(
-        QWidget* source, const DockItem& item, const LumarelConfig& config, const QUuid& currentDockID);
+    static void startDrag(DragState& drag, QWidget* source, const DockItem& item, const LumarelConfig& config,
+        const QUuid& currentDockID);
 
     // The media services install theirs; the default offers the file of an untrimmed local media item.
     static void setMediaDragURLProvider(MediaDragURLProvider provider);

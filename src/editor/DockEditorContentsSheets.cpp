@@ -61,7 +61,7 @@ void DockEditorContentsSheets::followContents()
     DockEditorView* editor = &m_editor;
     m_contentsSession = m_editor.hierarchyEditorSessionID();
     m_contents = new DockHierarchyEditorView(
-        m_editor.settingsStore(), dock, m_editor.hierarchyEditorInitialSelection(),
+        m_editor.settingsStore(), m_editor.drag(), dock, m_editor.hierarchyEditorInitialSelection(),
         [editor] { editor->showControlPanel(); }, &m_editor);
     m_contents->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_contents, &QDialog::finished, this, [this] {

@@ -1,7 +1,7 @@
 #include "editor/DockEditorView.h"
 
+#include "docks/DragState.h"
 #include "docks/DroppedProviders.h"
-#include "docks/InternalItemDragRecord.h"
 #include "docks/MimeItemProvider.h"
 #include "editor/ControlPanelSheet.h"
 #include "editor/DockEditorContentsSheets.h"
@@ -700,14 +700,14 @@ std::unique_ptr<QMimeData> DockEditorView::beginEditorRowDrag(const QUuid& itemI
 {
     setDraggedEditorItemID(std::nullopt);
     setDropTargetEditorItemID(std::nullopt);
-    clearInternalItemDrag();
+    clearInternalItemDrag(m_services.drag.record);
     setDraggedEditorItemID(itemID);
     QList<QUuid> carried;
     if (m_editableDock.isPalette) {
         for (const DockItem& item : m_editableDock.items)
             carried.append(item.id);
     }
-    beginInternalItemDrag(itemID, m_editableDock.id, carried);
+    beginInternalItemDrag(m_services.drag.record, itemID, m_editableDock.id, carried);
     return makeInternalItemDragMimeData({itemID});
 }
 
@@ -716,9 +716,9 @@ void DockEditorView::endEditorRowDrag(const QUuid& itemID)
     if (m_draggedEditorItemID == itemID)
         setDraggedEditorItemID(std::nullopt);
     setDropTargetEditorItemID(std::nullopt);
-    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
+    const InternalItemDragRecord& record = m_services.drag.record;
     if (record.draggedItemID == itemID && record.sourceDockID == m_editableDock.id)
-        clearInternalItemDrag();
+        clearInternalItemDrag(m_services.drag.record);
 }
 
 std::optional<QUuid> DockEditorView::dockIDHoldingDraggedItem(const QUuid& draggedID) const
@@ -733,15 +733,15 @@ std::optional<QUuid> DockEditorView::dockIDHoldingDraggedItem(const QUuid& dragg
 void DockEditorView::transferDraggedItemsIntoEditor(
     const QUuid& draggedID, const std::optional<QUuid>& beforeItemID, bool optionHeld)
 {
-    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
+    const InternalItemDragRecord& record = m_services.drag.record;
     const std::optional<QUuid> source
         = record.sourceDockID ? record.sourceDockID : dockIDHoldingDraggedItem(draggedID);
     if (!source)
         return;
-    QList<QUuid> ids = draggedItemIDsForDrop(m_editableDock.id);
+    QList<QUuid> ids = draggedItemIDsForDrop(record, m_editableDock.id);
     if (ids.isEmpty())
         ids = {draggedID};
-    const bool move = optionHeld && !dragCarriesPaletteItems(m_editableDock.id);
+    const bool move = optionHeld && !dragCarriesPaletteItems(record, m_editableDock.id);
     for (const QUuid& id : std::as_const(ids))
         m_services.settingsStore->moveItem(id, *source, m_editableDock.id, beforeItemID, std::nullopt, move);
     if (std::optional<LumarelConfig> stored = storedEditedDock())
@@ -751,9 +751,8 @@ void DockEditorView::transferDraggedItemsIntoEditor(
 namespace {
 
 // A drag of our own Dock Items that is running now: started in this process, carrying the recorded id.
-bool isTrustedInternalDrag(const EditorDropInfo& info)
+bool isTrustedInternalDrag(const InternalItemDragRecord& record, const EditorDropInfo& info)
 {
-    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
     return info.inProcess && record.draggedItemID && record.sourceDockID
         && info.carriedItemID == record.draggedItemID;
 }
@@ -785,21 +784,21 @@ std::optional<QUrl> urlOfLoadedItem(const QVariant& value)
 
 bool DockEditorView::acceptsDrop(const QMimeData& data, const EditorDropInfo& info) const
 {
-    return isTrustedInternalDrag(info) || offersExternalContent(data);
+    return isTrustedInternalDrag(m_services.drag.record, info) || offersExternalContent(data);
 }
 
 bool DockEditorView::handleEditorDrop(const QMimeData& data, const EditorDropInfo& info)
 {
-    InternalItemDragRecord& record = InternalItemDragRecord::shared();
-    if (record.sourceDockID && isTrustedInternalDrag(info)) {
+    InternalItemDragRecord& record = m_services.drag.record;
+    if (record.sourceDockID && isTrustedInternalDrag(record, info)) {
         record.optionHeldAtDrop = info.optionHeld;
-        const QList<QUuid> ids = draggedItemIDsForDrop(m_editableDock.id);
-        const bool move = info.optionHeld && !dragCarriesPaletteItems(m_editableDock.id);
+        const QList<QUuid> ids = draggedItemIDsForDrop(record, m_editableDock.id);
+        const bool move = info.optionHeld && !dragCarriesPaletteItems(record, m_editableDock.id);
         const QUuid source = *record.sourceDockID;
         for (const QUuid& id : ids)
             m_services.settingsStore->moveItem(
                 id, source, m_editableDock.id, std::nullopt, std::nullopt, move);
-        clearInternalItemDrag();
+        clearInternalItemDrag(m_services.drag.record);
         setDraggedEditorItemID(std::nullopt);
         setDropTargetEditorItemID(std::nullopt);
         if (std::optional<LumarelConfig> stored = storedEditedDock())
@@ -808,8 +807,8 @@ bool DockEditorView::handleEditorDrop(const QMimeData& data, const EditorDropInf
     }
     // A record that no running drag of this process stands behind is stale: it must not turn a drop of
     // files or text into a move of Dock Items, now or later.
-    if (record.draggedItemID && !isTrustedInternalDrag(info))
-        clearInternalItemDrag();
+    if (record.draggedItemID && !isTrustedInternalDrag(record, info))
+        clearInternalItemDrag(m_services.drag.record);
     if (!offersExternalContent(data))
         return false;
     return handleEditorProviderDrop(MimeItemProvider::providersFor(data));

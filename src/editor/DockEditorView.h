@@ -27,6 +27,7 @@ namespace lumarel {
 
 class AlertPresenter;
 
+struct DragState;
 class EditorDropZone;
 class EditorItemListView;
 struct EditorDropInfo;
@@ -41,6 +42,8 @@ using ItemProviderPtr = std::shared_ptr<ItemProvider>;
 // What the editor uses of the rest of the program.
 struct DockEditorServices
 {
+    // The program's drag state, shared with the panels and the settings view's Mini-Dock list.
+    DragState& drag;
     SettingsStore* settingsStore = nullptr;
     AlertPresenter* alerts = nullptr;
     UserDefaults* userDefaults = nullptr;
@@ -108,6 +111,7 @@ public:
     // ---- inputs and working copy
     SettingsStore& settingsStore() const { return *m_services.settingsStore; }
     const DockEditorServices& services() const { return m_services; }
+    DragState& drag() const { return m_services.drag; }
     const LumarelConfig& editableDock() const { return m_editableDock; }
     // Replaces the working copy (and what shows it).
     void setEditableDock(const LumarelConfig& dock);

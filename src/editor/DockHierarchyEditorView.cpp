@@ -1,6 +1,6 @@
 #include "editor/DockHierarchyEditorView.h"
 
-#include "docks/InternalItemDragRecord.h"
+#include "docks/DragState.h"
 #include "editor/DockHierarchyModel.h"
 #include "editor/DockHierarchyRowDelegate.h"
 #include "launcher/SymbolImages.h"
@@ -54,10 +54,12 @@ QString countedItems(int count, const char* oneText, const char* manyText)
 
 } // namespace
 
-DockHierarchyEditorView::DockHierarchyEditorView(SettingsStore& store, const LumarelConfig& dock,
-    const QSet<QUuid>& initialSelection, std::function<void()> onShowControlPanel, QWidget* parent)
+DockHierarchyEditorView::DockHierarchyEditorView(SettingsStore& store, DragState& drag,
+    const LumarelConfig& dock, const QSet<QUuid>& initialSelection, std::function<void()> onShowControlPanel,
+    QWidget* parent)
     : QDialog(parent)
     , m_store(store)
+    , m_drag(drag)
     , m_dockID(dock.id)
     , m_onShowControlPanel(std::move(onShowControlPanel))
     , m_selectedItemIDs(initialSelection)
@@ -131,12 +133,12 @@ DockHierarchyEditorView::DockHierarchyEditorView(SettingsStore& store, const Lum
     hooks.makeDragData = [this](const QUuid& id) { return makeDragData(id); };
     hooks.dragEnded = [this] {
         // After the drag the record describes no running drag: no later drop may take it for one.
-        clearInternalItemDrag();
+        clearInternalItemDrag(m_drag.record);
         m_activeDraggedItemIDs.clear();
     };
     hooks.accepts = [this](const QMimeData* data, bool inProcess) { return acceptsDrag(data, inProcess); };
-    hooks.proposesMove = [](Qt::KeyboardModifiers modifiers) {
-        return InternalItemDragRecord::shared().draggedItemID && modifiers.testFlag(Qt::AltModifier);
+    hooks.proposesMove = [this](Qt::KeyboardModifiers modifiers) {
+        return m_drag.record.draggedItemID && modifiers.testFlag(Qt::AltModifier);
     };
     hooks.drop = [this](const QMimeData* data, const DockHierarchyDropTarget& target,
                      Qt::KeyboardModifiers modifiers, bool inProcess) {
@@ -385,7 +387,7 @@ std::unique_ptr<QMimeData> DockHierarchyEditorView::makeDragData(const QUuid& ro
             for (const DockItem& item : current->items)
                 paletteItems.append(item.id);
         }
-        beginInternalItemDrag(dragged.first(), m_dockID, paletteItems);
+        beginInternalItemDrag(m_drag.record, dragged.first(), m_dockID, paletteItems);
     }
     m_activeDraggedItemIDs = dragged;
     m_hierarchyDragIsEnding = true;
@@ -394,7 +396,7 @@ std::unique_ptr<QMimeData> DockHierarchyEditorView::makeDragData(const QUuid& ro
 
 void DockHierarchyEditorView::endHierarchyDrag()
 {
-    clearInternalItemDrag();
+    clearInternalItemDrag(m_drag.record);
     m_activeDraggedItemIDs.clear();
     QTimer::singleShot(100, this, [this] { m_hierarchyDragIsEnding = false; });
 }
@@ -415,9 +417,8 @@ namespace {
 
 // The drag record describes this drag: it was started in this program, is still running, and what it
 // carries names the recorded item. A record left behind by an ended drag never matches a later drop.
-bool recordDescribesDrag(const QMimeData* data, bool inProcess)
+bool recordDescribesDrag(const InternalItemDragRecord& record, const QMimeData* data, bool inProcess)
 {
-    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
     if (!inProcess || !data || !record.draggedItemID || !record.sourceDockID)
         return false;
     if (carriesInternalType(data)) {
@@ -425,7 +426,7 @@ bool recordDescribesDrag(const QMimeData* data, bool inProcess)
         return carried.compare(uuidText(*record.draggedItemID), Qt::CaseInsensitive) == 0;
     }
     return isInternalItemDragActive(
-        false, data->hasText() ? std::optional<QString>(data->text()) : std::nullopt);
+        record, false, data->hasText() ? std::optional<QString>(data->text()) : std::nullopt);
 }
 
 QList<QUrl> fileURLs(const QMimeData* data)
@@ -447,7 +448,7 @@ bool DockHierarchyEditorView::acceptsDrag(const QMimeData* data, bool inProcess)
     if (!data)
         return false;
     return data->hasFormat(DockHierarchyDragPayload::hierarchyItemsType)
-        || recordDescribesDrag(data, inProcess) || !fileURLs(data).isEmpty();
+        || recordDescribesDrag(m_drag.record, data, inProcess) || !fileURLs(data).isEmpty();
 }
 
 bool DockHierarchyEditorView::handleFolderDrop(
@@ -461,22 +462,22 @@ bool DockHierarchyEditorView::handleHierarchyDrop(const QMimeData* data, const s
 {
     if (!data)
         return false;
-    setOptionHeldAtDrop(modifiers);
+    setOptionHeldAtDrop(m_drag.record, modifiers);
     if (data->hasFormat(DockHierarchyDragPayload::hierarchyItemsType)) {
         if (const std::optional<DockHierarchyDragPayload> payload
             = DockHierarchyDragPayload::decode(data->data(DockHierarchyDragPayload::hierarchyItemsType)))
             moveOrCopyItems(*payload, parentID, beforeID);
         return true;
     }
-    if (recordDescribesDrag(data, inProcess)) {
-        const InternalItemDragRecord& record = InternalItemDragRecord::shared();
+    if (recordDescribesDrag(m_drag.record, data, inProcess)) {
+        const InternalItemDragRecord& record = m_drag.record;
         DockHierarchyDragPayload payload;
         payload.sourceDockID = *record.sourceDockID;
         // This editor's own ids only while they belong to the recorded drag.
         if (!m_activeDraggedItemIDs.isEmpty() && m_activeDraggedItemIDs.contains(*record.draggedItemID))
             payload.itemIDs = m_activeDraggedItemIDs;
         else
-            payload.itemIDs = draggedItemIDsForDrop(m_dockID);
+            payload.itemIDs = draggedItemIDsForDrop(record, m_dockID);
         moveOrCopyItems(payload, parentID, beforeID);
         endHierarchyDrag();
         return true;
@@ -516,7 +517,7 @@ void DockHierarchyEditorView::moveOrCopyItems(const DockHierarchyDragPayload& pa
     const bool sameMiniDock = payload.sourceDockID == m_dockID;
     // Alt moves items from another Mini-Dock, a palette's too; a palette's panel hands out copies of all
     // its items, as everywhere else in the program.
-    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
+    const InternalItemDragRecord& record = m_drag.record;
     const bool move = sameMiniDock || (record.optionHeldAtDrop && record.paletteItemIDs.isEmpty());
 
     const DockHierarchyTransfer transfer = DockHierarchyTree::transferItems(

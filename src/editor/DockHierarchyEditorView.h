@@ -22,6 +22,7 @@ namespace lumarel {
 
 class DockHierarchyModel;
 class DockHierarchyRowDelegate;
+struct DragState;
 class SettingsStore;
 
 // The "Mini-Dock Contents" sheet: one Mini-Dock's items as an outline of nested folders, edited in place.
@@ -32,7 +33,7 @@ class DockHierarchyEditorView : public QDialog
 {
     Q_OBJECT
 public:
-    DockHierarchyEditorView(SettingsStore& store, const LumarelConfig& dock,
+    DockHierarchyEditorView(SettingsStore& store, DragState& drag, const LumarelConfig& dock,
         const QSet<QUuid>& initialSelection, std::function<void()> onShowControlPanel,
         QWidget* parent = nullptr);
     ~DockHierarchyEditorView() override;
@@ -135,6 +136,7 @@ private:
     void showRowMenu(const QPoint& pos);
 
     SettingsStore& m_store;
+    DragState& m_drag;
     QUuid m_dockID;
     std::function<void()> m_onShowControlPanel;
     QSet<QUuid> m_expandedFolderIDs;

@@ -1,6 +1,6 @@
 #include "editor/EditorItemDropDelegate.h"
 
-#include "docks/InternalItemDragRecord.h"
+#include "docks/DragState.h"
 #include "editor/DockEditorView.h"
 
 namespace lumarel {
@@ -20,7 +20,7 @@ std::optional<QUuid> EditorItemDropDelegate::resolveDraggedID(
         return std::nullopt;
     if (editor.draggedEditorItemID())
         return editor.draggedEditorItemID();
-    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
+    const InternalItemDragRecord& record = editor.drag().record;
     if (!record.draggedItemID || !record.sourceDockID || info.carriedItemID != record.draggedItemID)
         return std::nullopt;
     return record.draggedItemID;
@@ -60,15 +60,15 @@ bool EditorItemDropDelegate::performDrop(const EditorDropInfo& info)
     if (*dragged == m_targetItemID && info.optionHeld) {
         m_editor.setDraggedEditorItemID(std::nullopt);
         m_editor.setDropTargetEditorItemID(std::nullopt);
-        clearInternalItemDrag();
+        clearInternalItemDrag(m_editor.drag().record);
         return true;
     }
-    InternalItemDragRecord::shared().optionHeldAtDrop = info.optionHeld;
+    m_editor.drag().record.optionHeldAtDrop = info.optionHeld;
     if (m_transferAction)
         m_transferAction(*dragged, m_targetItemID, info.optionHeld);
     m_editor.setDraggedEditorItemID(std::nullopt);
     m_editor.setDropTargetEditorItemID(std::nullopt);
-    clearInternalItemDrag();
+    clearInternalItemDrag(m_editor.drag().record);
     return true;
 }
 

@@ -2,8 +2,7 @@
 
 #include "settings_ui/PaintedRowsAccessibility.h"
 
-#include "docks/DragPasteboard.h"
-#include "docks/InternalItemDragRecord.h"
+#include "docks/DragState.h"
 #include "dockview/ItemDragSource.h"
 #include "editor/DockEditorView.h"
 #include "editor/EditorDropInfo.h"
@@ -368,8 +367,10 @@ bool EditorItemListView::viewportEvent(QEvent* event)
 
 void EditorItemListView::startRowDrag(const DockItem& item)
 {
+    // The program's, which outlives this view and its editor.
+    DragState& dragState = m_editor.drag();
     std::unique_ptr<QMimeData> data = m_editor.beginEditorRowDrag(item.id);
-    DragPasteboard::shared().dragEntered(*data);
+    dragState.pasteboard.dragEntered(*data);
     auto* drag = new QDrag(this);
     const qreal ratio = devicePixelRatioF();
     const QPixmap preview = ItemDragSource::dragPreview(item, m_editor.editableDock(), ratio);
@@ -378,12 +379,12 @@ void EditorItemListView::startRowDrag(const DockItem& item)
     drag->setMimeData(data.release());
     const QPointer<EditorItemListView> self(this);
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
-    DragPasteboard::shared().dragEnded();
+    dragState.pasteboard.dragEnded();
     // The drag is over, dropped or not: nothing may take its record for a running drag later.
     if (self)
         self->m_editor.endEditorRowDrag(item.id);
     else
-        clearInternalItemDrag();
+        clearInternalItemDrag(dragState.record);
     drag->deleteLater();
 }
 

@@ -1,6 +1,6 @@
 #include "editor/EditorListAppendDropDelegate.h"
 
-#include "docks/InternalItemDragRecord.h"
+#include "docks/DragState.h"
 #include "editor/DockEditorView.h"
 #include "editor/EditorItemDropDelegate.h"
 
@@ -30,12 +30,12 @@ bool EditorListAppendDropDelegate::performDrop(const EditorDropInfo& info)
     const std::optional<QUuid> dragged = EditorItemDropDelegate::resolveDraggedID(m_editor, info);
     if (!dragged)
         return false;
-    InternalItemDragRecord::shared().optionHeldAtDrop = info.optionHeld;
+    m_editor.drag().record.optionHeldAtDrop = info.optionHeld;
     if (m_transferToEndAction)
         m_transferToEndAction(*dragged, info.optionHeld);
     m_editor.setDraggedEditorItemID(std::nullopt);
     m_editor.setDropTargetEditorItemID(std::nullopt);
-    clearInternalItemDrag();
+    clearInternalItemDrag(m_editor.drag().record);
     return true;
 }
 

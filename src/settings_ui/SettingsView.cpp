@@ -1,6 +1,6 @@
 #include "settings_ui/SettingsView.h"
 
-#include "docks/InternalItemDragRecord.h"
+#include "docks/DragState.h"
 #include "platform/AlertPresenter.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RequiredService.h"
@@ -881,7 +881,7 @@ void SettingsView::moveDocks(const QList<int>& rows, int destination)
 bool SettingsView::handleMiniDockRowDrop(const QMimeData* data, const QUuid& targetDockID)
 {
     const bool carriesType = carriesInternalType(data);
-    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
+    InternalItemDragRecord& record = m_services.drag.record;
     // Only a drag of ours that is still running: its record names the same item the drop carries.
     const QByteArray carriedID = data->data(internalDragTypeIdentifier).trimmed().toUpper();
     const bool sameDrag = record.draggedItemID
@@ -889,13 +889,14 @@ bool SettingsView::handleMiniDockRowDrop(const QMimeData* data, const QUuid& tar
                         : true);
     if (sameDrag && record.sourceDockID
         && isInternalItemDragActive(
-            carriesType, data->hasText() ? std::optional(data->text()) : std::nullopt)) {
-        setOptionHeldAtDrop(QGuiApplication::queryKeyboardModifiers());
-        const InternalItemDropResult result = moveDraggedItems(targetDockID, std::nullopt, std::nullopt,
-            [this](const QUuid& item, const QUuid& source, const QUuid& target,
-                const std::optional<QUuid>& before, const std::optional<QUuid>& folder,
-                bool move) { return m_store.moveItem(item, source, target, before, folder, move); });
-        clearInternalItemDrag();
+            record, carriesType, data->hasText() ? std::optional(data->text()) : std::nullopt)) {
+        setOptionHeldAtDrop(record, QGuiApplication::queryKeyboardModifiers());
+        const InternalItemDropResult result
+            = moveDraggedItems(record, targetDockID, std::nullopt, std::nullopt,
+                [this](const QUuid& item, const QUuid& source, const QUuid& target,
+                    const std::optional<QUuid>& before, const std::optional<QUuid>& folder,
+                    bool move) { return m_store.moveItem(item, source, target, before, folder, move); });
+        clearInternalItemDrag(record);
         return result.anySucceeded;
     }
     QList<QUrl> files;

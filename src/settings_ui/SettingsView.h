@@ -37,6 +37,7 @@ class TransferPanelPresenter;
 class Workspace;
 class MiniDockEditorRequestBinding;
 class MiniDockListModel;
+struct DragState;
 class MiniDockSelectionConnector;
 class MiniDockSearchResultsView;
 class NotificationCenter;
@@ -46,6 +47,8 @@ class UserDefaults;
 // What the settings view uses of the rest of the program.
 struct SettingsViewServices
 {
+    // The program's drag state: Dock Items dragged from a panel or an editor onto a Mini-Dock row.
+    DragState& drag;
     SettingsStore* settingsStore = nullptr;
     UserDefaults* userDefaults = nullptr;
     AlertPresenter* alerts = nullptr;

@@ -3,12 +3,20 @@
 
 #include "app/LaunchAtLoginService.h"
 #include "applescript/AppleScriptDebugService.h"
+#include "docks/DragState.h"
 #include "docks/FakeDockItemNamePresenter.h"
+#include "dockview/AccessibilitySpeechService.h"
+#include "dockview/ApplicationStateService.h"
+#include "dockview/DockContentWidget.h"
+#include "dockview/FakeApplicationCatalog.h"
+#include "dockview/ItemDragSource.h"
 #include "editor/DockEditorCommandWiring.h"
 #include "editor/DockEditorView.h"
+#include "editor/EditorDropInfo.h"
 #include "editor/EditorItemListView.h"
 #include "editor/MediaEditorView.h"
 #include "launcher/AppleScriptFileReloadService.h"
+#include "launcher/ItemActivityState.h"
 #include "launcher/LauncherService.h"
 #include "media/MediaItemServices.h"
 #include "platform/FileDialogPresenter.h"
@@ -27,6 +35,9 @@
 #include "support/FakeWorkspace.h"
 #include "support/MediaTestSupport.h"
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -258,9 +269,10 @@ TEST_F(SettingsWindowWiringTest, EditMediaPreviewsThroughTheProgramsPlayer)
     LaunchAtLoginService launchAtLogin(std::make_unique<FakeLoginItem>(), desktop.userDefaults);
     FakeDockItemNamePresenter namePresenter;
     NotificationCenter notifications;
+    DragState drag;
     SettingsWindowAdapter window(*store, nullptr,
         SettingsWindowAdapter::Services {desktop.services(), history, std::make_shared<LauncherService>(),
-            &media, reload, launchAtLogin, namePresenter, {}, nullptr, notifications});
+            &media, reload, launchAtLogin, namePresenter, {}, nullptr, notifications, drag});
     DockEditorCommandWiring* wiring = openEditor(window, dock.id);
     ASSERT_TRUE(wiring);
     wiring->itemCommands().editMediaItem(clip);
@@ -269,6 +281,100 @@ TEST_F(SettingsWindowWiringTest, EditMediaPreviewsThroughTheProgramsPlayer)
     sheet->preview();
     EXPECT_TRUE(waitUntil([&] { return plays > 0; }));
     sheet->reject();
+}
+
+// A panel's content over fakes, dropping what it is given at its end slot.
+struct TestPanel
+{
+    TestPanel(const LumarelConfig& dock, DragState& drag)
+    {
+        DockItemView::Services views;
+        views.applicationState = &applicationState;
+        views.activity = &activity;
+        views.speech = &speech;
+        views.pointer = &desktop.pointer;
+        views.applications = &desktop.applications;
+        views.applicationCatalog = &catalog;
+        views.clock = &desktop.clock;
+        DockContentView root;
+        root.config = dock;
+        root.currentDockID = dock.id;
+        root.onDropProviders
+            = [this](const QList<ItemProviderPtr>&, const std::optional<QUuid>&, bool internal) {
+                  internalDrops.append(internal);
+                  return true;
+              };
+        content = std::make_unique<DockContentWidget>(root, nullptr, views, drag);
+        content->resize(600, 260);
+        content->show();
+    }
+
+    // A drag entering the end slot and dropped there.
+    void dropAtEnd(const QMimeData& data, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QPointF end;
+        for (const DockContentLayout::Slot& slot : content->contentLayout().slots)
+            if (!slot.beforeItemID)
+                end = slot.rect.center();
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(end.toPoint(), actions, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(content.get(), &enter);
+        QDropEvent drop(end, actions, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(content.get(), &drop);
+    }
+
+    FakeDesktop desktop;
+    ApplicationStateService applicationState {desktop.runningApplications};
+    ItemActivityState activity;
+    AccessibilitySpeechService speech {desktop.speech};
+    FakeApplicationCatalog catalog;
+    std::unique_ptr<DockContentWidget> content;
+    QList<bool> internalDrops;
+};
+
+// Drags go from a panel to another panel, to the editor and back: each sees the drag the others
+// started and ended, because the program hands all of them its one drag state.
+TEST_F(SettingsWindowWiringTest, PanelsAndTheEditorSeeOneDrag)
+{
+    const DockItem x = makeItem(DockItemKind::file, QStringLiteral("X"), QStringLiteral("/tmp/x"));
+    const DockItem p = makeItem(DockItemKind::file, QStringLiteral("P"), QStringLiteral("/tmp/p"));
+    const LumarelConfig work = makeMiniDock(QStringLiteral("Work"), ScreenEdge::left, {x});
+    const LumarelConfig other = makeMiniDock(QStringLiteral("Other"), ScreenEdge::bottom, {p});
+    const LumarelConfig third = makeMiniDock(QStringLiteral("Third"), ScreenEdge::right,
+        {makeItem(DockItemKind::separator, QStringLiteral("-"), {})});
+    startApp(settingsOf({work, other, third}));
+    DragState& drag = m_app->dragState();
+    ASSERT_TRUE(openEditor(*m_window, work.id));
+    auto* editor = qobject_cast<DockEditorView*>(m_window->controller().view()->dockEditor());
+    ASSERT_TRUE(editor);
+    TestPanel otherPanel(other, drag);
+    TestPanel thirdPanel(third, drag);
+
+    // A row dragged out of the editor is a drag of Dock Items to both panels; Option at a drop reaches
+    // the record that the editor reads.
+    const std::unique_ptr<QMimeData> fromEditor = editor->beginEditorRowDrag(x.id);
+    otherPanel.dropAtEnd(*fromEditor);
+    thirdPanel.dropAtEnd(*fromEditor, Qt::AltModifier);
+    EXPECT_EQ(otherPanel.internalDrops, QList<bool> {true});
+    EXPECT_EQ(thirdPanel.internalDrops, QList<bool> {true});
+    EXPECT_TRUE(drag.record.optionHeldAtDrop);
+    // Once the editor's drag has ended, the same data is no drag of ours to a panel.
+    editor->endEditorRowDrag(x.id);
+    thirdPanel.dropAtEnd(*fromEditor);
+    EXPECT_EQ(thirdPanel.internalDrops, (QList<bool> {true, false}));
+
+    // An item dragged out of a panel lands in the editor as a copy, and that drop ends the drag for
+    // the panels too.
+    const std::unique_ptr<QMimeData> fromPanel
+        = ItemDragSource::makeItemDragData(drag.record, p, other, other.id);
+    EXPECT_TRUE(editor->handleEditorDrop(*fromPanel, EditorDropInfo::of(*fromPanel, true, false)));
+    const QList<DockItem> workItems = m_app->settingsStore()->settings().docks.at(0).items;
+    ASSERT_EQ(workItems.size(), 2);
+    EXPECT_EQ(workItems.last().title, QStringLiteral("P"));
+    EXPECT_NE(workItems.last().id, p.id);
+    EXPECT_EQ(m_app->settingsStore()->settings().docks.at(1).items.size(), 1);
+    otherPanel.dropAtEnd(*fromPanel);
+    EXPECT_EQ(otherPanel.internalDrops, (QList<bool> {true, false}));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "docks/DockExternalDropState.h"
+#include "docks/DragState.h"
 
 #include "FakeMouseUpMonitors.h"
-#include "docks/DragPasteboard.h"
 #include "support/EventLoop.h"
 
 #include <QMimeData>
@@ -14,12 +14,12 @@ namespace {
 using Scope = MouseUpMonitors::Scope;
 
 // A new drag from outside carrying `list` as its text/uri-list.
-void startDrag(const QByteArray& list)
+void startDragOn(DragPasteboard& pasteboard, const QByteArray& list)
 {
-    DragPasteboard::shared().dragEnded();
+    pasteboard.dragEnded();
     QMimeData data;
     data.setData(QStringLiteral("text/uri-list"), list);
-    DragPasteboard::shared().dragEntered(data);
+    pasteboard.dragEntered(data);
 }
 
 QStringList paths(const QList<QUrl>& urls)
@@ -42,8 +42,6 @@ class DockExternalDropStateTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        clearHandledDragChangeCountsForTesting();
-        DragPasteboard::shared().clear();
         state = std::make_unique<DockExternalDropState>(
             [this](const QList<QUrl>& urls, const std::optional<QUuid>& before) {
                 deliveries.append({paths(urls), before, std::nullopt});
@@ -51,15 +49,11 @@ protected:
             [this](const QList<QUrl>& urls, const QUuid& folder) {
                 deliveries.append({paths(urls), std::nullopt, folder});
             },
-            monitors);
+            monitors, m_drag);
     }
-    void TearDown() override
-    {
-        state.reset();
-        DragPasteboard::shared().clear();
-        clearHandledDragChangeCountsForTesting();
-    }
+    void startDrag(const QByteArray& list) { startDragOn(m_drag.pasteboard, list); }
 
+    DragState m_drag;
     FakeMouseUpMonitors monitors;
     std::unique_ptr<DockExternalDropState> state;
     QList<Delivery> deliveries;
@@ -81,11 +75,11 @@ TEST(DragPasteboardFileURLsTest, ReadsFileURLsThenPlainPaths)
             {"/tmp/a"}},
         {"nothing", "", {}},
     };
+    DragPasteboard pasteboard;
     for (const auto& c : cases) {
-        startDrag(c.list);
-        EXPECT_EQ(paths(dragPasteboardFileURLs()), c.expected) << c.label;
+        startDragOn(pasteboard, c.list);
+        EXPECT_EQ(paths(dragPasteboardFileURLs(pasteboard)), c.expected) << c.label;
     }
-    DragPasteboard::shared().clear();
 }
 
 TEST(DragPasteboardFileURLsTest, UniqueStandardizedKeepsFirstOccurrences)
@@ -99,14 +93,13 @@ TEST(DragPasteboardFileURLsTest, UniqueStandardizedKeepsFirstOccurrences)
 
 TEST(DragPasteboardFileURLsTest, RemembersTheTwentyMostRecentDrags)
 {
-    clearHandledDragChangeCountsForTesting();
+    DragState drag;
     for (qint64 count = 1; count <= 21; ++count)
-        rememberHandledDragChangeCount(count);
-    const QList<qint64>& counts = handledDragChangeCounts();
+        rememberHandledDragChangeCount(drag, count);
+    const QList<qint64>& counts = drag.handledDragChangeCounts;
     ASSERT_EQ(counts.size(), 20);
     EXPECT_EQ(counts.first(), 2);
     EXPECT_EQ(counts.last(), 21);
-    clearHandledDragChangeCountsForTesting();
 }
 
 TEST_F(DockExternalDropStateTest, NewStateIsIdle)
@@ -220,7 +213,7 @@ TEST_F(DockExternalDropStateTest, DropWithoutFilesDeliversNothing)
 {
     QMimeData text;
     text.setText(QStringLiteral("just text"));
-    DragPasteboard::shared().dragEntered(text);
+    m_drag.pasteboard.dragEntered(text);
     state->activateInsertion(std::nullopt);
     EXPECT_FALSE(state->deliverDrop(std::nullopt));
     EXPECT_FALSE(state->isDragInProgress());
@@ -247,7 +240,7 @@ TEST_F(DockExternalDropStateTest, AlreadyDeliveredDragIsRefusedAcrossPanels)
         [this](const QList<QUrl>& urls, const std::optional<QUuid>&) {
             deliveries.append({paths(urls), {}, {}});
         },
-        nullptr, monitors);
+        nullptr, monitors, m_drag);
     startDrag("file:///tmp/a\r\n");
     state->activateInsertion(std::nullopt);
     other.activateInsertion(std::nullopt);
@@ -268,7 +261,7 @@ TEST_F(DockExternalDropStateTest, AlreadyDeliveredDragIsRefusedAcrossPanels)
 
 TEST_F(DockExternalDropStateTest, OnlyTheTwentyMostRecentDeliveriesAreRefused)
 {
-    const qint64 firstCount = DragPasteboard::shared().changeCount() + 1;
+    const qint64 firstCount = m_drag.pasteboard.changeCount() + 1;
     for (int i = 0; i < 21; ++i) {
         startDrag("file:///tmp/a\r\n");
         state->activateInsertion(std::nullopt);
@@ -276,8 +269,8 @@ TEST_F(DockExternalDropStateTest, OnlyTheTwentyMostRecentDeliveriesAreRefused)
     }
     drainEvents();
     EXPECT_EQ(deliveries.size(), 21);
-    EXPECT_FALSE(handledDragChangeCounts().contains(firstCount));
-    EXPECT_TRUE(handledDragChangeCounts().contains(firstCount + 1));
+    EXPECT_FALSE(m_drag.handledDragChangeCounts.contains(firstCount));
+    EXPECT_TRUE(m_drag.handledDragChangeCounts.contains(firstCount + 1));
 }
 
 TEST_F(DockExternalDropStateTest, CallbackRunsAfterTheStateIsGone)

@@ -1,7 +1,7 @@
 #include "docks/DockManager.h"
 
+#include "docks/DragState.h"
 #include "docks/EdgeMonitor.h"
-#include "docks/InternalItemDragRecord.h"
 #include "docks/MimeItemProvider.h"
 #include "launcher/AppleScriptFileReloadService.h"
 #include "launcher/DockItemActions.h"
@@ -102,7 +102,7 @@ protected:
         store->setSettings(settings);
         drainEvents();
 
-        DockManagerServices services;
+        DockManagerServices services {{m_drag}};
         services.panel.makePanel = panels.function();
         services.panel.pointer = &pointer;
         services.panel.screens = &screens;
@@ -175,6 +175,7 @@ protected:
     UserDefaults m_defaults {QString()};
     FakeClock m_clock;
     FakeMouseUpMonitors m_mouseUps;
+    DragState m_drag;
     FakePointerState pointer;
     FixedScreenGeometry screens {{QRect(0, 0, 1920, 1080)}};
     FakePanelFactory panels;
@@ -847,20 +848,20 @@ TEST_F(ItemEdits, DroppedFilesArriveInOrderOnceEachBeforeTheSlot)
 TEST_F(ItemEdits, InternalDropThatMovesNothingLogsAndFails)
 {
     LogCapture log;
-    beginInternalItemDrag(deep.id, dockID, {});
+    beginInternalItemDrag(m_drag.record, deep.id, dockID, {});
     EXPECT_FALSE(manager->handleDroppedProviders({}, dockID, std::nullopt, true));
     EXPECT_TRUE(log.contains(
         QStringLiteral("Lumarel internal drop failed: item=%1 source=%2 destination=%2 before=end")
             .arg(deep.id.toString(QUuid::WithoutBraces).toUpper(),
                 dockID.toString(QUuid::WithoutBraces).toUpper())));
-    EXPECT_FALSE(InternalItemDragRecord::shared().draggedItemID) << "the record is cleared";
+    EXPECT_FALSE(m_drag.record.draggedItemID) << "the record is cleared";
 
     moveSucceeds = true;
-    beginInternalItemDrag(deep.id, dockID, {});
+    beginInternalItemDrag(m_drag.record, deep.id, dockID, {});
     EXPECT_FALSE(manager->dropDraggedItemsIntoFolder(deep.id, dockID)) << "onto itself";
-    EXPECT_TRUE(InternalItemDragRecord::shared().draggedItemID) << "not cleared then";
+    EXPECT_TRUE(m_drag.record.draggedItemID) << "not cleared then";
     EXPECT_TRUE(manager->dropDraggedItemsIntoFolder(inner.id, dockID));
-    EXPECT_FALSE(InternalItemDragRecord::shared().draggedItemID);
+    EXPECT_FALSE(m_drag.record.draggedItemID);
     EXPECT_FALSE(manager->dropDraggedItemsIntoFolder(inner.id, dockID)) << "no drag recorded";
 }
 
@@ -966,15 +967,15 @@ TEST_F(DockManagerTest, InternalDropFromAnotherDockCopiesOrMovesWithOption)
         return QList<DockItem> {};
     };
 
-    beginInternalItemDrag(dragged.id, source.id, {});
+    beginInternalItemDrag(m_drag.record, dragged.id, source.id, {});
     EXPECT_TRUE(manager->handleDroppedProviders({}, target.id, target.items.at(0).id, true));
     ASSERT_EQ(itemsOf(target.id).size(), 3);
     EXPECT_EQ(itemsOf(target.id).at(0).title, dragged.title) << "before the slot's item";
     EXPECT_NE(itemsOf(target.id).at(0).id, dragged.id) << "a copy has a fresh id";
     EXPECT_EQ(itemsOf(source.id).size(), 2);
 
-    beginInternalItemDrag(dragged.id, source.id, {});
-    setOptionHeldAtDrop(Qt::AltModifier);
+    beginInternalItemDrag(m_drag.record, dragged.id, source.id, {});
+    setOptionHeldAtDrop(m_drag.record, Qt::AltModifier);
     EXPECT_TRUE(manager->handleDroppedProviders({}, target.id, std::nullopt, true));
     EXPECT_EQ(itemsOf(target.id).last().id, dragged.id) << "Option moves the item itself";
     EXPECT_EQ(itemsOf(source.id).size(), 1);

@@ -1,5 +1,7 @@
 #include "docks/DockPanelController.h"
 
+#include "docks/DragState.h"
+
 #include "FakeDockPanel.h"
 #include "FakeMouseUpMonitors.h"
 #include "launcher/WebsiteChangeMonitorService.h"
@@ -51,7 +53,7 @@ protected:
     void make(LumarelConfig config)
     {
         m_config = config;
-        DockPanelServices services;
+        DockPanelServices services {drag};
         services.makePanel = panels.function();
         services.pointer = &pointer;
         services.screens = &screens;
@@ -79,6 +81,7 @@ protected:
     FixedScreenGeometry screens {{QRect(0, 0, 1920, 1080)}};
     FakeClock clock;
     FakeMouseUpMonitors mouseUps;
+    DragState drag;
     FakePanelFactory panels;
     CountingWebsiteMonitor website;
     RecordingItemActionSink sink;
@@ -399,7 +402,7 @@ TEST_F(PanelControllerTest, ContentCallbacksReachTheCurrentHandlers)
 TEST_F(PanelControllerTest, NoScreenLeavesTheFrameAndUsesTheNaturalHeight)
 {
     FixedScreenGeometry none {{}};
-    DockPanelServices services;
+    DockPanelServices services {drag};
     services.makePanel = panels.function();
     services.pointer = &pointer;
     services.screens = &none;

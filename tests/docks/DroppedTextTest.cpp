@@ -138,9 +138,7 @@ TEST(DefaultNamesTest, ClippingDefaultNameTakesTheFirstLineAndCutsLongOnes)
 class MakeDockItemFromDroppedTextTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { clearInternalItemDrag(); }
-    void TearDown() override { clearInternalItemDrag(); }
-
+    InternalItemDragRecord record;
     FakeDockItemNamePresenter presenter;
 };
 
@@ -195,7 +193,7 @@ TEST_F(MakeDockItemFromDroppedTextTest, MakesMailURLAndClippingItems)
         SCOPED_TRACE(c.label);
         presenter.requests.clear();
         presenter.answers = {c.answer};
-        const std::optional<DockItem> item = makeDockItemFromDroppedText(c.text, presenter);
+        const std::optional<DockItem> item = makeDockItemFromDroppedText(c.text, presenter, record);
         ASSERT_EQ(presenter.requests.size(), 1);
         const DockItemNamePresenter::Request& asked = presenter.requests.first();
         EXPECT_EQ(asked.title, c.expectedPromptTitle);
@@ -214,9 +212,9 @@ TEST_F(MakeDockItemFromDroppedTextTest, MakesMailURLAndClippingItems)
 TEST_F(MakeDockItemFromDroppedTextTest, PromptMessagesNameWhatWasFound)
 {
     presenter.answers = {QString(), QString(), QString()};
-    makeDockItemFromDroppedText(QStringLiteral("jane@example.com"), presenter);
-    makeDockItemFromDroppedText(QStringLiteral("https://example.com/a"), presenter);
-    makeDockItemFromDroppedText(QStringLiteral("words"), presenter);
+    makeDockItemFromDroppedText(QStringLiteral("jane@example.com"), presenter, record);
+    makeDockItemFromDroppedText(QStringLiteral("https://example.com/a"), presenter, record);
+    makeDockItemFromDroppedText(QStringLiteral("words"), presenter, record);
     ASSERT_EQ(presenter.requests.size(), 3);
     EXPECT_EQ(presenter.requests[0].message,
         QStringLiteral(
@@ -234,21 +232,21 @@ TEST_F(MakeDockItemFromDroppedTextTest, CancelBlankTextAndOwnDragMakeNothing)
     for (const QString& text : {QStringLiteral("jane@example.com"), QStringLiteral("https://example.com"),
              QStringLiteral("some text")}) {
         presenter.answers = {std::nullopt};
-        EXPECT_FALSE(makeDockItemFromDroppedText(text, presenter)) << text.toStdString();
+        EXPECT_FALSE(makeDockItemFromDroppedText(text, presenter, record)) << text.toStdString();
     }
     EXPECT_EQ(presenter.requests.size(), 3);
 
     presenter.requests.clear();
-    EXPECT_FALSE(makeDockItemFromDroppedText(QStringLiteral(" \n\t "), presenter));
+    EXPECT_FALSE(makeDockItemFromDroppedText(QStringLiteral(" \n\t "), presenter, record));
 
     const QUuid dragged = QUuid::createUuid();
-    beginInternalItemDrag(dragged, QUuid::createUuid(), {});
+    beginInternalItemDrag(record, dragged, QUuid::createUuid(), {});
     EXPECT_FALSE(makeDockItemFromDroppedText(
-        QStringLiteral("  ") + uuidText(dragged).toLower() + QStringLiteral("\n"), presenter));
+        QStringLiteral("  ") + uuidText(dragged).toLower() + QStringLiteral("\n"), presenter, record));
     EXPECT_TRUE(presenter.requests.isEmpty());
 
     // Another id is just text.
-    EXPECT_TRUE(makeDockItemFromDroppedText(uuidText(QUuid::createUuid()), presenter));
+    EXPECT_TRUE(makeDockItemFromDroppedText(uuidText(QUuid::createUuid()), presenter, record));
     EXPECT_EQ(presenter.requests.size(), 1);
 }
 

@@ -1,6 +1,6 @@
 #include "docks/InternalItemDragRecord.h"
 
-#include "docks/DragPasteboard.h"
+#include "docks/DragState.h"
 #include "model/DockItemTree.h"
 #include "model/LumarelConfig.h"
 #include "model/SettingsCoding.h"
@@ -16,32 +16,27 @@ namespace {
 class InternalItemDragRecordTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { clearInternalItemDrag(); }
-    void TearDown() override
-    {
-        clearInternalItemDrag();
-        DragPasteboard::shared().clear();
-    }
+    DragState m_drag;
 };
 
 TEST_F(InternalItemDragRecordTest, BeginAndClear)
 {
     const QUuid item = QUuid::createUuid();
     const QUuid dock = QUuid::createUuid();
-    InternalItemDragRecord::shared().optionHeldAtDrop = true;
-    beginInternalItemDrag(item, dock, {item});
-    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
+    m_drag.record.optionHeldAtDrop = true;
+    beginInternalItemDrag(m_drag.record, item, dock, {item});
+    const InternalItemDragRecord& record = m_drag.record;
     EXPECT_EQ(record.draggedItemID, item);
     EXPECT_EQ(record.sourceDockID, dock);
     EXPECT_EQ(record.paletteItemIDs, QList<QUuid> {item});
     EXPECT_FALSE(record.optionHeldAtDrop);
 
-    setOptionHeldAtDrop(Qt::AltModifier | Qt::ShiftModifier);
+    setOptionHeldAtDrop(m_drag.record, Qt::AltModifier | Qt::ShiftModifier);
     EXPECT_TRUE(record.optionHeldAtDrop);
-    setOptionHeldAtDrop(Qt::ControlModifier);
+    setOptionHeldAtDrop(m_drag.record, Qt::ControlModifier);
     EXPECT_FALSE(record.optionHeldAtDrop);
 
-    clearInternalItemDrag();
+    clearInternalItemDrag(m_drag.record);
     EXPECT_FALSE(record.draggedItemID);
     EXPECT_FALSE(record.sourceDockID);
     EXPECT_TRUE(record.paletteItemIDs.isEmpty());
@@ -69,25 +64,31 @@ TEST_F(InternalItemDragRecordTest, ActiveWhenDragCarriesTypeOrIdAsText)
         {true, false, QString(), false},
     };
     for (const auto& c : cases) {
-        clearInternalItemDrag();
+        clearInternalItemDrag(m_drag.record);
         if (c.recorded)
-            beginInternalItemDrag(item, QUuid::createUuid(), {});
-        EXPECT_EQ(isInternalItemDragActive(c.carriesType, c.text), c.expected)
+            beginInternalItemDrag(m_drag.record, item, QUuid::createUuid(), {});
+        EXPECT_EQ(isInternalItemDragActive(m_drag.record, c.carriesType, c.text), c.expected)
             << c.recorded << c.carriesType << c.text.value_or(QStringLiteral("<none>")).toStdString();
     }
 }
 
-TEST_F(InternalItemDragRecordTest, ActiveReadsTheSharedDragPasteboard)
+TEST_F(InternalItemDragRecordTest, ActiveReadsTheDragPasteboardOfItsOwnState)
 {
     const QUuid item = QUuid::createUuid();
-    beginInternalItemDrag(item, QUuid::createUuid(), {});
+    beginInternalItemDrag(m_drag.record, item, QUuid::createUuid(), {});
     QMimeData data;
     data.setText(uuidText(item).toLower() + QLatin1Char('\n'));
-    DragPasteboard::shared().dragEntered(data);
-    EXPECT_TRUE(isInternalItemDragActive(false));
+    m_drag.pasteboard.dragEntered(data);
+    EXPECT_TRUE(isInternalItemDragActive(m_drag, false));
+    // Another drag state knows nothing of this drag, nor this one of the other's pasteboard.
+    DragState other;
+    EXPECT_FALSE(isInternalItemDragActive(other, true));
+    other.pasteboard.dragEntered(data);
+    EXPECT_FALSE(isInternalItemDragActive(other, false));
+
     data.setText(QStringLiteral("something else"));
-    DragPasteboard::shared().dragUpdated(data);
-    EXPECT_FALSE(isInternalItemDragActive(false));
+    m_drag.pasteboard.dragUpdated(data);
+    EXPECT_FALSE(isInternalItemDragActive(m_drag, false));
 }
 
 TEST_F(InternalItemDragRecordTest, IdsForDropLeaveAPaletteOnlyAsAWhole)
@@ -114,13 +115,13 @@ TEST_F(InternalItemDragRecordTest, IdsForDropLeaveAPaletteOnlyAsAWhole)
         {std::nullopt, std::nullopt, {}, palette, {}, false},
     };
     for (const auto& c : cases) {
-        InternalItemDragRecord& record = InternalItemDragRecord::shared();
+        InternalItemDragRecord& record = m_drag.record;
         record = InternalItemDragRecord {};
         record.draggedItemID = c.item;
         record.sourceDockID = c.source;
         record.paletteItemIDs = c.paletteIDs;
-        EXPECT_EQ(draggedItemIDsForDrop(c.target), c.expectedIDs);
-        EXPECT_EQ(dragCarriesPaletteItems(c.target), c.expectedCarries);
+        EXPECT_EQ(draggedItemIDsForDrop(m_drag.record, c.target), c.expectedIDs);
+        EXPECT_EQ(dragCarriesPaletteItems(m_drag.record, c.target), c.expectedCarries);
     }
 }
 
@@ -268,13 +269,13 @@ TEST_F(InternalItemDragRecordTest, MoveCopyAndPaletteRule)
         if (source.isPalette)
             for (const DockItem& item : source.items)
                 paletteIDs.append(item.id);
-        beginInternalItemDrag(dragged, source.id, paletteIDs);
-        setOptionHeldAtDrop(c.option ? Qt::AltModifier : Qt::NoModifier);
+        beginInternalItemDrag(m_drag.record, dragged, source.id, paletteIDs);
+        setOptionHeldAtDrop(m_drag.record, c.option ? Qt::AltModifier : Qt::NoModifier);
 
         const QUuid targetID = c.target == Target::same ? source.id : other.id;
         const QUuid beforeID = c.target == Target::same ? source.items.at(0).id : other.items.at(0).id;
         const InternalItemDropResult result
-            = moveDraggedItems(targetID, beforeID, std::nullopt, store.mover());
+            = moveDraggedItems(m_drag.record, targetID, beforeID, std::nullopt, store.mover());
 
         EXPECT_TRUE(result.anySucceeded);
         EXPECT_EQ(store.titles(source.id), c.sourceAfter);
@@ -287,7 +288,7 @@ TEST_F(InternalItemDragRecordTest, MoveCopyAndPaletteRule)
             EXPECT_EQ(!sameID, c.freshIDs);
         }
         // The receiver clears the record, not this step.
-        EXPECT_EQ(InternalItemDragRecord::shared().draggedItemID, dragged);
+        EXPECT_EQ(m_drag.record.draggedItemID, dragged);
     }
 }
 
@@ -299,17 +300,17 @@ TEST_F(InternalItemDragRecordTest, DropWithoutRecordedSourceMovesNothing)
         ++calls;
         return true;
     };
-    InternalItemDragRecord::shared().draggedItemID = QUuid::createUuid();
+    m_drag.record.draggedItemID = QUuid::createUuid();
     const InternalItemDropResult result
-        = moveDraggedItems(QUuid::createUuid(), std::nullopt, std::nullopt, count);
+        = moveDraggedItems(m_drag.record, QUuid::createUuid(), std::nullopt, std::nullopt, count);
     EXPECT_FALSE(result.anySucceeded);
     EXPECT_EQ(calls, 0);
 
-    beginInternalItemDrag(QUuid::createUuid(), QUuid::createUuid(), {});
+    beginInternalItemDrag(m_drag.record, QUuid::createUuid(), QUuid::createUuid(), {});
     const MoveItemFunction fail = [](const QUuid&, const QUuid&, const QUuid&, const std::optional<QUuid>&,
                                       const std::optional<QUuid>&, bool) { return false; };
     const InternalItemDropResult failed
-        = moveDraggedItems(QUuid::createUuid(), std::nullopt, std::nullopt, fail);
+        = moveDraggedItems(m_drag.record, QUuid::createUuid(), std::nullopt, std::nullopt, fail);
     EXPECT_FALSE(failed.anySucceeded);
     EXPECT_EQ(failed.itemIDs.size(), 1);
 }

@@ -24,16 +24,14 @@ class IconDropTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        resetDragState();
         ASSERT_TRUE(m_dir.isValid());
         m_dropState = std::make_shared<DockExternalDropState>(
             nullptr,
             [this](const QList<QUrl>& urls, const QUuid& folder) {
                 m_folderDrops.append({urls, folder});
             },
-            m_monitors);
+            m_monitors, m_drag);
     }
-    void TearDown() override { resetDragState(); }
 
     DockItem makeItem(DockItemKind kind, const QString& target)
     {
@@ -43,11 +41,11 @@ protected:
     AppIconFileDropDelegate delegateFor(const DockItem& item)
     {
         return AppIconFileDropDelegate(
-            item, m_dockID,
+            m_drag, item, m_dockID,
             BoolBinding {[this] { return m_compatible; }, [this](bool c) { m_compatible = c; }},
             [this](bool c) { m_compatibilityReports.append(c); },
             [this](const QUuid& folder) {
-                m_intoFolder.append({folder, InternalItemDragRecord::shared().optionHeldAtDrop});
+                m_intoFolder.append({folder, m_drag.record.optionHeldAtDrop});
                 return true;
             },
             m_dropState.get(), &m_context, &m_applications, &m_catalog);
@@ -84,6 +82,7 @@ protected:
     };
 
     QTemporaryDir m_dir;
+    DragState m_drag;
     SilentMouseUpMonitors m_monitors;
     QObject m_context;
     QUuid m_dockID = QUuid::createUuid();
@@ -130,13 +129,13 @@ TEST_F(IconDropTest, FilesOnAnApplicationItem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetDragState();
+        resetDragState(m_drag);
         m_compatible = false;
         m_compatibilityReports.clear();
         const qsizetype launchesBefore = m_applications.launches().size();
         AppIconFileDropDelegate target = delegateFor(makeItem(DockItemKind::application, c.application));
         const auto data = fileDrag(c.dropped);
-        const DropInfo info = enter(*data);
+        const DropInfo info = enter(m_drag, *data);
 
         ASSERT_TRUE(target.validateDrop(info));
         target.dropEntered(info);
@@ -166,7 +165,7 @@ TEST_F(IconDropTest, ApplicationThatCannotBeStartedDoesNotTakeTheDrop)
     LogCapture log;
     AppIconFileDropDelegate target = delegateFor(makeItem(DockItemKind::application, viewer));
     const auto data = fileDrag({file(QStringLiteral("a.pdf"))});
-    EXPECT_FALSE(target.performDrop(enter(*data)));
+    EXPECT_FALSE(target.performDrop(enter(m_drag, *data)));
     EXPECT_TRUE(log.contains(QStringLiteral("No such program")));
 }
 
@@ -175,9 +174,9 @@ TEST_F(IconDropTest, ApplicationItemsTakeOnlyFiles)
     AppIconFileDropDelegate target
         = delegateFor(makeItem(DockItemKind::application, QStringLiteral("/a.desktop")));
     const auto text = textDrag(QStringLiteral("hello"));
-    EXPECT_FALSE(target.validateDrop(enter(*text)));
-    const auto item = itemDrag(QUuid::createUuid(), QUuid::createUuid());
-    EXPECT_FALSE(target.validateDrop(enter(*item)));
+    EXPECT_FALSE(target.validateDrop(enter(m_drag, *text)));
+    const auto item = itemDrag(m_drag, QUuid::createUuid(), QUuid::createUuid());
+    EXPECT_FALSE(target.validateDrop(enter(m_drag, *item)));
 }
 
 TEST_F(IconDropTest, OtherKindsRefuseEveryDrop)
@@ -187,7 +186,7 @@ TEST_F(IconDropTest, OtherKindsRefuseEveryDrop)
              DockItemKind::appleScript, DockItemKind::clipping, DockItemKind::unsupported}) {
         m_compatibilityReports.clear();
         AppIconFileDropDelegate target = delegateFor(makeItem(kind, m_dir.path()));
-        const DropInfo info = enter(*files);
+        const DropInfo info = enter(m_drag, *files);
         EXPECT_FALSE(target.validateDrop(info)) << int(kind);
         target.dropEntered(info);
         EXPECT_EQ(target.dropUpdated(info), DropProposal::forbidden);
@@ -219,9 +218,9 @@ TEST_F(IconDropTest, DockItemsOnAFolderItem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_intoFolder.clear();
-        const auto data = itemDrag(QUuid::createUuid(), QUuid::createUuid());
+        const auto data = itemDrag(m_drag, QUuid::createUuid(), QUuid::createUuid());
         AppIconFileDropDelegate target = delegateFor(folder);
-        const DropInfo info = enter(*data);
+        const DropInfo info = enter(m_drag, *data);
         ASSERT_TRUE(target.validateDrop(info));
         target.dropEntered(info);
         EXPECT_EQ(target.dropUpdated(withModifiers(info, c.hover)), c.proposal);
@@ -238,9 +237,9 @@ TEST_F(IconDropTest, DockItemsOnAFolderItem)
 TEST_F(IconDropTest, FolderDraggedOntoItselfIsRefused)
 {
     const DockItem folder = makeItem(DockItemKind::folder, QString());
-    const auto data = itemDrag(folder.id, m_dockID);
+    const auto data = itemDrag(m_drag, folder.id, m_dockID);
     AppIconFileDropDelegate target = delegateFor(folder);
-    const DropInfo info = enter(*data);
+    const DropInfo info = enter(m_drag, *data);
     EXPECT_FALSE(target.validateDrop(info));
     EXPECT_EQ(target.dropUpdated(info), DropProposal::forbidden);
     drainEvents(5);
@@ -253,7 +252,7 @@ TEST_F(IconDropTest, FinderFilesOnAFolderItem)
     const QUrl a = file(QStringLiteral("a.txt"));
     const auto data = fileDrag({a});
     AppIconFileDropDelegate target = delegateFor(folder);
-    DropInfo info = enter(*data);
+    DropInfo info = enter(m_drag, *data);
 
     target.dropEntered(info);
     EXPECT_EQ(m_dropState->targetedFolderItemID(), folder.id);
@@ -274,13 +273,13 @@ TEST_F(IconDropTest, FinderFilesOnAFolderItem)
 TEST_F(IconDropTest, TextOnAFolderShowsCopyButAddsNothing)
 {
     const DockItem folder = makeItem(DockItemKind::folder, QString());
-    beginInternalItemDrag(QUuid::createUuid(), m_dockID, {}); // left over from an earlier drag
+    beginInternalItemDrag(m_drag.record, QUuid::createUuid(), m_dockID, {}); // left over from an earlier drag
     const auto data = textDrag(QStringLiteral("some words"));
     AppIconFileDropDelegate target = delegateFor(folder);
-    const DropInfo info = enter(*data);
+    const DropInfo info = enter(m_drag, *data);
     ASSERT_TRUE(target.validateDrop(info));
     target.dropEntered(info);
-    EXPECT_FALSE(InternalItemDragRecord::shared().draggedItemID.has_value());
+    EXPECT_FALSE(m_drag.record.draggedItemID.has_value());
     EXPECT_EQ(target.dropUpdated(info), DropProposal::copy);
     EXPECT_FALSE(target.performDrop(info));
     drainEvents(10);
@@ -293,7 +292,7 @@ TEST_F(IconDropTest, LoadingSeveralProvidersCompletesOnceAfterTheLast)
     const QList<QUrl> urls {
         file(QStringLiteral("1.txt")), file(QStringLiteral("2.txt")), file(QStringLiteral("3.txt"))};
     const auto data = fileDrag(urls);
-    const DropInfo info = enter(*data);
+    const DropInfo info = enter(m_drag, *data);
     ASSERT_EQ(info.providers.size(), 3);
     int calls = 0;
     QList<QUrl> loaded;

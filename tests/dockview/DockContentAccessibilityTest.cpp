@@ -1,4 +1,5 @@
 #include "dockview/DockContentAccessibility.h"
+#include "docks/DragState.h"
 #include "dockview/DockContentWidget.h"
 
 #include "dockview/AccessibilitySpeechService.h"
@@ -63,9 +64,11 @@ TEST(DockContentAccessibilityTest, ItemsAreAccessibleChildrenWithStatesAndAPress
             opened.append(action.item.title);
     };
     root.actions = &sink;
+    DragState drag;
     DockContentWidget widget(root, nullptr,
         DockItemView::Services {&applications, &activity, &speechService, &pointer, {}, &desktopApplications,
-            nullptr, &catalog, &clock});
+            nullptr, &catalog, &clock},
+        drag);
     widget.resize(120, 400);
     widget.show();
 

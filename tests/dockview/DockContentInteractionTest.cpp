@@ -48,7 +48,6 @@ public:
         : applications(running)
         , speechService(speech)
     {
-        resetDragState();
         DockContentView root;
         root.config.id = QUuid::createUuid();
         root.config.edge = edge;
@@ -75,16 +74,16 @@ public:
             [this](const QList<QUrl>& urls, const QUuid& folder) {
                 folderDrops.append({urls, folder});
             },
-            monitors);
+            monitors, dragState);
         root.externalDropState = dropState;
         widget = std::make_unique<DockContentWidget>(root, nullptr,
             DockItemView::Services {&applications, &activity, &speechService, &pointer, std::move(menu),
-                &desktopApplications, nullptr, &catalog, &clock});
+                &desktopApplications, nullptr, &catalog, &clock},
+            dragState);
         widget->resize(size);
         if (shown)
             widget->show();
     }
-    ~Panel() { resetDragState(); }
 
     const QList<DockItem>& items() const { return widget->rootView().config.items; }
     QPointF centreOf(int item) const { return widget->contentLayout().itemFrames.at(item).center(); }
@@ -130,6 +129,7 @@ public:
         bool internal;
     };
 
+    DragState dragState;
     SilentMouseUpMonitors monitors;
     FakePointerState pointer;
     FakeRunningApplications running;
@@ -222,13 +222,13 @@ TEST(DockContentInteractionTest, TextDroppedAtTheEndGoesToTheProviders)
 TEST(DockContentInteractionTest, DockItemsDroppedOnAnEmptyMiniDockAppend)
 {
     Panel panel(ScreenEdge::left, {}, QSize(492, 200));
-    const auto data = itemDrag(QUuid::createUuid(), QUuid::createUuid());
+    const auto data = itemDrag(panel.dragState, QUuid::createUuid(), QUuid::createUuid());
     const QPointF centre = panel.widget->contentLayout().paddedArea.center();
     EXPECT_TRUE(panel.drag(*data, centre, centre, true, Qt::AltModifier));
     ASSERT_EQ(panel.providerDrops.size(), 1);
     EXPECT_TRUE(panel.providerDrops.at(0).internal);
     EXPECT_EQ(panel.providerDrops.at(0).before, std::nullopt);
-    EXPECT_TRUE(InternalItemDragRecord::shared().optionHeldAtDrop);
+    EXPECT_TRUE(panel.dragState.record.optionHeldAtDrop);
 }
 
 TEST(DockContentInteractionTest, FilesDroppedOnAFolderItemGoIntoIt)
@@ -431,7 +431,8 @@ TEST(DockContentInteractionTest, PanelRebuiltOrClosedWhileAMenuIsOpenKeepsItsCon
                 return new DockContentWidget(view, parent,
                     DockItemView::Services {&fakes.applications, &fakes.activity, &fakes.speechService,
                         &fakes.pointer, menu, &fakes.desktopApplications, nullptr, &fakes.catalog,
-                        &fakes.clock});
+                        &fakes.clock},
+                    fakes.dragState);
             });
         panel->setContent(root, QSizeF(600, 260), QRectF(0, 0, 600, 260));
         for (QWidget* child : panel->window()->findChildren<QWidget*>())

@@ -1,3 +1,4 @@
+#include "docks/DragState.h"
 #include "dockview/DockContentWidget.h"
 
 #include "dockview/AccessibilitySpeechService.h"
@@ -89,7 +90,8 @@ TEST(DockContentOnDisplayChild, PointerHoversAndClicksTheItemsWhereTheyAreDrawn)
     services.applicationCatalog = &catalog;
     FakeClock clock;
     services.clock = &clock;
-    DockContentWidget widget(root, nullptr, services);
+    DragState drag;
+    DockContentWidget widget(root, nullptr, services, drag);
     widget.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     widget.setGeometry(200, 150, 492, 400);
     widget.show();

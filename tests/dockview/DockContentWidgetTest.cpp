@@ -1,4 +1,5 @@
 #include "dockview/DockContentWidget.h"
+#include "docks/DragState.h"
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationStateService.h"
 #include "dockview/DockViewsSetup.h"
@@ -62,7 +63,8 @@ public:
         root.onMenuDidClose = [this] { menus.append(QStringLiteral("didClose")); };
         widget = std::make_unique<DockContentWidget>(root, nullptr,
             DockItemView::Services {&applications, &activity, &speechService, &pointer, std::move(menu),
-                &desktopApplications, nullptr, &catalog, &clock});
+                &desktopApplications, nullptr, &catalog, &clock},
+            drag);
         widget->resize(size);
         widget->show();
     }
@@ -105,6 +107,7 @@ public:
     FakeSpeech speech;
     AccessibilitySpeechService speechService;
     RecordingItemActionSink sink;
+    DragState drag;
     std::unique_ptr<DockContentWidget> widget;
     QStringList opened;
     QList<double> offsets;
@@ -356,8 +359,9 @@ TEST(DockContentWidgetTest, TheFactoryMakesPanelsDrawTheDockViews)
     services.applicationCatalog = &catalog;
     FakeClock clock;
     services.clock = &clock;
+    DragState drag;
     std::unique_ptr<DockContentHostingView> view(
-        DockContentHostingView::make(dockContentViewFactory(services, menuServices), root, nullptr));
+        DockContentHostingView::make(dockContentViewFactory(services, menuServices, drag), root, nullptr));
     EXPECT_NE(dynamic_cast<DockContentWidget*>(view.get()), nullptr);
     std::unique_ptr<DockContentHostingView> plain(DockContentHostingView::make({}, root, nullptr));
     EXPECT_EQ(dynamic_cast<DockContentWidget*>(plain.get()), nullptr);

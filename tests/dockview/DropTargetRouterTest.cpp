@@ -24,9 +24,10 @@ using namespace lumarel::testing;
 class DropStrip final : public QWidget
 {
 public:
-    DropStrip(DropTargetRouter::DelegateFactory factory, QUuid itemID)
+    DropStrip(DragPasteboard& pasteboard, DropTargetRouter::DelegateFactory factory, QUuid itemID)
         : m_itemID(itemID)
-        , m_router([this](const QPointF& p) { return keyAt(p); }, std::move(factory))
+        , m_router(
+              pasteboard, [this](const QPointF& p) { return keyAt(p); }, std::move(factory))
     {
         setAcceptDrops(true);
         resize(300, 100);
@@ -105,12 +106,10 @@ struct TargetBehaviour
 class RouterTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { resetDragState(); }
-    void TearDown() override { resetDragState(); }
-
     std::unique_ptr<DropStrip> makeStrip()
     {
         return std::make_unique<DropStrip>(
+            m_drag.pasteboard,
             [this](const DropTargetKey& key) -> std::unique_ptr<DropDelegate> {
                 const QString name = key.kind == DropTargetKey::Kind::item ? QStringLiteral("item")
                     : key.id                                               ? QStringLiteral("slot")
@@ -130,6 +129,7 @@ protected:
 
     QStringList takeLog() { return std::exchange(m_log, {}); }
 
+    DragState m_drag;
     QUuid m_itemID = QUuid::createUuid();
     QHash<QString, TargetBehaviour> m_behaviour;
     QStringList m_log;
@@ -262,7 +262,7 @@ TEST_F(RouterTest, FileDragLeavingAFolderForASlotDropsAtTheSlot)
         [&](const QList<QUrl>& urls, const std::optional<QUuid>& before) {
             slotDrops.append({urls, before});
         },
-        [&](const QList<QUrl>&, const QUuid& folder) { folderDrops.append(folder); }, monitors);
+        [&](const QList<QUrl>&, const QUuid& folder) { folderDrops.append(folder); }, monitors, m_drag);
     DockItem folder;
     folder.id = m_itemID;
     folder.kind = DockItemKind::folder;
@@ -275,12 +275,13 @@ TEST_F(RouterTest, FileDragLeavingAFolderForASlotDropsAtTheSlot)
     bool compatible = false;
 
     DropStrip strip(
+        m_drag.pasteboard,
         [&](const DropTargetKey& key) -> std::unique_ptr<DropDelegate> {
             if (key.kind == DropTargetKey::Kind::item)
-                return std::make_unique<AppIconFileDropDelegate>(folder, QUuid(),
+                return std::make_unique<AppIconFileDropDelegate>(m_drag, folder, QUuid(),
                     BoolBinding {[&] { return compatible; }, [&](bool c) { compatible = c; }}, nullptr,
                     nullptr, dropState.get(), &context, &applications, &catalog);
-            return std::make_unique<InsertionSlotDropDelegate>(internalDragTypeIdentifier, key.id,
+            return std::make_unique<InsertionSlotDropDelegate>(m_drag, internalDragTypeIdentifier, key.id,
                 state.slotHoverIndex(key.id), &state, dropState.get(), nullptr);
         },
         m_itemID);

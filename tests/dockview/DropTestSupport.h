@@ -1,8 +1,7 @@
 #pragma once
 
 #include "docks/DockExternalDropState.h"
-#include "docks/DragPasteboard.h"
-#include "docks/InternalItemDragRecord.h"
+#include "docks/DragState.h"
 #include "docks/MouseUpMonitors.h"
 #include "dockview/DropDelegate.h"
 
@@ -52,33 +51,34 @@ inline std::unique_ptr<QMimeData> imageOnlyDrag()
     return data;
 }
 
-// A Dock Item dragged out of a panel, as the drag source records and carries it.
+// A Dock Item dragged out of a panel, as the drag source records (in `drag`) and carries it.
 inline std::unique_ptr<QMimeData> itemDrag(
-    const QUuid& itemID, const QUuid& sourceDockID, const QList<QUuid>& palette = {})
+    DragState& drag, const QUuid& itemID, const QUuid& sourceDockID, const QList<QUuid>& palette = {})
 {
-    beginInternalItemDrag(itemID, sourceDockID, palette);
+    beginInternalItemDrag(drag.record, itemID, sourceDockID, palette);
     return makeInternalItemDragMimeData({itemID});
 }
 
-// The drag as the targets see it; it is also put on the shared drag pasteboard, as the router does.
-inline DropInfo enter(const QMimeData& data, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+// The drag as the targets see it; it is also put on the drag pasteboard, as the router does.
+inline DropInfo enter(
+    DragState& drag, const QMimeData& data, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    DragPasteboard::shared().dragEntered(data);
+    drag.pasteboard.dragEntered(data);
     return DropInfo::fromMimeData(&data, modifiers);
+}
+
+// Back to no drag, for the next case of a table within one test.
+inline void resetDragState(DragState& drag)
+{
+    clearInternalItemDrag(drag.record);
+    drag.pasteboard.clear();
+    drag.handledDragChangeCounts.clear();
 }
 
 inline DropInfo withModifiers(DropInfo info, Qt::KeyboardModifiers modifiers)
 {
     info.modifiers = modifiers;
     return info;
-}
-
-// Fresh process-wide drag state for every test.
-inline void resetDragState()
-{
-    clearInternalItemDrag();
-    DragPasteboard::shared().clear();
-    clearHandledDragChangeCountsForTesting();
 }
 
 } // namespace lumarel::testing

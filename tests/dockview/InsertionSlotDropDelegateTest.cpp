@@ -33,7 +33,6 @@ class InsertionSlotTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        resetDragState();
         m_dockID = QUuid::createUuid();
         m_otherDockID = QUuid::createUuid();
         for (int i = 0; i < 3; ++i) {
@@ -47,10 +46,9 @@ protected:
             [this](const QList<QUrl>& urls, const std::optional<QUuid>& before) {
                 m_files.append({urls, before});
             },
-            nullptr, m_monitors);
+            nullptr, m_monitors, m_drag);
         m_state = std::make_unique<DockContentState>(m_config, m_dropState);
     }
-    void TearDown() override { resetDragState(); }
 
     // What the panel does with a provider drop: internal drags become store moves by the record's
     // rule, other drops are recorded as they arrive.
@@ -60,20 +58,21 @@ protected:
         m_providerDrops.append({providers.size(), before, internal});
         if (!internal)
             return !providers.isEmpty();
-        const InternalItemDropResult result = moveDraggedItems(m_dockID, before, std::nullopt,
+        const InternalItemDropResult result = moveDraggedItems(m_drag.record, m_dockID, before, std::nullopt,
             [this](const QUuid& id, const QUuid& source, const QUuid& target,
                 const std::optional<QUuid>& beforeID, const std::optional<QUuid>&, bool moveFlag) {
                 m_moves.append({id, source, target, beforeID, moveFlag});
                 return true;
             });
-        clearInternalItemDrag();
+        clearInternalItemDrag(m_drag.record);
         return result.anySucceeded;
     }
 
     InsertionSlotDropDelegate slot(const std::optional<QUuid>& before)
     {
-        return InsertionSlotDropDelegate(internalDragTypeIdentifier, before, m_state->slotHoverIndex(before),
-            m_state.get(), m_dropState.get(), [this](const auto& providers, const auto& b, bool internal) {
+        return InsertionSlotDropDelegate(m_drag, internalDragTypeIdentifier, before,
+            m_state->slotHoverIndex(before), m_state.get(), m_dropState.get(),
+            [this](const auto& providers, const auto& b, bool internal) {
                 return onDropProviders(providers, b, internal);
             });
     }
@@ -85,6 +84,7 @@ protected:
         bool internal;
     };
 
+    DragState m_drag;
     SilentMouseUpMonitors m_monitors;
     QUuid m_dockID;
     QUuid m_otherDockID;
@@ -126,7 +126,7 @@ TEST_F(InsertionSlotTest, DockItemDropOutcomeBySourceAndModifier)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetDragState();
+        resetDragState(m_drag);
         m_moves.clear();
         QList<QUuid> palette;
         if (c.source == Source::otherPalette || c.source == Source::samePalette)
@@ -134,8 +134,8 @@ TEST_F(InsertionSlotTest, DockItemDropOutcomeBySourceAndModifier)
                 palette.append(QUuid::createUuid());
         const QUuid dragged = palette.isEmpty() ? QUuid::createUuid() : palette.at(2);
         const bool fromHere = c.source == Source::sameDock || c.source == Source::samePalette;
-        const auto data = itemDrag(dragged, fromHere ? m_dockID : m_otherDockID, palette);
-        const DropInfo info = enter(*data, c.atDrop);
+        const auto data = itemDrag(m_drag, dragged, fromHere ? m_dockID : m_otherDockID, palette);
+        const DropInfo info = enter(m_drag, *data, c.atDrop);
 
         InsertionSlotDropDelegate target = slot(m_config.items.at(1).id);
         ASSERT_TRUE(target.validateDrop(info));
@@ -152,7 +152,7 @@ TEST_F(InsertionSlotTest, DockItemDropOutcomeBySourceAndModifier)
         if (c.itemCount == 5) {
             EXPECT_EQ(m_moves.at(0).itemID, palette.at(0));
         }
-        EXPECT_FALSE(InternalItemDragRecord::shared().draggedItemID.has_value());
+        EXPECT_FALSE(m_drag.record.draggedItemID.has_value());
         EXPECT_FALSE(m_state->showInsertionIndicator());
         EXPECT_EQ(m_state->dragHoverIndex(), std::nullopt);
     }
@@ -160,8 +160,8 @@ TEST_F(InsertionSlotTest, DockItemDropOutcomeBySourceAndModifier)
 
 TEST_F(InsertionSlotTest, OptionIsReadAtTheDropNotDuringTheHover)
 {
-    const auto data = itemDrag(QUuid::createUuid(), m_otherDockID);
-    const DropInfo info = enter(*data);
+    const auto data = itemDrag(m_drag, QUuid::createUuid(), m_otherDockID);
+    const DropInfo info = enter(m_drag, *data);
     InsertionSlotDropDelegate target = slot(std::nullopt);
     target.dropEntered(info);
     EXPECT_EQ(target.dropUpdated(withModifiers(info, Qt::AltModifier)), DropProposal::move);
@@ -175,7 +175,7 @@ TEST_F(InsertionSlotTest, FinderFilesGoThroughTheSharedStateOnce)
 {
     const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf"));
     const auto data = fileDrag({file, file});
-    const DropInfo info = enter(*data);
+    const DropInfo info = enter(m_drag, *data);
     const QUuid before = m_config.items.at(1).id;
     InsertionSlotDropDelegate target = slot(before);
 
@@ -203,7 +203,7 @@ TEST_F(InsertionSlotTest, FinderFilesGoThroughTheSharedStateOnce)
 TEST_F(InsertionSlotTest, FileDragLeavingForgetsTheInsertionPoint)
 {
     const auto data = fileDrag({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
-    const DropInfo info = enter(*data);
+    const DropInfo info = enter(m_drag, *data);
     InsertionSlotDropDelegate target = slot(m_config.items.at(2).id);
     target.dropEntered(info);
     ASSERT_TRUE(m_dropState->isActive());
@@ -222,12 +222,12 @@ TEST_F(InsertionSlotTest, FileDragLeavingForgetsTheInsertionPoint)
 
 TEST_F(InsertionSlotTest, EmptyMiniDockAppendsFiles)
 {
-    DockBackgroundAppendDropDelegate background(internalDragTypeIdentifier, m_state.get(), m_dropState.get(),
-        [this](const auto& providers, const auto& b, bool internal) {
+    DockBackgroundAppendDropDelegate background(m_drag, internalDragTypeIdentifier, m_state.get(),
+        m_dropState.get(), [this](const auto& providers, const auto& b, bool internal) {
             return onDropProviders(providers, b, internal);
         });
     const auto data = fileDrag({QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt"))});
-    const DropInfo info = enter(*data);
+    const DropInfo info = enter(m_drag, *data);
     background.dropEntered(info);
     EXPECT_TRUE(m_dropState->isActive());
     EXPECT_EQ(m_dropState->beforeItemID(), std::nullopt);
@@ -244,7 +244,7 @@ TEST_F(InsertionSlotTest, TextAndWebLinksGoToTheProvidersWithoutTheSharedState)
         webLinkDrag(QStringLiteral("https://example.org/"), QStringLiteral("Example"))};
     for (const auto& data : drags) {
         m_providerDrops.clear();
-        const DropInfo info = enter(*data);
+        const DropInfo info = enter(m_drag, *data);
         const QUuid before = m_config.items.at(0).id;
         InsertionSlotDropDelegate target = slot(before);
         ASSERT_TRUE(target.validateDrop(info));
@@ -261,23 +261,23 @@ TEST_F(InsertionSlotTest, TextAndWebLinksGoToTheProvidersWithoutTheSharedState)
 
 TEST_F(InsertionSlotTest, ForeignDragEnteringClearsALeftoverRecordButUpdatesDoNot)
 {
-    beginInternalItemDrag(QUuid::createUuid(), m_otherDockID, {});
+    beginInternalItemDrag(m_drag.record, QUuid::createUuid(), m_otherDockID, {});
     const auto data = textDrag(QStringLiteral("not an id"));
-    const DropInfo info = enter(*data);
+    const DropInfo info = enter(m_drag, *data);
     InsertionSlotDropDelegate target = slot(std::nullopt);
     target.dropUpdated(info);
-    EXPECT_TRUE(InternalItemDragRecord::shared().draggedItemID.has_value());
+    EXPECT_TRUE(m_drag.record.draggedItemID.has_value());
     target.dropEntered(info);
-    EXPECT_FALSE(InternalItemDragRecord::shared().draggedItemID.has_value());
+    EXPECT_FALSE(m_drag.record.draggedItemID.has_value());
 }
 
 TEST_F(InsertionSlotTest, DragThatLostOurTypeIsStillRecognisedByItsText)
 {
     const QUuid dragged = QUuid::createUuid();
-    beginInternalItemDrag(dragged, m_otherDockID, {});
+    beginInternalItemDrag(m_drag.record, dragged, m_otherDockID, {});
     // Only the plain text survived, in lower case with a line break.
     const auto data = textDrag(dragged.toString(QUuid::WithoutBraces).toLower() + QStringLiteral("\n"));
-    const DropInfo info = enter(*data);
+    const DropInfo info = enter(m_drag, *data);
     InsertionSlotDropDelegate target = slot(std::nullopt);
     target.dropEntered(info);
     EXPECT_EQ(target.dropUpdated(withModifiers(info, Qt::AltModifier)), DropProposal::move);
@@ -289,10 +289,10 @@ TEST_F(InsertionSlotTest, DragThatLostOurTypeIsStillRecognisedByItsText)
 TEST_F(InsertionSlotTest, DragWithNoneOfTheSixTypesIsRefused)
 {
     const auto data = imageOnlyDrag();
-    const DropInfo info = enter(*data);
+    const DropInfo info = enter(m_drag, *data);
     EXPECT_FALSE(slot(std::nullopt).validateDrop(info));
-    DockBackgroundAppendDropDelegate background(internalDragTypeIdentifier, m_state.get(), m_dropState.get(),
-        [](const auto&, const auto&, bool) { return true; });
+    DockBackgroundAppendDropDelegate background(m_drag, internalDragTypeIdentifier, m_state.get(),
+        m_dropState.get(), [](const auto&, const auto&, bool) { return true; });
     EXPECT_FALSE(background.validateDrop(info));
 }
 
@@ -300,9 +300,9 @@ TEST_F(InsertionSlotTest, DropWithoutFilesReportsNothingTaken)
 {
     // A file drag whose files are gone by the drop: the shared state has nothing to deliver.
     const auto data = fileDrag({QUrl::fromLocalFile(QStringLiteral("/tmp/c.txt"))});
-    const DropInfo info = enter(*data);
+    const DropInfo info = enter(m_drag, *data);
     InsertionSlotDropDelegate target = slot(std::nullopt);
-    DragPasteboard::shared().clear();
+    m_drag.pasteboard.clear();
     EXPECT_FALSE(target.performDrop(info));
     drainEvents(20);
     EXPECT_TRUE(m_files.isEmpty());

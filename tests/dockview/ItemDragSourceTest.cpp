@@ -1,6 +1,6 @@
 #include "dockview/ItemDragSource.h"
 
-#include "docks/InternalItemDragRecord.h"
+#include "docks/DragState.h"
 #include "support/ModelBuilders.h"
 
 #include <QFile>
@@ -23,18 +23,14 @@ class DragSourceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        clearInternalItemDrag();
         ASSERT_TRUE(m_dir.isValid());
         m_media = m_dir.filePath(QStringLiteral("song.mp3"));
         QFile file(m_media);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    void TearDown() override
-    {
-        clearInternalItemDrag();
-        ItemDragSource::setMediaDragURLProvider(nullptr);
-    }
+    void TearDown() override { ItemDragSource::setMediaDragURLProvider(nullptr); }
 
+    DragState m_drag;
     QTemporaryDir m_dir;
     QString m_media;
 };
@@ -48,13 +44,14 @@ TEST_F(DragSourceTest, DragCarriesTheIdAndRecordsWhereItComesFrom)
     // The panel's own Mini-Dock id, not the effective configuration's.
     const QUuid panelDock = QUuid::createUuid();
 
-    const std::unique_ptr<QMimeData> data = ItemDragSource::makeItemDragData(item, config, panelDock);
+    const std::unique_ptr<QMimeData> data
+        = ItemDragSource::makeItemDragData(m_drag.record, item, config, panelDock);
     const QString idText = item.id.toString(QUuid::WithoutBraces).toUpper();
     EXPECT_EQ(data->text(), idText);
     EXPECT_EQ(data->data(internalDragTypeIdentifier), idText.toUtf8());
     EXPECT_FALSE(data->hasUrls());
 
-    const InternalItemDragRecord& record = InternalItemDragRecord::shared();
+    const InternalItemDragRecord& record = m_drag.record;
     EXPECT_EQ(record.draggedItemID, item.id);
     EXPECT_EQ(record.sourceDockID, panelDock);
     EXPECT_TRUE(record.paletteItemIDs.isEmpty());
@@ -70,11 +67,11 @@ TEST_F(DragSourceTest, PaletteDragCarriesAllItsItems)
         palette.items.append(reportItem(i == 2 ? DockItemKind::separator : DockItemKind::file));
         ids.append(palette.items.last().id);
     }
-    InternalItemDragRecord::shared().optionHeldAtDrop = true; // from an earlier drop
-    ItemDragSource::makeItemDragData(palette.items.at(2), palette, palette.id);
-    EXPECT_EQ(InternalItemDragRecord::shared().paletteItemIDs, ids);
-    EXPECT_EQ(InternalItemDragRecord::shared().draggedItemID, ids.at(2));
-    EXPECT_FALSE(InternalItemDragRecord::shared().optionHeldAtDrop);
+    m_drag.record.optionHeldAtDrop = true; // from an earlier drop
+    ItemDragSource::makeItemDragData(m_drag.record, palette.items.at(2), palette, palette.id);
+    EXPECT_EQ(m_drag.record.paletteItemIDs, ids);
+    EXPECT_EQ(m_drag.record.draggedItemID, ids.at(2));
+    EXPECT_FALSE(m_drag.record.optionHeldAtDrop);
 }
 
 TEST_F(DragSourceTest, MediaItemsOfferTheirFileToOtherPrograms)
@@ -100,7 +97,7 @@ TEST_F(DragSourceTest, MediaItemsOfferTheirFileToOtherPrograms)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<QMimeData> data
-            = ItemDragSource::makeItemDragData(c.item, LumarelConfig {}, QUuid());
+            = ItemDragSource::makeItemDragData(m_drag.record, c.item, LumarelConfig {}, QUuid());
         EXPECT_TRUE(data->hasFormat(internalDragTypeIdentifier));
         EXPECT_EQ(data->hasUrls(), c.offersFile);
         if (c.offersFile) {
@@ -113,8 +110,8 @@ TEST_F(DragSourceTest, MediaItemsOfferTheirFileToOtherPrograms)
     ItemDragSource::setMediaDragURLProvider([clip](const DockItem& item) -> std::optional<QUrl> {
         return item.isTrimmedLocalMedia() ? std::optional<QUrl>(clip) : std::nullopt;
     });
-    EXPECT_EQ(
-        ItemDragSource::makeItemDragData(trimmed, LumarelConfig {}, QUuid())->urls(), QList<QUrl> {clip});
+    EXPECT_EQ(ItemDragSource::makeItemDragData(m_drag.record, trimmed, LumarelConfig {}, QUuid())->urls(),
+        QList<QUrl> {clip});
 }
 
 TEST_F(DragSourceTest, PreviewShowsTitleOrPaletteCount)

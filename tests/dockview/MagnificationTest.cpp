@@ -2,6 +2,7 @@
 #include "dockview/DockContentState.h"
 
 #include "docks/DockExternalDropState.h"
+#include "docks/DragState.h"
 #include "docks/MouseUpMonitors.h"
 #include "support/ModelBuilders.h"
 
@@ -51,8 +52,9 @@ class ContentStateTest : public ::testing::Test
 protected:
     std::shared_ptr<DockExternalDropState> makeDropState()
     {
-        return std::make_shared<DockExternalDropState>(nullptr, nullptr, m_monitors);
+        return std::make_shared<DockExternalDropState>(nullptr, nullptr, m_monitors, m_drag);
     }
+    DragState m_drag;
     SilentMouseUpMonitors m_monitors;
 };
 

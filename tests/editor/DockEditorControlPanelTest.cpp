@@ -1,4 +1,5 @@
 #include "ControlPanelFixture.h"
+#include "docks/DragState.h"
 #include "editor/ControlPanelFooter.h"
 #include "editor/DockEditorView.h"
 #include "editor/LiveEditingCard.h"
@@ -18,7 +19,7 @@ class DockEditorControlPanelTest : public ControlPanelFixture
 protected:
     std::unique_ptr<DockEditorView> makeEditor()
     {
-        DockEditorServices services;
+        DockEditorServices services {m_drag};
         services.settingsStore = m_store.get();
         services.alerts = &m_alerts;
         services.userDefaults = &m_defaults;
@@ -30,6 +31,7 @@ protected:
     }
 
     FakeAlertPresenter m_alerts;
+    DragState m_drag;
 };
 } // namespace
 

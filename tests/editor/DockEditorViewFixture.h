@@ -1,5 +1,6 @@
 #pragma once
 
+#include "docks/DragState.h"
 #include "editor/DockEditorView.h"
 #include "settings_ui/MiniDockEditorRequestBinding.h"
 #include "store/StoreFixture.h"
@@ -60,7 +61,7 @@ protected:
 
     DockEditorServices services()
     {
-        DockEditorServices services;
+        DockEditorServices services {m_drag};
         services.settingsStore = m_store.get();
         services.alerts = &m_alerts;
         services.userDefaults = &m_defaults;
@@ -101,6 +102,8 @@ protected:
     }
 
     FakeAlertPresenter m_alerts;
+    // The drag state the editor shares with the panels; each test has its own.
+    DragState m_drag;
     std::unique_ptr<SettingsStore> m_store;
     MiniDockEditorRequestBinding m_request;
     std::unique_ptr<DockEditorView> m_editor;

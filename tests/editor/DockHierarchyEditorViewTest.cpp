@@ -1,5 +1,5 @@
 #include "editor/DockHierarchyEditorView.h"
-#include "docks/InternalItemDragRecord.h"
+#include "docks/DragState.h"
 #include "editor/DockHierarchyModel.h"
 #include "editor/DockHierarchyRowDelegate.h"
 #include "editor/HierarchyFixture.h"
@@ -26,7 +26,6 @@ protected:
     void SetUp() override
     {
         StoreFixture::SetUp();
-        clearInternalItemDrag();
         m_alpha = ht::miniDock(QStringLiteral("Alpha"), m_tree.items());
         m_alpha.edge = ScreenEdge::left;
         m_beta = ht::miniDock(QStringLiteral("Beta"), {m_b1, m_b2});
@@ -40,14 +39,13 @@ protected:
     {
         m_editor.reset();
         m_store.reset();
-        clearInternalItemDrag();
         StoreFixture::TearDown();
     }
 
     void open(const LumarelConfig& dock, const QSet<QUuid>& selection = {})
     {
         m_editor = std::make_unique<DockHierarchyEditorView>(
-            *m_store, dock, selection, [this] { ++m_controlPanelCalls; });
+            *m_store, m_drag, dock, selection, [this] { ++m_controlPanelCalls; });
         m_editor->show();
         drainEvents();
     }
@@ -108,6 +106,7 @@ protected:
     LumarelConfig m_alpha;
     LumarelConfig m_beta;
     LumarelConfig m_palette;
+    DragState m_drag;
     std::unique_ptr<SettingsStore> m_store;
     std::unique_ptr<DockHierarchyEditorView> m_editor;
     int m_controlPanelCalls = 0;
@@ -409,16 +408,16 @@ TEST_F(DockHierarchyEditorViewTest, DragRecordIsTrustedOnlyForARunningDragOfThis
     open(m_beta);
 
     // A panel's drag of Alpha's "App", still running in this program.
-    beginInternalItemDrag(m_tree.app.id, m_alpha.id, {});
+    beginInternalItemDrag(m_drag.record, m_tree.app.id, m_alpha.id, {});
     std::unique_ptr<QMimeData> panelDrag = makeInternalItemDragMimeData({m_tree.app.id});
     EXPECT_TRUE(m_editor->acceptsDrag(panelDrag.get(), true));
     EXPECT_TRUE(m_editor->handleHierarchyDrop(panelDrag.get(), std::nullopt, std::nullopt, {}, true));
     EXPECT_EQ(status(), "1 item copied.");
     EXPECT_EQ(outlineOf(m_beta.id), "B1, B2, App");
-    EXPECT_FALSE(InternalItemDragRecord::shared().draggedItemID) << "the drop ends the drag";
+    EXPECT_FALSE(m_drag.record.draggedItemID) << "the drop ends the drag";
 
     // A record left behind by an ended drag: a file dropped from outside adds the file, not the item.
-    beginInternalItemDrag(m_tree.last.id, m_alpha.id, {});
+    beginInternalItemDrag(m_drag.record, m_tree.last.id, m_alpha.id, {});
     const std::unique_ptr<QMimeData> files = fileDrop({file});
     EXPECT_TRUE(m_editor->handleHierarchyDrop(files.get(), std::nullopt, std::nullopt, {}, false));
     EXPECT_EQ(status(), "Finder item added.");
@@ -437,7 +436,7 @@ TEST_F(DockHierarchyEditorViewTest, DragRecordIsTrustedOnlyForARunningDragOfThis
     EXPECT_EQ(outlineOf(m_beta.id), "B1, B2, App, Notes.txt");
 
     // From a palette panel, the whole palette comes along, as copies even with Alt.
-    beginInternalItemDrag(m_p1.id, m_palette.id, {m_p1.id, m_p2.id});
+    beginInternalItemDrag(m_drag.record, m_p1.id, m_palette.id, {m_p1.id, m_p2.id});
     panelDrag = makeInternalItemDragMimeData({m_p1.id});
     EXPECT_TRUE(m_editor->handleHierarchyDrop(panelDrag.get(), std::nullopt, m_b1.id, Qt::AltModifier, true));
     EXPECT_EQ(status(), "2 items copied.");
@@ -562,9 +561,9 @@ TEST_F(DockHierarchyEditorViewTest, DragDataCarriesTheOutermostSelection)
     EXPECT_EQ(decoded->itemIDs, (QList<QUuid> {m_tree.outer.id, m_tree.last.id}));
     EXPECT_EQ(data->text(), uuidText(m_tree.outer.id) + "," + uuidText(m_tree.last.id));
     EXPECT_EQ(data->data(internalDragTypeIdentifier), uuidText(m_tree.outer.id).toUtf8());
-    EXPECT_EQ(InternalItemDragRecord::shared().draggedItemID, m_tree.outer.id);
-    EXPECT_EQ(InternalItemDragRecord::shared().sourceDockID, m_alpha.id);
-    EXPECT_TRUE(InternalItemDragRecord::shared().paletteItemIDs.isEmpty());
+    EXPECT_EQ(m_drag.record.draggedItemID, m_tree.outer.id);
+    EXPECT_EQ(m_drag.record.sourceDockID, m_alpha.id);
+    EXPECT_TRUE(m_drag.record.paletteItemIDs.isEmpty());
     EXPECT_TRUE(m_editor->hierarchyDragIsEnding());
 
     // An unselected row drags alone and becomes the selection.
@@ -582,7 +581,7 @@ TEST_F(DockHierarchyEditorViewTest, DragDataCarriesTheOutermostSelection)
     // A palette's drag records all its top-level items.
     open(m_palette);
     data = m_editor->makeDragData(m_p2.id);
-    EXPECT_EQ(InternalItemDragRecord::shared().paletteItemIDs, (QList<QUuid> {m_p1.id, m_p2.id}));
+    EXPECT_EQ(m_drag.record.paletteItemIDs, (QList<QUuid> {m_p1.id, m_p2.id}));
 
     // Payloads that are not ours do not decode.
     for (const char* bad : {"{}", "{\"sourceDockID\":\"x\",\"itemIDs\":[]}", "[1]",

@@ -1,4 +1,3 @@
-#include "docks/InternalItemDragRecord.h"
 #include "editor/DockEditorView.h"
 #include "editor/DockEditorViewFixture.h"
 #include "editor/EditorDropInfo.h"
@@ -29,7 +28,6 @@ protected:
     void SetUp() override
     {
         DockEditorViewFixture::SetUp();
-        clearInternalItemDrag();
         m_a = makeItem(QStringLiteral("A"), DockItemKind::file, QStringLiteral("/tmp/a.txt"));
         m_b = makeItem(QStringLiteral("B"), DockItemKind::url, QStringLiteral("https://b.example"));
         m_folder = makeItem(QStringLiteral("Folder"), DockItemKind::folder);
@@ -46,12 +44,6 @@ protected:
         makeStoreWith(settingsWith({m_work, m_other, m_palette}));
     }
 
-    void TearDown() override
-    {
-        clearInternalItemDrag();
-        DockEditorViewFixture::TearDown();
-    }
-
     QStringList listedTitles() const
     {
         QStringList titles;
@@ -63,7 +55,7 @@ protected:
     // A drop of the running internal drag onto a row (or the list's end when `row` is none).
     bool dropDragged(const std::optional<QUuid>& row, bool option)
     {
-        const InternalItemDragRecord& record = InternalItemDragRecord::shared();
+        const InternalItemDragRecord& record = m_drag.record;
         std::unique_ptr<QMimeData> data = makeInternalItemDragMimeData({*record.draggedItemID});
         const EditorDropInfo info = EditorDropInfo::of(*data, true, option);
         if (row) {
@@ -282,8 +274,8 @@ TEST_F(EditorItemListTest, RowDragsReorderTheList)
         EXPECT_EQ(listedTitles(), c.order);
         EXPECT_FALSE(editor.draggedEditorItemID().has_value());
         EXPECT_FALSE(editor.dropTargetEditorItemID().has_value());
-        EXPECT_FALSE(InternalItemDragRecord::shared().draggedItemID.has_value());
-        EXPECT_FALSE(InternalItemDragRecord::shared().optionHeldAtDrop);
+        EXPECT_FALSE(m_drag.record.draggedItemID.has_value());
+        EXPECT_FALSE(m_drag.record.optionHeldAtDrop);
     }
     EXPECT_EQ(storedDock(m_work.id).items[1].childItems->size(), 1);
     EXPECT_EQ(storedDock(m_work.id).items.size(), 4);
@@ -309,7 +301,7 @@ TEST_F(EditorItemListTest, RowTargetsHighlightAndOptionOntoItselfChangesNothing)
     EXPECT_TRUE(own.performDrop(option));
     EXPECT_EQ(storedTitles(m_work.id), (QStringList {"A", "B", "Folder", "C"}));
     EXPECT_FALSE(editor.draggedEditorItemID().has_value());
-    EXPECT_FALSE(InternalItemDragRecord::shared().draggedItemID.has_value());
+    EXPECT_FALSE(m_drag.record.draggedItemID.has_value());
     // Nothing known any more: refused.
     EXPECT_FALSE(rowC.validateDrop(plain));
     EXPECT_FALSE(rowC.dropUpdated(plain).has_value());
@@ -321,13 +313,13 @@ TEST_F(EditorItemListTest, ItemsFromAnotherMiniDockAreCopiedOrMovedWithAlt)
     makeEditor(m_work.id);
     const DockItem x = m_other.items[0];
     // Plain drop from another Mini-Dock's panel: a copy with a fresh id before the target row.
-    beginInternalItemDrag(x.id, m_other.id, {});
+    beginInternalItemDrag(m_drag.record, x.id, m_other.id, {});
     EXPECT_TRUE(dropDragged(m_b.id, false));
     EXPECT_EQ(storedTitles(m_work.id), (QStringList {"A", "X", "B", "Folder", "C"}));
     EXPECT_NE(storedDock(m_work.id).items[1].id, x.id);
     EXPECT_EQ(storedTitles(m_other.id), (QStringList {"X", "Y"}));
     // With Alt held at the drop: moved.
-    beginInternalItemDrag(x.id, m_other.id, {});
+    beginInternalItemDrag(m_drag.record, x.id, m_other.id, {});
     EXPECT_TRUE(dropDragged(std::nullopt, true));
     EXPECT_EQ(storedDock(m_work.id).items.last().id, x.id);
     EXPECT_EQ(storedTitles(m_other.id), (QStringList {"Y"}));
@@ -338,18 +330,18 @@ TEST_F(EditorItemListTest, APaletteAlwaysGivesCopiesOfAllItsItems)
     DockEditorView& editor = makeEditor(m_work.id);
     const QList<QUuid> carried {m_palette.items[0].id, m_palette.items[1].id};
     for (const bool option : {false, true}) {
-        beginInternalItemDrag(m_palette.items[1].id, m_palette.id, carried);
+        beginInternalItemDrag(m_drag.record, m_palette.items[1].id, m_palette.id, carried);
         EXPECT_TRUE(dropDragged(m_a.id, option));
         EXPECT_EQ(storedTitles(m_palette.id), (QStringList {"P1", "P2"}));
     }
     EXPECT_EQ(storedTitles(m_work.id), (QStringList {"P1", "P2", "P1", "P2", "A", "B", "Folder", "C"}));
     // The drop zone takes the same drag at the end.
-    beginInternalItemDrag(m_palette.items[0].id, m_palette.id, carried);
+    beginInternalItemDrag(m_drag.record, m_palette.items[0].id, m_palette.id, carried);
     std::unique_ptr<QMimeData> data = makeInternalItemDragMimeData({m_palette.items[0].id});
     EXPECT_TRUE(editor.handleEditorDrop(*data, EditorDropInfo::of(*data, true, true)));
     EXPECT_EQ(storedTitles(m_work.id).mid(8), (QStringList {"P1", "P2"}));
     EXPECT_EQ(storedTitles(m_palette.id), (QStringList {"P1", "P2"}));
-    EXPECT_FALSE(InternalItemDragRecord::shared().sourceDockID.has_value());
+    EXPECT_FALSE(m_drag.record.sourceDockID.has_value());
 }
 
 TEST_F(EditorItemListTest, AStaleDragRecordNeverTurnsAFileDropIntoAMove)
@@ -359,7 +351,7 @@ TEST_F(EditorItemListTest, AStaleDragRecordNeverTurnsAFileDropIntoAMove)
     const QString file = dir.path() + QStringLiteral("/report.txt");
     QFile(file).open(QIODevice::WriteOnly);
     // A drag that ended without clearing its record, or one from another process carrying our type.
-    beginInternalItemDrag(m_other.items[0].id, m_other.id, {});
+    beginInternalItemDrag(m_drag.record, m_other.items[0].id, m_other.id, {});
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(file)});
     data.setData(
@@ -370,9 +362,9 @@ TEST_F(EditorItemListTest, AStaleDragRecordNeverTurnsAFileDropIntoAMove)
     EXPECT_TRUE(editor.handleEditorDrop(data, EditorDropInfo::of(data, false, true)));
     EXPECT_EQ(storedTitles(m_other.id), (QStringList {"X", "Y"}));
     EXPECT_EQ(storedTitles(m_work.id).last(), QStringLiteral("report.txt"));
-    EXPECT_FALSE(InternalItemDragRecord::shared().draggedItemID.has_value());
+    EXPECT_FALSE(m_drag.record.draggedItemID.has_value());
     // In this process, but a drag of something else: the record is not trusted either.
-    beginInternalItemDrag(m_other.items[0].id, m_other.id, {});
+    beginInternalItemDrag(m_drag.record, m_other.items[0].id, m_other.id, {});
     QMimeData text;
     text.setText(QStringLiteral("hello"));
     m_textDropAnswer = QStringLiteral("Hello");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "docks/DragState.h"
 #include "launcher/AppleScriptCommandHistory.h"
 #include "platform/NotificationCenter.h"
 #include "settings_ui/FakeLaunchAtLoginState.h"
@@ -36,7 +37,7 @@ protected:
         m_store = storeWith(settings);
         m_sharing
             = withSharing ? std::make_unique<MiniDockSharing>(m_store.get(), m_workspace, m_panels) : nullptr;
-        SettingsViewServices services;
+        SettingsViewServices services {m_drag};
         services.settingsStore = m_store.get();
         services.userDefaults = &m_defaults;
         services.alerts = &m_alerts;
@@ -102,6 +103,8 @@ protected:
 
     DockEditorFactory m_editorFactory;
     FakeAlertPresenter m_alerts;
+    // The drag state the view shares with the panels and editors; each test has its own.
+    DragState m_drag;
     FakeWorkspace m_workspace;
     FakeTransferPanelPresenter m_panels;
     // The view's delays, apart from the store's dates.

@@ -1,6 +1,6 @@
 #include "settings_ui/SettingsViewFixture.h"
 
-#include "docks/InternalItemDragRecord.h"
+#include "docks/DragState.h"
 #include "settings_ui/AccessibilityOverrideSheet.h"
 #include "settings_ui/MiniDockEditorRequestBinding.h"
 #include "settings_ui/MiniDockListModel.h"
@@ -559,7 +559,7 @@ TEST_F(SettingsViewTest, RowDropCopiesARunningDragOfOursAndIgnoresAStaleRecord)
     const QUuid itemID = source.items.first().id;
 
     // A drop that carries another id than the recorded drag: the record is stale, nothing moves.
-    beginInternalItemDrag(itemID, source.id, {});
+    beginInternalItemDrag(m_drag.record, itemID, source.id, {});
     std::unique_ptr<QMimeData> foreign = makeInternalItemDragMimeData({QUuid::createUuid()});
     EXPECT_FALSE(m_view->handleMiniDockRowDrop(foreign.get(), target.id));
     EXPECT_TRUE(stored(QStringLiteral("Target")).items.isEmpty());
@@ -570,7 +570,7 @@ TEST_F(SettingsViewTest, RowDropCopiesARunningDragOfOursAndIgnoresAStaleRecord)
     EXPECT_NE(stored(QStringLiteral("Target")).items.first().id, itemID); // a copy with a fresh id
     EXPECT_EQ(stored(QStringLiteral("Source")).items.size(), 1);
     // The drop cleared the record: the same data again takes nothing.
-    EXPECT_FALSE(InternalItemDragRecord::shared().draggedItemID.has_value());
+    EXPECT_FALSE(m_drag.record.draggedItemID.has_value());
     EXPECT_FALSE(m_view->handleMiniDockRowDrop(ours.get(), target.id));
     EXPECT_EQ(stored(QStringLiteral("Target")).items.size(), 1);
 }
@@ -579,7 +579,6 @@ TEST_F(SettingsViewTest, RowDropOfFilesAddsThemToTheRowsMiniDock)
 {
     LumarelConfig target = dock(QStringLiteral("Target"), ScreenEdge::right);
     makeView(settingsOf({target}));
-    clearInternalItemDrag();
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(m_dir.path()), QUrl(QStringLiteral("https://example.org/"))});
     EXPECT_TRUE(m_view->handleMiniDockRowDrop(&files, target.id));

@@ -13,7 +13,7 @@ protected:
     std::unique_ptr<SettingsWindowController> makeController()
     {
         m_store = storeWith(settingsOf({dock(QStringLiteral("One"), ScreenEdge::left)}));
-        SettingsViewServices services;
+        SettingsViewServices services {m_drag};
         services.settingsStore = m_store.get();
         services.userDefaults = &m_defaults;
         services.alerts = &m_alerts;

@@ -5,6 +5,7 @@
 
 #include "docks/DialogDockItemNamePresenter.h"
 #include "docks/DockManager.h"
+#include "docks/DragState.h"
 #include "docks/MouseUpMonitors.h"
 #include "editor/ControlPanelFooter.h"
 #include "editor/ControlPanelSheet.h"
@@ -46,7 +47,8 @@ int main(int argc, char** argv)
     options.userDefaults = defaults.get();
     SettingsStore store(options);
     // This program stands in for the real one: the panels use the display's own pointer and screens.
-    DockManagerServices services;
+    DragState drag;
+    DockManagerServices services {{drag}};
     const std::unique_ptr<ScreenGeometry> screens = ScreenGeometry::createSystem();
     const std::unique_ptr<PointerState> pointer = PointerState::createSystem(*screens);
     services.panel.pointer = pointer.get();

@@ -3,6 +3,7 @@
 
 #include "docks/DialogDockItemNamePresenter.h"
 #include "docks/DockManager.h"
+#include "docks/DragState.h"
 #include "docks/MouseUpMonitors.h"
 #include "launcher/DockItemActions.h"
 #include "platform/Clock.h"
@@ -33,7 +34,8 @@ int main(int argc, char** argv)
     options.userDefaults = &defaults;
     lumarel::SettingsStore store(options);
     // This program stands in for the real one: the panels use the display's own pointer and screens.
-    lumarel::DockManagerServices services;
+    lumarel::DragState drag;
+    lumarel::DockManagerServices services {{drag}};
     const std::unique_ptr<lumarel::ScreenGeometry> screens = lumarel::ScreenGeometry::createSystem();
     const std::unique_ptr<lumarel::PointerState> pointer = lumarel::PointerState::createSystem(*screens);
     services.panel.pointer = pointer.get();
