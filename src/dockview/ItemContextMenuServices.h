@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dockview/MiniDockEditorDestination.h"
 #include "model/DockItem.h"
 #include "platform/DesktopServices.h"
 #include "platform/RunningApplications.h"
@@ -21,13 +22,6 @@ class Applications;
 class MenuActionTargetStorage;
 class PointerState;
 class Workspace;
-
-// Where an item's menu sends the settings window to.
-enum class MiniDockEditorDestination
-{
-    controlPanel,
-    contentsEditor,
-};
 
 // What an item's menu does outside the panel: the desktop, the program's other windows and the item
 // services. The program builds one and hands it to the dock views; tests use their own. Main thread only.

@@ -1,18 +1,13 @@
 #pragma once
 
+#include "dockview/MiniDockEditorDestination.h"
+
 #include <QString>
 #include <QUuid>
 
 #include <optional>
 
 namespace lumarel {
-
-// What the settings window asks the Mini-Dock editor to open.
-enum class MiniDockEditorDestination
-{
-    controlPanel,
-    contentsEditor,
-};
 
 QString rawValue(MiniDockEditorDestination destination);
 // Exactly the two raw values, case-sensitive; anything else is no destination.
