@@ -1,9 +1,9 @@
 #include "applescript/OsaToolProcesses.h"
 
-#include <QCoro/QCoroSignal>
+#include "platform/Waker.h"
+
 #include <QPointer>
 #include <QProcess>
-#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -17,7 +17,7 @@ namespace lumarel {
 // fires the waker; the run looks at the flags after each wake.
 struct OsaToolProcesses::RunState
 {
-    QTimer waker;
+    Waker waker;
     QPointer<QProcess> process;
     qint64 pid = 0;
     bool exited = false;
@@ -31,8 +31,7 @@ struct OsaToolProcesses::RunState
     QByteArray standardOutput;
     QByteArray standardError;
 
-    RunState() { waker.setSingleShot(true); }
-    void wake() { waker.start(0); }
+    void wake() { waker.wake(); }
 
     // Only while the tool has not been reaped: afterwards its pid may name another process.
     void signalGroup(int signalNumber) const
@@ -41,16 +40,6 @@ struct OsaToolProcesses::RunState
             ::kill(-pid_t(pid), signalNumber);
     }
 };
-
-namespace {
-
-QCoro::Task<> nextWake(QTimer& waker)
-{
-    auto fired = qCoro(&waker, &QTimer::timeout);
-    co_await fired;
-}
-
-} // namespace
 
 OsaToolProcesses::OsaToolProcesses(Clock& clock)
     : OsaToolProcesses(clock, Timing())
@@ -146,7 +135,7 @@ QCoro::Task<OsaToolRun> OsaToolProcesses::run(
         &state->waker);
 
     while (!state->exited && !state->cancelled && !state->deadlineReached)
-        co_await nextWake(state->waker);
+        co_await state->waker.next();
     deadline->cancel();
 
     if (!state->exited) {
@@ -169,7 +158,7 @@ QCoro::Task<OsaToolRun> OsaToolProcesses::run(
                 },
                 &state->waker);
             while (!state->exited && !state->graceOver)
-                co_await nextWake(state->waker);
+                co_await state->waker.next();
             graceTask->cancel();
             if (state->exited)
                 break;

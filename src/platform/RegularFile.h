@@ -49,19 +49,19 @@ struct RegularFileWriteOptions
     bool sync = true;
 };
 
+// fsync of a folder, making renames inside it durable.
+bool syncFolder(const QString& folderPath);
+
+// The file that writeRegularFile(path) would replace (the path itself, or where its links lead), or why it
+// would refuse.
+Result<QString> regularFileWriteTarget(const QString& path);
+
 // The one way the program replaces a file: the bytes go to a temporary file beside the target, which is
 // synced and renamed over it, so a reader (or a crash) never sees half a file. Only a regular file is
 // replaced. A symbolic link to a regular file is written through: the new file goes in the target's
 // folder and the link stays. A link to anything else (a device, a FIFO, a folder, nothing) and a path that
 // is itself not a regular file are refused, since renaming over them would replace a device node or a
 // FIFO with our file. The error is a short English reason naming no path.
-// The file that writeRegularFile(path) would replace (the path itself, or where its links lead), or why it
-// would refuse.
-// fsync of a folder, making renames inside it durable.
-bool syncFolder(const QString& folderPath);
-
-Result<QString> regularFileWriteTarget(const QString& path);
-
 Result<void> writeRegularFile(
     const QString& path, const QByteArray& data, const RegularFileWriteOptions& options = {});
 

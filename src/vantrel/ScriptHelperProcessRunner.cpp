@@ -1,10 +1,10 @@
 #include "vantrel/ScriptHelperProcessRunner.h"
 
 #include "platform/RegularFile.h"
+#include "platform/Waker.h"
 #include "vantrel/JsonCoding.h"
 #include "vantrel/RequestDirectory.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,23 +46,15 @@ Outcome executorError(ScriptExecutorError::Code code, int status = 0, const QStr
 // progress timer) sets its flag and fires the waker; the run checks the flags after each wake.
 struct RunState
 {
-    QTimer waker;
+    Waker waker;
     bool exited = false;
     bool deadlineReached = false;
     // Set once the run stops the helper: what the helper started goes with it.
     bool terminating = false;
     int exitStatus = 0;
 
-    RunState() { waker.setSingleShot(true); }
-    void wake() { waker.start(0); }
+    void wake() { waker.wake(); }
 };
-
-// Resumes at the next wake.
-QCoro::Task<> nextWake(RunState& state)
-{
-    auto fired = qCoro(&state.waker, &QTimer::timeout);
-    co_await fired;
-}
 
 // The helper, started by posix_spawn in a process group of its own (no copy of this program's memory
 // map, as a fork makes, however large the program is) and watched through a pidfd, so that its exit wakes
@@ -320,7 +312,7 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
         };
         Clock::TaskRef grace = m_clock.asyncAfter(m_timing.terminateGrace, endGrace, &state->waker);
         while (!state->exited && !graceOver)
-            co_await nextWake(*state);
+            co_await state->waker.next();
         grace->cancel();
         if (state->exited || !helperProcess)
             co_return;
@@ -328,7 +320,7 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
         graceOver = false;
         grace = m_clock.asyncAfter(m_timing.killGrace, endGrace, &state->waker);
         while (!state->exited && !graceOver)
-            co_await nextWake(*state);
+            co_await state->waker.next();
         grace->cancel();
     };
 
@@ -379,7 +371,7 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
             co_await terminate();
             co_return finish(executorError(ScriptExecutorError::timedOut));
         }
-        co_await nextWake(*state);
+        co_await state->waker.next();
     }
     poll->cancel();
 

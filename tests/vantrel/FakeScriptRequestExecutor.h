@@ -1,10 +1,9 @@
 #pragma once
 
+#include "platform/Waker.h"
 #include "vantrel/ScriptRequestExecutor.h"
 
-#include <QCoro/QCoroSignal>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <functional>
 
@@ -27,12 +26,10 @@ public:
             progress(snapshot);
         }
         if (holdRuns) {
-            QTimer gate;
-            gate.setSingleShot(true);
+            Waker gate;
             m_gate = &gate;
-            cancellation.onCancel([&gate] { gate.start(0); });
-            auto fired = qCoro(&gate, &QTimer::timeout);
-            co_await fired;
+            cancellation.onCancel([&gate] { gate.wake(); });
+            co_await gate.next();
             m_gate = nullptr;
         }
         Outcome outcome = cancellation.isCancelled()
@@ -48,7 +45,7 @@ public:
     void release()
     {
         if (m_gate)
-            m_gate->start(0);
+            m_gate->wake();
     }
 
     static ScriptExecutionResult completed(const ScriptExecutionRequest& request, const QString& value)
@@ -68,7 +65,7 @@ public:
     QList<QUuid> cancelledRequests;
 
 private:
-    QTimer* m_gate = nullptr;
+    Waker* m_gate = nullptr;
 };
 
 // Runs `task` to its end inside a coroutine of its own and keeps what it returns.
