@@ -109,14 +109,14 @@ TEST_F(ShortcutActionsTest, MiniDockQueryAnswersInStoredOrderWithExactIdentifier
 
 TEST_F(ShortcutActionsTest, MiniDockQueryWithoutAStoreReadsTheFileAndNeverWritesIt)
 {
-    m_store.reset();
-    drainEvents(400);
+    m_store.reset(); // waits for its writes
+    drainEvents();
     const QByteArray before = settingsFileBytes();
     const QDateTime modified = QFileInfo(settingsPath()).lastModified();
     const QStringList backups = backupNames();
     ShortcutActions made = actions(false);
     EXPECT_EQ(made.lists()->suggestedMiniDocks(), QList<Entity>({entity(m_a), entity(m_b), entity(m_c)}));
-    drainEvents(400);
+    drainEvents(); // the query reads at once; anything it queued runs now
     EXPECT_EQ(settingsFileBytes(), before);
     EXPECT_EQ(QFileInfo(settingsPath()).lastModified(), modified);
     EXPECT_EQ(backupNames(), backups);

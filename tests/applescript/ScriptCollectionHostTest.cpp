@@ -149,7 +149,7 @@ TEST_F(ScriptCollectionHostTest, AutomaticRunReportsEveryScriptAndRefusesASecond
     EXPECT_EQ(logLines(), 2);
     EXPECT_FALSE(m_service->isCollectionRunning());
     EXPECT_EQ(window(), nullptr);
-    drainEvents(5);
+    drainEvents(); // a second result would be queued by now
     EXPECT_EQ(results.size(), 1);
 
     // Idle again: the next collection starts at once.

@@ -38,27 +38,41 @@ TEST(MouseUpMonitorsTest, LocalMonitorSeesLeftReleasesInOurWindowsUntilRemoved)
 TEST(MouseUpMonitorsTest, GlobalMonitorSeesTheButtonGoUp)
 {
     Qt::MouseButtons buttons = Qt::NoButton;
-    const std::unique_ptr<MouseUpMonitors> desktop
-        = MouseUpMonitors::makeDesktop([&buttons] { return buttons; });
+    int reads = 0;
+    const std::unique_ptr<MouseUpMonitors> desktop = MouseUpMonitors::makeDesktop([&buttons, &reads] {
+        ++reads;
+        return buttons;
+    });
     MouseUpMonitors& monitors = *desktop;
+    // The poll has looked at the buttons again since they were last set.
+    const auto polled = [&reads] {
+        const int before = reads;
+        return waitUntil([&] { return reads > before; });
+    };
     int calls = 0;
     const MouseUpMonitors::Token token
         = monitors.addLeftMouseUpMonitor(MouseUpMonitors::Scope::global, [&calls] { ++calls; });
-    drainEvents(60);
+    ASSERT_TRUE(polled());
     EXPECT_EQ(calls, 0);
     buttons = Qt::LeftButton | Qt::RightButton;
-    drainEvents(60);
+    ASSERT_TRUE(polled());
     buttons = Qt::LeftButton;
-    drainEvents(60);
+    ASSERT_TRUE(polled());
     EXPECT_EQ(calls, 0);
     buttons = Qt::NoButton;
     EXPECT_TRUE(waitUntil([&calls] { return calls == 1; }));
     monitors.removeMonitor(token);
+
+    // A monitor still in place sees the next click; the removed one does not.
+    int laterCalls = 0;
+    const MouseUpMonitors::Token later
+        = monitors.addLeftMouseUpMonitor(MouseUpMonitors::Scope::global, [&laterCalls] { ++laterCalls; });
     buttons = Qt::LeftButton;
-    drainEvents(60);
+    ASSERT_TRUE(polled());
     buttons = Qt::NoButton;
-    drainEvents(60);
+    EXPECT_TRUE(waitUntil([&laterCalls] { return laterCalls == 1; }));
     EXPECT_EQ(calls, 1);
+    monitors.removeMonitor(later);
 }
 
 } // namespace

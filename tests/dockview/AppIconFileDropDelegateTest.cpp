@@ -152,7 +152,7 @@ TEST_F(IconDropTest, FilesOnAnApplicationItem)
             EXPECT_EQ(m_applications.launches().last().urls, c.opened);
             EXPECT_EQ(m_applications.launches().last().applicationPath, c.application);
         }
-        drainEvents(10);
+        drainEvents(); // the delegate reports on a later turn
         EXPECT_FALSE(m_compatible);
     }
 }
@@ -191,7 +191,7 @@ TEST_F(IconDropTest, OtherKindsRefuseEveryDrop)
         target.dropEntered(info);
         EXPECT_EQ(target.dropUpdated(info), DropProposal::forbidden);
         EXPECT_FALSE(target.performDrop(info));
-        drainEvents(5);
+        drainEvents(); // the delegate reports on a later turn
         EXPECT_FALSE(m_compatible);
         EXPECT_FALSE(m_compatibilityReports.contains(true));
         EXPECT_FALSE(m_dropState->isDragInProgress());
@@ -229,7 +229,7 @@ TEST_F(IconDropTest, DockItemsOnAFolderItem)
         ASSERT_EQ(m_intoFolder.size(), 1);
         EXPECT_EQ(m_intoFolder.at(0).folder, folder.id);
         EXPECT_EQ(m_intoFolder.at(0).optionHeld, c.optionHeld);
-        drainEvents(5);
+        drainEvents(); // the delegate reports on a later turn
         EXPECT_FALSE(m_compatible);
     }
 }
@@ -242,7 +242,7 @@ TEST_F(IconDropTest, FolderDraggedOntoItselfIsRefused)
     const DropInfo info = enter(m_drag, *data);
     EXPECT_FALSE(target.validateDrop(info));
     EXPECT_EQ(target.dropUpdated(info), DropProposal::forbidden);
-    drainEvents(5);
+    drainEvents(); // the delegate reports on a later turn
     EXPECT_FALSE(m_compatible);
 }
 
@@ -264,7 +264,7 @@ TEST_F(IconDropTest, FinderFilesOnAFolderItem)
     EXPECT_TRUE(target.performDrop(info));
     EXPECT_TRUE(target.performDrop(info)); // reported twice, delivered once
     ASSERT_TRUE(waitUntil([this] { return !m_folderDrops.isEmpty(); }));
-    drainEvents(10);
+    drainEvents(); // a second delivery would be queued by now
     ASSERT_EQ(m_folderDrops.size(), 1);
     EXPECT_EQ(m_folderDrops.at(0).urls, QList<QUrl> {a});
     EXPECT_EQ(m_folderDrops.at(0).folder, folder.id);
@@ -282,7 +282,7 @@ TEST_F(IconDropTest, TextOnAFolderShowsCopyButAddsNothing)
     EXPECT_FALSE(m_drag.record.draggedItemID.has_value());
     EXPECT_EQ(target.dropUpdated(info), DropProposal::copy);
     EXPECT_FALSE(target.performDrop(info));
-    drainEvents(10);
+    drainEvents(); // a delivery would be queued by now
     EXPECT_TRUE(m_folderDrops.isEmpty());
     EXPECT_TRUE(m_intoFolder.isEmpty());
 }
@@ -302,7 +302,7 @@ TEST_F(IconDropTest, LoadingSeveralProvidersCompletesOnceAfterTheLast)
     });
     EXPECT_EQ(calls, 0) << "the completion comes on a later turn";
     ASSERT_TRUE(waitUntil([&calls] { return calls > 0; }));
-    drainEvents(10);
+    drainEvents(); // the loads answered at once: every completion is queued by now
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(loaded, urls);
 

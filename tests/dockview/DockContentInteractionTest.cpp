@@ -286,7 +286,7 @@ TEST(DockContentInteractionTest, HidingStopsTheAutoScroll)
     panel.widget->hide();
     EXPECT_FALSE(panel.widget->verticalScroller().isAutoScrollTimerRunning());
     const double offset = panel.widget->verticalScrollOffset();
-    drainEvents(100);
+    ASSERT_TRUE(waitTimerTicks(DockVerticalScroller::autoScrollIntervalMs));
     EXPECT_DOUBLE_EQ(panel.widget->verticalScrollOffset(), offset);
 }
 

@@ -27,7 +27,7 @@ namespace lumarel {
 namespace {
 
 // Every wait here only bounds a hang.
-constexpr int hangLimitMs = 30000;
+constexpr int hangLimitMs = 120000;
 const char* const onDisplayVariable = "LUMAREL_DOCKVIEW_ON_DISPLAY";
 
 // Runs a program under the display and returns its exit code (-1 when it could not run).
@@ -47,6 +47,17 @@ int run(const QString& program, const QStringList& arguments, const QProcessEnvi
         *output = process.readAll();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
+
+struct ReleaseCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            ++count;
+        return false;
+    }
+};
 
 // The half of the test that runs on the X server: a real window, real pointer events.
 TEST(DockContentOnDisplayChild, PointerHoversAndClicksTheItemsWhereTheyAreDrawn)
@@ -109,6 +120,10 @@ TEST(DockContentOnDisplayChild, PointerHoversAndClicksTheItemsWhereTheyAreDrawn)
             environment);
     };
 
+    // The window's left-button releases, seen before the widgets handle them.
+    ReleaseCounter releases;
+    widget.windowHandle()->installEventFilter(&releases);
+
     const QRectF second = widget.contentLayout().itemFrames.at(1);
     ASSERT_EQ(pointerTo(second.center()), 0);
     EXPECT_TRUE(waitUntil([&] { return widget.hoveredItemID() == root.config.items.at(1).id; }, hangLimitMs));
@@ -121,8 +136,10 @@ TEST(DockContentOnDisplayChild, PointerHoversAndClicksTheItemsWhereTheyAreDrawn)
     // Just beside the icon, in the slot below it: no item takes the click.
     ASSERT_EQ(pointerTo(QPointF(second.center().x(), second.bottom() + 10)), 0);
     EXPECT_TRUE(waitUntil([&] { return !widget.hoveredItemID(); }, hangLimitMs));
+    const int releasesBefore = releases.count;
     ASSERT_EQ(run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")}, environment), 0);
-    drainEvents(200);
+    ASSERT_TRUE(waitUntil([&] { return releases.count > releasesBefore; }, hangLimitMs));
+    drainEvents(); // what the click queued
     EXPECT_EQ(opened.size(), 1);
 }
 

@@ -163,7 +163,7 @@ TEST_F(AutoScrollTest, TimerStartsOnceAndStopsBetweenZonesOrWhenHoverEnds)
 
     // Nothing moves once stopped, even with ticks that were already queued.
     const double offset = m_scroller->verticalScrollOffset();
-    drainEvents(100);
+    ASSERT_TRUE(waitTimerTicks(DockVerticalScroller::autoScrollIntervalMs));
     EXPECT_DOUBLE_EQ(m_scroller->verticalScrollOffset(), offset);
 }
 
@@ -185,7 +185,7 @@ TEST_F(AutoScrollTest, HidingStopsTheTimerWhileThePointerRestsInAZone)
     m_scroller->stopVerticalAutoScroll();
     EXPECT_FALSE(m_scroller->isAutoScrollTimerRunning());
     const qsizetype reports = m_reported.size();
-    drainEvents(100);
+    ASSERT_TRUE(waitTimerTicks(DockVerticalScroller::autoScrollIntervalMs));
     EXPECT_EQ(m_reported.size(), reports);
 }
 
@@ -195,7 +195,8 @@ TEST_F(AutoScrollTest, DestroyingTheScrollerLeavesNoTimerBehind)
     ASSERT_TRUE(m_scroller->isAutoScrollTimerRunning());
     m_scroller.reset();
     const qsizetype reports = m_reported.size();
-    drainEvents(100); // a timer left running would call back into the destroyed scroller
+    // A timer left running would call back into the destroyed scroller.
+    ASSERT_TRUE(waitTimerTicks(DockVerticalScroller::autoScrollIntervalMs));
     EXPECT_EQ(m_reported.size(), reports);
 }
 

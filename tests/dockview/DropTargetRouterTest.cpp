@@ -306,7 +306,7 @@ TEST_F(RouterTest, FileDragLeavingAFolderForASlotDropsAtTheSlot)
     EXPECT_EQ(slotDrops.at(0).second, std::nullopt);
     EXPECT_TRUE(folderDrops.isEmpty());
     EXPECT_FALSE(state.showInsertionIndicator());
-    drainEvents(5);
+    drainEvents(); // the delegate reports on a later turn
     EXPECT_FALSE(compatible);
 }
 

@@ -196,7 +196,7 @@ TEST_F(InsertionSlotTest, FinderFilesGoThroughTheSharedStateOnce)
 
     // The same drag reported again (a second view, or the mouse-up) is not delivered twice.
     EXPECT_TRUE(target.performDrop(info));
-    drainEvents(20);
+    drainEvents(); // a second delivery would be queued by now
     EXPECT_EQ(m_files.size(), 1);
 }
 
@@ -304,7 +304,7 @@ TEST_F(InsertionSlotTest, DropWithoutFilesReportsNothingTaken)
     InsertionSlotDropDelegate target = slot(std::nullopt);
     m_drag.pasteboard.clear();
     EXPECT_FALSE(target.performDrop(info));
-    drainEvents(20);
+    drainEvents(); // a delivery would be queued by now
     EXPECT_TRUE(m_files.isEmpty());
 }
 

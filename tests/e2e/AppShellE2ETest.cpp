@@ -420,7 +420,7 @@ TEST_F(URLCommandsE2ETest, URLsAndBusActionsShowAndHideRealPanels)
     }
     EXPECT_NE(call(QStringLiteral("MiniDocks"), {QStringLiteral("string:") + m_left}).first, 0);
     EXPECT_EQ(call(QStringLiteral("ShowSettings")).first, 0);
-    drainEvents(500);
+    EXPECT_TRUE(becomes(QStringLiteral("Lumarel Settings.*"), true));
     EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
 
     // The history is written behind.

@@ -1,3 +1,4 @@
+#include "ProgramDesktop.h"
 #include "model/AppSettings.h"
 #include "model/SettingsCoding.h"
 #include "support/EventLoop.h"
@@ -6,11 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSize>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -45,98 +43,40 @@ QString writeSettings(const QString& folder)
     return folder;
 }
 
-// An X server of our own: Xvfb picks a free display number and writes it once it accepts connections.
-class OwnDisplay
+// The size of the mapped window with exactly this name; an empty size when none is mapped.
+QSize mappedWindowSize(const e2e::ProgramDesktop& desktop, const QString& name)
 {
-public:
-    bool start()
-    {
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const std::optional<QString> display
-            = startOwnXServer(m_server, QStringLiteral("1920x1080"), hangLimitMs);
-        if (!display)
-            return false;
-        m_display = *display;
-        return true;
-    }
-    ~OwnDisplay() { stopOwnProcess(m_server); }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        return env;
-    }
-
-    QByteArray xdotool(const QStringList& arguments) const
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(environment());
-        tool.start(QStringLiteral("xdotool"), arguments);
-        if (!tool.waitForFinished(hangLimitMs) || tool.exitStatus() != QProcess::NormalExit
-            || tool.exitCode() != 0)
-            return {};
-        return tool.readAllStandardOutput();
-    }
-
-    // The size of the mapped window with exactly this name; an empty size when none is mapped.
-    QSize mappedWindowSize(const QString& name) const
-    {
-        const QByteArray ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-            QStringLiteral("--name"), QStringLiteral("^%1$").arg(name)});
-        const QByteArray id = ids.trimmed().split('\n').value(0);
-        if (id.isEmpty())
-            return {};
-        const QString shell = QString::fromUtf8(
-            xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), QString::fromUtf8(id)}));
-        const QRegularExpressionMatch width = QRegularExpression(QStringLiteral("WIDTH=(\\d+)")).match(shell);
-        const QRegularExpressionMatch height
-            = QRegularExpression(QStringLiteral("HEIGHT=(\\d+)")).match(shell);
-        if (!width.hasMatch() || !height.hasMatch())
-            return {};
-        return {width.captured(1).toInt(), height.captured(1).toInt()};
-    }
-
-private:
-    QString m_display;
-    QProcess m_server;
-};
+    const QString window = desktop.windows(name).value(0);
+    if (window.isEmpty())
+        return {};
+    return desktop.geometry(window).size();
+}
 
 TEST(ControlPanelPreviewOnDisplay, TheEditedMiniDocksPanelShowsWhileTheSheetIsOpenAndFollowsTheIconSize)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed; the end-to-end test needs its own X server";
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        << "xdotool is needed to read the windows (scripts/setup.sh installs it)";
+    for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed; the end-to-end test needs it";
 
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const QString dataFolder = writeSettings(home.path() + QStringLiteral("/Lumarel"));
+    // No window manager: the panel is placed and sized as the program asks.
+    e2e::ProgramDesktop desktop;
+    ASSERT_TRUE(desktop.start({QStringLiteral("1920x1080"), false}))
+        << "Xvfb or the session bus did not start";
+    const QString dataFolder = writeSettings(desktop.dataHome() + QStringLiteral("/Lumarel"));
     ASSERT_FALSE(dataFolder.isEmpty());
-    OwnDisplay display;
-    ASSERT_TRUE(display.start()) << "Xvfb did not start";
     // The pointer away from every edge, so no trigger strip is touched.
-    display.xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("540")});
+    desktop.pointTo({960, 540});
 
-    QProcess harness;
-    QProcessEnvironment env = display.environment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-    harness.setProcessEnvironment(env);
-    harness.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    harness.start(QStringLiteral(CONTROL_PANEL_HARNESS), {dataFolder});
+    QProcess& harness = desktop.launch(
+        QStringLiteral(CONTROL_PANEL_HARNESS), {dataFolder}, QProcess::ForwardedErrorChannel);
     ASSERT_TRUE(harness.waitForStarted(hangLimitMs));
-    const auto cleanup = qScopeGuard([&] { stopOwnProcess(harness); });
     ASSERT_EQ(firstLineOf(harness, hangLimitMs), QByteArray("ready"));
 
     // Inactive, yet shown while its Control Panel is open.
     QSize before;
     ASSERT_TRUE(waitUntil(
         [&] {
-            before = display.mappedWindowSize(QStringLiteral("E2E Edited"));
+            before = mappedWindowSize(desktop, QStringLiteral("E2E Edited"));
             return !before.isEmpty();
         },
         hangLimitMs))
@@ -146,7 +86,7 @@ TEST(ControlPanelPreviewOnDisplay, TheEditedMiniDocksPanelShowsWhileTheSheetIsOp
     QSize after;
     EXPECT_TRUE(waitUntil(
         [&] {
-            after = display.mappedWindowSize(QStringLiteral("E2E Edited"));
+            after = mappedWindowSize(desktop, QStringLiteral("E2E Edited"));
             return !after.isEmpty() && after.width() < before.width() && after.height() < before.height();
         },
         hangLimitMs))
@@ -155,7 +95,7 @@ TEST(ControlPanelPreviewOnDisplay, TheEditedMiniDocksPanelShowsWhileTheSheetIsOp
 
     harness.write("close\n");
     EXPECT_TRUE(waitUntil(
-        [&] { return display.mappedWindowSize(QStringLiteral("E2E Edited")).isEmpty(); }, hangLimitMs))
+        [&] { return mappedWindowSize(desktop, QStringLiteral("E2E Edited")).isEmpty(); }, hangLimitMs))
         << "closing the sheet ends the preview, and the inactive Mini-Dock's panel goes";
     EXPECT_EQ(harness.state(), QProcess::Running);
 }

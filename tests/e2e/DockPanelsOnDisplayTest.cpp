@@ -1,3 +1,4 @@
+#include "ProgramDesktop.h"
 #include "model/AppSettings.h"
 #include "model/SettingsCoding.h"
 #include "support/EventLoop.h"
@@ -6,9 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -47,100 +46,47 @@ QString writeSettings(const QString& folder)
     return folder;
 }
 
-// An X server of our own on the first free display number.
-class VirtualDisplay
+bool isMapped(const e2e::ProgramDesktop& desktop, const QString& windowName)
 {
-public:
-    // Xvfb picks a free display number itself and writes it to standard output once it accepts
-    // connections, so parallel test programs never share a display.
-    bool start()
-    {
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const std::optional<QString> display
-            = startOwnXServer(m_server, QStringLiteral("1920x1080"), hangLimitMs);
-        if (!display)
-            return false;
-        m_display = *display;
-        return true;
-    }
-    ~VirtualDisplay() { stopOwnProcess(m_server); }
+    return !desktop.windows(windowName).isEmpty();
+}
 
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        return env;
-    }
-
-    // Runs xdotool with the arguments; its exit code (-1 when it could not run).
-    int xdotool(const QStringList& arguments, QByteArray* output = nullptr) const
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(environment());
-        tool.start(QStringLiteral("xdotool"), arguments);
-        if (!tool.waitForFinished(hangLimitMs))
-            return -1;
-        if (output)
-            *output = tool.readAllStandardOutput();
-        return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-    }
-
-    bool isMapped(const QString& windowName) const
-    {
-        QByteArray out;
-        return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                           QStringLiteral("^%1$").arg(windowName)},
-                   &out)
-            == 0
-            && !out.trimmed().isEmpty();
-    }
-
-private:
-    QString m_display;
-    QProcess m_server;
-};
+// Moves the pointer; whether xdotool did.
+bool movePointer(const e2e::ProgramDesktop& desktop, int x, int y)
+{
+    return desktop
+        .run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y)})
+        .has_value();
+}
 
 TEST(DockPanelsOnDisplay, LeftPanelShowsAtTheEdgeAndHidesAfterThePointerLeaves)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed; the end-to-end test needs its own X server";
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        << "xdotool is needed to move the pointer (scripts/setup.sh installs it)";
+    for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed; the end-to-end test needs it";
 
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    const QString dataFolder = writeSettings(home.path() + QStringLiteral("/Lumarel"));
+    // No window manager: the panels are placed as the program asks.
+    e2e::ProgramDesktop desktop;
+    ASSERT_TRUE(desktop.start({QStringLiteral("1920x1080"), false}))
+        << "Xvfb or the session bus did not start";
+    const QString dataFolder = writeSettings(desktop.dataHome() + QStringLiteral("/Lumarel"));
     ASSERT_FALSE(dataFolder.isEmpty());
+    ASSERT_TRUE(movePointer(desktop, 960, 540));
 
-    VirtualDisplay display;
-    ASSERT_TRUE(display.start()) << "Xvfb did not start";
-    ASSERT_EQ(
-        display.xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("540")}), 0);
-
-    QProcess harness;
-    QProcessEnvironment env = display.environment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-    harness.setProcessEnvironment(env);
-    harness.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    harness.start(QStringLiteral(DOCK_PANELS_HARNESS), {dataFolder});
+    QProcess& harness
+        = desktop.launch(QStringLiteral(DOCK_PANELS_HARNESS), {dataFolder}, QProcess::ForwardedErrorChannel);
     ASSERT_TRUE(harness.waitForStarted(hangLimitMs));
-    const auto cleanup = qScopeGuard([&] { stopOwnProcess(harness); });
     ASSERT_EQ(firstLineOf(harness, hangLimitMs), QByteArray("ready"));
 
-    EXPECT_FALSE(display.isMapped(QStringLiteral("E2E Left"))) << "no panel shows at start-up";
+    EXPECT_FALSE(isMapped(desktop, QStringLiteral("E2E Left"))) << "no panel shows at start-up";
 
-    ASSERT_EQ(display.xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("540")}), 0);
-    EXPECT_TRUE(waitUntil([&] { return display.isMapped(QStringLiteral("E2E Left")); }, hangLimitMs))
+    ASSERT_TRUE(movePointer(desktop, 0, 540));
+    EXPECT_TRUE(waitUntil([&] { return isMapped(desktop, QStringLiteral("E2E Left")); }, hangLimitMs))
         << "the left panel is shown after the trigger delay";
-    EXPECT_FALSE(display.isMapped(QStringLiteral("E2E Right")));
+    EXPECT_FALSE(isMapped(desktop, QStringLiteral("E2E Right")));
 
-    ASSERT_EQ(
-        display.xdotool({QStringLiteral("mousemove"), QStringLiteral("1000"), QStringLiteral("540")}), 0);
-    EXPECT_TRUE(waitUntil([&] { return !display.isMapped(QStringLiteral("E2E Left")); }, hangLimitMs))
+    ASSERT_TRUE(movePointer(desktop, 1000, 540));
+    EXPECT_TRUE(waitUntil([&] { return !isMapped(desktop, QStringLiteral("E2E Left")); }, hangLimitMs))
         << "the left panel is hidden after the pointer left and the auto-hide delay passed";
     EXPECT_EQ(harness.state(), QProcess::Running) << "the program is still running";
 }

@@ -142,7 +142,7 @@ TEST_F(AddShortcutsToDockSheetTest, ClickingRowsAndButtons)
     QTreeWidgetItem* timer = tree->topLevelItem(0)->child(0);
     timer->setCheckState(0, Qt::Checked);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return tree->topLevelItem(0)->text(1) == QLatin1String("1/2"); }, 2000));
+        QTest::qWaitFor([&] { return tree->topLevelItem(0)->text(1) == QLatin1String("1/2"); }, 60000));
     EXPECT_TRUE(picker->selectedShortcutIDs().contains(QStringLiteral("Timer-id")));
 
     QPushButton* add = nullptr;

@@ -451,13 +451,13 @@ TEST_F(DockEditorAddCommandsTest, TheShortcutsPickerFillsInAndImports)
     QPointer<AddShortcutsToDockSheet> sheet = add.shortcutsSheet();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->filteredShortcuts().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !add.availableShortcuts().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !add.availableShortcuts().isEmpty(); }, 60000));
     ASSERT_EQ(sheet->filteredShortcuts().size(), 1);
     sheet->setSelected(QStringLiteral("Log Day-id"), true);
     sheet->addSelected();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return itemCount() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return itemCount() == 2; }, 60000));
     EXPECT_EQ(lastItem().target, QStringLiteral("shortcuts://run-shortcut?name=Log%20Day"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 60000));
 }
 
 TEST_F(DockEditorAddCommandsTest, AppleScriptResults)

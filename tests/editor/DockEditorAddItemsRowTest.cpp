@@ -53,11 +53,11 @@ TEST_F(DockEditorAddItemsRowTest, MenusHoldEveryEntryInOrderAndRunThem)
     // An entry runs after its menu has closed.
     DockEditorAddItemsRow::menuOf(row.urlButton())->actions().first()->trigger();
     EXPECT_EQ(items().size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return items().size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items().size() == 2; }, 60000));
     EXPECT_EQ(items().constLast().title, QStringLiteral("Docs"));
 
     DockEditorAddItemsRow::menuOf(row.urlButton())->actions().at(3)->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_alerts.alerts().isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_alerts.alerts().isEmpty(); }, 60000));
     EXPECT_EQ(m_alerts.alerts().constLast().informativeText,
         QStringLiteral("Lumarel could not prepare the Google Chrome tab importer."));
 }
@@ -79,7 +79,7 @@ TEST_F(DockEditorAddItemsRowTest, AScreenReaderOpensEachMenuAndRunsAnEntry)
         ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(press));
         accessible->actionInterface()->doAction(press);
         QMenu* menu = DockEditorAddItemsRow::menuOf(button);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 60000));
         if (button != row.urlButton())
             menu->close();
     }
@@ -90,8 +90,8 @@ TEST_F(DockEditorAddItemsRowTest, AScreenReaderOpensEachMenuAndRunsAnEntry)
     ASSERT_TRUE(entry && entry->actionInterface());
     EXPECT_EQ(entry->text(QAccessible::Name), QStringLiteral("Add URL…"));
     entry->actionInterface()->doAction(press);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return items().size() == 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items().size() == 2; }, 60000));
     EXPECT_EQ(items().constLast().title, QStringLiteral("Docs"));
 }
 

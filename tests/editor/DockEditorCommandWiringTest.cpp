@@ -95,7 +95,7 @@ TEST_F(DockEditorCommandWiringTest, TheEditorGetsTheAddRowAndTheRowMenu)
 
     const QList<DockEditorAddItemsRow*> rows = view.findChildren<DockEditorAddItemsRow*>();
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rows[0]->isVisibleTo(&view); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows[0]->isVisibleTo(&view); }, 60000));
 
     // The row's menu of the first item: "Remove" removes it from the store.
     Q_EMIT view.rowMenuRequested(first.id, view.mapToGlobal(QPoint(10, 10)));
@@ -116,7 +116,7 @@ TEST_F(DockEditorCommandWiringTest, TheEditorGetsTheAddRowAndTheRowMenu)
     remove->trigger();
     menu->close();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return storedTitles(work.id) == QStringList {QStringLiteral("Second")}; }, 2000));
+        [&] { return storedTitles(work.id) == QStringList {QStringLiteral("Second")}; }, 60000));
 
     // An add from the row lands at the end and the editor's copy follows.
     wiring->addCommands().addFinderIconItem();
@@ -148,7 +148,7 @@ TEST_F(DockEditorCommandWiringTest, AddAppleScriptOpensTheSheetAndSaveAppendsThe
     EXPECT_EQ(added.title, QStringLiteral("AppleScript"));
     EXPECT_EQ(added.scriptSource, QStringLiteral("return 42"));
     EXPECT_EQ(added.appleScriptRunnerMode, AppleScriptRunnerMode::automatic);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isShowingAppleScriptEditor(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view.isShowingAppleScriptEditor(); }, 60000));
 }
 
 TEST_F(DockEditorCommandWiringTest, EditAppleScriptSavedAsAnAppletTurnsTheItemIntoTheApplet)

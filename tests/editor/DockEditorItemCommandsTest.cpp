@@ -268,7 +268,7 @@ TEST_F(DockEditorItemCommandsTest, AFaviconArrivingAfterAnEditOnlySetsTheIcon)
 
     pending[1]->addResult(std::optional<QString>(QStringLiteral("ZmF2")));
     pending[1]->finish();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find(web.id)->faviconDataBase64.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(web.id)->faviconDataBase64.has_value(); }, 60000));
     EXPECT_EQ(find(web.id)->title, QStringLiteral("Renamed"));
     EXPECT_EQ(find(web.id)->customIconDataBase64, QStringLiteral("Y3VzdG9t"));
     pending[0]->addResult(std::nullopt);

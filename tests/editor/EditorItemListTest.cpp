@@ -427,7 +427,8 @@ TEST_F(EditorItemListTest, DropsOfFilesLinksAndTextOnTheDropZoneAndTheList)
     QMimeData cancelled;
     cancelled.setText(QStringLiteral("never mind"));
     sendDrop(editor.editorDropZone(), &cancelled);
-    drainEvents(10);
+    // Asked on a later turn; an item would be added as the answer comes.
+    EXPECT_TRUE(waitUntil([&] { return m_droppedTexts.contains(QStringLiteral("never mind")); }));
     EXPECT_EQ(storedDock(m_work.id).items.size(), 9);
     // Nothing usable: refused.
     QMimeData empty;
@@ -445,7 +446,7 @@ TEST_F(EditorItemListTest, ScrollsToTheEndOnlyAfterAnAdd)
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), 0);
     m_store->removeItem(m_work.id, many[0].id);
-    drainEvents(250);
+    drainEvents(); // a scroll would be queued by now
     EXPECT_EQ(bar->value(), 0);
     // An add that the store does not take leaves the request standing for the next change.
     editor.setScrollToBottomAfterNextItemAdd(true);

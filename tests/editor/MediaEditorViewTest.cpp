@@ -72,6 +72,7 @@ struct ScriptedProbe
     std::optional<double> duration;
     bool answerAtOnce = true;
     QList<QString> asked;
+    int answered = 0;
 
     std::function<QCoro::Task<Result<MediaInfo>>(QString)> function()
     {
@@ -91,6 +92,7 @@ struct ScriptedProbe
             timer.start(150);
             co_await qCoro(timer).waitForTimeout();
         }
+        ++probe->answered;
         if (!duration)
             co_return fail(QStringLiteral("unreadable"));
         MediaInfo info;
@@ -131,7 +133,7 @@ protected:
             MediaEditorView::Services {m_services.get(), m_probe.function()});
         editor->show();
         if (waitForDuration)
-            waitUntil([&] { return editor->isDurationLoadFinished(); }, 1000);
+            waitUntil([&] { return editor->isDurationLoadFinished(); });
         return editor;
     }
 
@@ -185,7 +187,7 @@ TEST_F(MediaEditorViewTest, OpensFromTheStoredValues)
         EXPECT_EQ(editor->invalidRangeLabel()->isVisibleTo(editor.get()), c.clip) << c.name;
     }
     // The probes answer after their sheets are gone; nothing may touch them then.
-    drainEvents(300);
+    EXPECT_TRUE(waitUntil([&] { return m_probe.answered == m_probe.asked.size(); }));
 }
 
 TEST_F(MediaEditorViewTest, DurationLoadAdjustsTheEndAndDecidesValidity)

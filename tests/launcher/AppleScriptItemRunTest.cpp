@@ -222,7 +222,7 @@ TEST_F(AppleScriptRunTest, RecordsTheTrimmedOutputOnce)
         EXPECT_EQ(commandHistory.entries.first().success, true);
         EXPECT_EQ(commandHistory.entries.first().message, QString::fromLatin1(c.recorded));
     }
-    drainEvents(10);
+    drainEvents(); // a failure alert would be queued by now
     EXPECT_TRUE(alerts.alerts().isEmpty());
 }
 

@@ -178,7 +178,7 @@ TEST_F(AutomatorRunTest, WorkflowFoundByNameIsRunOnlyAfterAskingAndItsPlaceIsRem
     alerts.answerNext(1);
     launcher.open(item);
     ASSERT_TRUE(waitUntil([&] { return !alerts.alerts().isEmpty(); }, 10000));
-    drainEvents(50);
+    drainEvents(); // the answer was taken within the question; what it queued runs now
     EXPECT_TRUE(toolRuns().isEmpty());
     EXPECT_TRUE(automatorHistory().isEmpty());
     EXPECT_EQ(DockItemTree::find(item.id, store.settings().docks.first().items)->target, item.target);
@@ -235,7 +235,7 @@ TEST_F(AutomatorRunTest, EditOpensTheWorkflowInAutomatorOrItsDefaultApplication)
 {
     const QString workflow = makeWorkflow(QStringLiteral("Resize.workflow"));
     launcher.editInAutomator(makeItem(DockItemKind::file, QStringLiteral("Resize"), workflow));
-    drainEvents(20);
+    drainEvents(); // what the refusal would have queued
     EXPECT_TRUE(effects().isEmpty());
 
     launcher.editInAutomator(workflowItem(workflow));

@@ -61,7 +61,7 @@ TEST_F(ClippingInsertionTest, ACopyMadeMeanwhileStays)
     putRichContent();
     inserter.insertClipping(QStringLiteral("clip"));
     clipboard()->setText(QStringLiteral("copied by the user"));
-    drainEvents(ClippingInserter::restoreDelayMs + 200);
+    ASSERT_TRUE(waitTimerTicks(ClippingInserter::restoreDelayMs)); // the restore was due
     EXPECT_EQ(clipboard()->text(), QStringLiteral("copied by the user"));
 }
 
@@ -69,7 +69,7 @@ TEST_F(ClippingInsertionTest, EmptyClipboardIsLeftEmpty)
 {
     inserter.insertClipping(QStringLiteral("clip"));
     EXPECT_EQ(clipboard()->text(), QStringLiteral("clip"));
-    drainEvents(ClippingInserter::restoreDelayMs + 200);
+    ASSERT_TRUE(waitTimerTicks(ClippingInserter::restoreDelayMs)); // the restore was due
     EXPECT_TRUE(formats().isEmpty());
 }
 
@@ -112,7 +112,7 @@ TEST_F(ClippingInsertionTest, WithoutKeySynthesisTheTextStaysAndTheAlertSaysSo)
         EXPECT_TRUE(alerts.alerts()[0].informativeText.startsWith(
             QStringLiteral("The clipping is on the Clipboard.")));
         EXPECT_EQ(alerts.alerts()[0].buttons, c.buttons);
-        drainEvents(ClippingInserter::restoreDelayMs + 100);
+        ASSERT_TRUE(waitTimerTicks(ClippingInserter::restoreDelayMs)); // the restore was due
         EXPECT_EQ(clipboard()->text(), QStringLiteral("clip"));
     }
     EXPECT_EQ(insertion.settingsOpened, 1);

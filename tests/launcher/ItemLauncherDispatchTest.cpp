@@ -120,7 +120,7 @@ TEST_F(LauncherFixture, UrlThatDoesNotParseDoesNothingAndKeepsTheUnreadMark)
         link.websiteChangeMonitoringEnabled = true;
         launcher.open(link);
     }
-    drainEvents(20);
+    drainEvents(); // what the opens would have queued
     EXPECT_TRUE(effects().isEmpty()) << effects().join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(services.readMarks.isEmpty());
 }

@@ -45,7 +45,10 @@ TEST(SystemClockTest, StepsRunOnceUnlessCancelledOrTheirContextWent)
     ASSERT_TRUE(waitUntil([&] { return ran == 1 && ownerGone && cancellerRan; }));
     EXPECT_TRUE(task->hasRun());
     task->cancel(); // harmless once it ran
-    drainEvents(300);
+    // A step due after all the others: once it ran, every one of them was due.
+    bool lastRan = false;
+    const Clock::TaskRef last = clock->asyncAfter(0.3, [&lastRan] { lastRan = true; });
+    ASSERT_TRUE(waitUntil([&lastRan] { return lastRan; }));
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(cancelledRan, 0);
     EXPECT_EQ(orphanRan, 0);

@@ -1,6 +1,9 @@
 #include "platform/TerminationSignals.h"
 
+#include "support/EventLoop.h"
+
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,20 @@ std::optional<int> waitForSignalled(pid_t child, int seconds)
     return std::nullopt;
 }
 
+// Whether `signal` still waits to be taken by `process`; false once it was, or when the process is gone.
+bool isPending(pid_t process, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    const quint64 bit = quint64(1) << (signal - 1);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if ((line.startsWith("SigPnd:") || line.startsWith("ShdPnd:"))
+            && (line.mid(7).trimmed().toULongLong(nullptr, 16) & bit))
+            return true;
+    return false;
+}
+
 // A main thread blocked (in a read that never returns, say) cannot answer the first SIGTERM. A second
 // one must still end the process, and so must the first one alone after a few seconds.
 TEST(TerminationSignalsTest, ABlockedMainThreadStillEndsOnASecondSignalOrAfterAWhile)
@@ -51,7 +68,8 @@ TEST(TerminationSignalsTest, ABlockedMainThreadStillEndsOnASecondSignalOrAfterAW
 
         ::kill(child, SIGTERM);
         if (sent == 2) {
-            ::usleep(100 * 1000);
+            // Two signals sent before the first is taken arrive as one.
+            EXPECT_TRUE(waitUntil([&] { return !isPending(child, SIGTERM); }));
             ::kill(child, SIGTERM);
         }
         const std::optional<int> ended = waitForSignalled(child, int(TerminationSignals::secondsToQuit) + 15);

@@ -1,5 +1,6 @@
 #include "platform/linux/X11SystemDockPreferences.h"
 #include "support/EventLoop.h"
+#include "support/OwnDesktop.h"
 #include "support/ScopedEnvironment.h"
 
 #include <QProcess>
@@ -18,6 +19,9 @@ namespace lumarel {
 namespace {
 
 using Strut = X11SystemDockPreferences::Strut;
+
+// Every wait here only bounds a hang.
+constexpr int hangLimitMs = 60000;
 
 TEST(X11SystemDockPreferencesTest, EdgeOfTheLargestReservationBesidesTheTop)
 {
@@ -57,25 +61,11 @@ class PanelOnDisplay
 public:
     bool start()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        const std::optional<QString> display
+            = startOwnXServer(m_server, QStringLiteral("800x600"), hangLimitMs);
+        if (!display)
             return false;
-        m_server.start(QStringLiteral("Xvfb"),
-            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")});
-        if (!m_server.waitForStarted(10000))
-            return false;
-        waitUntil(
-            [&] {
-                m_server.waitForReadyRead(10);
-                return m_server.canReadLine() || m_server.state() == QProcess::NotRunning;
-            },
-            10000);
-        bool ok = false;
-        const int number = m_server.canReadLine() ? m_server.readLine().trimmed().toInt(&ok) : -1;
-        if (!ok)
-            return false;
-        m_environment.set("DISPLAY", QStringLiteral(":%1").arg(number));
+        m_environment.set("DISPLAY", *display);
         m_x = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(m_x))
             return false;
@@ -87,9 +77,7 @@ public:
     {
         if (m_x)
             xcb_disconnect(m_x);
-        m_server.terminate();
-        if (!m_server.waitForFinished(3000))
-            m_server.kill();
+        stopOwnProcess(m_server);
     }
 
     uint32_t atom(const char* name)
@@ -150,9 +138,10 @@ private:
 
 TEST(X11SystemDockPreferencesTest, FollowsThePanelAndRereadsOnlyWhenSomethingChanged)
 {
-    PanelOnDisplay display;
-    if (!display.start())
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is needed (scripts/setup.sh installs it)";
+    PanelOnDisplay display;
+    ASSERT_TRUE(display.start()) << "Xvfb did not start";
 
     X11SystemDockPreferences preferences;
     EXPECT_FALSE(preferences.orientation().isValid()) << "no panel yet";
@@ -162,7 +151,7 @@ TEST(X11SystemDockPreferencesTest, FollowsThePanelAndRereadsOnlyWhenSomethingCha
     display.map(panel);
     // The check every 2 s: the events of the map make it read the windows again.
     const auto edgeSoon = [&](const QVariant& wanted) {
-        return waitUntil([&] { return preferences.orientation() == wanted; }, 3000);
+        return waitUntil([&] { return preferences.orientation() == wanted; }, hangLimitMs);
     };
     EXPECT_TRUE(edgeSoon(QStringLiteral("bottom")));
 
@@ -183,9 +172,10 @@ TEST(X11SystemDockPreferencesTest, FollowsThePanelAndRereadsOnlyWhenSomethingCha
 
 TEST(X11SystemDockPreferencesTest, AWindowThatBecomesADockAfterItWasMappedIsFound)
 {
-    PanelOnDisplay display;
-    if (!display.start())
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is needed (scripts/setup.sh installs it)";
+    PanelOnDisplay display;
+    ASSERT_TRUE(display.start()) << "Xvfb did not start";
 
     X11SystemDockPreferences preferences;
     EXPECT_FALSE(preferences.orientation().isValid());
@@ -193,20 +183,22 @@ TEST(X11SystemDockPreferencesTest, AWindowThatBecomesADockAfterItWasMappedIsFoun
     const uint32_t window = display.makePanel(false);
     display.map(window);
     // Read while the window is still an ordinary one, as a check at the wrong moment would.
-    EXPECT_TRUE(waitUntil(
-        [&] { return !preferences.orientation().isValid() && preferences.scanCount() > scans; }, 3000));
+    EXPECT_TRUE(
+        waitUntil([&] { return !preferences.orientation().isValid() && preferences.scanCount() > scans; },
+            hangLimitMs));
 
     display.reserve(window, 48, 0);
     display.makeDock(window);
-    EXPECT_TRUE(
-        waitUntil([&] { return preferences.orientation() == QVariant(QStringLiteral("left")); }, 3000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return preferences.orientation() == QVariant(QStringLiteral("left")); }, hangLimitMs));
 }
 
 TEST(X11SystemDockPreferencesTest, WindowEventsReportThePanelWithoutBeingAsked)
 {
-    PanelOnDisplay display;
-    if (!display.start())
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is needed (scripts/setup.sh installs it)";
+    PanelOnDisplay display;
+    ASSERT_TRUE(display.start()) << "Xvfb did not start";
 
     X11SystemDockPreferences preferences;
     EXPECT_FALSE(preferences.orientation().isValid());
@@ -216,7 +208,7 @@ TEST(X11SystemDockPreferencesTest, WindowEventsReportThePanelWithoutBeingAsked)
     // Only the reports are waited for: nothing reads the windows until one has come.
     const auto reportedEdge = [&]() -> std::optional<QVariant> {
         const int before = reports;
-        if (!waitUntil([&] { return reports > before; }, 10000))
+        if (!waitUntil([&] { return reports > before; }, hangLimitMs))
             return std::nullopt;
         return preferences.orientation();
     };
@@ -241,8 +233,8 @@ TEST(X11SystemDockPreferencesTest, WindowEventsReportThePanelWithoutBeingAsked)
     drainEvents();
     const int afterStop = reports;
     display.map(panel);
-    EXPECT_TRUE(
-        waitUntil([&] { return preferences.orientation() == QVariant(QStringLiteral("left")); }, 10000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return preferences.orientation() == QVariant(QStringLiteral("left")); }, hangLimitMs));
     EXPECT_EQ(reports, afterStop);
 }
 

@@ -650,7 +650,7 @@ TEST(GrepSearchScan, CancellingStopsTheWorkersPromptly)
     EXPECT_EQ(session->statusText(), QStringLiteral("Cancelled"));
     EXPECT_TRUE(task->isCancelled());
     EXPECT_TRUE(task->waitForFinished(std::chrono::seconds(5)));
-    drainEvents(100);
+    drainEvents(); // the workers are done: all they delivered is queued
     // Nothing delivered after the cancel changes the session.
     EXPECT_EQ(session->state(), GrepSearchSession::State::cancelled());
     EXPECT_TRUE(session->results().isEmpty());

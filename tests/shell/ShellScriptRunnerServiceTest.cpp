@@ -53,7 +53,7 @@ protected:
         if (!result.ok())
             return nullptr;
         EXPECT_TRUE(waitUntil([&] { return *count > 0; }, 30000));
-        drainEvents(20);
+        drainEvents(); // what already happened would bring a second completion now
         if (completions)
             *completions = *count;
         return result.value();
@@ -229,7 +229,8 @@ TEST_F(ShellRunnerTest, CancelEndsTheWholeProcessGroupBeforeSayingCancelled)
         ASSERT_TRUE(waitUntil([&] { return completions > 0; }, 20000));
         EXPECT_FALSE(childAliveAtCompletion);
         EXPECT_FALSE(processExists(child.pid));
-        drainEvents(20);
+        // The session's kill timer and group watch, started before, have fired by then.
+        ASSERT_TRUE(waitTimerTicks(int(services.terminationGrace.count())));
         EXPECT_EQ(completions, 1);
         EXPECT_EQ(finished, session);
         EXPECT_EQ(session->state().phase, Phase::cancelled);

@@ -278,7 +278,7 @@ TEST_F(SettingsStoreTest, AFailedWriteOffTheMainThreadIsLoggedAndFlushSaysSo)
     EXPECT_EQ(m_posted, 1) << "the save is handed over and posted at once";
     EXPECT_FALSE(store->flush());
     EXPECT_EQ(m_log.lines().filter(QStringLiteral("Lumarel save error: ")).size(), 1);
-    drainEvents(50);
+    drainEvents(); // the writer is done: a second report would be queued by now
     EXPECT_EQ(m_log.lines().filter(QStringLiteral("Lumarel save error: ")).size(), 1) << "logged once";
 
     // Writable again: the next save goes through.

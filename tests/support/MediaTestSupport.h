@@ -2,6 +2,7 @@
 
 #include "model/DockItem.h"
 #include "platform/Bookmarks.h"
+#include "support/EventLoop.h"
 #include "support/ModelBuilders.h"
 
 #include <QCoro/QCoroTask>
@@ -10,7 +11,6 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <csignal>
 #include <sys/types.h>
@@ -113,9 +113,8 @@ private:
         if (!launcher.startDetached(&pid))
             return;
         m_pid = pid;
-        for (int i = 0; i < 200 && !QFile::exists(socket); ++i)
-            QThread::msleep(25);
-        if (!QFile::exists(socket))
+        // Its socket shows that it listens; the bound only stops a server that never does.
+        if (!waitUntil([&] { return QFile::exists(socket); }, 120000))
             return;
         qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
         m_running = true;
