@@ -644,7 +644,13 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
             "Dock item opened."},
         {"tell application \"Lumarel\" to tell mini dock \"Work\" to run dock item \"Hello\"",
             "Ran dock item \"Hello\"."},
-        {"tell application \"Lumarel\" to shell log", "~(?s).*Hello.*"},
+    });
+    // The run is logged once the script ends, which a busy machine may delay past the next row.
+    const ToolRun shellLog = runUntil(
+        desktop, QStringLiteral("tell application \"Lumarel\" to shell log"),
+        [](const ToolRun& run) { return run.output.contains(QLatin1String("Hello")); }, scriptLimitMs);
+    EXPECT_TRUE(shellLog.output.contains(QLatin1String("Hello"))) << shellLog.output.toStdString();
+    runRows({
         {"tell application \"Lumarel\" to tell mini dock \"Work\" to run dock item 3", "", 1714,
             "Open failed because the dock item is a separator."},
         {"tell application \"Lumarel\" to tell mini dock \"Spare\" to remove dock item \"Made\"",
