@@ -6,9 +6,44 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QMimeData>
+#include <QPointer>
 #include <QTimer>
 
 namespace lumarel {
+
+namespace {
+
+// Clipboard content that tells when it is read: by a paste target through the window system, or
+// in-process.
+class ReadWatchedMimeData : public QMimeData
+{
+public:
+    explicit ReadWatchedMimeData(std::function<void()> onRead)
+        : m_onRead(std::move(onRead))
+    { }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
+    {
+        if (m_onRead)
+            m_onRead();
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    std::function<void()> m_onRead;
+};
+
+} // namespace
+
+struct ClippingInserter::PendingRestore
+{
+    quint64 expectedChangeCount = 0;
+    ClipboardSnapshot snapshot;
+    bool read = false;
+    bool due = false;
+    bool done = false;
+};
 
 ClippingInserter::ClippingInserter(
     TextInsertion& textInsertion, QClipboard* clipboard, AlertPresenter& alerts, QObject* parent)
@@ -39,17 +74,41 @@ void ClippingInserter::insertClipping(const QString& text)
     if (m_textInsertion.insertTextViaAccessibility(text))
         return;
 
-    const ClipboardSnapshot snapshot = takeSnapshot();
-    m_clipboard->setText(text);
+    auto pending = std::make_shared<PendingRestore>();
+    pending->snapshot = takeSnapshot();
+    const QPointer<ClippingInserter> self(this);
+    auto* data = new ReadWatchedMimeData([self, weak = std::weak_ptr<PendingRestore>(pending)] {
+        const std::shared_ptr<PendingRestore> restore = weak.lock();
+        if (!restore || restore->read)
+            return;
+        restore->read = true;
+        // Not from inside the read: the clipboard is still handing this content out.
+        if (restore->due && self)
+            QTimer::singleShot(0, self, [self, restore] { self->restoreOnce(restore); });
+    });
+    data->setText(text);
+    m_clipboard->setMimeData(data);
     // Our own write is counted before the paste, so only a later write stops the restore.
-    const quint64 expected = m_changeCount;
+    pending->expectedChangeCount = m_changeCount;
 
     if (!m_textInsertion.canSynthesizeKeys() || !m_textInsertion.postPasteKeystroke()) {
         showAccessibilityPermissionAlert();
         return;
     }
-    QTimer::singleShot(restoreDelayMs, this,
-        [this, expected, snapshot] { restoreClipboardIfUnchanged(expected, snapshot); });
+    QTimer::singleShot(restoreDelayMs, this, [this, pending] {
+        pending->due = true;
+        if (pending->read)
+            restoreOnce(pending);
+    });
+    QTimer::singleShot(restoreLimitMs, this, [this, pending] { restoreOnce(pending); });
+}
+
+void ClippingInserter::restoreOnce(const std::shared_ptr<PendingRestore>& pending)
+{
+    if (pending->done)
+        return;
+    pending->done = true;
+    restoreClipboardIfUnchanged(pending->expectedChangeCount, pending->snapshot);
 }
 
 void ClippingInserter::restoreClipboardIfUnchanged(

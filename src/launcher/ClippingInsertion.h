@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QClipboard;
 class QMimeData;
@@ -17,12 +18,15 @@ class TextInsertion;
 
 // Puts a clipping's text at the cursor of the focused application: written directly where the
 // accessibility layer takes it, else pasted from the clipboard with a synthesized Ctrl+V, and the
-// clipboard put back half a second later unless something else wrote it meanwhile. Main thread only.
+// clipboard put back half a second later unless something else wrote it meanwhile. A paste target that
+// has not read the clipping by then gets until its read (at most `restoreLimitMs`): putting the old
+// content back first would paste that instead. Main thread only.
 class ClippingInserter : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int restoreDelayMs = 500;
+    static constexpr int restoreLimitMs = 10000;
 
     // Every format the clipboard held, in order.
     using ClipboardSnapshot = QList<QPair<QString, QByteArray>>;
@@ -43,6 +47,9 @@ public:
     void showAccessibilityPermissionAlert();
 
 private:
+    struct PendingRestore;
+    void restoreOnce(const std::shared_ptr<PendingRestore>& pending);
+
     TextInsertion& m_textInsertion;
     QClipboard* m_clipboard;
     AlertPresenter& m_alerts;

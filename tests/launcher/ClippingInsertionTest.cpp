@@ -56,6 +56,27 @@ TEST_F(ClippingInsertionTest, PastesAndRestoresEveryFormat)
     EXPECT_TRUE(alerts.alerts().isEmpty());
 }
 
+// A paste target that reads only after the restore was due (a busy machine) still gets the clipping,
+// and the earlier content comes back once it has read it; one that never reads gets it back in the end.
+TEST_F(ClippingInsertionTest, TheRestoreWaitsForALateReadOfTheClipping)
+{
+    const auto heldFormats = [] { return formats() == QStringList {QStringLiteral("text/plain")}; };
+    putRichContent();
+    inserter.insertClipping(QStringLiteral("clip"));
+    ASSERT_TRUE(waitTimerTicks(ClippingInserter::restoreDelayMs)); // the restore was due
+    EXPECT_TRUE(heldFormats()) << formats().join(u',').toStdString();
+    EXPECT_EQ(clipboard()->text(), QStringLiteral("clip")); // the late read
+    ASSERT_TRUE(waitUntil([] { return clipboard()->text() == QStringLiteral("earlier"); }));
+    EXPECT_EQ(clipboard()->mimeData()->html(), QStringLiteral("<b>earlier</b>"));
+
+    inserter.insertClipping(QStringLiteral("never read"));
+    ASSERT_TRUE(waitTimerTicks(ClippingInserter::restoreDelayMs));
+    EXPECT_TRUE(heldFormats());
+    ASSERT_TRUE(waitUntil([] { return formats().contains(QStringLiteral("text/html")); },
+        ClippingInserter::restoreLimitMs * 6));
+    EXPECT_EQ(clipboard()->text(), QStringLiteral("earlier"));
+}
+
 TEST_F(ClippingInsertionTest, ACopyMadeMeanwhileStays)
 {
     putRichContent();
