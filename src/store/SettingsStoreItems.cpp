@@ -173,13 +173,12 @@ bool SettingsStore::removeItem(const QUuid& miniDockID, const QUuid& itemID, Sav
     if (dockIndex < 0)
         return false;
     AppSettings updated = m_settings;
+    const bool removed = DockItemTree::removeAll(itemID, updated.docks[dockIndex].items) > 0;
     // Refused settings are a removal that did not happen, and the caller reports it.
-    if (DockItemTree::removeAll(itemID, updated.docks[dockIndex].items) == 0
-        || !setSettings(std::move(updated)))
-        return false;
+    const bool assigned = setSettings(std::move(updated));
     if (save == SaveTiming::now)
         saveNow();
-    return true;
+    return removed && assigned;
 }
 
 bool SettingsStore::insertItemsIntoFolder(
