@@ -51,14 +51,6 @@ bool isMapped(const e2e::ProgramDesktop& desktop, const QString& windowName)
     return !desktop.windows(windowName).isEmpty();
 }
 
-// Moves the pointer; whether xdotool did.
-bool movePointer(const e2e::ProgramDesktop& desktop, int x, int y)
-{
-    return desktop
-        .run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(x), QString::number(y)})
-        .has_value();
-}
-
 TEST(DockPanelsOnDisplay, LeftPanelShowsAtTheEdgeAndHidesAfterThePointerLeaves)
 {
     for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool"})
@@ -71,7 +63,7 @@ TEST(DockPanelsOnDisplay, LeftPanelShowsAtTheEdgeAndHidesAfterThePointerLeaves)
         << "Xvfb or the session bus did not start";
     const QString dataFolder = writeSettings(desktop.dataHome() + QStringLiteral("/Lumarel"));
     ASSERT_FALSE(dataFolder.isEmpty());
-    ASSERT_TRUE(movePointer(desktop, 960, 540));
+    ASSERT_TRUE(desktop.pointTo({960, 540}));
 
     QProcess& harness
         = desktop.launch(QStringLiteral(DOCK_PANELS_HARNESS), {dataFolder}, QProcess::ForwardedErrorChannel);
@@ -80,12 +72,12 @@ TEST(DockPanelsOnDisplay, LeftPanelShowsAtTheEdgeAndHidesAfterThePointerLeaves)
 
     EXPECT_FALSE(isMapped(desktop, QStringLiteral("E2E Left"))) << "no panel shows at start-up";
 
-    ASSERT_TRUE(movePointer(desktop, 0, 540));
+    ASSERT_TRUE(desktop.pointTo({0, 540}));
     EXPECT_TRUE(waitUntil([&] { return isMapped(desktop, QStringLiteral("E2E Left")); }, hangLimitMs))
         << "the left panel is shown after the trigger delay";
     EXPECT_FALSE(isMapped(desktop, QStringLiteral("E2E Right")));
 
-    ASSERT_TRUE(movePointer(desktop, 1000, 540));
+    ASSERT_TRUE(desktop.pointTo({1000, 540}));
     EXPECT_TRUE(waitUntil([&] { return !isMapped(desktop, QStringLiteral("E2E Left")); }, hangLimitMs))
         << "the left panel is hidden after the pointer left and the auto-hide delay passed";
     EXPECT_EQ(harness.state(), QProcess::Running) << "the program is still running";

@@ -191,10 +191,12 @@ public:
         return QImage(file);
     }
 
-    void pointTo(const QPoint& point) const
+    // Whether xdotool moved the pointer.
+    bool pointTo(const QPoint& point) const
     {
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())});
+        return run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())})
+            .has_value();
     }
 
     void click(const QPoint& point) const
