@@ -34,15 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const RunResult result = script.execute({QStringLiteral("argument")});
-    if (result.value) {
-        sourceText(*result.value);
-        descriptorText(*result.value);
-        readableText(*result.value);
+    if (result && *result) {
+        sourceText(**result);
+        descriptorText(**result);
+        readableText(**result);
     }
-    if (result.error) {
+    if (!result) {
         const qsizetype length = script.source().size();
-        lumarel::fuzz::require(result.error->range.location >= 0 && result.error->range.end() <= length);
-        lumarel::fuzz::require(!result.error->message.isEmpty());
+        lumarel::fuzz::require(result.error().range.location >= 0 && result.error().range.end() <= length);
+        lumarel::fuzz::require(!result.error().message.isEmpty());
     }
     return 0;
 }

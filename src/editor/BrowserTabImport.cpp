@@ -88,16 +88,17 @@ DockEditorAddCommands::BrowserTabReading BrowserTabImport::readBrowserTabs(
     limits.maxInstructions = 10'000'000;
     script.setLimits(limits);
     const osa::RunResult result = script.execute();
-    if (!result.succeeded()) {
-        const QString message = result.error->message.isEmpty()
+    if (!result) {
+        const QString message = result.error().message.isEmpty()
             ? tr("Check Automation access in System Settings > Privacy & Security.")
-            : result.error->message;
+            : result.error().message;
         return failure(tr("Lumarel could not read tabs from %1. ").arg(name) + message);
     }
     DockEditorAddCommands::BrowserTabReading reading;
-    if (!result.value || result.value->kind() != osa::ValueClass::List)
+    const std::optional<osa::Value>& value = *result;
+    if (!value || value->kind() != osa::ValueClass::List)
         return reading;
-    for (const osa::Value& item : result.value->items()) {
+    for (const osa::Value& item : value->items()) {
         if (item.kind() != osa::ValueClass::List || item.items().size() < 2)
             continue;
         const osa::Value& title = item.items()[0];

@@ -117,8 +117,9 @@ Result<QByteArray, ScriptError> Script::compiledBytes(bool runOnly)
             errors::general, QStringLiteral("A run-only script can’t be saved with its source."));
     internal::ScriptState state;
     internal::RuntimeServices services = runtimeServices();
-    if (std::optional<ScriptError> e = internal::initializeProperties(*d->program, state, services))
-        return std::move(*e);
+    if (Result<void, ScriptError> initialized = internal::initializeProperties(*d->program, state, services);
+        !initialized)
+        return initialized.error();
     std::vector<std::pair<QString, std::optional<Value>>> properties;
     for (std::size_t i = 0; i < d->program->properties.size(); ++i)
         properties.emplace_back(d->program->properties[i].name, state.globals[i]);
@@ -198,11 +199,8 @@ bool Script::isCompiled() const
 RunResult Script::execute(const QStringList& arguments)
 {
     if (!d->program) {
-        if (Result<void, ScriptError> compiled = compile(); !compiled) {
-            RunResult result;
-            result.error = compiled.error();
-            return result;
-        }
+        if (Result<void, ScriptError> compiled = compile(); !compiled)
+            return compiled.error();
     }
     d->cancelled.store(false);
     const internal::RuntimeServices services = runtimeServices();

@@ -51,13 +51,8 @@ struct ScriptEnvironment
     DialogHook dialogs;
 };
 
-// How a run ended: a value (absent when the script returned nothing) or an error.
-struct RunResult
-{
-    std::optional<Value> value;
-    std::optional<ScriptError> error;
-    bool succeeded() const { return !error.has_value(); }
-};
+// How a run ended: a value (none when the script returned nothing) or an error.
+using RunResult = Result<std::optional<Value>, ScriptError>;
 
 // One script of the scripting component: made from source text (or a file), compiled, executed on the
 // calling thread. Instances are independent; `cancel()` and the progress accessors may be called from

@@ -72,12 +72,12 @@ ScriptExecutionResult OsaScriptRunner::execute(const QUrl& scriptURL, const Scri
         bridge->start();
     }
     const osa::RunResult run = script->execute();
-    if (run.error) {
-        finish(ScriptExecutionStatus::failed, &*run.error);
+    if (!run) {
+        finish(ScriptExecutionStatus::failed, &run.error());
     } else {
-        if (run.value) {
-            result.sourceResultDescription = osa::sourceText(*run.value);
-            result.rawResultDescription = osa::readableText(*run.value);
+        if (const std::optional<osa::Value>& value = *run) {
+            result.sourceResultDescription = osa::sourceText(*value);
+            result.rawResultDescription = osa::readableText(*value);
         }
         finish(ScriptExecutionStatus::completed, nullptr);
     }

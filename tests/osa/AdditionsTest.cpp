@@ -70,13 +70,13 @@ TEST(ShellScript, ErrorsCarryTheStatusAndAdministratorPrivilegesAreRefused)
         const ApplicationRegistry noApps;
         Script script(ScriptEnvironment(noApps), QString::fromUtf8(c.script));
         const RunResult result = script.execute();
-        ASSERT_TRUE(result.error.has_value());
-        EXPECT_EQ(result.error->number, c.number);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().number, c.number);
         if (*c.message)
-            EXPECT_EQ(result.error->message, QString::fromUtf8(c.message));
-        EXPECT_FALSE(result.error->message.isEmpty());
+            EXPECT_EQ(result.error().message, QString::fromUtf8(c.message));
+        EXPECT_FALSE(result.error().message.isEmpty());
         if (c.number == -10004)
-            EXPECT_TRUE(result.error->message.contains(QStringLiteral("Administrator privileges")));
+            EXPECT_TRUE(result.error().message.contains(QStringLiteral("Administrator privileges")));
     }
 }
 
@@ -87,14 +87,14 @@ TEST(ShellScript, CancelStopsTheCommand)
     const ApplicationRegistry none;
     Script script(ScriptEnvironment(none),
         QStringLiteral("do shell script \"touch '%1'; sleep 600\"\nreturn 1").arg(marker));
-    RunResult result;
+    RunResult result = std::nullopt;
     std::thread runner([&] { result = script.execute(); });
     const bool started = lumarel::waitUntil([&] { return QFile::exists(marker); });
     script.cancel();
     runner.join();
     ASSERT_TRUE(started);
-    ASSERT_TRUE(result.error.has_value());
-    EXPECT_EQ(result.error->number, errors::userCanceled);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().number, errors::userCanceled);
 }
 
 TEST(FileAdditions, WriteAndReadText)

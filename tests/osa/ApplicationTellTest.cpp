@@ -177,14 +177,14 @@ TEST_F(ApplicationTell, AdapterErrorsKeepTheirNumberAndGetARange)
 {
     const QString source = QStringLiteral("tell application \"Finder\"\nreturn name of window 9\nend tell");
     const RunResult result = runScript(source, &applications);
-    ASSERT_TRUE(result.error.has_value());
-    EXPECT_EQ(result.error->number, -1728);
-    EXPECT_EQ(result.error->message, QStringLiteral("Can’t get window 9 / name."));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().number, -1728);
+    EXPECT_EQ(result.error().message, QStringLiteral("Can’t get window 9 / name."));
 
     const RunResult unknown
         = runScript(QStringLiteral("tell application \"Finder\" to explode 3"), &applications);
-    ASSERT_TRUE(unknown.error.has_value());
-    EXPECT_EQ(unknown.error->number, -1708);
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.error().number, -1708);
 }
 
 TEST_F(ApplicationTell, ApplicationsNamedAtRunTimeAreCheckedThen)
@@ -322,7 +322,7 @@ TEST(ApplicationTellLabels, LabelledParametersFollowTheDirectParameterOrStandAlo
         SCOPED_TRACE(row.script);
         app->commands.clear();
         const RunResult result = runScript(QString::fromUtf8(row.script), &applications);
-        EXPECT_FALSE(result.error.has_value()) << (result.error ? result.error->message.toStdString() : "");
+        EXPECT_TRUE(result.ok()) << (result ? "" : result.error().message.toStdString());
         EXPECT_EQ(app->commands, QStringList {QString::fromUtf8(row.sent)});
     }
 }

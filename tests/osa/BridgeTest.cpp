@@ -75,8 +75,8 @@ TEST(Bridge, AnythingElseIsNotUnderstood)
     for (const char* source : scripts) {
         SCOPED_TRACE(source);
         const RunResult result = runScript(QString::fromUtf8(source));
-        ASSERT_TRUE(result.error.has_value());
-        EXPECT_EQ(result.error->number, errors::doesNotUnderstand);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().number, errors::doesNotUnderstand);
     }
 }
 

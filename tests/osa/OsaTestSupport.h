@@ -35,9 +35,9 @@ inline RunResult runScript(const QString& source, const ApplicationRegistry* app
 
 inline QString outcomeText(const RunResult& result)
 {
-    if (result.error)
-        return QStringLiteral("error %1: %2").arg(result.error->number).arg(result.error->message);
-    return result.value ? sourceText(*result.value) : QString();
+    if (!result)
+        return QStringLiteral("error %1: %2").arg(result.error().number).arg(result.error().message);
+    return *result ? sourceText(**result) : QString();
 }
 
 // One script and the source form of its result.

@@ -38,8 +38,8 @@ TEST(ScriptComponent, CompileReportsTheErrorWithoutRunning)
     EXPECT_EQ(error.range, (SourceRange {source.size(), 0}));
     EXPECT_FALSE(script.isCompiled());
     const RunResult run = script.execute();
-    ASSERT_TRUE(run.error.has_value());
-    EXPECT_EQ(run.error->number, -2741);
+    ASSERT_FALSE(run.ok());
+    EXPECT_EQ(run.error().number, -2741);
     EXPECT_FALSE(logged);
 }
 
@@ -70,9 +70,9 @@ TEST(ScriptComponent, RangesCountUtf16UnitsOfTheText)
     const QString source = QStringLiteral("set t to \"日本語😀\"\nerror t");
     Script script(environmentWith(applications), source);
     const RunResult run = script.execute();
-    ASSERT_TRUE(run.error.has_value());
-    EXPECT_EQ(run.error->message, QStringLiteral("日本語😀"));
-    EXPECT_EQ(run.error->range, (SourceRange {source.indexOf(QStringLiteral("error t")), 7}));
+    ASSERT_FALSE(run.ok());
+    EXPECT_EQ(run.error().message, QStringLiteral("日本語😀"));
+    EXPECT_EQ(run.error().range, (SourceRange {source.indexOf(QStringLiteral("error t")), 7}));
 }
 
 TEST(ScriptComponent, PathToMeIsTheFileTheScriptCameFromEvenForRewrittenText)
@@ -89,13 +89,15 @@ TEST(ScriptComponent, PathToMeIsTheFileTheScriptCameFromEvenForRewrittenText)
         = Script::fromFile(environmentWith(applications), path);
     ASSERT_TRUE(fromFile);
     const RunResult direct = (*fromFile)->execute();
-    ASSERT_TRUE(direct.value.has_value());
-    EXPECT_EQ(sourceText(*direct.value), QStringLiteral("alias \"%1\"").arg(path));
+    ASSERT_TRUE(direct.ok());
+    ASSERT_TRUE(direct->has_value());
+    EXPECT_EQ(sourceText(**direct), QStringLiteral("alias \"%1\"").arg(path));
 
     Script rewritten(environmentWith(applications), QStringLiteral("-- rewritten\nreturn path to me"), path);
     const RunResult again = rewritten.execute();
-    ASSERT_TRUE(again.value.has_value());
-    EXPECT_TRUE(sourceText(*again.value).contains(QStringLiteral("PathToMe.applescript")));
+    ASSERT_TRUE(again.ok());
+    ASSERT_TRUE(again->has_value());
+    EXPECT_TRUE(sourceText(**again).contains(QStringLiteral("PathToMe.applescript")));
 }
 
 TEST(ScriptComponent, FileErrors)
@@ -132,8 +134,9 @@ TEST(ScriptComponent, PropertiesAreNeverWrittenBackToTheFile)
             = Script::fromFile(environmentWith(applications), path);
         ASSERT_TRUE(script);
         const RunResult result = (*script)->execute();
-        ASSERT_TRUE(result.value.has_value());
-        EXPECT_EQ(sourceText(*result.value), QStringLiteral("1"));
+        ASSERT_TRUE(result.ok());
+        ASSERT_TRUE(result->has_value());
+        EXPECT_EQ(sourceText(**result), QStringLiteral("1"));
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), text);
@@ -201,7 +204,7 @@ TEST(ScriptComponent, ProgressPropertiesDefaultsHookAndOutsideChanges)
 // Runs `script` on a thread of its own, cancels it once `started` holds, and gives the result.
 RunResult runAndCancel(Script& script, std::atomic<bool>& started)
 {
-    RunResult result;
+    RunResult result = std::nullopt;
     std::thread runner([&] { result = script.execute(); });
     const bool running = waitUntil([&] { return started.load(); }, 20000);
     script.cancel();
@@ -224,10 +227,10 @@ TEST(ScriptComponent, CancelStopsRepeatForeverDelayAndTryBlocks)
         std::atomic<bool> started {false};
         script.setLogHook([&](const Value&) { started = true; });
         const RunResult result = runAndCancel(script, started);
-        ASSERT_TRUE(result.error.has_value());
-        EXPECT_EQ(result.error->number, -128);
-        EXPECT_EQ(result.error->message, QStringLiteral("User canceled."));
-        EXPECT_GT(result.error->range.length, 0);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().number, -128);
+        EXPECT_EQ(result.error().message, QStringLiteral("User canceled."));
+        EXPECT_GT(result.error().range.length, 0);
     }
 }
 
@@ -259,8 +262,8 @@ TEST(ScriptComponent, LimitsEndRunawayScriptsWithAnError)
         limits.maxValueSize = 1 << 20;
         script.setLimits(limits);
         const RunResult result = script.execute();
-        ASSERT_TRUE(result.error.has_value());
-        EXPECT_EQ(result.error->number, c.number);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().number, c.number);
     }
 }
 

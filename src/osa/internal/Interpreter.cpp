@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 #include <cmath>
 
@@ -175,9 +176,11 @@ public:
     }
 
     RunResult run(const QStringList& arguments);
-    std::optional<ScriptError> initializeOnly();
+    Result<void, ScriptError> initializeOnly();
 
 private:
+    // Runs `step`; a script error, a stop or running out of memory ends it as the outcome's error.
+    template <typename T, typename Step> Result<T, ScriptError> guarded(Step&& step);
     void initialize();
     // steps
     void tick(const Node& n)
@@ -343,10 +346,15 @@ void Interpreter::initialize()
     m_state.initialized = true;
 }
 
-std::optional<ScriptError> Interpreter::initializeOnly()
+template <typename T, typename Step> Result<T, ScriptError> Interpreter::guarded(Step&& step)
 {
     try {
-        initialize();
+        if constexpr (std::is_void_v<T>) {
+            step();
+            return {};
+        } else {
+            return step();
+        }
     } catch (const ScriptException& e) {
         return e.error();
     } catch (const RunStopped& stop) {
@@ -354,39 +362,34 @@ std::optional<ScriptError> Interpreter::initializeOnly()
     } catch (const std::bad_alloc&) {
         return makeError(errors::outOfMemory, QStringLiteral("Out of memory."));
     }
-    return std::nullopt;
+}
+
+Result<void, ScriptError> Interpreter::initializeOnly()
+{
+    return guarded<void>([this] { initialize(); });
 }
 
 RunResult Interpreter::run(const QStringList& arguments)
 {
-    RunResult result;
-    try {
-        try {
-            initialize();
-            const Handler& run = m_program.handlers[std::size_t(m_program.runHandler)];
-            std::vector<Value> args;
-            if (!run.parameters.empty()) {
-                List items;
-                for (const QString& a : arguments)
-                    items.push_back(Value::text(a));
-                args.push_back(Value::list(std::move(items)));
-                for (std::size_t i = 1; i < run.parameters.size(); ++i)
-                    args.push_back(Value::missing());
-            }
-            Node site;
-            site.range = run.range;
-            Value v = callHandler(run, std::move(args), site);
-            if (!v.isNothing())
-                result.value = v;
-        } catch (const std::bad_alloc&) {
-            throw ScriptException(makeError(errors::outOfMemory, QStringLiteral("Out of memory.")));
+    return guarded<std::optional<Value>>([&]() -> std::optional<Value> {
+        initialize();
+        const Handler& run = m_program.handlers[std::size_t(m_program.runHandler)];
+        std::vector<Value> args;
+        if (!run.parameters.empty()) {
+            List items;
+            for (const QString& a : arguments)
+                items.push_back(Value::text(a));
+            args.push_back(Value::list(std::move(items)));
+            for (std::size_t i = 1; i < run.parameters.size(); ++i)
+                args.push_back(Value::missing());
         }
-    } catch (const ScriptException& e) {
-        result.error = e.error();
-    } catch (const RunStopped& stop) {
-        result.error = stop.error;
-    }
-    return result;
+        Node site;
+        site.range = run.range;
+        Value v = callHandler(run, std::move(args), site);
+        if (v.isNothing())
+            return std::nullopt;
+        return v;
+    });
 }
 
 Flow Interpreter::execBlock(const Node& block)
@@ -2684,7 +2687,7 @@ RunResult runProgram(
     return interpreter.run(arguments);
 }
 
-std::optional<ScriptError> initializeProperties(
+Result<void, ScriptError> initializeProperties(
     const Program& program, ScriptState& state, const RuntimeServices& services)
 {
     Interpreter interpreter(program, state, services);

@@ -33,7 +33,7 @@ struct ScriptState
 };
 
 // Gives the properties their initial values without running anything else.
-std::optional<ScriptError> initializeProperties(
+Result<void, ScriptError> initializeProperties(
     const Program& program, ScriptState& state, const RuntimeServices& services);
 
 // Runs the program's run handler on the calling thread.

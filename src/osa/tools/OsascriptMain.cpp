@@ -140,9 +140,9 @@ int main(int argc, char** argv)
     if (Result<void, ScriptError> compiled = script->compile(); !compiled)
         return report(compiled.error(), "script error");
     const RunResult result = script->execute(arguments);
-    if (result.error)
-        return report(*result.error, "execution error");
-    if (result.value)
-        writeLine(stdout, sourceForm ? sourceText(*result.value) : readableText(*result.value));
+    if (!result)
+        return report(result.error(), "execution error");
+    if (const std::optional<Value>& value = *result)
+        writeLine(stdout, sourceForm ? sourceText(*value) : readableText(*value));
     return 0;
 }
