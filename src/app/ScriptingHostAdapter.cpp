@@ -127,18 +127,17 @@ Result<void, Error> ScriptingHostAdapter::runScriptCollection(
     const QString& folder, bool interactive, std::function<void(const CollectionRun&)> finished)
 {
     const QUrl url = QUrl::fromLocalFile(folder);
+    auto reportOf = [](const vantrel::ScriptCollectionExecutionReport& report) {
+        return CollectionRun(CollectionReport {report.allSucceeded(), report.summaryText()});
+    };
     if (interactive)
-        return m_services.appleScript->runCollectionInteractively(
-            url, [finished](const Result<vantrel::ScriptCollectionInteractiveOutcome, Error>& outcome) {
-                if (!outcome)
-                    return finished({outcome.error().message, false, {}});
-                finished({std::nullopt, outcome->report.allSucceeded(), outcome->report.summaryText()});
+        return m_services.appleScript->runCollectionInteractively(url,
+            [finished, reportOf](const Result<vantrel::ScriptCollectionInteractiveOutcome, Error>& outcome) {
+                finished(outcome ? reportOf(outcome->report) : CollectionRun(outcome.error()));
             });
     return m_services.appleScript->runCollectionAutomatically(
-        url, [finished](const Result<vantrel::ScriptCollectionExecutionReport, Error>& report) {
-            if (!report)
-                return finished({report.error().message, false, {}});
-            finished({std::nullopt, report->allSucceeded(), report->summaryText()});
+        url, [finished, reportOf](const Result<vantrel::ScriptCollectionExecutionReport, Error>& report) {
+            finished(report ? reportOf(*report) : CollectionRun(report.error()));
         });
 }
 

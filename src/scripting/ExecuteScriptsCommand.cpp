@@ -13,10 +13,8 @@ namespace lumarel {
 
 namespace {
 
-constexpr int otherCollectionError = 2806;
-
-// The number a script sees for what stopped a collection from starting.
-int startRefusalNumber(const Error& error)
+// The number a script sees for what stopped a collection, at its start or while it ran.
+int collectionErrorNumber(const Error& error)
 {
     if (error.domain == vantrel::ScriptCollectionRunnerError::domain
         && error.code == vantrel::ScriptCollectionRunnerError::noSupportedScripts)
@@ -24,7 +22,7 @@ int startRefusalNumber(const Error& error)
     if (error.domain == ScriptCollectionHostError::domain
         && error.code == ScriptCollectionHostError::alreadyRunning)
         return 2805;
-    return otherCollectionError;
+    return 2806;
 }
 
 // The folder as the direct parameter names it: a file, or text holding a path or a file URL.
@@ -53,7 +51,7 @@ void ScriptCommands::executeScripts(const CommandRequest& request, bool interact
         record->failWith(message);
         answer(fail(ScriptError {number, message}));
     };
-    auto refuseStart = [&](const Error& error) { refuse(startRefusalNumber(error), error.message); };
+    auto refuseStart = [&](const Error& error) { refuse(collectionErrorNumber(error), error.message); };
     const std::optional<QString> folder = folderOf(request.direct);
     if (!folder)
         return refuse(6, QStringLiteral("The direct parameter must identify a scripts directory."));
@@ -72,15 +70,15 @@ void ScriptCommands::executeScripts(const CommandRequest& request, bool interact
     // The entry is completed by its id when the run ends, whatever became of the request.
     auto finished = [record, interactive, answer](const ScriptingHost::CollectionRun& run) {
         record->reopen();
-        if (run.failure) {
-            record->failWith(*run.failure);
+        if (!run) {
+            record->failWith(run.error().message);
             if (!interactive)
-                answer(fail(ScriptError {otherCollectionError, *run.failure}));
+                answer(fail(ScriptError {collectionErrorNumber(run.error()), run.error().message}));
             return;
         }
-        record->complete(run.allSucceeded, run.summary);
+        record->complete(run->allSucceeded, run->summary);
         if (!interactive)
-            answer(ScriptValue::fromText(run.summary));
+            answer(ScriptValue::fromText(run->summary));
     };
     if (const Result<void, Error> started
         = host.runScriptCollection(QFileInfo(*folder).absoluteFilePath(), interactive, finished);

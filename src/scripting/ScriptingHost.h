@@ -26,13 +26,14 @@ public:
         bool success = false;
         QString message;
     };
-    // How a script collection run ended: what stopped it, or its report's summary.
-    struct CollectionRun
+    // The report of a script collection that ran: whether every script completed, and its summary.
+    struct CollectionReport
     {
-        std::optional<QString> failure;
         bool allSucceeded = false;
         QString summary;
     };
+    // How a script collection run ended: its report, or the error that stopped it.
+    using CollectionRun = Result<CollectionReport, Error>;
     struct Version
     {
         std::optional<QString> shortVersion;

@@ -10,6 +10,32 @@ namespace lumarel {
 
 namespace {
 
+using CollectionReport = ScriptingHost::CollectionReport;
+
+// An error that stops a collection and the number a script sees for it.
+struct ErrorKind
+{
+    Error error;
+    int number;
+};
+
+// The number follows the error's kind, whatever its message says.
+std::vector<ErrorKind> errorKinds()
+{
+    return {
+        {ScriptCollectionHostError::make(ScriptCollectionHostError::alreadyRunning), 2805},
+        {vantrel::ScriptCollectionRunnerError::make(vantrel::ScriptCollectionRunnerError::noSupportedScripts),
+            2804},
+        {Error {QStringLiteral("Lumarel.ScriptExecutorError"), 2,
+             QStringLiteral("The helper could not be started.")},
+            2806},
+        // Another kind that happens to read like a busy runner is still another kind.
+        {Error {QStringLiteral("Lumarel.Elsewhere"), 0,
+             QStringLiteral("Another script collection is already running.")},
+            2806},
+    };
+}
+
 // Running a folder's scripts through the host's collection runner, unattended or in the window.
 class ExecuteScriptsTest : public ScriptingFixture
 {
@@ -112,7 +138,7 @@ TEST_F(ExecuteScriptsTest, AnAutomaticRunAnswersWithItsSummaryWhenItEnds)
             ScriptingBus::errorName(2805));
 
         // One script failed: the answer is still the summary; the entry is marked failed.
-        host.finishCollection({std::nullopt, false, QStringLiteral("2 scripts: 1 completed, 1 failed")});
+        host.finishCollection(CollectionReport {false, QStringLiteral("2 scripts: 1 completed, 1 failed")});
         ASSERT_TRUE(waitUntil([&] { return pending.isFinished(); }, limitMs));
         EXPECT_EQ(textOf(pending.reply()), QStringLiteral("2 scripts: 1 completed, 1 failed"));
         const auto entry = entryNamed(QStringLiteral("execute scripts automatically in"));
@@ -120,14 +146,28 @@ TEST_F(ExecuteScriptsTest, AnAutomaticRunAnswersWithItsSummaryWhenItEnds)
         EXPECT_EQ(entry->success, std::optional<bool>(false));
         EXPECT_EQ(entry->result, std::optional<QString>(QStringLiteral("2 scripts: 1 completed, 1 failed")));
     }
+}
 
-    // A run that stops with an error answers 2806 with its description.
-    QDBusPendingCall pending = startAutomatic(text(scripts));
-    ASSERT_TRUE(waitUntil([&] { return host.collectionRunning; }, limitMs));
-    host.finishCollection({QStringLiteral("The helper stopped."), false, {}});
-    ASSERT_TRUE(waitUntil([&] { return pending.isFinished(); }, limitMs));
-    EXPECT_EQ(pending.reply().errorName(), ScriptingBus::errorName(2806));
-    EXPECT_EQ(pending.reply().errorMessage(), QStringLiteral("The helper stopped."));
+// A run that stops with an error answers the number of the error's kind with its description, and its
+// entry records the failure.
+TEST_F(ExecuteScriptsTest, ARunThatStopsWithAnErrorAnswersTheNumberOfItsKind)
+{
+    startBus();
+    if (HasFatalFailure() || IsSkipped())
+        return;
+    for (const ErrorKind& row : errorKinds()) {
+        SCOPED_TRACE(row.error.message.toStdString());
+        QDBusPendingCall pending = startAutomatic(text(scripts));
+        ASSERT_TRUE(waitUntil([&] { return host.collectionRunning; }, limitMs));
+        host.finishCollection(row.error);
+        ASSERT_TRUE(waitUntil([&] { return pending.isFinished(); }, limitMs));
+        EXPECT_EQ(pending.reply().errorName(), ScriptingBus::errorName(row.number));
+        EXPECT_EQ(pending.reply().errorMessage(), row.error.message);
+        const auto entry = entryNamed(QStringLiteral("execute scripts automatically in"));
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->success, std::optional<bool>(false));
+        EXPECT_EQ(entry->result, std::optional<QString>(row.error.message));
+    }
 }
 
 // The caller may give up waiting; the run still records its outcome on the command's own entry.
@@ -142,7 +182,7 @@ TEST_F(ExecuteScriptsTest, ARunWhoseCallerStoppedWaitingStillRecordsItsOutcome)
     EXPECT_EQ(pending.reply().type(), QDBusMessage::ErrorMessage); // timed out
     // Another command starts and stays pending meanwhile: the outcome must not land on it.
     const std::optional<QUuid> other = history->beginCommand(QStringLiteral("other"));
-    host.finishCollection({std::nullopt, true, QStringLiteral("2 scripts: 2 completed")});
+    host.finishCollection(CollectionReport {true, QStringLiteral("2 scripts: 2 completed")});
     const auto entry = entryNamed(QStringLiteral("execute scripts automatically in"));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->success, std::optional<bool>(true));
@@ -165,7 +205,7 @@ TEST_F(ExecuteScriptsTest, AnInteractiveRunIsAcceptedAtOnceAndRecordsItsEndLater
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->result, std::optional<QString>(accepted));
 
-    host.finishCollection({std::nullopt, true, QStringLiteral("2 scripts: 2 completed")});
+    host.finishCollection(CollectionReport {true, QStringLiteral("2 scripts: 2 completed")});
     entry = entryNamed(QStringLiteral("execute scripts interactively in"));
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->success, std::optional<bool>(true));
@@ -183,38 +223,21 @@ TEST_F(ExecuteScriptsTest, ARefusedStartAnswersTheNumberOfItsKind)
     startBus();
     if (HasFatalFailure() || IsSkipped())
         return;
-    const struct
-    {
-        const char* mode;
-        Error refusal;
-        int number;
-    } rows[] = {
-        {"automatically", ScriptCollectionHostError::make(ScriptCollectionHostError::alreadyRunning), 2805},
-        {"interactively",
-            vantrel::ScriptCollectionRunnerError::make(
-                vantrel::ScriptCollectionRunnerError::noSupportedScripts),
-            2804},
-        {"automatically",
-            Error {QStringLiteral("Lumarel.ScriptExecutorError"), 2,
-                QStringLiteral("The helper could not be started.")},
-            2806},
-        // Another kind that happens to read like a busy runner is still another kind.
-        {"interactively",
-            Error {QStringLiteral("Lumarel.Elsewhere"), 0,
-                QStringLiteral("Another script collection is already running.")},
-            2806},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.refusal.message.toStdString());
-        host.collectionStartFailure = row.refusal;
-        const QString name = QStringLiteral("execute scripts ") + QLatin1String(row.mode);
+    bool interactive = true;
+    for (const ErrorKind& row : errorKinds()) {
+        SCOPED_TRACE(row.error.message.toStdString());
+        host.collectionStartFailure = row.error;
+        // Both modes refuse alike.
+        interactive = !interactive;
+        const QString name = interactive ? QStringLiteral("execute scripts interactively")
+                                         : QStringLiteral("execute scripts automatically");
         const QDBusMessage reply = command(name, text(scripts));
         EXPECT_EQ(reply.errorName(), ScriptingBus::errorName(row.number));
-        EXPECT_EQ(reply.errorMessage(), row.refusal.message);
+        EXPECT_EQ(reply.errorMessage(), row.error.message);
         const auto entry = entryNamed(name + QStringLiteral(" in"));
         ASSERT_TRUE(entry);
         EXPECT_EQ(entry->success, std::optional<bool>(false));
-        EXPECT_EQ(entry->result, std::optional<QString>(row.refusal.message));
+        EXPECT_EQ(entry->result, std::optional<QString>(row.error.message));
     }
     EXPECT_TRUE(host.collectionStarts.isEmpty());
 }
