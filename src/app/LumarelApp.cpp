@@ -381,6 +381,8 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
         views.applications = &m_programServices->desktop.applications;
         views.applicationCatalog = &m_programServices->applicationCatalog;
         views.clock = &m_programServices->desktop.clock;
+        if (MediaItemServices* media = m_programServices->media.get())
+            views.mediaDragURL = mediaDragURLs(*media);
         services.panel.makeContentView
             = dockContentViewFactory(views, *m_programServices->menuServices, m_programServices->drag);
         services.openSettings = [this] {

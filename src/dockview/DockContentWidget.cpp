@@ -452,7 +452,7 @@ void DockContentWidget::startItemDrag(int index)
     const LumarelConfig config = rootView().config;
     const QUuid dockID = rootView().currentDockID;
     QPointer<DockContentWidget> self(this);
-    ItemDragSource::startDrag(m_drag, this, item, config, dockID);
+    ItemDragSource::startDrag(m_drag, this, item, config, dockID, m_services.mediaDragURL);
     if (self)
         update();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dockview/DockItemOpenWithBadge.h"
+#include "dockview/ItemDragSource.h"
 #include "dockview/ItemIcon.h"
 #include "launcher/ItemActionSink.h"
 #include "model/LumarelConfig.h"
@@ -88,6 +89,8 @@ public:
         ApplicationCatalog* applicationCatalog = nullptr;
         // Where the springs' frames and the long press's delay come from.
         Clock* clock = nullptr;
+        // The file a drag of a media item out of the panel offers other programs.
+        ItemDragSource::MediaDragURLProvider mediaDragURL;
     };
 
     enum class EdgeIndicator

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDrag>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QMimeData>
 #include <QPainter>
@@ -17,24 +16,6 @@
 namespace lumarel {
 
 namespace {
-
-ItemDragSource::MediaDragURLProvider& installedMediaProvider()
-{
-    static ItemDragSource::MediaDragURLProvider provider;
-    return provider;
-}
-
-// An untrimmed local media file that exists; a clip would have to be made first.
-std::optional<QUrl> defaultMediaDragURL(const DockItem& item)
-{
-    if (!item.isLocalMediaFile() || item.isTrimmedLocalMedia() || item.target.isEmpty())
-        return std::nullopt;
-    if (const auto resolved = DockItem::resolveBookmark(item))
-        return resolved->url;
-    if (!QFileInfo(item.target).isFile())
-        return std::nullopt;
-    return QUrl::fromLocalFile(item.target);
-}
 
 QFont headlineFont()
 {
@@ -71,20 +52,9 @@ QPixmap plate(
 
 } // namespace
 
-void ItemDragSource::setMediaDragURLProvider(MediaDragURLProvider provider)
-{
-    installedMediaProvider() = std::move(provider);
-}
-
-std::optional<QUrl> ItemDragSource::mediaDragURL(const DockItem& item)
-{
-    if (installedMediaProvider())
-        return installedMediaProvider()(item);
-    return defaultMediaDragURL(item);
-}
-
 std::unique_ptr<QMimeData> ItemDragSource::makeItemDragData(InternalItemDragRecord& record,
-    const DockItem& item, const LumarelConfig& config, const QUuid& currentDockID)
+    const DockItem& item, const LumarelConfig& config, const QUuid& currentDockID,
+    const MediaDragURLProvider& mediaURL)
 {
     QList<QUuid> carried;
     if (config.isPalette)
@@ -93,7 +63,7 @@ std::unique_ptr<QMimeData> ItemDragSource::makeItemDragData(InternalItemDragReco
     beginInternalItemDrag(record, item.id, currentDockID, carried);
 
     std::unique_ptr<QMimeData> data = makeInternalItemDragMimeData({item.id});
-    if (const std::optional<QUrl> url = mediaDragURL(item)) {
+    if (const std::optional<QUrl> url = mediaURL ? mediaURL(item) : std::nullopt) {
         // The media file for other programs; our own targets see the Dock Item type first.
         data->setData(QStringLiteral("text/uri-list"), url->toEncoded() + "\r\n");
     }
@@ -135,9 +105,9 @@ QPixmap ItemDragSource::dragPreview(const DockItem& item, const LumarelConfig& c
 }
 
 void ItemDragSource::startDrag(DragState& drag, QWidget* source, const DockItem& item,
-    const LumarelConfig& config, const QUuid& currentDockID)
+    const LumarelConfig& config, const QUuid& currentDockID, const MediaDragURLProvider& mediaURL)
 {
-    std::unique_ptr<QMimeData> data = makeItemDragData(drag.record, item, config, currentDockID);
+    std::unique_ptr<QMimeData> data = makeItemDragData(drag.record, item, config, currentDockID, mediaURL);
     drag.pasteboard.dragEntered(*data);
     // Owned by the application rather than by `source`: a drop into the same panel rebuilds it, and the
     // drag must outlive the widget it started from.

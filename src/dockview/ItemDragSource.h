@@ -25,23 +25,19 @@ class ItemDragSource
 {
 public:
     // The file a media item hands to other programs (the file itself, or a clip made for the drag);
-    // nothing for every other item.
+    // nothing for every other item. Empty where the program has no media services: no file is offered.
     using MediaDragURLProvider = std::function<std::optional<QUrl>(const DockItem& item)>;
 
     // Records the drag in `record` and returns its data: the item's id as plain text and under the Dock
-    // Item type, and for a local media item the file's URL.
+    // Item type, and the file `mediaURL` offers for the item.
     static std::unique_ptr<QMimeData> makeItemDragData(InternalItemDragRecord& record, const DockItem& item,
-        const LumarelConfig& config, const QUuid& currentDockID);
+        const LumarelConfig& config, const QUuid& currentDockID, const MediaDragURLProvider& mediaURL);
     // The item's title on a rounded plate; for a palette, a stack symbol and "N items".
     static QPixmap dragPreview(const DockItem& item, const LumarelConfig& config, qreal devicePixelRatio = 1);
     // Runs the drag from `source` until it ends. Whatever the receiver does with the items is its own
     // business: the source changes nothing afterwards.
     static void startDrag(DragState& drag, QWidget* source, const DockItem& item, const LumarelConfig& config,
-        const QUuid& currentDockID);
-
-    // The media services install theirs; the default offers the file of an untrimmed local media item.
-    static void setMediaDragURLProvider(MediaDragURLProvider provider);
-    static std::optional<QUrl> mediaDragURL(const DockItem& item);
+        const QUuid& currentDockID, const MediaDragURLProvider& mediaURL);
 };
 
 } // namespace lumarel

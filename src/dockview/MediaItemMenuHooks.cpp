@@ -1,6 +1,5 @@
 #include "dockview/MediaItemMenuHooks.h"
 
-#include "dockview/ItemDragSource.h"
 #include "media/MediaItemServices.h"
 
 #include <QPointer>
@@ -22,9 +21,13 @@ void connectMediaItemServices(MediaItemServices& media, ItemContextMenuServices:
         if (self)
             self->exporter().exportWithSavePanel(item);
     };
-    ItemDragSource::setMediaDragURLProvider([self](const DockItem& item) -> std::optional<QUrl> {
+}
+
+ItemDragSource::MediaDragURLProvider mediaDragURLs(MediaItemServices& media)
+{
+    return [self = QPointer<MediaItemServices>(&media)](const DockItem& item) -> std::optional<QUrl> {
         return self ? self->exporter().dragURL(item) : std::nullopt;
-    });
+    };
 }
 
 } // namespace lumarel

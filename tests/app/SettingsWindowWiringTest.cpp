@@ -366,7 +366,7 @@ TEST_F(SettingsWindowWiringTest, PanelsAndTheEditorSeeOneDrag)
     // An item dragged out of a panel lands in the editor as a copy, and that drop ends the drag for
     // the panels too.
     const std::unique_ptr<QMimeData> fromPanel
-        = ItemDragSource::makeItemDragData(drag.record, p, other, other.id);
+        = ItemDragSource::makeItemDragData(drag.record, p, other, other.id, {});
     EXPECT_TRUE(editor->handleEditorDrop(*fromPanel, EditorDropInfo::of(*fromPanel, true, false)));
     const QList<DockItem> workItems = m_app->settingsStore()->settings().docks.at(0).items;
     ASSERT_EQ(workItems.size(), 2);

@@ -28,8 +28,6 @@ protected:
         QFile file(m_media);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    void TearDown() override { ItemDragSource::setMediaDragURLProvider(nullptr); }
-
     DragState m_drag;
     QTemporaryDir m_dir;
     QString m_media;
@@ -45,7 +43,7 @@ TEST_F(DragSourceTest, DragCarriesTheIdAndRecordsWhereItComesFrom)
     const QUuid panelDock = QUuid::createUuid();
 
     const std::unique_ptr<QMimeData> data
-        = ItemDragSource::makeItemDragData(m_drag.record, item, config, panelDock);
+        = ItemDragSource::makeItemDragData(m_drag.record, item, config, panelDock, {});
     const QString idText = item.id.toString(QUuid::WithoutBraces).toUpper();
     EXPECT_EQ(data->text(), idText);
     EXPECT_EQ(data->data(internalDragTypeIdentifier), idText.toUtf8());
@@ -68,50 +66,51 @@ TEST_F(DragSourceTest, PaletteDragCarriesAllItsItems)
         ids.append(palette.items.last().id);
     }
     m_drag.record.optionHeldAtDrop = true; // from an earlier drop
-    ItemDragSource::makeItemDragData(m_drag.record, palette.items.at(2), palette, palette.id);
+    ItemDragSource::makeItemDragData(m_drag.record, palette.items.at(2), palette, palette.id, {});
     EXPECT_EQ(m_drag.record.paletteItemIDs, ids);
     EXPECT_EQ(m_drag.record.draggedItemID, ids.at(2));
     EXPECT_FALSE(m_drag.record.optionHeldAtDrop);
 }
 
-TEST_F(DragSourceTest, MediaItemsOfferTheirFileToOtherPrograms)
+// Other programs get the file the media services offer for the item (which of the item's files that is,
+// is theirs to say), and no file where they offer none or the program has none.
+TEST_F(DragSourceTest, MediaItemsOfferTheFileTheMediaServicesGive)
 {
-    struct Case
+    const DockItem local = reportItem(DockItemKind::media, m_media);
+    DockItem trimmed = local;
+    trimmed.id = QUuid::createUuid();
+    trimmed.mediaStartTime = 3;
+    const QUrl file = QUrl::fromLocalFile(m_media);
+    const QUrl clip = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("clip.m4a")));
+    QList<QUuid> asked;
+    const ItemDragSource::MediaDragURLProvider media = [&](const DockItem& item) -> std::optional<QUrl> {
+        asked.append(item.id);
+        if (item.id == local.id)
+            return file;
+        return std::nullopt; // the clip is still being made
+    };
+    const ItemDragSource::MediaDragURLProvider clipReady
+        = [&](const DockItem&) -> std::optional<QUrl> { return clip; };
+    const struct
     {
         const char* name;
         DockItem item;
-        bool offersFile;
+        ItemDragSource::MediaDragURLProvider provider;
+        QList<QUrl> offered;
+    } cases[] = {
+        {"the media file", local, media, {file}},
+        {"a clip not made yet", trimmed, media, {}},
+        {"a clip made for the drag", trimmed, clipReady, {clip}},
+        {"no media services", local, {}, {}},
     };
-    DockItem local = reportItem(DockItemKind::media, m_media);
-    DockItem trimmed = local;
-    trimmed.mediaStartTime = 3;
-    DockItem music = reportItem(DockItemKind::media, QStringLiteral("https://music.apple.com/x"));
-    music.mediaReferenceKind = MediaReferenceKind::appleMusicSong;
-    const Case cases[] = {
-        {"local file", local, true},
-        {"clip", trimmed, false},
-        {"Apple Music", music, false},
-        {"missing file", reportItem(DockItemKind::media, m_media + QStringLiteral(".gone")), false},
-        {"plain file item", reportItem(DockItemKind::file, m_media), false},
-    };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<QMimeData> data
-            = ItemDragSource::makeItemDragData(m_drag.record, c.item, LumarelConfig {}, QUuid());
+            = ItemDragSource::makeItemDragData(m_drag.record, c.item, LumarelConfig {}, QUuid(), c.provider);
         EXPECT_TRUE(data->hasFormat(internalDragTypeIdentifier));
-        EXPECT_EQ(data->hasUrls(), c.offersFile);
-        if (c.offersFile) {
-            EXPECT_EQ(data->urls(), QList<QUrl> {QUrl::fromLocalFile(m_media)});
-        }
+        EXPECT_EQ(data->urls(), c.offered);
     }
-
-    // The media services can offer a clip made for the drag.
-    const QUrl clip = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("clip.m4a")));
-    ItemDragSource::setMediaDragURLProvider([clip](const DockItem& item) -> std::optional<QUrl> {
-        return item.isTrimmedLocalMedia() ? std::optional<QUrl>(clip) : std::nullopt;
-    });
-    EXPECT_EQ(ItemDragSource::makeItemDragData(m_drag.record, trimmed, LumarelConfig {}, QUuid())->urls(),
-        QList<QUrl> {clip});
+    EXPECT_EQ(asked, (QList<QUuid> {local.id, trimmed.id}));
 }
 
 TEST_F(DragSourceTest, PreviewShowsTitleOrPaletteCount)

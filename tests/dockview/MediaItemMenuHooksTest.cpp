@@ -1,12 +1,10 @@
 #include "dockview/MediaItemMenuHooks.h"
-#include "dockview/ItemDragSource.h"
 #include "media/MediaItemServices.h"
 #include "platform/FileDialogPresenter.h"
 #include "support/FakeAlertPresenter.h"
 #include "support/FakeWorkspace.h"
 #include "support/MediaTestSupport.h"
 
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,17 +33,17 @@ TEST(MediaItemMenuHooksTest, MenusAndDragsReachTheMediaServicesAndLeaveOtherHook
     NoFileDialogs dialogs;
     auto media = std::make_unique<MediaItemServices>(
         MediaItemServices::Services {&workspace, &alerts, &dialogs, {}});
-    const auto restore = qScopeGuard([] { ItemDragSource::setMediaDragURLProvider({}); });
 
     bool kept = false;
     ItemContextMenuServices::Hooks hooks;
     hooks.toggleWebsiteMonitoring = [&](const DockItem&) { kept = true; };
     connectMediaItemServices(*media, hooks);
+    const ItemDragSource::MediaDragURLProvider dragURLs = mediaDragURLs(*media);
 
     const DockItem tone = media_test::mediaItem(tonePath);
     hooks.toggleWebsiteMonitoring(tone);
     EXPECT_TRUE(kept) << "hooks set by others stay";
-    EXPECT_EQ(ItemDragSource::mediaDragURL(tone), QUrl::fromLocalFile(tonePath));
+    EXPECT_EQ(dragURLs(tone), QUrl::fromLocalFile(tonePath));
     media->playMediaItem(tone);
     EXPECT_TRUE(media->playback().isPlaying(tone.id));
     hooks.stopMediaPlayback(tone);
@@ -53,7 +51,7 @@ TEST(MediaItemMenuHooksTest, MenusAndDragsReachTheMediaServicesAndLeaveOtherHook
 
     media.reset();
     hooks.stopMediaPlayback(tone); // gone: nothing happens
-    EXPECT_EQ(ItemDragSource::mediaDragURL(tone), std::nullopt);
+    EXPECT_EQ(dragURLs(tone), std::nullopt);
 }
 
 } // namespace
