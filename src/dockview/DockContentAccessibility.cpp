@@ -111,23 +111,32 @@ public:
     }
     void doAction(const QString& name) override
     {
-        const int i = index();
-        if (i < 0 || name != pressAction() || role() == QAccessible::Separator)
+        if (index() < 0 || name != pressAction() || role() == QAccessible::Separator)
             return;
-        m_content->itemView(i).handlePrimaryClick();
+        // Pressed once the call has returned, as Qt's own buttons are: a press that opens a menu runs the
+        // menu until it closes, and the screen reader waiting for its answer would hang meanwhile.
+        QMetaObject::invokeMethod(
+            m_content.data(),
+            [content = m_content, id = m_itemID] {
+                const int i = indexOf(content, id);
+                if (i >= 0)
+                    content->itemView(i).handlePrimaryClick();
+            },
+            Qt::QueuedConnection);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
-    int index() const
+    static int indexOf(const DockContentWidget* content, const QUuid& itemID)
     {
-        if (!m_content)
+        if (!content)
             return -1;
-        for (int i = 0; i < m_content->itemCount(); ++i)
-            if (m_content->itemView(i).item().id == m_itemID)
+        for (int i = 0; i < content->itemCount(); ++i)
+            if (content->itemView(i).item().id == itemID)
                 return i;
         return -1;
     }
+    int index() const { return indexOf(m_content, m_itemID); }
 
     QPointer<DockContentWidget> m_content;
     QUuid m_itemID;

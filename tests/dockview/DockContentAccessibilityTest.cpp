@@ -6,6 +6,7 @@
 #include "dockview/ApplicationStateService.h"
 #include "dockview/FakeApplicationCatalog.h"
 #include "launcher/ItemActivityState.h"
+#include "support/EventLoop.h"
 #include "support/FakeApplications.h"
 #include "support/FakeClock.h"
 #include "support/FakePointerState.h"
@@ -96,7 +97,10 @@ TEST(DockContentAccessibilityTest, ItemsAreAccessibleChildrenWithStatesAndAPress
     QAccessibleActionInterface* actions = first->actionInterface();
     ASSERT_NE(actions, nullptr);
     EXPECT_EQ(actions->actionNames(), QStringList {QAccessibleActionInterface::pressAction()});
+    // The press comes after the answer: a menu it opens must not hold the screen reader's call.
     actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !opened.isEmpty(); }));
     EXPECT_EQ(opened, QStringList {QStringLiteral("News")});
     EXPECT_TRUE(panel->child(1)->actionInterface()->actionNames().isEmpty());
 }
