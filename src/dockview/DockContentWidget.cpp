@@ -14,6 +14,7 @@
 #include "platform/PointerState.h"
 #include "platform/RequiredService.h"
 #include "platform/ShownText.h"
+#include "platform/WindowSurface.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <cmath>
 
@@ -713,10 +715,78 @@ void DockContentWidget::paintEmpty(QPainter& painter) const
     painter.drawText(m_layout.paddedArea, Qt::AlignCenter, tr("No items"));
 }
 
+void DockContentWidget::showEvent(QShowEvent* event)
+{
+    DockContentHostingView::showEvent(event);
+    // On X the frames go straight to a native window of this view's own, past the backing store.
+    // A desktop without a compositor gets none; one that starts one later gets it at the next show.
+    if (m_surface || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    setAttribute(Qt::WA_NativeWindow);
+    m_surface = WindowSurface::create(*this);
+    if (!m_surface)
+        return;
+    setAttribute(Qt::WA_PaintOnScreen);
+    // The backing store only flushes what it holds when the window is exposed; this view paints again.
+    if (QWindow* window = windowHandle()) {
+        window->removeEventFilter(this);
+        window->installEventFilter(this);
+    }
+    update();
+}
+
+bool DockContentWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && m_surface && watched == windowHandle()
+        && windowHandle()->isExposed())
+        update();
+    return DockContentHostingView::eventFilter(watched, event);
+}
+
+QPaintEngine* DockContentWidget::paintEngine() const
+{
+    // Painted into a frame of its own, which the surface puts on screen.
+    return m_surface ? nullptr : DockContentHostingView::paintEngine();
+}
+
 void DockContentWidget::paintEvent(QPaintEvent* event)
 {
     m_pendingArea = QRect();
-    QPainter painter(this);
+    if (!m_surface) {
+        QPainter painter(this);
+        paintContent(painter, event->region());
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    QRegion region = event->region();
+    if (m_frame.size() != pixels) {
+        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_frame.setDevicePixelRatio(ratio);
+        region = rect();
+    }
+    QPainter painter(&m_frame);
+    // As the backing store does: the area starts transparent and nothing outside it changes.
+    painter.setClipRegion(region);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    paintContent(painter, region);
+    painter.end();
+    QRegion pixelRegion;
+    for (const QRect& r : region)
+        pixelRegion += QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect();
+    if (!m_surface->put(m_frame, pixelRegion)) {
+        // The window went away or the server refused: back to the backing store.
+        m_surface.reset();
+        m_frame = QImage();
+        setAttribute(Qt::WA_PaintOnScreen, false);
+        update();
+    }
+}
+
+void DockContentWidget::paintContent(QPainter& painter, const QRegion& area)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_layout.content == DockContentLayout::Content::empty) {
         paintEmpty(painter);
@@ -725,13 +795,14 @@ void DockContentWidget::paintEvent(QPaintEvent* event)
     if (m_layout.content == DockContentLayout::Content::column) {
         const QRectF& viewport = m_layout.paddedArea;
         painter.setClipRect(QRectF(viewport.left() - sideClipOverhang, viewport.top(),
-            viewport.width() + 2 * sideClipOverhang, viewport.height()));
+                                viewport.width() + 2 * sideClipOverhang, viewport.height()),
+            painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     }
     paintBackground(painter);
     paintHeader(painter);
 
     // Only cells that reach into the repainted area and, in a column, into the viewport are drawn.
-    QRegion visible = event->region();
+    QRegion visible = area;
     if (m_layout.content == DockContentLayout::Content::column)
         visible &= QRectF(m_layout.paddedArea.left() - sideClipOverhang, m_layout.paddedArea.top(),
             m_layout.paddedArea.width() + 2 * sideClipOverhang, m_layout.paddedArea.height())
