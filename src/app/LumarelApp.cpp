@@ -381,6 +381,7 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
         views.applications = &m_programServices->desktop.applications;
         views.applicationCatalog = &m_programServices->applicationCatalog;
         views.clock = &m_programServices->desktop.clock;
+        views.compositor = m_systemDesktop->compositor.get();
         services.panel.makeContentView
             = dockContentViewFactory(views, *m_programServices->menuServices, m_programServices->drag);
         services.openSettings = [this] {

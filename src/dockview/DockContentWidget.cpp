@@ -11,6 +11,7 @@
 #include "dockview/ItemDragSource.h"
 #include "dockview/Magnification.h"
 #include "launcher/ItemActivityState.h"
+#include "platform/CompositorWatch.h"
 #include "platform/PointerState.h"
 #include "platform/RequiredService.h"
 #include "platform/ShownText.h"
@@ -102,6 +103,13 @@ DockContentWidget::DockContentWidget(
     m_services.actions = DockContentHostingView::rootView().actions;
 
     setAcceptDrops(true);
+    if (m_services.compositor)
+        m_compositorListener = m_services.compositor->add([this](bool compositor) {
+            if (compositor)
+                startSurface();
+            else
+                dropSurface();
+        });
     connect(&m_contentState, &DockContentState::changed, this, [this] { contentStateChanged(); });
     connect(&m_springClock, &SpringClock::advanced, this, [this] {
         cellsMoved();
@@ -121,7 +129,11 @@ DockContentWidget::DockContentWidget(
         DockContentHostingView::rootView().config, QSizeF(size()), m_scroller.verticalScrollOffset());
 }
 
-DockContentWidget::~DockContentWidget() = default;
+DockContentWidget::~DockContentWidget()
+{
+    if (m_services.compositor)
+        m_services.compositor->remove(m_compositorListener);
+}
 
 void DockContentWidget::buildItemViews()
 {
@@ -718,9 +730,15 @@ void DockContentWidget::paintEmpty(QPainter& painter) const
 void DockContentWidget::showEvent(QShowEvent* event)
 {
     DockContentHostingView::showEvent(event);
-    // On X the frames go straight to a native window of this view's own, past the backing store.
-    // A desktop without a compositor gets none; one that starts one later gets it at the next show.
-    if (m_surface || QGuiApplication::platformName() != QLatin1String("xcb"))
+    startSurface();
+}
+
+// On X with a compositor the frames go straight to a native window of this view's own, past the backing
+// store. Without one the panel's shape is cut from what the backing store holds, so the frames go there.
+void DockContentWidget::startSurface()
+{
+    if (m_surface || !m_services.compositor || !m_services.compositor->compositor() || !isVisible()
+        || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     setAttribute(Qt::WA_NativeWindow);
     m_surface = WindowSurface::create(*this);
@@ -732,6 +750,17 @@ void DockContentWidget::showEvent(QShowEvent* event)
         window->removeEventFilter(this);
         window->installEventFilter(this);
     }
+    update();
+}
+
+void DockContentWidget::dropSurface()
+{
+    if (!m_surface)
+        return;
+    m_surface.reset();
+    m_frame = QImage();
+    setAttribute(Qt::WA_PaintOnScreen, false);
+    // The backing store holds nothing of this view yet.
     update();
 }
 
@@ -752,7 +781,8 @@ QPaintEngine* DockContentWidget::paintEngine() const
 void DockContentWidget::paintEvent(QPaintEvent* event)
 {
     m_pendingArea = QRect();
-    if (!m_surface) {
+    // A paint redirected elsewhere (a picture of the view, the panel's shape) draws as usual.
+    if (!m_surface || redirected(nullptr)) {
         QPainter painter(this);
         paintContent(painter, event->region());
         return;
@@ -776,13 +806,9 @@ void DockContentWidget::paintEvent(QPaintEvent* event)
     QRegion pixelRegion;
     for (const QRect& r : region)
         pixelRegion += QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect();
-    if (!m_surface->put(m_frame, pixelRegion)) {
-        // The window went away or the server refused: back to the backing store.
-        m_surface.reset();
-        m_frame = QImage();
-        setAttribute(Qt::WA_PaintOnScreen, false);
-        update();
-    }
+    // The window went away or the server refused: back to the backing store.
+    if (!m_surface->put(m_frame, pixelRegion))
+        dropSurface();
 }
 
 void DockContentWidget::paintContent(QPainter& painter, const QRegion& area)

@@ -131,6 +131,8 @@ private:
     DockItemView* itemViewWithID(const QUuid& id);
     void paintInsertionMarker(QPainter& painter) const;
     void paintContent(QPainter& painter, const QRegion& area);
+    void startSurface();
+    void dropSurface();
     void longPressFired();
     void paintBackground(QPainter& painter) const;
     void paintHeader(QPainter& painter) const;
@@ -181,6 +183,7 @@ private:
     // Where the frames go on X, and the frame they are painted into; none elsewhere.
     std::unique_ptr<WindowSurface> m_surface;
     QImage m_frame;
+    int m_compositorListener = 0;
     bool m_isHoveringDock = false;
     std::optional<int> m_pointerItem; // the item view told that the pointer is over it
     bool m_measuredColumn = false;

@@ -28,6 +28,7 @@ namespace lumarel {
 
 class AccessibilitySpeechService;
 class ApplicationCatalog;
+class CompositorWatch;
 class Applications;
 class ApplicationStateService;
 class Clock;
@@ -88,6 +89,9 @@ public:
         ApplicationCatalog* applicationCatalog = nullptr;
         // Where the springs' frames and the long press's delay come from.
         Clock* clock = nullptr;
+        // While a compositor runs, the content's frames go to its window past the backing store; without
+        // a watch they always take the backing store.
+        CompositorWatch* compositor = nullptr;
     };
 
     enum class EdgeIndicator

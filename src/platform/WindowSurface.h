@@ -22,7 +22,7 @@ public:
     virtual bool put(const QImage& frame, const QRegion& region) = 0;
 
     // For a widget with a native window of its own on X with shared memory; null elsewhere (offscreen,
-    // Wayland, a remote display).
+    // Wayland, a remote display). The caller decides when frames may bypass the backing store.
     static std::unique_ptr<WindowSurface> create(QWidget& widget);
 };
 

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -28,32 +27,6 @@ namespace {
 // Every wait here only bounds a hang.
 constexpr int hangLimitMs = 30000;
 const char* const onDisplayVariable = "LUMAREL_WINDOW_SURFACE_ON_DISPLAY";
-
-// Another client holding the compositor's selection, as a compositor does; the server redirects the
-// window with an alpha channel on its own, so its pixels can be read back.
-class FakeCompositor
-{
-public:
-    FakeCompositor()
-        : m_display(XOpenDisplay(nullptr))
-    {
-        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
-        XSetSelectionOwner(m_display, XInternAtom(m_display, "_NET_WM_CM_S0", False), m_window, CurrentTime);
-        XSync(m_display, False);
-    }
-    ~FakeCompositor() { leave(); }
-    void leave()
-    {
-        if (!m_display)
-            return;
-        XDestroyWindow(m_display, m_window);
-        XCloseDisplay(std::exchange(m_display, nullptr));
-    }
-
-private:
-    Display* m_display;
-    Window m_window = 0;
-};
 
 // The window's pixels as the server holds them, premultiplied ARGB; null when it cannot tell.
 QImage windowPixels(const QWidget& widget)
@@ -86,8 +59,7 @@ QImage filled(QSize size, QColor colour)
 // The half that runs on the X server.
 TEST(WindowSurfaceOnDisplayChild, FramesReachTheWindowAndOnlyTheirRegion)
 {
-    if (!qEnvironmentVariableIsSet(onDisplayVariable)
-        || QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (qgetenv(onDisplayVariable) != "shm" || QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "runs only inside the display test below";
 
     QWidget widget;
@@ -98,9 +70,6 @@ TEST(WindowSurfaceOnDisplayChild, FramesReachTheWindowAndOnlyTheirRegion)
     ASSERT_TRUE(
         waitUntil([&] { return widget.windowHandle() && widget.windowHandle()->isExposed(); }, hangLimitMs));
 
-    EXPECT_FALSE(WindowSurface::create(widget)) << "without a compositor the backing store keeps the frames";
-
-    auto compositor = std::make_unique<FakeCompositor>();
     const std::unique_ptr<WindowSurface> surface = WindowSurface::create(widget);
     ASSERT_TRUE(surface);
     const QSize size = widget.size() * widget.devicePixelRatio();
@@ -134,10 +103,30 @@ TEST(WindowSurfaceOnDisplayChild, FramesReachTheWindowAndOnlyTheirRegion)
     EXPECT_FALSE(surface->put(QImage(size, QImage::Format_RGB888), QRect(0, 0, 4, 4)))
         << "a frame in a format the window does not take";
 
-    // The compositor's going is read a frame late, without waiting for the server.
-    compositor->leave();
-    EXPECT_TRUE(
-        waitUntil([&] { return !surface->put(filled(size, Qt::black), QRect(0, 0, 2, 2)); }, hangLimitMs));
+    // A window that goes takes its surface with it.
+    auto child = std::make_unique<QWidget>(&widget);
+    child->setAttribute(Qt::WA_NativeWindow);
+    child->setGeometry(0, 0, 20, 20);
+    child->show();
+    const std::unique_ptr<WindowSurface> childSurface = WindowSurface::create(*child);
+    ASSERT_TRUE(childSurface);
+    EXPECT_TRUE(childSurface->put(filled(QSize(20, 20), Qt::white), QRect(0, 0, 20, 20)));
+    child.reset();
+    EXPECT_FALSE(childSurface->put(filled(QSize(20, 20), Qt::white), QRect(0, 0, 20, 20)));
+}
+
+// On a server without shared memory there is no surface: the backing store keeps the frames.
+TEST(WindowSurfaceOnDisplayChild, NoSurfaceWithoutSharedMemory)
+{
+    if (qgetenv(onDisplayVariable) != "no-shm" || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs only inside the display test below";
+    QWidget widget;
+    widget.setAttribute(Qt::WA_NativeWindow);
+    widget.setGeometry(40, 40, 120, 90);
+    widget.show();
+    ASSERT_TRUE(
+        waitUntil([&] { return widget.windowHandle() && widget.windowHandle()->isExposed(); }, hangLimitMs));
+    EXPECT_FALSE(WindowSurface::create(widget));
 }
 
 TEST(WindowSurfaceOnDisplay, FramesReachTheWindowAndOnlyTheirRegion)
@@ -147,25 +136,35 @@ TEST(WindowSurfaceOnDisplay, FramesReachTheWindowAndOnlyTheirRegion)
     if (qEnvironmentVariableIsSet(onDisplayVariable))
         GTEST_SKIP() << "already on the display";
 
-    QProcess server;
-    const auto stopServer = qScopeGuard([&] { stopOwnProcess(server); });
-    const std::optional<QString> display = startOwnXServer(server, QStringLiteral("640x480"), hangLimitMs);
-    ASSERT_TRUE(display) << "Xvfb did not report its display";
+    for (const bool sharedMemory : {true, false}) {
+        SCOPED_TRACE(sharedMemory ? "with shared memory" : "without shared memory");
+        QProcess server;
+        const auto stopServer = qScopeGuard([&] { stopOwnProcess(server); });
+        QStringList arguments = {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+            QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+            QStringLiteral("tcp")};
+        if (!sharedMemory)
+            arguments << QStringLiteral("-extension") << QStringLiteral("MIT-SHM");
+        server.start(QStringLiteral("Xvfb"), arguments);
+        const std::optional<QByteArray> number = firstLineOf(server, hangLimitMs);
+        ASSERT_TRUE(number) << "Xvfb did not report its display";
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), *display);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(onDisplayVariable), QStringLiteral("1"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=WindowSurfaceOnDisplayChild.*")});
-    ASSERT_TRUE(child.waitForFinished(4 * hangLimitMs)) << "the display half hung";
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(*number));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QString::fromLatin1(onDisplayVariable),
+            sharedMemory ? QStringLiteral("shm") : QStringLiteral("no-shm"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=WindowSurfaceOnDisplayChild.*")});
+        ASSERT_TRUE(child.waitForFinished(4 * hangLimitMs)) << "the display half hung";
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    }
 }
 
 } // namespace

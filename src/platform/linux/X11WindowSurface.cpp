@@ -1,6 +1,10 @@
 #include "platform/WindowSurface.h"
 
+#include "platform/SystemLog.h"
 #include "platform/linux/X11Display.h"
+
+#include <QGuiApplication>
+#include <qguiapplication_platform.h>
 
 #include <QPointer>
 #include <QWidget>
@@ -19,10 +23,27 @@ namespace lumarel {
 
 namespace {
 
+// Said once each time it changes, not for every panel shown.
+void report(const QString& line)
+{
+    static QString last;
+    if (line != last)
+        SystemLog::log(last = line);
+}
+
+// Waits until the server has done everything Qt asked of it so far (a window made or resized on Qt's
+// connection), so that what goes on ours finds it.
+void syncWithQt()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (xcb_connection_t* qt = x11 ? x11->connection() : nullptr)
+        free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+}
+
 // Frames go through shared memory on a connection of our own. Two buffers take turns: while the server
 // still reads the last frame from one, the next is written into the other, and the server's completion
 // event, read when a buffer is wanted again, frees it. Nobody waits on the server unless it falls two
-// frames behind, and nothing wakes the program when the completions come. Only while a compositor runs.
+// frames behind, and nothing wakes the program when the completions come.
 class X11WindowSurface final : public WindowSurface
 {
 public:
@@ -40,19 +61,26 @@ public:
         const std::optional<QByteArray> display = shownX11DisplayName();
         if (!display || !widget.internalWinId())
             return nullptr;
-        int screen = 0;
-        xcb_connection_t* connection = xcb_connect(display->constData(), &screen);
+        xcb_connection_t* connection = xcb_connect(display->constData(), nullptr);
         if (xcb_connection_has_error(connection)) {
             xcb_disconnect(connection);
+            report(
+                QStringLiteral("Lumarel: panel frames go through the backing store (no second connection)"));
             return nullptr;
         }
-        std::unique_ptr<X11WindowSurface> surface(new X11WindowSurface(connection, screen, widget));
-        return surface->start() ? std::move(surface) : nullptr;
+        syncWithQt();
+        std::unique_ptr<X11WindowSurface> surface(new X11WindowSurface(connection, widget));
+        if (!surface->start()) {
+            report(QStringLiteral("Lumarel: panel frames go through the backing store (no shared memory)"));
+            return nullptr;
+        }
+        report(QStringLiteral("Lumarel: panel frames go to their windows through shared memory"));
+        return surface;
     }
 
     bool put(const QImage& frame, const QRegion& region) override
     {
-        if (m_broken || !m_widget || m_widget->internalWinId() != m_window || !compositorStays())
+        if (m_broken || !m_widget || m_widget->internalWinId() != m_window)
             return false;
         if (frame.format() != m_format || frame.isNull())
             return false;
@@ -97,52 +125,14 @@ private:
         bool busy = false;
     };
 
-    X11WindowSurface(xcb_connection_t* connection, int screen, QWidget& widget)
+    X11WindowSurface(xcb_connection_t* connection, QWidget& widget)
         : m_connection(connection)
-        , m_screen(screen)
         , m_widget(&widget)
         , m_window(xcb_window_t(widget.internalWinId()))
     { }
 
-    // Without a compositor the panel's shape is cut from what the backing store holds: frames go there.
-    // Each frame asks who composites and reads the answer to the last question, without waiting for it.
-    bool compositorStays()
-    {
-        if (m_compositorQuestion) {
-            void* reply = nullptr;
-            xcb_generic_error_t* error = nullptr;
-            if (xcb_poll_for_reply(m_connection, m_compositorQuestion, &reply, &error)) {
-                m_compositorQuestion = 0;
-                const bool gone = error || !reply
-                    || static_cast<xcb_get_selection_owner_reply_t*>(reply)->owner == XCB_NONE;
-                free(reply);
-                free(error);
-                if (gone) {
-                    m_broken = true; // for good: a new compositor brings a new surface
-                    return false;
-                }
-            }
-        }
-        if (!m_compositorQuestion)
-            m_compositorQuestion = xcb_get_selection_owner(m_connection, m_compositorSelection).sequence;
-        return true;
-    }
-
     bool start()
     {
-        const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(m_screen);
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(m_connection,
-            xcb_intern_atom(m_connection, 0, uint16_t(selection.size()), selection.constData()), nullptr);
-        if (!atom)
-            return false;
-        m_compositorSelection = atom->atom;
-        free(atom);
-        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-            m_connection, xcb_get_selection_owner(m_connection, m_compositorSelection), nullptr);
-        const bool composited = owner && owner->owner != XCB_NONE;
-        free(owner);
-        if (!composited)
-            return false;
         const xcb_query_extension_reply_t* shm = xcb_get_extension_data(m_connection, &xcb_shm_id);
         if (!shm || !shm->present)
             return false;
@@ -178,6 +168,8 @@ private:
 
     bool resize(QSize size)
     {
+        // The window's new size was asked for on Qt's connection.
+        syncWithQt();
         waitForAll();
         for (Buffer& buffer : m_buffers)
             release(buffer);
@@ -198,11 +190,19 @@ private:
                 return false;
             }
             buffer.segment = xcb_generate_id(m_connection);
-            // The server takes the descriptor over (and closes it).
-            xcb_shm_attach_fd(m_connection, buffer.segment, fd, 0);
             buffer.data = static_cast<uint8_t*>(data);
             buffer.bytes = bytes;
             buffer.busy = false;
+            // The server takes the descriptor over (and closes it). A segment it refuses would leave
+            // frames blank until the next paint: asked once per size, before any frame goes.
+            if (xcb_generic_error_t* error = xcb_request_check(
+                    m_connection, xcb_shm_attach_fd_checked(m_connection, buffer.segment, fd, 0))) {
+                free(error);
+                munmap(buffer.data, buffer.bytes);
+                buffer = {};
+                m_broken = true;
+                return false;
+            }
         }
         return true;
     }
@@ -254,6 +254,8 @@ private:
             if (type == 0) {
                 // A put failed (the window went away): no completion will come.
                 m_broken = true;
+                report(QStringLiteral(
+                    "Lumarel: a panel's frames went back to the backing store (a put failed)"));
             } else if (type == m_completionEvent) {
                 const auto* completion = reinterpret_cast<xcb_shm_completion_event_t*>(event);
                 for (Buffer& buffer : m_buffers)
@@ -267,7 +269,6 @@ private:
     }
 
     xcb_connection_t* m_connection;
-    int m_screen;
     QPointer<QWidget> m_widget;
     xcb_window_t m_window;
     xcb_gcontext_t m_gc = 0;
@@ -278,8 +279,6 @@ private:
     std::array<Buffer, 2> m_buffers;
     size_t m_next = 0;
     bool m_broken = false;
-    xcb_atom_t m_compositorSelection = XCB_NONE;
-    unsigned int m_compositorQuestion = 0; // the sequence number of the question in flight
 };
 
 } // namespace
