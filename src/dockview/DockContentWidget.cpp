@@ -643,7 +643,7 @@ bool DockContentWidget::event(QEvent* event)
 
 // ---- Drawing
 
-void DockContentWidget::paintBackground(QPainter& painter) const
+void DockContentWidget::paintBackground(QPainter& painter, bool ontoCleared) const
 {
     // Drawn once into a picture of its own: a repaint of a few cells copies only the part it covers
     // instead of filling the whole rounded shape again.
@@ -676,6 +676,13 @@ void DockContentWidget::paintBackground(QPainter& painter) const
         }
         p.end();
         picture = {local, ratio, accent, rootView().config.isPalette, pixmap};
+    }
+    // Onto an area known to be transparent a copy draws what blending would, for less.
+    if (ontoCleared) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawPixmap(origin, picture.pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        return;
     }
     painter.drawPixmap(origin, picture.pixmap);
 }
@@ -784,7 +791,7 @@ void DockContentWidget::paintEvent(QPaintEvent* event)
     // A paint redirected elsewhere (a picture of the view, the panel's shape) draws as usual.
     if (!m_surface || redirected(nullptr)) {
         QPainter painter(this);
-        paintContent(painter, event->region());
+        paintContent(painter, event->region(), false);
         return;
     }
     const qreal ratio = devicePixelRatioF();
@@ -801,7 +808,7 @@ void DockContentWidget::paintEvent(QPaintEvent* event)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    paintContent(painter, region);
+    paintContent(painter, region, true);
     painter.end();
     QRegion pixelRegion;
     for (const QRect& r : region)
@@ -811,7 +818,7 @@ void DockContentWidget::paintEvent(QPaintEvent* event)
         dropSurface();
 }
 
-void DockContentWidget::paintContent(QPainter& painter, const QRegion& area)
+void DockContentWidget::paintContent(QPainter& painter, const QRegion& area, bool ontoCleared)
 {
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_layout.content == DockContentLayout::Content::empty) {
@@ -824,7 +831,7 @@ void DockContentWidget::paintContent(QPainter& painter, const QRegion& area)
                                 viewport.width() + 2 * sideClipOverhang, viewport.height()),
             painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     }
-    paintBackground(painter);
+    paintBackground(painter, ontoCleared);
     paintHeader(painter);
 
     // Only cells that reach into the repainted area and, in a column, into the viewport are drawn.

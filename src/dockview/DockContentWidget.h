@@ -130,11 +130,12 @@ private:
     void updateAutoScroll(std::optional<QPointF> pointer);
     DockItemView* itemViewWithID(const QUuid& id);
     void paintInsertionMarker(QPainter& painter) const;
-    void paintContent(QPainter& painter, const QRegion& area);
+    // `ontoCleared`: the area is transparent before the paint.
+    void paintContent(QPainter& painter, const QRegion& area, bool ontoCleared);
     void startSurface();
     void dropSurface();
     void longPressFired();
-    void paintBackground(QPainter& painter) const;
+    void paintBackground(QPainter& painter, bool ontoCleared) const;
     void paintHeader(QPainter& painter) const;
     void paintEmpty(QPainter& painter) const;
 
