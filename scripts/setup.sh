@@ -10,7 +10,7 @@ packages=(
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   ffmpeg pulseaudio
   libgtest-dev libgmock-dev libbenchmark-dev
-  libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxext-dev libxtst-dev libxi-dev libxfixes-dev libatspi2.0-dev
+  libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev libxext-dev libxtst-dev libxi-dev libxfixes-dev libatspi2.0-dev
   libglib2.0-dev
   liblz4-dev # reading the browser's session file for its open tabs
   xvfb xdotool dbus tint2 desktop-file-utils shared-mime-info openbox imagemagick x11-xserver-utils

@@ -383,6 +383,7 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
         views.clock = &m_programServices->desktop.clock;
         if (MediaItemServices* media = m_programServices->media.get())
             views.mediaDragURL = mediaDragURLs(*media);
+        views.compositor = m_systemDesktop->compositor.get();
         services.panel.makeContentView
             = dockContentViewFactory(views, *m_programServices->menuServices, m_programServices->drag);
         services.openSettings = [this] {

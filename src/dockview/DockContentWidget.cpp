@@ -11,9 +11,11 @@
 #include "dockview/ItemDragSource.h"
 #include "dockview/Magnification.h"
 #include "launcher/ItemActivityState.h"
+#include "platform/CompositorWatch.h"
 #include "platform/PointerState.h"
 #include "platform/RequiredService.h"
 #include "platform/ShownText.h"
+#include "platform/WindowSurface.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -27,6 +29,7 @@
 #include <QPointer>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <cmath>
 
@@ -100,6 +103,13 @@ DockContentWidget::DockContentWidget(
     m_services.actions = DockContentHostingView::rootView().actions;
 
     setAcceptDrops(true);
+    if (m_services.compositor)
+        m_compositorListener = m_services.compositor->add([this](bool compositor) {
+            if (compositor)
+                startSurface();
+            else
+                dropSurface();
+        });
     connect(&m_contentState, &DockContentState::changed, this, [this] { contentStateChanged(); });
     connect(&m_springClock, &SpringClock::advanced, this, [this] {
         cellsMoved();
@@ -119,7 +129,11 @@ DockContentWidget::DockContentWidget(
         DockContentHostingView::rootView().config, QSizeF(size()), m_scroller.verticalScrollOffset());
 }
 
-DockContentWidget::~DockContentWidget() = default;
+DockContentWidget::~DockContentWidget()
+{
+    if (m_services.compositor)
+        m_services.compositor->remove(m_compositorListener);
+}
 
 void DockContentWidget::buildItemViews()
 {
@@ -629,7 +643,7 @@ bool DockContentWidget::event(QEvent* event)
 
 // ---- Drawing
 
-void DockContentWidget::paintBackground(QPainter& painter) const
+void DockContentWidget::paintBackground(QPainter& painter, bool ontoCleared) const
 {
     // Drawn once into a picture of its own: a repaint of a few cells copies only the part it covers
     // instead of filling the whole rounded shape again.
@@ -662,6 +676,13 @@ void DockContentWidget::paintBackground(QPainter& painter) const
         }
         p.end();
         picture = {local, ratio, accent, rootView().config.isPalette, pixmap};
+    }
+    // Onto an area known to be transparent a copy draws what blending would, for less.
+    if (ontoCleared) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawPixmap(origin, picture.pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        return;
     }
     painter.drawPixmap(origin, picture.pixmap);
 }
@@ -713,10 +734,92 @@ void DockContentWidget::paintEmpty(QPainter& painter) const
     painter.drawText(m_layout.paddedArea, Qt::AlignCenter, tr("No items"));
 }
 
+void DockContentWidget::showEvent(QShowEvent* event)
+{
+    DockContentHostingView::showEvent(event);
+    startSurface();
+}
+
+// On X with a compositor the frames go straight to a native window of this view's own, past the backing
+// store. Without one the panel's shape is cut from what the backing store holds, so the frames go there.
+void DockContentWidget::startSurface()
+{
+    if (m_surface || !m_services.compositor || !m_services.compositor->compositor() || !isVisible()
+        || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    setAttribute(Qt::WA_NativeWindow);
+    m_surface = WindowSurface::create(*this);
+    if (!m_surface)
+        return;
+    setAttribute(Qt::WA_PaintOnScreen);
+    // The backing store only flushes what it holds when the window is exposed; this view paints again.
+    if (QWindow* window = windowHandle()) {
+        window->removeEventFilter(this);
+        window->installEventFilter(this);
+    }
+    update();
+}
+
+void DockContentWidget::dropSurface()
+{
+    if (!m_surface)
+        return;
+    m_surface.reset();
+    m_frame = QImage();
+    setAttribute(Qt::WA_PaintOnScreen, false);
+    // The backing store holds nothing of this view yet.
+    update();
+}
+
+bool DockContentWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && m_surface && watched == windowHandle()
+        && windowHandle()->isExposed())
+        update();
+    return DockContentHostingView::eventFilter(watched, event);
+}
+
+QPaintEngine* DockContentWidget::paintEngine() const
+{
+    // Painted into a frame of its own, which the surface puts on screen.
+    return m_surface ? nullptr : DockContentHostingView::paintEngine();
+}
+
 void DockContentWidget::paintEvent(QPaintEvent* event)
 {
     m_pendingArea = QRect();
-    QPainter painter(this);
+    // A paint redirected elsewhere (a picture of the view, the panel's shape) draws as usual.
+    if (!m_surface || redirected(nullptr)) {
+        QPainter painter(this);
+        paintContent(painter, event->region(), false);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    QRegion region = event->region();
+    if (m_frame.size() != pixels) {
+        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_frame.setDevicePixelRatio(ratio);
+        region = rect();
+    }
+    QPainter painter(&m_frame);
+    // As the backing store does: the area starts transparent and nothing outside it changes.
+    painter.setClipRegion(region);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    paintContent(painter, region, true);
+    painter.end();
+    QRegion pixelRegion;
+    for (const QRect& r : region)
+        pixelRegion += QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect();
+    // The window went away or the server refused: back to the backing store.
+    if (!m_surface->put(m_frame, pixelRegion))
+        dropSurface();
+}
+
+void DockContentWidget::paintContent(QPainter& painter, const QRegion& area, bool ontoCleared)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_layout.content == DockContentLayout::Content::empty) {
         paintEmpty(painter);
@@ -725,13 +828,14 @@ void DockContentWidget::paintEvent(QPaintEvent* event)
     if (m_layout.content == DockContentLayout::Content::column) {
         const QRectF& viewport = m_layout.paddedArea;
         painter.setClipRect(QRectF(viewport.left() - sideClipOverhang, viewport.top(),
-            viewport.width() + 2 * sideClipOverhang, viewport.height()));
+                                viewport.width() + 2 * sideClipOverhang, viewport.height()),
+            painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     }
-    paintBackground(painter);
+    paintBackground(painter, ontoCleared);
     paintHeader(painter);
 
     // Only cells that reach into the repainted area and, in a column, into the viewport are drawn.
-    QRegion visible = event->region();
+    QRegion visible = area;
     if (m_layout.content == DockContentLayout::Content::column)
         visible &= QRectF(m_layout.paddedArea.left() - sideClipOverhang, m_layout.paddedArea.top(),
             m_layout.paddedArea.width() + 2 * sideClipOverhang, m_layout.paddedArea.height())

@@ -10,6 +10,7 @@
 #include "dockview/SpringValue.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointF>
@@ -22,6 +23,7 @@
 namespace lumarel {
 
 struct DragState;
+class WindowSurface;
 
 // The drawing of one Mini-Dock inside its panel: the row or column of items with their sizes, the
 // material background and outline, the Shift header, "No items" for an empty Mini-Dock, and one
@@ -83,6 +85,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QPaintEngine* paintEngine() const override;
     void resizeEvent(QResizeEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -125,8 +130,12 @@ private:
     void updateAutoScroll(std::optional<QPointF> pointer);
     DockItemView* itemViewWithID(const QUuid& id);
     void paintInsertionMarker(QPainter& painter) const;
+    // `ontoCleared`: the area is transparent before the paint.
+    void paintContent(QPainter& painter, const QRegion& area, bool ontoCleared);
+    void startSurface();
+    void dropSurface();
     void longPressFired();
-    void paintBackground(QPainter& painter) const;
+    void paintBackground(QPainter& painter, bool ontoCleared) const;
     void paintHeader(QPainter& painter) const;
     void paintEmpty(QPainter& painter) const;
 
@@ -172,6 +181,10 @@ private:
         QPixmap pixmap;
     };
     mutable BackgroundPicture m_backgroundPicture;
+    // Where the frames go on X, and the frame they are painted into; none elsewhere.
+    std::unique_ptr<WindowSurface> m_surface;
+    QImage m_frame;
+    int m_compositorListener = 0;
     bool m_isHoveringDock = false;
     std::optional<int> m_pointerItem; // the item view told that the pointer is over it
     bool m_measuredColumn = false;

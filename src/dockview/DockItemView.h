@@ -29,6 +29,7 @@ namespace lumarel {
 
 class AccessibilitySpeechService;
 class ApplicationCatalog;
+class CompositorWatch;
 class Applications;
 class ApplicationStateService;
 class Clock;
@@ -91,6 +92,9 @@ public:
         Clock* clock = nullptr;
         // The file a drag of a media item out of the panel offers other programs.
         ItemDragSource::MediaDragURLProvider mediaDragURL;
+        // While a compositor runs, the content's frames go to its window past the backing store; without
+        // a watch they always take the backing store.
+        CompositorWatch* compositor = nullptr;
     };
 
     enum class EdgeIndicator

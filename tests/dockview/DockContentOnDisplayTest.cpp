@@ -4,23 +4,35 @@
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationStateService.h"
 #include "dockview/FakeApplicationCatalog.h"
+#include "platform/CompositorWatch.h"
 #include "support/EventLoop.h"
 #include "support/FakeApplications.h"
 #include "support/FakeClock.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
+#include "support/ModelBuilders.h"
 #include "support/OwnDesktop.h"
 #include "support/RecordingItemActionSink.h"
 
+#include <QApplication>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
 
 namespace lumarel {
 
@@ -143,6 +155,174 @@ TEST(DockContentOnDisplayChild, PointerHoversAndClicksTheItemsWhereTheyAreDrawn)
     EXPECT_EQ(opened.size(), 1);
 }
 
+// A compositor the test starts and stops by telling the watch.
+class SwitchedCompositor final : public CompositorWatch
+{
+public:
+    bool compositor() const override { return m_compositor; }
+    int add(Listener listener) override
+    {
+        m_listeners.emplace(++m_last, std::move(listener));
+        return m_last;
+    }
+    void remove(int id) override { m_listeners.erase(id); }
+    void set(bool compositor)
+    {
+        m_compositor = compositor;
+        const auto listeners = m_listeners;
+        for (const auto& [id, listener] : listeners)
+            listener(compositor);
+    }
+
+private:
+    bool m_compositor = true;
+    std::map<int, Listener> m_listeners;
+    int m_last = 0;
+};
+
+// The pixels of the widget's own window as the X server holds them; null when it cannot tell.
+QImage windowPixels(const QWidget& widget)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const auto disconnect = qScopeGuard([&] { xcb_disconnect(connection); });
+    const QSize size = widget.size() * widget.devicePixelRatio();
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(widget.internalWinId()), 0, 0,
+            uint16_t(size.width()), uint16_t(size.height()), ~0u),
+        nullptr);
+    if (!reply)
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (xcb_get_image_data_length(reply) == image.sizeInBytes())
+        std::memcpy(image.bits(), xcb_get_image_data(reply), size_t(image.sizeInBytes()));
+    else
+        image = QImage();
+    std::free(reply);
+    return image;
+}
+
+// Frames that go to the window past the backing store (while a compositor runs) show what the backing
+// store shows, through a hover sweep, a resize, a hide and show, and the compositor going and coming
+// while the panel is shown.
+TEST(DockContentOnDisplayChild, FramesPastTheBackingStoreShowWhatAWholePaintShows)
+{
+    if (!qEnvironmentVariableIsSet(onDisplayVariable)
+        || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs only inside the display test below";
+
+    LumarelConfig config = makeMiniDock(QStringLiteral("Swept"), ScreenEdge::left);
+    config.iconSize = 48;
+    config.labelMode = DockLabelMode::hoverBubble;
+    for (int i = 0; i < 40; ++i)
+        config.items.append(makeItem(DockItemKind::file, QStringLiteral("Item %1").arg(i)));
+    DockContentView root;
+    root.config = config;
+    root.currentDockID = config.id;
+    root.initialVerticalScroll = VerticalInitialScroll::offset(0);
+    RecordingItemActionSink sink;
+    root.actions = &sink;
+
+    FakePointerState pointer;
+    FakeSpeech speech;
+    AccessibilitySpeechService speechService(speech);
+    FakeApplications applications;
+    FakeApplicationCatalog catalog;
+    FakeRunningApplications running;
+    ApplicationStateService applicationState(running);
+    SwitchedCompositor compositor;
+    FakeClock clock;
+    DockItemView::Services services;
+    services.applicationState = &applicationState;
+    services.speech = &speechService;
+    services.pointer = &pointer;
+    services.applications = &applications;
+    services.applicationCatalog = &catalog;
+    services.clock = &clock;
+    services.compositor = &compositor;
+    DragState drag;
+
+    // As a panel holds its content: a translucent window with the view as its child.
+    QWidget panel;
+    panel.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel.setAttribute(Qt::WA_TranslucentBackground);
+    panel.setAttribute(Qt::WA_NoSystemBackground);
+    panel.setGeometry(20, 20, 492, 500);
+    auto* widget = new DockContentWidget(root, &panel, services, drag);
+    widget->setGeometry(0, 0, 492, 500);
+    panel.show();
+    ASSERT_TRUE(
+        waitUntil([&] { return panel.windowHandle() && panel.windowHandle()->isExposed(); }, hangLimitMs));
+
+    const auto wholePaint = [&] {
+        QImage image(widget->size() * widget->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(widget->devicePixelRatio());
+        image.fill(Qt::transparent);
+        widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        image.setDevicePixelRatio(1);
+        return image;
+    };
+    const auto shows = [&](const char* when) {
+        SCOPED_TRACE(when);
+        QImage shown;
+        const bool same
+            = waitUntil([&] { return (shown = windowPixels(*widget)) == wholePaint(); }, hangLimitMs);
+        EXPECT_TRUE(same) << "the window shows other pixels " << when;
+    };
+    const auto mouse = [&](QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    const auto sweep = [&] {
+        const QPointF start = widget->contentLayout().itemFrames.at(1).center();
+        QEnterEvent enter(start, start, widget->mapToGlobal(start));
+        QApplication::sendEvent(widget, &enter);
+        for (int move = 0; move < 60; ++move) {
+            clock.advance(Clock::frameInterval * 1.1);
+            mouse(QEvent::MouseMove, QPointF(start.x(), start.y() + 4 * (move < 30 ? move : 60 - move)));
+            QApplication::processEvents();
+        }
+    };
+
+    ASSERT_TRUE(waitUntil([&] { return widget->testAttribute(Qt::WA_PaintOnScreen); }, hangLimitMs))
+        << "with a compositor the frames go past the backing store";
+    shows("when shown");
+    sweep();
+    shows("in the middle of a sweep");
+
+    widget->resize(492, 560);
+    panel.resize(492, 560);
+    shows("after the view grew");
+
+    panel.hide();
+    QApplication::processEvents();
+    panel.show();
+    ASSERT_TRUE(waitUntil([&] { return panel.windowHandle()->isExposed(); }, hangLimitMs));
+    EXPECT_TRUE(widget->testAttribute(Qt::WA_PaintOnScreen));
+    shows("shown again");
+
+    // Nothing else happens: the view paints again by itself.
+    compositor.set(false);
+    EXPECT_FALSE(widget->testAttribute(Qt::WA_PaintOnScreen)) << "without a compositor, the backing store";
+    shows("after the compositor went");
+    // Without a compositor the panel's shape is cut from what its backing store holds.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto* store = dynamic_cast<const QImage*>(panel.backingStore()->paintDevice());
+            return store
+                && store->copy(QRect(QPoint(), widget->size() * widget->devicePixelRatio()))
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                == wholePaint();
+        },
+        hangLimitMs))
+        << "the backing store holds the view";
+    sweep();
+    shows("swept without a compositor");
+
+    compositor.set(true);
+    EXPECT_TRUE(widget->testAttribute(Qt::WA_PaintOnScreen)) << "the compositor came back";
+    shows("after the compositor came back");
+}
+
 TEST(DockContentOnDisplay, RealPointerReachesTheItemsItsLayoutPlaces)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
@@ -164,11 +344,43 @@ TEST(DockContentOnDisplay, RealPointerReachesTheItemsItsLayoutPlaces)
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     QByteArray output;
     const int exitCode = run(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=DockContentOnDisplayChild.*")}, environment, &output,
+        {QStringLiteral("--gtest_filter=DockContentOnDisplayChild.Pointer*")}, environment, &output,
         4 * hangLimitMs);
 
     EXPECT_EQ(exitCode, 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+// Also at twice the pixels: frames in device pixels, areas in the view's own.
+TEST(DockContentOnDisplay, FramesPastTheBackingStoreShowWhatAWholePaintShows)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is needed (scripts/setup.sh installs it)";
+    if (qEnvironmentVariableIsSet(onDisplayVariable))
+        GTEST_SKIP() << "already on the display";
+
+    for (const char* scale : {"1", "2"}) {
+        SCOPED_TRACE(scale);
+        QProcess server;
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const auto stopServer = qScopeGuard([&] { stopOwnProcess(server); });
+        const std::optional<QString> display
+            = startOwnXServer(server, QStringLiteral("1280x1280"), hangLimitMs);
+        ASSERT_TRUE(display) << "Xvfb did not report its display";
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), *display);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+        environment.insert(QString::fromLatin1(onDisplayVariable), QStringLiteral("1"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QByteArray output;
+        const int exitCode = run(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=DockContentOnDisplayChild.FramesPast*")}, environment, &output,
+            4 * hangLimitMs);
+        EXPECT_EQ(exitCode, 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    }
 }
 
 } // namespace

@@ -208,7 +208,8 @@ void LinuxPointerState::followPointerWindow(QObject* watched, QEvent* event)
         // While a button is held or a menu is open, moves outside the window still come to it, and X
         // tells no leave.
         const QPoint global = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        setPointerWindow(window->geometry().contains(global) ? window : QGuiApplication::topLevelAt(global));
+        const bool inside = QRect(window->mapToGlobal(QPoint()), window->size()).contains(global);
+        setPointerWindow(inside ? window : QGuiApplication::topLevelAt(global));
         break;
     }
     default:

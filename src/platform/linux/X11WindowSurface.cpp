@@ -1,0 +1,291 @@
+#include "platform/WindowSurface.h"
+
+#include "platform/SystemLog.h"
+#include "platform/linux/X11Display.h"
+
+#include <QGuiApplication>
+#include <qguiapplication_platform.h>
+
+#include <QPointer>
+#include <QWidget>
+
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+
+namespace lumarel {
+
+namespace {
+
+// Said once each time it changes, not for every panel shown.
+void report(const QString& line)
+{
+    static QString last;
+    if (line != last)
+        SystemLog::log(last = line);
+}
+
+// Waits until the server has done everything Qt asked of it so far (a window made or resized on Qt's
+// connection), so that what goes on ours finds it.
+void syncWithQt()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (xcb_connection_t* qt = x11 ? x11->connection() : nullptr)
+        free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
+}
+
+// Frames go through shared memory on a connection of our own. Two buffers take turns: while the server
+// still reads the last frame from one, the next is written into the other, and the server's completion
+// event, read when a buffer is wanted again, frees it. Nobody waits on the server unless it falls two
+// frames behind, and nothing wakes the program when the completions come.
+class X11WindowSurface final : public WindowSurface
+{
+public:
+    ~X11WindowSurface() override
+    {
+        for (Buffer& buffer : m_buffers)
+            release(buffer);
+        if (m_gc)
+            xcb_free_gc(m_connection, m_gc);
+        xcb_disconnect(m_connection);
+    }
+
+    static std::unique_ptr<X11WindowSurface> open(QWidget& widget)
+    {
+        const std::optional<QByteArray> display = shownX11DisplayName();
+        if (!display || !widget.internalWinId())
+            return nullptr;
+        xcb_connection_t* connection = xcb_connect(display->constData(), nullptr);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            report(
+                QStringLiteral("Lumarel: panel frames go through the backing store (no second connection)"));
+            return nullptr;
+        }
+        syncWithQt();
+        std::unique_ptr<X11WindowSurface> surface(new X11WindowSurface(connection, widget));
+        if (!surface->start()) {
+            report(QStringLiteral("Lumarel: panel frames go through the backing store (no shared memory)"));
+            return nullptr;
+        }
+        report(QStringLiteral("Lumarel: panel frames go to their windows through shared memory"));
+        return surface;
+    }
+
+    bool put(const QImage& frame, const QRegion& region) override
+    {
+        if (m_broken || !m_widget || m_widget->internalWinId() != m_window)
+            return false;
+        if (frame.format() != m_format || frame.isNull())
+            return false;
+        const QRegion clipped = region & frame.rect();
+        if (clipped.isEmpty())
+            return true;
+        if (frame.size() != m_size && !resize(frame.size()))
+            return false;
+        Buffer* buffer = freeBuffer();
+        if (!buffer)
+            return false;
+        const qsizetype stride = frame.bytesPerLine();
+        const int bytesPerPixel = frame.depth() / 8;
+        for (const QRect& rect : clipped)
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                const qsizetype offset = y * stride + qsizetype(rect.left()) * bytesPerPixel;
+                std::memcpy(buffer->data + offset,
+                    frame.constScanLine(y) + qsizetype(rect.left()) * bytesPerPixel,
+                    size_t(rect.width()) * size_t(bytesPerPixel));
+            }
+        const int count = clipped.rectCount();
+        int i = 0;
+        for (const QRect& rect : clipped) {
+            // Only the last piece of a frame asks for a completion: it frees the whole buffer.
+            xcb_shm_put_image(m_connection, m_window, m_gc, uint16_t(m_size.width()),
+                uint16_t(m_size.height()), int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+                uint16_t(rect.height()), int16_t(rect.x()), int16_t(rect.y()), m_depth,
+                XCB_IMAGE_FORMAT_Z_PIXMAP, ++i == count ? 1 : 0, buffer->segment, 0);
+        }
+        buffer->busy = true;
+        m_next = (m_next + 1) % m_buffers.size();
+        xcb_flush(m_connection);
+        return !xcb_connection_has_error(m_connection);
+    }
+
+private:
+    struct Buffer
+    {
+        xcb_shm_seg_t segment = 0;
+        uint8_t* data = nullptr;
+        size_t bytes = 0;
+        bool busy = false;
+    };
+
+    X11WindowSurface(xcb_connection_t* connection, QWidget& widget)
+        : m_connection(connection)
+        , m_widget(&widget)
+        , m_window(xcb_window_t(widget.internalWinId()))
+    { }
+
+    bool start()
+    {
+        const xcb_query_extension_reply_t* shm = xcb_get_extension_data(m_connection, &xcb_shm_id);
+        if (!shm || !shm->present)
+            return false;
+        m_completionEvent = shm->first_event + XCB_SHM_COMPLETION;
+        xcb_shm_query_version_reply_t* version
+            = xcb_shm_query_version_reply(m_connection, xcb_shm_query_version(m_connection), nullptr);
+        // Segments passed as file descriptors came with 1.2.
+        const bool fds = version && (version->major_version > 1 || version->minor_version >= 2);
+        free(version);
+        xcb_get_geometry_reply_t* geometry
+            = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_window), nullptr);
+        if (!fds || !geometry)
+            return free(geometry), false;
+        m_depth = geometry->depth;
+        free(geometry);
+        // The server takes 32-bit pixels in our byte order: premultiplied ARGB with an alpha channel,
+        // otherwise its padding ignored.
+        const xcb_setup_t* setup = xcb_get_setup(m_connection);
+        if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST
+            || QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+            return false;
+        if (m_depth == 32)
+            m_format = QImage::Format_ARGB32_Premultiplied;
+        else if (m_depth == 24)
+            m_format = QImage::Format_RGB32;
+        else
+            return false;
+        m_gc = xcb_generate_id(m_connection);
+        const uint32_t noExposures = 0;
+        xcb_create_gc(m_connection, m_gc, m_window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        return !xcb_connection_has_error(m_connection);
+    }
+
+    bool resize(QSize size)
+    {
+        // The window's new size was asked for on Qt's connection.
+        syncWithQt();
+        waitForAll();
+        for (Buffer& buffer : m_buffers)
+            release(buffer);
+        m_size = size;
+        const size_t bytes = size_t(size.width()) * size_t(size.height()) * 4;
+        for (Buffer& buffer : m_buffers) {
+            const int fd = memfd_create("lumarel-frame", MFD_CLOEXEC);
+            if (fd < 0 || ftruncate(fd, off_t(bytes)) != 0) {
+                if (fd >= 0)
+                    close(fd);
+                m_broken = true;
+                return false;
+            }
+            void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (data == MAP_FAILED) {
+                close(fd);
+                m_broken = true;
+                return false;
+            }
+            buffer.segment = xcb_generate_id(m_connection);
+            buffer.data = static_cast<uint8_t*>(data);
+            buffer.bytes = bytes;
+            buffer.busy = false;
+            // The server takes the descriptor over (and closes it). A segment it refuses would leave
+            // frames blank until the next paint: asked once per size, before any frame goes.
+            if (xcb_generic_error_t* error = xcb_request_check(
+                    m_connection, xcb_shm_attach_fd_checked(m_connection, buffer.segment, fd, 0))) {
+                free(error);
+                munmap(buffer.data, buffer.bytes);
+                buffer = {};
+                m_broken = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void release(Buffer& buffer)
+    {
+        if (!buffer.data)
+            return;
+        xcb_shm_detach(m_connection, buffer.segment);
+        munmap(buffer.data, buffer.bytes);
+        buffer = {};
+    }
+
+    Buffer* freeBuffer()
+    {
+        readEvents(false);
+        for (size_t i = 0; i < m_buffers.size(); ++i) {
+            Buffer& buffer = m_buffers[(m_next + i) % m_buffers.size()];
+            if (!buffer.busy) {
+                m_next = (m_next + i) % m_buffers.size();
+                return &buffer;
+            }
+        }
+        // The server is two frames behind: wait for it.
+        while (!m_broken && m_buffers[m_next].busy)
+            readEvents(true);
+        return m_broken ? nullptr : &m_buffers[m_next];
+    }
+
+    void waitForAll()
+    {
+        for (const Buffer& buffer : m_buffers)
+            while (!m_broken && buffer.busy)
+                readEvents(true);
+    }
+
+    void readEvents(bool wait)
+    {
+        for (;;) {
+            xcb_generic_event_t* event
+                = wait ? xcb_wait_for_event(m_connection) : xcb_poll_for_event(m_connection);
+            if (!event) {
+                // Without an event to wait for, the connection is gone.
+                if (wait)
+                    m_broken = true;
+                return;
+            }
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == 0) {
+                // A put failed (the window went away): no completion will come.
+                m_broken = true;
+                report(QStringLiteral(
+                    "Lumarel: a panel's frames went back to the backing store (a put failed)"));
+            } else if (type == m_completionEvent) {
+                const auto* completion = reinterpret_cast<xcb_shm_completion_event_t*>(event);
+                for (Buffer& buffer : m_buffers)
+                    if (buffer.segment == completion->shmseg)
+                        buffer.busy = false;
+            }
+            free(event);
+            if (wait)
+                return;
+        }
+    }
+
+    xcb_connection_t* m_connection;
+    QPointer<QWidget> m_widget;
+    xcb_window_t m_window;
+    xcb_gcontext_t m_gc = 0;
+    uint8_t m_depth = 0;
+    uint8_t m_completionEvent = 0;
+    QImage::Format m_format = QImage::Format_Invalid;
+    QSize m_size;
+    std::array<Buffer, 2> m_buffers;
+    size_t m_next = 0;
+    bool m_broken = false;
+};
+
+} // namespace
+
+std::unique_ptr<WindowSurface> WindowSurface::create(QWidget& widget)
+{
+    return X11WindowSurface::open(widget);
+}
+
+} // namespace lumarel

@@ -1,0 +1,172 @@
+#include "platform/WindowSurface.h"
+
+#include "support/EventLoop.h"
+#include "support/OwnDesktop.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace lumarel {
+
+namespace {
+
+// Every wait here only bounds a hang.
+constexpr int hangLimitMs = 30000;
+const char* const onDisplayVariable = "LUMAREL_WINDOW_SURFACE_ON_DISPLAY";
+
+// The window's pixels as the server holds them, premultiplied ARGB; null when it cannot tell.
+QImage windowPixels(const QWidget& widget)
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const auto disconnect = qScopeGuard([&] { xcb_disconnect(connection); });
+    const QSize size = widget.size() * widget.devicePixelRatio();
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(widget.internalWinId()), 0, 0,
+            uint16_t(size.width()), uint16_t(size.height()), ~0u),
+        nullptr);
+    if (!reply)
+        return {};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    if (xcb_get_image_data_length(reply) == image.sizeInBytes())
+        std::memcpy(image.bits(), xcb_get_image_data(reply), size_t(image.sizeInBytes()));
+    else
+        image = QImage();
+    std::free(reply);
+    return image;
+}
+
+QImage filled(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(colour);
+    return image;
+}
+
+// The half that runs on the X server.
+TEST(WindowSurfaceOnDisplayChild, FramesReachTheWindowAndOnlyTheirRegion)
+{
+    if (qgetenv(onDisplayVariable) != "shm" || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs only inside the display test below";
+
+    QWidget widget;
+    widget.setAttribute(Qt::WA_TranslucentBackground);
+    widget.setAttribute(Qt::WA_NativeWindow);
+    widget.setGeometry(40, 40, 120, 90);
+    widget.show();
+    ASSERT_TRUE(
+        waitUntil([&] { return widget.windowHandle() && widget.windowHandle()->isExposed(); }, hangLimitMs));
+
+    const std::unique_ptr<WindowSurface> surface = WindowSurface::create(widget);
+    ASSERT_TRUE(surface);
+    const QSize size = widget.size() * widget.devicePixelRatio();
+
+    // More frames than the surface has buffers, each over part of the last, some in pieces.
+    struct Frame
+    {
+        QColor colour;
+        QRegion region;
+    };
+    const Frame frames[] = {
+        {QColor(200, 30, 30), QRect(QPoint(), size)}, {QColor(0, 0, 0, 0), QRect(10, 10, 30, 20)},
+        {QColor(20, 100, 220, 128), QRegion(5, 5, 50, 40) + QRegion(70, 50, 40, 30)},
+        {QColor(30, 160, 60), QRect(0, 0, 1, size.height())},
+        {QColor(240, 240, 240), QRect(100, 0, 500, 500)}, // reaching past the window
+    };
+    QImage expected = filled(size, Qt::transparent);
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.colour.name(QColor::HexArgb).toStdString());
+        const QImage image = filled(size, frame.colour);
+        ASSERT_TRUE(surface->put(image, frame.region));
+        for (const QRect& r : frame.region& QRect(QPoint(), size))
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::memcpy(expected.scanLine(y) + r.left() * 4, image.constScanLine(y) + r.left() * 4,
+                    size_t(r.width()) * 4);
+        // The surface's puts travel on a connection of their own: the read waits for them.
+        EXPECT_TRUE(waitUntil([&] { return windowPixels(widget) == expected; }, hangLimitMs));
+    }
+
+    EXPECT_TRUE(surface->put(filled(size, Qt::white), QRect(0, 0, 4, 4))) << "a frame of one small piece";
+    EXPECT_FALSE(surface->put(QImage(size, QImage::Format_RGB888), QRect(0, 0, 4, 4)))
+        << "a frame in a format the window does not take";
+
+    // A window that goes takes its surface with it.
+    auto child = std::make_unique<QWidget>(&widget);
+    child->setAttribute(Qt::WA_NativeWindow);
+    child->setGeometry(0, 0, 20, 20);
+    child->show();
+    const std::unique_ptr<WindowSurface> childSurface = WindowSurface::create(*child);
+    ASSERT_TRUE(childSurface);
+    EXPECT_TRUE(childSurface->put(filled(QSize(20, 20), Qt::white), QRect(0, 0, 20, 20)));
+    child.reset();
+    EXPECT_FALSE(childSurface->put(filled(QSize(20, 20), Qt::white), QRect(0, 0, 20, 20)));
+}
+
+// On a server without shared memory there is no surface: the backing store keeps the frames.
+TEST(WindowSurfaceOnDisplayChild, NoSurfaceWithoutSharedMemory)
+{
+    if (qgetenv(onDisplayVariable) != "no-shm" || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs only inside the display test below";
+    QWidget widget;
+    widget.setAttribute(Qt::WA_NativeWindow);
+    widget.setGeometry(40, 40, 120, 90);
+    widget.show();
+    ASSERT_TRUE(
+        waitUntil([&] { return widget.windowHandle() && widget.windowHandle()->isExposed(); }, hangLimitMs));
+    EXPECT_FALSE(WindowSurface::create(widget));
+}
+
+TEST(WindowSurfaceOnDisplay, FramesReachTheWindowAndOnlyTheirRegion)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is needed (scripts/setup.sh installs it)";
+    if (qEnvironmentVariableIsSet(onDisplayVariable))
+        GTEST_SKIP() << "already on the display";
+
+    for (const bool sharedMemory : {true, false}) {
+        SCOPED_TRACE(sharedMemory ? "with shared memory" : "without shared memory");
+        QProcess server;
+        const auto stopServer = qScopeGuard([&] { stopOwnProcess(server); });
+        QStringList arguments = {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+            QStringLiteral("0"), QStringLiteral("640x480x24"), QStringLiteral("-nolisten"),
+            QStringLiteral("tcp")};
+        if (!sharedMemory)
+            arguments << QStringLiteral("-extension") << QStringLiteral("MIT-SHM");
+        server.start(QStringLiteral("Xvfb"), arguments);
+        const std::optional<QByteArray> number = firstLineOf(server, hangLimitMs);
+        ASSERT_TRUE(number) << "Xvfb did not report its display";
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(*number));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QString::fromLatin1(onDisplayVariable),
+            sharedMemory ? QStringLiteral("shm") : QStringLiteral("no-shm"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=WindowSurfaceOnDisplayChild.*")});
+        ASSERT_TRUE(child.waitForFinished(4 * hangLimitMs)) << "the display half hung";
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    }
+}
+
+} // namespace
+
+} // namespace lumarel
