@@ -11,7 +11,8 @@ Each round starts every program on a desktop of its own (Xvfb + openbox + xcompm
 pointer still in the middle of the screen and counts, over the program's threads, the CPU time
 (/proc/<pid>/task/*/schedstat, in nanoseconds) and the wake-ups (voluntary context switches in
 /proc/<pid>/task/*/status: each is a thread going to sleep, to be woken once); then sweeps the pointer over the dock's items, 4 pixels every 16 ms, and counts
-the CPU time again. Prints min/median/max over the rounds beside the goals: idle CPU <= Plank's, <= 1 wake-up/s
+the CPU time again, twice: the first sweep also pays what a program does once, at its first hover (fonts for
+the labels, icons at new sizes); the second is what every hover after it costs, which the goal compares. Prints min/median/max over the rounds beside the goals: idle CPU <= Plank's, <= 1 wake-up/s
 with the pointer still, hover sweep <= half of Plank's.
 
 The peers come from their Debian packages; run as root, the script installs what is missing
@@ -182,10 +183,13 @@ def measure(build, name, idle_seconds, sweep_seconds):
         for x, y in reveal:
             d.xdotool("mousemove", x, y)
         time.sleep(1)
-        k0, t0 = counters(p.pid), time.monotonic()
-        d.xdotool(*sweep_steps(sweep_seconds, vertical, lo, hi, across))
-        k1, t1 = counters(p.pid), time.monotonic()
-        return idle_cpu, wakeups, 100 * used(k0, k1)[0] / (t1 - t0), getattr(p, "log", [])
+        sweeps = []
+        for _ in range(2):
+            k0, t0 = counters(p.pid), time.monotonic()
+            d.xdotool(*sweep_steps(sweep_seconds, vertical, lo, hi, across))
+            k1, t1 = counters(p.pid), time.monotonic()
+            sweeps.append(100 * used(k0, k1)[0] / (t1 - t0))
+        return idle_cpu, wakeups, sweeps[1], getattr(p, "log", []), sweeps[0]
     finally:
         d.close()
 
@@ -228,12 +232,12 @@ def main():
                 continue
             results[name].append(m)
             print(f"round {r + 1}: {name}: idle {m[0]:.3f} % of a core, {m[1]:.1f} wake-ups/s; "
-                  f"hover sweep {m[2]:.2f} %" + "".join(f"\n    {line}" for line in m[3]), flush=True)
+                  f"first hover sweep {m[4]:.2f} %, hover sweep {m[2]:.2f} %" + "".join(f"\n    {line}" for line in m[3]), flush=True)
 
     print(f"\n{rounds} rounds, min / median / max; idle over {idle_seconds:.0f} s, sweep over {sweep_seconds:.0f} s")
     for name, ms in results.items():
         print(f"{name:11} idle CPU {spread([m[0] for m in ms], '%'):24} wake-ups {spread([m[1] for m in ms], '/s'):26}"
-              f" hover {spread([m[2] for m in ms], '%')}")
+              f" first sweep {spread([m[4] for m in ms], '%'):24} hover {spread([m[2] for m in ms], '%')}")
     ours, plank = results.get("Lumarel"), results.get("Plank")
     if ours:
         med = [statistics.median(m[i] for m in ours) for i in range(3)]
@@ -248,7 +252,8 @@ def main():
             for name, ms in results.items():
                 if name != "Plank" and ms and PROGRAMS[name][1] == PROGRAMS["Lumarel"][1]:
                     print(f"hover, ratio of medians to Plank: {name} "
-                          f"{statistics.median(m[2] for m in ms) / pmed[2]:.2f}")
+                          f"{statistics.median(m[2] for m in ms) / pmed[2]:.2f} (first sweep "
+                          f"{statistics.median(m[4] for m in ms) / statistics.median(m[4] for m in plank):.2f})")
     return 0
 
 

@@ -14,6 +14,7 @@
 #include "support/ModelBuilders.h"
 #include "support/OwnDesktop.h"
 #include "support/RecordingItemActionSink.h"
+#include "support/WindowPixels.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -60,6 +61,31 @@ int run(const QString& program, const QStringList& arguments, const QProcessEnvi
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }
 
+// The desktop around a panel's content, all fakes.
+struct ViewFakes
+{
+    FakePointerState pointer;
+    FakeSpeech speech;
+    AccessibilitySpeechService speechService {speech};
+    FakeApplications applications;
+    FakeApplicationCatalog catalog;
+    FakeRunningApplications running;
+    ApplicationStateService applicationState {running};
+    FakeClock clock;
+
+    DockItemView::Services services()
+    {
+        DockItemView::Services services;
+        services.applicationState = &applicationState;
+        services.speech = &speechService;
+        services.pointer = &pointer;
+        services.applications = &applications;
+        services.applicationCatalog = &catalog;
+        services.clock = &clock;
+        return services;
+    }
+};
+
 struct ReleaseCounter : QObject
 {
     int count = 0;
@@ -98,21 +124,8 @@ TEST(DockContentOnDisplayChild, PointerHoversAndClicksTheItemsWhereTheyAreDrawn)
     root.actions = &sink;
 
     // The clicks come from the X server; the modifier keys and the rest of the desktop are fakes.
-    FakePointerState pointer;
-    FakeSpeech speech;
-    AccessibilitySpeechService speechService(speech);
-    FakeApplications applications;
-    FakeApplicationCatalog catalog;
-    FakeRunningApplications running;
-    ApplicationStateService applicationState(running);
-    DockItemView::Services services;
-    services.applicationState = &applicationState;
-    services.speech = &speechService;
-    services.pointer = &pointer;
-    services.applications = &applications;
-    services.applicationCatalog = &catalog;
-    FakeClock clock;
-    services.clock = &clock;
+    ViewFakes fakes;
+    DockItemView::Services services = fakes.services();
     DragState drag;
     DockContentWidget widget(root, nullptr, services, drag);
     widget.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -180,27 +193,6 @@ private:
     int m_last = 0;
 };
 
-// The pixels of the widget's own window as the X server holds them; null when it cannot tell.
-QImage windowPixels(const QWidget& widget)
-{
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const auto disconnect = qScopeGuard([&] { xcb_disconnect(connection); });
-    const QSize size = widget.size() * widget.devicePixelRatio();
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(widget.internalWinId()), 0, 0,
-            uint16_t(size.width()), uint16_t(size.height()), ~0u),
-        nullptr);
-    if (!reply)
-        return {};
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    if (xcb_get_image_data_length(reply) == image.sizeInBytes())
-        std::memcpy(image.bits(), xcb_get_image_data(reply), size_t(image.sizeInBytes()));
-    else
-        image = QImage();
-    std::free(reply);
-    return image;
-}
-
 // Frames that go to the window past the backing store (while a compositor runs) show what the backing
 // store shows, through a hover sweep, a resize, a hide and show, and the compositor going and coming
 // while the panel is shown.
@@ -222,22 +214,9 @@ TEST(DockContentOnDisplayChild, FramesPastTheBackingStoreShowWhatAWholePaintShow
     RecordingItemActionSink sink;
     root.actions = &sink;
 
-    FakePointerState pointer;
-    FakeSpeech speech;
-    AccessibilitySpeechService speechService(speech);
-    FakeApplications applications;
-    FakeApplicationCatalog catalog;
-    FakeRunningApplications running;
-    ApplicationStateService applicationState(running);
+    ViewFakes fakes;
     SwitchedCompositor compositor;
-    FakeClock clock;
-    DockItemView::Services services;
-    services.applicationState = &applicationState;
-    services.speech = &speechService;
-    services.pointer = &pointer;
-    services.applications = &applications;
-    services.applicationCatalog = &catalog;
-    services.clock = &clock;
+    DockItemView::Services services = fakes.services();
     services.compositor = &compositor;
     DragState drag;
 
@@ -277,7 +256,7 @@ TEST(DockContentOnDisplayChild, FramesPastTheBackingStoreShowWhatAWholePaintShow
         QEnterEvent enter(start, start, widget->mapToGlobal(start));
         QApplication::sendEvent(widget, &enter);
         for (int move = 0; move < 60; ++move) {
-            clock.advance(Clock::frameInterval * 1.1);
+            fakes.clock.advance(Clock::frameInterval * 1.1);
             mouse(QEvent::MouseMove, QPointF(start.x(), start.y() + 4 * (move < 30 ? move : 60 - move)));
             QApplication::processEvents();
         }

@@ -2,6 +2,7 @@
 
 #include "support/EventLoop.h"
 #include "support/OwnDesktop.h"
+#include "support/WindowPixels.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -27,27 +28,6 @@ namespace {
 // Every wait here only bounds a hang.
 constexpr int hangLimitMs = 30000;
 const char* const onDisplayVariable = "LUMAREL_WINDOW_SURFACE_ON_DISPLAY";
-
-// The window's pixels as the server holds them, premultiplied ARGB; null when it cannot tell.
-QImage windowPixels(const QWidget& widget)
-{
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const auto disconnect = qScopeGuard([&] { xcb_disconnect(connection); });
-    const QSize size = widget.size() * widget.devicePixelRatio();
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_window_t(widget.internalWinId()), 0, 0,
-            uint16_t(size.width()), uint16_t(size.height()), ~0u),
-        nullptr);
-    if (!reply)
-        return {};
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    if (xcb_get_image_data_length(reply) == image.sizeInBytes())
-        std::memcpy(image.bits(), xcb_get_image_data(reply), size_t(image.sizeInBytes()));
-    else
-        image = QImage();
-    std::free(reply);
-    return image;
-}
 
 QImage filled(QSize size, QColor colour)
 {
