@@ -678,13 +678,11 @@ void DockContentWidget::paintBackground(QPainter& painter, bool ontoCleared) con
         picture = {local, ratio, accent, rootView().config.isPalette, pixmap};
     }
     // Onto an area known to be transparent a copy draws what blending would, for less.
-    if (ontoCleared) {
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    if (ontoCleared)
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawPixmap(origin, picture.pixmap);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        return;
-    }
     painter.drawPixmap(origin, picture.pixmap);
+    painter.setCompositionMode(mode);
 }
 
 void DockContentWidget::paintHeader(QPainter& painter) const

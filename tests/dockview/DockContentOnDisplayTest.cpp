@@ -86,6 +86,22 @@ struct ViewFakes
     }
 };
 
+// Runs the one child test `filter` names in this program on `display`, at `scale`.
+void expectChildPasses(const QString& display, const QString& filter, const char* scale = "1")
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+    environment.insert(QString::fromLatin1(onDisplayVariable), QStringLiteral("1"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QByteArray output;
+    const int exitCode = run(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=") + filter}, environment, &output, 4 * hangLimitMs);
+    EXPECT_EQ(exitCode, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
 struct ReleaseCounter : QObject
 {
     int count = 0;
@@ -316,18 +332,7 @@ TEST(DockContentOnDisplay, RealPointerReachesTheItemsItsLayoutPlaces)
     const std::optional<QString> display = startOwnXServer(server, QStringLiteral("1280x800"), hangLimitMs);
     ASSERT_TRUE(display) << "Xvfb did not report its display";
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), *display);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(onDisplayVariable), QStringLiteral("1"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    QByteArray output;
-    const int exitCode = run(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=DockContentOnDisplayChild.Pointer*")}, environment, &output,
-        4 * hangLimitMs);
-
-    EXPECT_EQ(exitCode, 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    expectChildPasses(*display, QStringLiteral("DockContentOnDisplayChild.Pointer*"));
 }
 
 // Also at twice the pixels: frames in device pixels, areas in the view's own.
@@ -347,18 +352,7 @@ TEST(DockContentOnDisplay, FramesPastTheBackingStoreShowWhatAWholePaintShows)
             = startOwnXServer(server, QStringLiteral("1280x1280"), hangLimitMs);
         ASSERT_TRUE(display) << "Xvfb did not report its display";
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), *display);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
-        environment.insert(QString::fromLatin1(onDisplayVariable), QStringLiteral("1"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        QByteArray output;
-        const int exitCode = run(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=DockContentOnDisplayChild.FramesPast*")}, environment, &output,
-            4 * hangLimitMs);
-        EXPECT_EQ(exitCode, 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        expectChildPasses(*display, QStringLiteral("DockContentOnDisplayChild.FramesPast*"), scale);
     }
 }
 
