@@ -643,16 +643,49 @@ bool DockContentWidget::event(QEvent* event)
 
 // ---- Drawing
 
-void DockContentWidget::paintBackground(QPainter& painter, bool ontoCleared) const
+QRectF DockContentWidget::backgroundPictureRect() const
+{
+    const QRectF area = m_layout.background;
+    if (area.isEmpty())
+        return {};
+    // Placed on whole pixels, so that scrolling the column moves the same picture.
+    return QRectF(QPointF(std::round(area.left()) - 1, std::round(area.top()) - 1),
+        QSizeF(std::ceil(area.width() + 1) + 1, std::ceil(area.height() + 1) + 1));
+}
+
+QRect DockContentWidget::backgroundCover() const
+{
+    if (m_layout.content == DockContentLayout::Content::empty)
+        return {};
+    QRectF cover = backgroundPictureRect();
+    if (m_layout.content == DockContentLayout::Content::column)
+        cover &= columnClipRect();
+    // A pixel inside on every side: at a fractional pixel ratio the picture's edges land between pixels.
+    cover.adjust(1, 1, -1, -1);
+    if (cover.isEmpty())
+        return {};
+    const QPoint topLeft(int(std::ceil(cover.left())), int(std::ceil(cover.top())));
+    const QPoint bottomRight(int(std::floor(cover.right())) - 1, int(std::floor(cover.bottom())) - 1);
+    return QRect(topLeft, bottomRight);
+}
+
+QRectF DockContentWidget::columnClipRect() const
+{
+    const QRectF& viewport = m_layout.paddedArea;
+    return QRectF(viewport.left() - sideClipOverhang, viewport.top(), viewport.width() + 2 * sideClipOverhang,
+        viewport.height());
+}
+
+void DockContentWidget::paintBackground(QPainter& painter, bool copy) const
 {
     // Drawn once into a picture of its own: a repaint of a few cells copies only the part it covers
     // instead of filling the whole rounded shape again.
-    const QRectF area = m_layout.background;
-    if (area.isEmpty())
+    const QRectF placed = backgroundPictureRect();
+    if (placed.isEmpty())
         return;
+    const QRectF area = m_layout.background;
     const qreal ratio = devicePixelRatioF();
-    // Placed on whole pixels, so that scrolling the column moves the same picture.
-    const QPointF origin(std::round(area.left()) - 1, std::round(area.top()) - 1);
+    const QPointF origin = placed.topLeft();
     const QRectF local(QPointF(1, 1), area.size());
     const QColor accent = palette().color(QPalette::Highlight);
     BackgroundPicture& picture = m_backgroundPicture;
@@ -677,9 +710,10 @@ void DockContentWidget::paintBackground(QPainter& painter, bool ontoCleared) con
         p.end();
         picture = {local, ratio, accent, rootView().config.isPalette, pixmap};
     }
-    // Onto an area known to be transparent a copy draws what blending would, for less.
+    // Over an earlier frame the picture is copied: its pixels replace what was there, transparent corners
+    // included, as clearing and then blending would.
     const QPainter::CompositionMode mode = painter.compositionMode();
-    if (ontoCleared)
+    if (copy)
         painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawPixmap(origin, picture.pixmap);
     painter.setCompositionMode(mode);
@@ -763,7 +797,6 @@ void DockContentWidget::dropSurface()
     if (!m_surface)
         return;
     m_surface.reset();
-    m_frame = QImage();
     setAttribute(Qt::WA_PaintOnScreen, false);
     // The backing store holds nothing of this view yet.
     update();
@@ -794,50 +827,53 @@ void DockContentWidget::paintEvent(QPaintEvent* event)
     }
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    QRegion region = event->region();
-    if (m_frame.size() != pixels) {
-        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_frame.setDevicePixelRatio(ratio);
-        region = rect();
+    bool fresh = false;
+    QImage* frame = m_surface->frame(pixels, fresh);
+    // The panel's corners and magnified icons need an alpha channel.
+    if (!frame || frame->format() != QImage::Format_ARGB32_Premultiplied) {
+        dropSurface();
+        return;
     }
-    QPainter painter(&m_frame);
+    frame->setDevicePixelRatio(ratio);
+    QRegion region = fresh ? QRegion(rect()) : event->region();
+    QPainter painter(frame);
     // As the backing store does: the area starts transparent and nothing outside it changes.
     painter.setClipRegion(region);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     paintContent(painter, region, true);
     painter.end();
     QRegion pixelRegion;
     for (const QRect& r : region)
         pixelRegion += QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio).toAlignedRect();
     // The window went away or the server refused: back to the backing store.
-    if (!m_surface->put(m_frame, pixelRegion))
+    if (!m_surface->put(pixelRegion))
         dropSurface();
 }
 
-void DockContentWidget::paintContent(QPainter& painter, const QRegion& area, bool ontoCleared)
+void DockContentWidget::paintContent(QPainter& painter, const QRegion& area, bool overEarlierFrame)
 {
+    if (overEarlierFrame) {
+        // As the backing store does, the area starts transparent; where the background's copy replaces
+        // every pixel anyway, clearing first would only write them twice. (Without antialiasing: a
+        // rectangle on whole pixels fills faster.)
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& bare : area - backgroundCover())
+            painter.fillRect(bare, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_layout.content == DockContentLayout::Content::empty) {
         paintEmpty(painter);
         return;
     }
-    if (m_layout.content == DockContentLayout::Content::column) {
-        const QRectF& viewport = m_layout.paddedArea;
-        painter.setClipRect(QRectF(viewport.left() - sideClipOverhang, viewport.top(),
-                                viewport.width() + 2 * sideClipOverhang, viewport.height()),
-            painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-    }
-    paintBackground(painter, ontoCleared);
+    if (m_layout.content == DockContentLayout::Content::column)
+        painter.setClipRect(columnClipRect(), painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    paintBackground(painter, overEarlierFrame);
     paintHeader(painter);
 
     // Only cells that reach into the repainted area and, in a column, into the viewport are drawn.
     QRegion visible = area;
     if (m_layout.content == DockContentLayout::Content::column)
-        visible &= QRectF(m_layout.paddedArea.left() - sideClipOverhang, m_layout.paddedArea.top(),
-            m_layout.paddedArea.width() + 2 * sideClipOverhang, m_layout.paddedArea.height())
-                       .toAlignedRect();
+        visible &= columnClipRect().toAlignedRect();
     m_lastPaintedCells = 0;
     // The hovered item is drawn last, above its neighbours; the insertion marker above all cells.
     const auto paintCell = [this, &painter, &visible](int i) {

@@ -130,12 +130,17 @@ private:
     void updateAutoScroll(std::optional<QPointF> pointer);
     DockItemView* itemViewWithID(const QUuid& id);
     void paintInsertionMarker(QPainter& painter) const;
-    // `ontoCleared`: the area is transparent before the paint.
-    void paintContent(QPainter& painter, const QRegion& area, bool ontoCleared);
+    // `overEarlierFrame`: the area holds what was painted before (the backing store clears it, our frame
+    // does not).
+    void paintContent(QPainter& painter, const QRegion& area, bool overEarlierFrame);
     void startSurface();
     void dropSurface();
     void longPressFired();
-    void paintBackground(QPainter& painter, bool ontoCleared) const;
+    void paintBackground(QPainter& painter, bool copy) const;
+    QRectF backgroundPictureRect() const;
+    // What the background's copy replaces wholly (logical pixels).
+    QRect backgroundCover() const;
+    QRectF columnClipRect() const;
     void paintHeader(QPainter& painter) const;
     void paintEmpty(QPainter& painter) const;
 
@@ -183,7 +188,6 @@ private:
     mutable BackgroundPicture m_backgroundPicture;
     // Where the frames go on X, and the frame they are painted into; none elsewhere.
     std::unique_ptr<WindowSurface> m_surface;
-    QImage m_frame;
     int m_compositorListener = 0;
     bool m_isHoveringDock = false;
     std::optional<int> m_pointerItem; // the item view told that the pointer is over it

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -54,34 +55,56 @@ TEST(WindowSurfaceOnDisplayChild, FramesReachTheWindowAndOnlyTheirRegion)
     ASSERT_TRUE(surface);
     const QSize size = widget.size() * widget.devicePixelRatio();
 
-    // More frames than the surface has buffers, each over part of the last, some in pieces.
-    struct Frame
+    bool fresh = false;
+    QImage* frame = surface->frame(size, fresh);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(fresh) << "the first frame of a size";
+    ASSERT_EQ(frame->size(), size);
+    ASSERT_EQ(frame->format(), QImage::Format_ARGB32_Premultiplied) << "a window with an alpha channel";
+    frame->fill(Qt::transparent);
+    ASSERT_TRUE(surface->put(QRect(QPoint(), size)));
+
+    // Frames one after the other, each painted only where it changes and put in pieces, some reaching past
+    // the window.
+    struct Step
     {
         QColor colour;
         QRegion region;
     };
-    const Frame frames[] = {
-        {QColor(200, 30, 30), QRect(QPoint(), size)}, {QColor(0, 0, 0, 0), QRect(10, 10, 30, 20)},
+    const Step steps[] = {
+        {QColor(200, 30, 30), QRect(QPoint(), size)},
+        {QColor(0, 0, 0, 0), QRect(10, 10, 30, 20)},
         {QColor(20, 100, 220, 128), QRegion(5, 5, 50, 40) + QRegion(70, 50, 40, 30)},
         {QColor(30, 160, 60), QRect(0, 0, 1, size.height())},
-        {QColor(240, 240, 240), QRect(100, 0, 500, 500)}, // reaching past the window
+        {QColor(240, 240, 240), QRect(100, 0, 500, 500)},
     };
     QImage expected = filled(size, Qt::transparent);
-    for (const Frame& frame : frames) {
-        SCOPED_TRACE(frame.colour.name(QColor::HexArgb).toStdString());
-        const QImage image = filled(size, frame.colour);
-        ASSERT_TRUE(surface->put(image, frame.region));
-        for (const QRect& r : frame.region& QRect(QPoint(), size))
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                std::memcpy(expected.scanLine(y) + r.left() * 4, image.constScanLine(y) + r.left() * 4,
-                    size_t(r.width()) * 4);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.colour.name(QColor::HexArgb).toStdString());
+        frame = surface->frame(size, fresh);
+        ASSERT_TRUE(frame);
+        EXPECT_FALSE(fresh) << "the same size keeps the frame";
+        for (QImage* image : {frame, &expected}) {
+            QPainter painter(image);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect& r : step.region& QRect(QPoint(), size))
+                painter.fillRect(r, step.colour);
+        }
+        ASSERT_TRUE(surface->put(step.region));
         // The surface's puts travel on a connection of their own: the read waits for them.
         EXPECT_TRUE(waitUntil([&] { return windowPixels(widget) == expected; }, hangLimitMs));
     }
+    // The frame kept every step: all of it put again shows them all.
+    ASSERT_TRUE(surface->frame(size, fresh));
+    ASSERT_TRUE(surface->put(QRect(QPoint(), size)));
+    EXPECT_TRUE(waitUntil([&] { return windowPixels(widget) == expected; }, hangLimitMs));
 
-    EXPECT_TRUE(surface->put(filled(size, Qt::white), QRect(0, 0, 4, 4))) << "a frame of one small piece";
-    EXPECT_FALSE(surface->put(QImage(size, QImage::Format_RGB888), QRect(0, 0, 4, 4)))
-        << "a frame in a format the window does not take";
+    const QSize smaller(size.width() / 2, size.height() / 2);
+    frame = surface->frame(smaller, fresh);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(fresh) << "a new size";
+    EXPECT_EQ(frame->size(), smaller);
+    EXPECT_FALSE(surface->frame(QSize(), fresh)) << "no frame of no size";
 
     // A window that goes takes its surface with it.
     auto child = std::make_unique<QWidget>(&widget);
@@ -90,9 +113,11 @@ TEST(WindowSurfaceOnDisplayChild, FramesReachTheWindowAndOnlyTheirRegion)
     child->show();
     const std::unique_ptr<WindowSurface> childSurface = WindowSurface::create(*child);
     ASSERT_TRUE(childSurface);
-    EXPECT_TRUE(childSurface->put(filled(QSize(20, 20), Qt::white), QRect(0, 0, 20, 20)));
+    ASSERT_TRUE(childSurface->frame(QSize(20, 20), fresh));
+    EXPECT_TRUE(childSurface->put(QRect(0, 0, 20, 20)));
     child.reset();
-    EXPECT_FALSE(childSurface->put(filled(QSize(20, 20), Qt::white), QRect(0, 0, 20, 20)));
+    EXPECT_FALSE(childSurface->frame(QSize(20, 20), fresh));
+    EXPECT_FALSE(childSurface->put(QRect(0, 0, 20, 20)));
 }
 
 // On a server without shared memory there is no surface: the backing store keeps the frames.

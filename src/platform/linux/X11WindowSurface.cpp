@@ -16,9 +16,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstring>
-
 namespace lumarel {
 
 namespace {
@@ -40,17 +37,16 @@ void syncWithQt()
         free(xcb_get_input_focus_reply(qt, xcb_get_input_focus(qt), nullptr));
 }
 
-// Frames go through shared memory on a connection of our own. Two buffers take turns: while the server
-// still reads the last frame from one, the next is written into the other, and the server's completion
-// event, read when a buffer is wanted again, frees it. Nobody waits on the server unless it falls two
-// frames behind, and nothing wakes the program when the completions come.
+// Frames are painted straight into memory shared with the server and put on the window over a
+// connection of our own. The server's completion event for a put, read only when the next frame is
+// wanted (by then it has long come), says that it has read the memory; nothing waits on the server unless
+// it is a frame behind, and nothing wakes the program when the completions come.
 class X11WindowSurface final : public WindowSurface
 {
 public:
     ~X11WindowSurface() override
     {
-        for (Buffer& buffer : m_buffers)
-            release(buffer);
+        release();
         if (m_gc)
             xcb_free_gc(m_connection, m_gc);
         xcb_disconnect(m_connection);
@@ -78,58 +74,53 @@ public:
         return surface;
     }
 
-    bool put(const QImage& frame, const QRegion& region) override
+    QImage* frame(QSize pixels, bool& fresh) override
     {
-        if (m_broken || !m_widget || m_widget->internalWinId() != m_window)
+        fresh = false;
+        if (!usable() || pixels.isEmpty())
+            return nullptr;
+        if (pixels != m_image.size()) {
+            if (!resize(pixels))
+                return nullptr;
+            fresh = true;
+        }
+        // The server may still be reading the last frame.
+        if (m_busy)
+            readEvents(false);
+        while (m_busy && !m_broken)
+            readEvents(true);
+        return m_broken ? nullptr : &m_image;
+    }
+
+    bool put(const QRegion& region) override
+    {
+        if (!usable() || m_image.isNull())
             return false;
-        if (frame.format() != m_format || frame.isNull())
-            return false;
-        const QRegion clipped = region & frame.rect();
+        const QRegion clipped = region & m_image.rect();
         if (clipped.isEmpty())
             return true;
-        if (frame.size() != m_size && !resize(frame.size()))
-            return false;
-        Buffer* buffer = freeBuffer();
-        if (!buffer)
-            return false;
-        const qsizetype stride = frame.bytesPerLine();
-        const int bytesPerPixel = frame.depth() / 8;
-        for (const QRect& rect : clipped)
-            for (int y = rect.top(); y <= rect.bottom(); ++y) {
-                const qsizetype offset = y * stride + qsizetype(rect.left()) * bytesPerPixel;
-                std::memcpy(buffer->data + offset,
-                    frame.constScanLine(y) + qsizetype(rect.left()) * bytesPerPixel,
-                    size_t(rect.width()) * size_t(bytesPerPixel));
-            }
         const int count = clipped.rectCount();
         int i = 0;
         for (const QRect& rect : clipped) {
-            // Only the last piece of a frame asks for a completion: it frees the whole buffer.
-            xcb_shm_put_image(m_connection, m_window, m_gc, uint16_t(m_size.width()),
-                uint16_t(m_size.height()), int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+            // Only the last piece of a frame asks for a completion: it frees the whole frame.
+            xcb_shm_put_image(m_connection, m_window, m_gc, uint16_t(m_image.width()),
+                uint16_t(m_image.height()), int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
                 uint16_t(rect.height()), int16_t(rect.x()), int16_t(rect.y()), m_depth,
-                XCB_IMAGE_FORMAT_Z_PIXMAP, ++i == count ? 1 : 0, buffer->segment, 0);
+                XCB_IMAGE_FORMAT_Z_PIXMAP, ++i == count ? 1 : 0, m_segment, 0);
         }
-        buffer->busy = true;
-        m_next = (m_next + 1) % m_buffers.size();
+        m_busy = true;
         xcb_flush(m_connection);
         return !xcb_connection_has_error(m_connection);
     }
 
 private:
-    struct Buffer
-    {
-        xcb_shm_seg_t segment = 0;
-        uint8_t* data = nullptr;
-        size_t bytes = 0;
-        bool busy = false;
-    };
-
     X11WindowSurface(xcb_connection_t* connection, QWidget& widget)
         : m_connection(connection)
         , m_widget(&widget)
         , m_window(xcb_window_t(widget.internalWinId()))
     { }
+
+    bool usable() const { return !m_broken && m_widget && m_widget->internalWinId() == m_window; }
 
     bool start()
     {
@@ -170,73 +161,52 @@ private:
     {
         // The window's new size was asked for on Qt's connection.
         syncWithQt();
-        waitForAll();
-        for (Buffer& buffer : m_buffers)
-            release(buffer);
-        m_size = size;
+        while (m_busy && !m_broken)
+            readEvents(true);
+        release();
+        if (m_broken)
+            return false;
         const size_t bytes = size_t(size.width()) * size_t(size.height()) * 4;
-        for (Buffer& buffer : m_buffers) {
-            const int fd = memfd_create("lumarel-frame", MFD_CLOEXEC);
-            if (fd < 0 || ftruncate(fd, off_t(bytes)) != 0) {
-                if (fd >= 0)
-                    close(fd);
-                m_broken = true;
-                return false;
-            }
-            void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            if (data == MAP_FAILED) {
+        const int fd = memfd_create("lumarel-frame", MFD_CLOEXEC);
+        if (fd < 0 || ftruncate(fd, off_t(bytes)) != 0) {
+            if (fd >= 0)
                 close(fd);
-                m_broken = true;
-                return false;
-            }
-            buffer.segment = xcb_generate_id(m_connection);
-            buffer.data = static_cast<uint8_t*>(data);
-            buffer.bytes = bytes;
-            buffer.busy = false;
-            // The server takes the descriptor over (and closes it). A segment it refuses would leave
-            // frames blank until the next paint: asked once per size, before any frame goes.
-            if (xcb_generic_error_t* error = xcb_request_check(
-                    m_connection, xcb_shm_attach_fd_checked(m_connection, buffer.segment, fd, 0))) {
-                free(error);
-                munmap(buffer.data, buffer.bytes);
-                buffer = {};
-                m_broken = true;
-                return false;
-            }
+            m_broken = true;
+            return false;
         }
+        void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (data == MAP_FAILED) {
+            close(fd);
+            m_broken = true;
+            return false;
+        }
+        const xcb_shm_seg_t segment = xcb_generate_id(m_connection);
+        // The server takes the descriptor over (and closes it). A segment it refuses would leave frames
+        // blank until the next paint: asked once per size, before any frame goes.
+        if (xcb_generic_error_t* error
+            = xcb_request_check(m_connection, xcb_shm_attach_fd_checked(m_connection, segment, fd, 0))) {
+            free(error);
+            munmap(data, bytes);
+            m_broken = true;
+            return false;
+        }
+        m_segment = segment;
+        m_data = static_cast<uint8_t*>(data);
+        m_bytes = bytes;
+        m_image = QImage(m_data, size.width(), size.height(), size.width() * 4, m_format);
         return true;
     }
 
-    void release(Buffer& buffer)
+    void release()
     {
-        if (!buffer.data)
+        if (!m_data)
             return;
-        xcb_shm_detach(m_connection, buffer.segment);
-        munmap(buffer.data, buffer.bytes);
-        buffer = {};
-    }
-
-    Buffer* freeBuffer()
-    {
-        readEvents(false);
-        for (size_t i = 0; i < m_buffers.size(); ++i) {
-            Buffer& buffer = m_buffers[(m_next + i) % m_buffers.size()];
-            if (!buffer.busy) {
-                m_next = (m_next + i) % m_buffers.size();
-                return &buffer;
-            }
-        }
-        // The server is two frames behind: wait for it.
-        while (!m_broken && m_buffers[m_next].busy)
-            readEvents(true);
-        return m_broken ? nullptr : &m_buffers[m_next];
-    }
-
-    void waitForAll()
-    {
-        for (const Buffer& buffer : m_buffers)
-            while (!m_broken && buffer.busy)
-                readEvents(true);
+        m_image = QImage();
+        xcb_shm_detach(m_connection, m_segment);
+        munmap(m_data, m_bytes);
+        m_data = nullptr;
+        m_bytes = 0;
+        m_busy = false;
     }
 
     void readEvents(bool wait)
@@ -256,11 +226,9 @@ private:
                 m_broken = true;
                 report(QStringLiteral(
                     "Lumarel: a panel's frames went back to the backing store (a put failed)"));
-            } else if (type == m_completionEvent) {
-                const auto* completion = reinterpret_cast<xcb_shm_completion_event_t*>(event);
-                for (Buffer& buffer : m_buffers)
-                    if (buffer.segment == completion->shmseg)
-                        buffer.busy = false;
+            } else if (type == m_completionEvent
+                && reinterpret_cast<xcb_shm_completion_event_t*>(event)->shmseg == m_segment) {
+                m_busy = false;
             }
             free(event);
             if (wait)
@@ -275,9 +243,12 @@ private:
     uint8_t m_depth = 0;
     uint8_t m_completionEvent = 0;
     QImage::Format m_format = QImage::Format_Invalid;
-    QSize m_size;
-    std::array<Buffer, 2> m_buffers;
-    size_t m_next = 0;
+    xcb_shm_seg_t m_segment = 0;
+    uint8_t* m_data = nullptr;
+    size_t m_bytes = 0;
+    // Over the shared memory; the only reference, so that painting never copies it away.
+    QImage m_image;
+    bool m_busy = false;
     bool m_broken = false;
 };
 
