@@ -231,7 +231,8 @@ private:
                 m_busy = false;
             }
             free(event);
-            if (wait)
+            // Reading on once the frame is free would only find the socket empty.
+            if (wait || !m_busy)
                 return;
         }
     }
