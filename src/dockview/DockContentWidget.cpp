@@ -882,11 +882,14 @@ void DockContentWidget::paintContent(QPainter& painter, const QRegion& area, boo
         if (!visible.intersects(drawn.rects.whole))
             return;
         ++m_lastPaintedCells;
-        painter.save();
+        // The item's paint puts back whatever else it changes: only these two are undone here.
+        const QTransform world = painter.worldTransform();
+        const qreal opacity = painter.opacity();
         painter.setOpacity(cellOpacity(i));
         painter.translate(cellOffset(i));
         itemView(i).paint(painter, m_layout.itemFrames.at(i));
-        painter.restore();
+        painter.setWorldTransform(world);
+        painter.setOpacity(opacity);
     };
     std::optional<int> hovered;
     for (int i = 0; i < itemCount(); ++i) {

@@ -68,13 +68,20 @@ void drawPixelAligned(QPainter& painter, const QRectF& target, const QImage& ima
         return;
     // Source and target rectangles in pixels, so that no device pixel ratio of the picture applies.
     const QImage picture = image.size() == size ? image : scaledImage(image, size);
-    painter.save();
     // A world transform that undoes the redirection to the window and the device pixel ratio: the copy
-    // lands on device pixels as they are.
+    // lands on device pixels as they are. Only the world transform changes, so only it is put back (a
+    // whole save and restore of the painter costs more than the copy of a small icon).
+    const bool onlyWorld = painter.worldMatrixEnabled() && !painter.viewTransformEnabled();
+    const QTransform world = painter.worldTransform();
+    if (!onlyWorld)
+        painter.save();
     painter.resetTransform();
     painter.setWorldTransform(painter.deviceTransform().inverted());
     painter.drawImage(QRectF(pixels->topLeft(), QSizeF(size)), picture, QRectF(QPointF(0, 0), QSizeF(size)));
-    painter.restore();
+    if (onlyWorld)
+        painter.setWorldTransform(world);
+    else
+        painter.restore();
 }
 
 void drawPixelAligned(QPainter& painter, const QRectF& target, const QPixmap& pixmap)

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QVarLengthArray>
 
 #include <xcb/xcb.h>
 
@@ -140,7 +141,8 @@ PointerState::MonitorToken LinuxPointerState::addGlobalMonitor(
     if (!qGuiApp)
         return 0;
     const MonitorToken token = ++m_lastToken;
-    m_global.emplace(token, Monitor {mask, std::max(intervalMs, 1), std::move(handler)});
+    m_global.emplace(
+        token, Monitor {mask, std::max(intervalMs, 1), std::make_shared<const Handler>(std::move(handler))});
     restartPoll();
     return token;
 }
@@ -150,7 +152,7 @@ PointerState::MonitorToken LinuxPointerState::addLocalMonitor(PointerEventMask m
     if (!qGuiApp)
         return 0;
     const MonitorToken token = ++m_lastToken;
-    m_local.emplace(token, Monitor {mask, 0, std::move(handler)});
+    m_local.emplace(token, Monitor {mask, 0, std::make_shared<const Handler>(std::move(handler))});
     updateFiltering();
     return token;
 }
@@ -427,7 +429,7 @@ void LinuxPointerState::poll()
 void LinuxPointerState::deliver(Monitors& monitors, const PointerEvent& event)
 {
     const PointerEventMask bit = pointerEventMask(event.type);
-    QList<MonitorToken> tokens;
+    QVarLengthArray<MonitorToken, 16> tokens;
     for (const auto& [token, monitor] : monitors)
         if (monitor.mask & bit)
             tokens.append(token);
@@ -435,8 +437,8 @@ void LinuxPointerState::deliver(Monitors& monitors, const PointerEvent& event)
         const auto it = monitors.find(token);
         if (it == monitors.end())
             continue;
-        const Handler handler = it->second.handler;
-        handler(event);
+        const std::shared_ptr<const Handler> handler = it->second.handler;
+        (*handler)(event);
     }
 }
 

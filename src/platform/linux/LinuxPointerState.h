@@ -75,7 +75,9 @@ private:
     {
         PointerEventMask mask;
         int intervalMs;
-        Handler handler;
+        // Shared, so that a handler removed while it runs lives until it returns without being copied for
+        // every pointer move.
+        std::shared_ptr<const Handler> handler;
     };
     using Monitors = std::map<MonitorToken, Monitor>;
     struct Poll
