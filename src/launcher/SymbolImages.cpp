@@ -11,6 +11,7 @@
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -60,14 +61,38 @@ QPixmap SymbolImages::pixmap(const QString& name, const QSizeF& size, const QCol
     const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
     if (!svg || pixels.isEmpty())
         return {};
-    const QString key = QStringLiteral("lumarel-symbol:%1:%2x%3:%4")
+    // Every frame of a hover sweep asks for the same few renderings: those are found here without
+    // building the shared cache's key, which cost more than drawing the symbol.
+    struct Recent
+    {
+        QString name;
+        QSize pixels;
+        QRgb rgba = 0;
+        qreal dpr = 0;
+        QPixmap pixmap;
+    };
+    static std::array<Recent, 16> recent;
+    static size_t nextRecent = 0;
+    const QRgb rgba = color.rgba();
+    for (const Recent& entry : recent)
+        if (entry.pixels == pixels && entry.rgba == rgba && entry.dpr == dpr && entry.name == name)
+            return entry.pixmap;
+    const auto remember = [&](const QPixmap& pixmap) {
+        recent.at(nextRecent) = {name, pixels, rgba, dpr, pixmap};
+        nextRecent = (nextRecent + 1) % recent.size();
+        return pixmap;
+    };
+
+    // The ratio too: the same pixels at another ratio are another pixmap.
+    const QString key = QStringLiteral("lumarel-symbol:%1:%2x%3:%4:%5")
                             .arg(name)
                             .arg(pixels.width())
                             .arg(pixels.height())
-                            .arg(color.rgba(), 8, 16);
+                            .arg(rgba, 8, 16)
+                            .arg(dpr);
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
-        return cached;
+        return remember(cached);
 
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -81,7 +106,7 @@ QPixmap SymbolImages::pixmap(const QString& name, const QSizeF& size, const QCol
     QPixmap result = QPixmap::fromImage(image);
     result.setDevicePixelRatio(dpr);
     QPixmapCache::insert(key, result);
-    return result;
+    return remember(result);
 }
 
 void SymbolImages::paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color)

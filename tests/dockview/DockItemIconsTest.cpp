@@ -365,6 +365,41 @@ TEST(DockItemIconsTest, SymbolsDrawInTheGivenColour)
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
 }
 
+TEST(DockItemIconsTest, RenderingsAskedForAgainKeepTheirOwnNameSizeColourAndRatio)
+{
+    struct Ask
+    {
+        const char* name;
+        QSizeF size;
+        QColor colour;
+        qreal dpr;
+    };
+    // Each differs from the one before in one thing only; asked twice over, in turn, as a sweep asks.
+    const Ask asks[] = {
+        {"diamond.fill", QSizeF(24, 24), Qt::green, 1}, {"diamond.fill", QSizeF(24, 24), Qt::red, 1},
+        {"diamond.fill", QSizeF(30, 30), Qt::red, 1}, {"diamond.fill", QSizeF(30, 30), Qt::red, 2},
+        {"link", QSizeF(30, 30), Qt::red, 2},
+        {"link", QSizeF(60, 60), Qt::red, 1}, // the same pixels at another ratio
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const Ask& ask : asks) {
+            SCOPED_TRACE(testing::Message()
+                << ask.name << " " << ask.size.width() << " " << ask.colour.name().toStdString() << " x"
+                << ask.dpr << " round " << round);
+            const QPixmap pixmap
+                = SymbolImages::pixmap(QString::fromUtf8(ask.name), ask.size, ask.colour, ask.dpr);
+            EXPECT_EQ(pixmap.size(), (ask.size * ask.dpr).toSize());
+            EXPECT_EQ(pixmap.devicePixelRatio(), ask.dpr);
+            const QImage image = pixmap.toImage();
+            bool inColour = false;
+            for (int y = 0; y < image.height() && !inColour; ++y)
+                for (int x = 0; x < image.width() && !inColour; ++x)
+                    inColour = image.pixelColor(x, y).alpha() == 255
+                        && image.pixelColor(x, y).rgb() == ask.colour.rgb();
+            EXPECT_TRUE(inColour);
+        }
+}
+
 TEST(DockItemIconsTest, CustomIconIsDecodedFromStrictBase64Only)
 {
     DockItem item = make(DockItemKind::clipping);
