@@ -539,9 +539,11 @@ void DockItemView::paint(QPainter& painter, const QRectF& frame) const
     if (m_isHovering || m_isCompatibleFileDragTargeted)
         paintHighlight(painter, frame);
 
-    // The icon, magnified about its centre, lifted and faded.
-    painter.save();
-    painter.setOpacity(painter.opacity() * opacity(e));
+    // The icon, magnified about its centre, lifted and faded. Only the transform and the opacity change
+    // here, and only they are put back after (a whole save and restore costs more than a small icon).
+    const QTransform world = painter.worldTransform();
+    const qreal opacityBefore = painter.opacity();
+    painter.setOpacity(opacityBefore * opacity(e));
     painter.translate(frame.center() - QPointF(0, lift(e)));
     painter.scale(e, e);
     painter.translate(-frame.center());
@@ -554,12 +556,15 @@ void DockItemView::paint(QPainter& painter, const QRectF& frame) const
         m_badge.paint(painter, openWithBadgeRect(frame, s));
         if (showsUnreadPageDot()) {
             const QRectF dot = unreadDotRect(frame, s);
+            painter.save();
             painter.setPen(QPen(QColor(255, 255, 255, 230), 1));
             painter.setBrush(unreadRed);
             painter.drawEllipse(dot);
+            painter.restore();
         }
     }
-    painter.restore();
+    painter.setWorldTransform(world);
+    painter.setOpacity(opacityBefore);
 
     if (isLabelVisible())
         paintLabel(painter, labelLayout(frame));
