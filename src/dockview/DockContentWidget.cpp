@@ -837,7 +837,7 @@ void DockContentWidget::paintEvent(QPaintEvent* event)
     frame->setDevicePixelRatio(ratio);
     QRegion region = fresh ? QRegion(rect()) : event->region();
     QPainter painter(frame);
-    // As the backing store does: the area starts transparent and nothing outside it changes.
+    // As the backing store does, nothing outside the area changes (the content clears the area first).
     painter.setClipRegion(region);
     paintContent(painter, region, true);
     painter.end();
