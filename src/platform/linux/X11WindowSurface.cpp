@@ -79,17 +79,19 @@ public:
         fresh = false;
         if (!usable() || pixels.isEmpty())
             return nullptr;
+        // The server may still be reading the last frame, from this memory or from memory about to go.
+        if (m_busy)
+            readEvents(false);
+        while (m_busy && !m_broken)
+            readEvents(true);
+        if (m_broken)
+            return nullptr;
         if (pixels != m_image.size()) {
             if (!resize(pixels))
                 return nullptr;
             fresh = true;
         }
-        // The server may still be reading the last frame.
-        if (m_busy)
-            readEvents(false);
-        while (m_busy && !m_broken)
-            readEvents(true);
-        return m_broken ? nullptr : &m_image;
+        return &m_image;
     }
 
     bool put(const QRegion& region) override
@@ -161,11 +163,7 @@ private:
     {
         // The window's new size was asked for on Qt's connection.
         syncWithQt();
-        while (m_busy && !m_broken)
-            readEvents(true);
         release();
-        if (m_broken)
-            return false;
         const size_t bytes = size_t(size.width()) * size_t(size.height()) * 4;
         const int fd = memfd_create("lumarel-frame", MFD_CLOEXEC);
         if (fd < 0 || ftruncate(fd, off_t(bytes)) != 0) {
