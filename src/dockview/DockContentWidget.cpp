@@ -252,7 +252,7 @@ void DockContentWidget::cellsMoved()
     for (int i = 0; i < itemCount(); ++i) {
         const CellMotion& cell = m_cells.at(size_t(i));
         CellDrawn& drawn = m_drawn.at(size_t(i));
-        const double scale = cell.scale->value();
+        const double scale = drawnScale(i);
         const QPointF offset(cell.dx->value(), cell.dy->value());
         if (scale == drawn.scale && offset == drawn.offset)
             continue;
@@ -285,6 +285,17 @@ void DockContentWidget::contentStateChanged()
             updateCell(*hovered);
         m_drawnHovered = hovered;
     }
+}
+
+double DockContentWidget::drawnScale(int index) const
+{
+    const SpringValue& spring = *m_cells.at(size_t(index)).scale;
+    // While it moves, in steps of one device pixel of the icon's size: the icon lands on whole pixels, so
+    // a smaller step would repaint the cell for a change no one sees. At rest, exactly where it settled.
+    const double pixels = itemView(index).inputs().iconSize * devicePixelRatioF();
+    if (!spring.isMoving() || !(pixels > 0))
+        return spring.value();
+    return std::round(spring.value() * pixels) / pixels;
 }
 
 double DockContentWidget::itemScale(int index) const

@@ -62,6 +62,7 @@ public:
     const DockContentState& contentState() const { return m_contentState; }
     // The scale an item settles at; the drawn scale follows it with a spring.
     double itemScale(int index) const;
+    double drawnScale(int index) const;
     // Where an item's cell is drawn now, moved by the gap around an insertion point (and the rise of a
     // magnified bottom item), and how opaque.
     QPointF cellOffset(int index) const;

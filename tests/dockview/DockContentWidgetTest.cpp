@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace lumarel {
@@ -426,12 +427,14 @@ public:
 };
 
 // While the cells move, what the pointer changes is painted with the next frame of the springs, in one
-// paint with the frame: every frame paints once and nothing paints between frames. The frame that settles
-// the last spring still paints what was asked before it.
+// paint with the frame: a frame paints at most once and nothing paints between frames. A frame that moves
+// no icon by a whole pixel paints nothing (a spring's last frames); the frame that settles the last spring
+// still paints what was asked before it, at rest.
 TEST(DockContentWidgetTest, WhileCellsMoveOnePaintAFrameCarriesThePointersChanges)
 {
     LumarelConfig config = dock(ScreenEdge::left, 8);
     config.labelMode = DockLabelMode::hoverBubble;
+    config.iconSize = 45;
     WidgetFixture fx(config, VerticalInitialScroll::offset(0), QSize(492, 600));
     QApplication::processEvents();
     fx.enter(fx.centreOf(2));
@@ -454,17 +457,32 @@ TEST(DockContentWidgetTest, WhileCellsMoveOnePaintAFrameCarriesThePointersChange
     const QRectF frame4 = fx.widget->contentLayout().itemFrames.at(4);
     const QRect bubble = fx.widget->itemView(4).labelLayout(frame4).bubble.toAlignedRect();
     EXPECT_TRUE(counter.area.contains(bubble)) << "the new hover bubble";
-
-    // The pointer leaves: the cells shrink back, frame by frame, and the last frame paints them at rest.
-    fx.leave();
-    QApplication::processEvents();
-    EXPECT_EQ(counter.paints, frames);
+    // At rest the magnification is exactly where it settled, though the steps on the way were whole pixels.
     for (int i = 0; i < 400 && fx.widget->springClock().isRunning(); ++i) {
         fx.clock.stepFrames(1);
         QApplication::processEvents();
-        ASSERT_EQ(counter.paints, frames) << "frame " << frames;
     }
-    EXPECT_GT(frames, 2);
+    EXPECT_DOUBLE_EQ(fx.widget->itemView(4).inputs().scale, fx.widget->itemScale(4));
+    EXPECT_NE(std::round(fx.widget->itemScale(4) * 45), fx.widget->itemScale(4) * 45) << "off the steps";
+
+    // The pointer leaves: nothing paints before the next frame; then the cells shrink back, frame by frame,
+    // and the last frame paints them at rest.
+    const int framesBefore = frames;
+    const int paintsBefore = counter.paints;
+    counter.area = QRegion();
+    fx.leave();
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, paintsBefore);
+    for (int i = 0; i < 400 && fx.widget->springClock().isRunning(); ++i) {
+        const int paints = counter.paints;
+        fx.clock.stepFrames(1);
+        QApplication::processEvents();
+        ASSERT_LE(counter.paints, paints + 1) << "frame " << frames - framesBefore;
+    }
+    EXPECT_GT(frames - framesBefore, 2);
+    EXPECT_GT(counter.paints - paintsBefore, 2) << "the icon shrinks frame by frame";
+    EXPECT_LT(counter.paints - paintsBefore, frames - framesBefore)
+        << "the last frames move it by less than a pixel";
     EXPECT_TRUE(fx.widget->isSettled());
     EXPECT_EQ(fx.clock.pendingCount(), 0) << "no frame once everything rests";
     EXPECT_DOUBLE_EQ(fx.widget->itemView(4).inputs().scale, 1.0);
@@ -507,18 +525,23 @@ TEST(DockContentWidgetTest, FramesPaintedPieceByPieceShowWhatAWholePaintShows)
 
     const QPointF start = fx.centreOf(1);
     fx.enter(start);
-    int paints = 0;
+    int movesPainting = 0;
     // Down over five items and back, 4 points a move; each move comes a frame and a little after the last.
     for (int move = 0; move < 140; ++move) {
         fx.clock.advance(Clock::frameInterval * 1.1);
-        paints = counter.paints;
+        const int paints = counter.paints;
         fx.moveTo(QPointF(start.x(), start.y() + 4 * (move < 70 ? move : 140 - move)));
-        if (move > 0) // the first frame came by the clock, before the first move
-            EXPECT_EQ(counter.paints, paints + 1) << "the move carries the frame";
+        const int painted = counter.paints - paints;
         paintAsked();
+        if (move > 0) { // the first frame came by the clock, before the first move
+            EXPECT_LE(painted, 1) << "one paint a frame";
+            EXPECT_EQ(counter.paints, paints + painted) << "the move carries the frame: no paint after it";
+            movesPainting += painted;
+        }
         if (move % 35 == 17)
             ASSERT_TRUE(shown == wholePaint()) << "after move " << move;
     }
+    EXPECT_GT(movesPainting, 70) << "most moves grow or shrink an icon by a pixel or more";
     fx.leave();
     for (int i = 0; i < 6; ++i) {
         fx.clock.stepFrames(1);
