@@ -176,7 +176,7 @@ void DockContentWidget::buildItemViews()
             std::make_unique<SpringValue>(offset.x(), offsetSpring, &m_springClock),
             std::make_unique<SpringValue>(offset.y(), offsetSpring, &m_springClock)};
         m_cells.push_back(std::move(cell));
-        m_drawn.push_back({itemScale(i), offset, {}});
+        m_drawn.push_back({itemScale(i), offset, {}, {}});
     }
     m_drawnHovered = hoveredIndex();
 }
@@ -201,7 +201,14 @@ DockContentWidget::CellRects DockContentWidget::cellRects(int index) const
     const QRectF frame = m_layout.itemFrames.at(index);
     const DockItemView& view = itemView(index);
     const QPointF offset = cellOffset(index);
-    const QRect icon = view.iconPaintBounds(frame).translated(offset).toAlignedRect();
+    // Asked for every cell on every frame, and the same for most of them: kept with what it comes from
+    // (compared exactly: the same numbers give the same pixels).
+    IconRect& known = m_drawn.at(size_t(index)).icon;
+    const IconRect::Inputs inputs {frame.x(), frame.y(), frame.width(), frame.height(), offset.x(),
+        offset.y(), view.inputs().iconSize, view.effectiveScale()};
+    if (known.inputs != inputs)
+        known = {inputs, view.iconPaintBounds(frame).translated(offset).toAlignedRect()};
+    const QRect icon = known.rect;
     if (!view.isLabelVisible())
         return {icon, icon, {}};
     const QRect whole = view.paintBounds(frame).translated(offset).toAlignedRect();
@@ -249,10 +256,11 @@ void DockContentWidget::flushPendingArea()
 void DockContentWidget::cellsMoved()
 {
     QRect dirty;
+    const qreal ratio = devicePixelRatioF();
     for (int i = 0; i < itemCount(); ++i) {
         const CellMotion& cell = m_cells.at(size_t(i));
         CellDrawn& drawn = m_drawn.at(size_t(i));
-        const double scale = drawnScale(i);
+        const double scale = steppedScale(*cell.scale, itemView(i).inputs().iconSize * ratio);
         const QPointF offset(cell.dx->value(), cell.dy->value());
         if (scale == drawn.scale && offset == drawn.offset)
             continue;
@@ -287,15 +295,13 @@ void DockContentWidget::contentStateChanged()
     }
 }
 
-double DockContentWidget::drawnScale(int index) const
+double DockContentWidget::steppedScale(const SpringValue& spring, double iconPixels)
 {
-    const SpringValue& spring = *m_cells.at(size_t(index)).scale;
     // While it moves, in steps of one device pixel of the icon's size: the icon lands on whole pixels, so
     // a smaller step would repaint the cell for a change no one sees. At rest, exactly where it settled.
-    const double pixels = itemView(index).inputs().iconSize * devicePixelRatioF();
-    if (!spring.isMoving() || !(pixels > 0))
+    if (!spring.isMoving() || !(iconPixels > 0))
         return spring.value();
-    return std::round(spring.value() * pixels) / pixels;
+    return std::round(spring.value() * iconPixels) / iconPixels;
 }
 
 double DockContentWidget::itemScale(int index) const

@@ -16,6 +16,7 @@
 #include <QPointF>
 #include <QUuid>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,7 +63,6 @@ public:
     const DockContentState& contentState() const { return m_contentState; }
     // The scale an item settles at; the drawn scale follows it with a spring.
     double itemScale(int index) const;
-    double drawnScale(int index) const;
     // Where an item's cell is drawn now, moved by the gap around an insertion point (and the rise of a
     // magnified bottom item), and how opaque.
     QPointF cellOffset(int index) const;
@@ -164,12 +164,22 @@ private:
     // Declared before the springs, which leave it when they go.
     SpringClock m_springClock;
     std::vector<CellMotion> m_cells;
+    static double steppedScale(const SpringValue& spring, double iconPixels);
+    // Where a cell's icon paints, and what that was worked out from.
+    struct IconRect
+    {
+        // The frame, the offset, the icon's size and its magnification.
+        using Inputs = std::array<double, 8>;
+        Inputs inputs {-1, -1, -1, -1, -1, -1, -1, -1};
+        QRect rect;
+    };
     // What each cell was last drawn with, and where.
     struct CellDrawn
     {
         double scale = 1;
         QPointF offset;
         CellRects rects;
+        IconRect icon;
     };
     mutable std::vector<CellDrawn> m_drawn;
     // What the insertion marker and the topmost cell were drawn for.
