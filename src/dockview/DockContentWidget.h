@@ -117,6 +117,8 @@ private:
         QRect label; // empty without a label
     };
     CellRects cellRects(int index) const;
+    // The scale a cell's spring is drawn at, for an icon of `iconPixels` device pixels.
+    static double steppedScale(const SpringValue& spring, double iconPixels);
     // The area where a cell was last drawn and where it is drawn now (only its icon part when only its
     // scale changed); remembers the new one.
     QRect takeCellDirtyRect(int index, bool scaledOnly = false);
@@ -164,7 +166,6 @@ private:
     // Declared before the springs, which leave it when they go.
     SpringClock m_springClock;
     std::vector<CellMotion> m_cells;
-    static double steppedScale(const SpringValue& spring, double iconPixels);
     // Where a cell's icon paints, and what that was worked out from.
     struct IconRect
     {
