@@ -40,18 +40,32 @@ private:
     }
 };
 
+QRectF primaryOf(const QList<QRect>& qtGeometries)
+{
+    return qtGeometries.isEmpty() ? QRectF() : QRectF(qtGeometries.first());
+}
+
+QPointF yUpPoint(const QRectF& primary, const QPointF& qtPoint)
+{
+    return QPointF(qtPoint.x() - primary.left(), primary.top() + primary.height() - qtPoint.y());
+}
+
+QRectF yUpRect(const QRectF& primary, const QRectF& qtRect)
+{
+    // The rect's bottom-left corner in Qt is its origin in y-up points.
+    return QRectF(yUpPoint(primary, QPointF(qtRect.left(), qtRect.top() + qtRect.height())), qtRect.size());
+}
+
 } // namespace
 
 QRectF ScreenGeometry::primaryQtRect() const
 {
-    const QList<QRect> geometries = qtGeometries();
-    return geometries.isEmpty() ? QRectF() : QRectF(geometries.first());
+    return primaryOf(qtGeometries());
 }
 
 QPointF ScreenGeometry::toYUp(const QPointF& qtPoint) const
 {
-    const QRectF primary = primaryQtRect();
-    return QPointF(qtPoint.x() - primary.left(), primary.top() + primary.height() - qtPoint.y());
+    return yUpPoint(primaryQtRect(), qtPoint);
 }
 
 QPointF ScreenGeometry::pixelToYUp(const QPoint& qtPixel) const
@@ -68,9 +82,7 @@ QPointF ScreenGeometry::toQt(const QPointF& yUpPoint) const
 
 QRectF ScreenGeometry::toYUp(const QRectF& qtRect) const
 {
-    // The rect's bottom-left corner in Qt is its origin in y-up points.
-    const QPointF origin = toYUp(QPointF(qtRect.left(), qtRect.top() + qtRect.height()));
-    return QRectF(origin, qtRect.size());
+    return yUpRect(primaryQtRect(), qtRect);
 }
 
 QRectF ScreenGeometry::toQt(const QRectF& yUpRect) const
@@ -81,14 +93,18 @@ QRectF ScreenGeometry::toQt(const QRectF& yUpRect) const
 
 QList<ScreenGeometry::Screen> ScreenGeometry::screens() const
 {
+    // Asked on every pointer move: the screens are listed once, not again for each conversion.
     const QList<QRect> geometries = qtGeometries();
     const QList<QRect> available = qtAvailableGeometries();
+    const QRectF primary = primaryOf(geometries);
     QList<Screen> out;
+    out.reserve(geometries.size());
     for (qsizetype i = 0; i < geometries.size(); ++i) {
         Screen screen;
         screen.index = int(i);
-        screen.frame = toYUp(QRectF(geometries.at(i)));
-        screen.visibleFrame = toYUp(QRectF(i < available.size() ? available.at(i) : geometries.at(i)));
+        screen.frame = yUpRect(primary, QRectF(geometries.at(i)));
+        screen.visibleFrame
+            = yUpRect(primary, QRectF(i < available.size() ? available.at(i) : geometries.at(i)));
         out.append(screen);
     }
     return out;
