@@ -520,7 +520,9 @@ void DockItemView::paint(QPainter& painter, const QRectF& frame) const
 {
     const double s = m_inputs.iconSize;
     const double e = effectiveScale();
-    painter.save();
+    // Every cell of a frame comes here: only the antialiasing is put back after, and the parts that change
+    // more keep their own save (a whole save and restore of the painter costs more than a small icon).
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::Antialiasing);
 
     // Behind the frame: the edge indicator and the hover highlight.
@@ -572,16 +574,18 @@ void DockItemView::paint(QPainter& painter, const QRectF& frame) const
     if (showsRunningScriptBadge()) {
         const QRectF badge = runningScriptBadgeRect(frame, s);
         paintShadow(painter, badge, badge.width() / 2, 1.5, 1, 90);
+        painter.save();
         painter.setPen(Qt::NoPen);
         painter.setBrush(accentColor());
         painter.drawEllipse(badge);
+        painter.restore();
         const double glyph = badge.width() * 0.48;
         SymbolImages::paint(painter,
             QRectF(
                 badge.center().x() - glyph / 2 + glyph * 0.08, badge.center().y() - glyph / 2, glyph, glyph),
             QStringLiteral("play.fill"), Qt::white);
     }
-    painter.restore();
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
 } // namespace lumarel

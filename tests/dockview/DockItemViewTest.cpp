@@ -599,6 +599,73 @@ TEST(DockItemViewTest, RunningScriptAndUnreadPageComeFromTheActivityState)
     EXPECT_TRUE(view.showsUnreadPageDot());
 }
 
+// The panel draws every cell with one painter and does not save its state around them: whatever a cell
+// changes, it puts back.
+TEST(DockItemViewTest, EveryKindOfCellLeavesThePainterAsItFoundIt)
+{
+    struct Case
+    {
+        const char* name;
+        DockItem item;
+        bool hovered;
+        bool running;
+    };
+    const Case cases[] = {
+        {"WebLinkWithItsIndicator",
+            make(DockItemKind::url, QStringLiteral("Site"), QStringLiteral("https://x.org")), false, false},
+        {"Separator", make(DockItemKind::separator), false, false},
+        {"HoveredWithHighlightAndBubble", make(DockItemKind::file, QStringLiteral("A file")), true, false},
+        {"RunningScriptWithUnreadDot", make(DockItemKind::appleScript), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeActivity activity;
+        ItemViewFixture fx;
+        if (c.running) {
+            activity.running.insert(c.item.id);
+            activity.unread.insert(c.item.id);
+        }
+        DockItemView::Inputs inputs;
+        inputs.item = c.item;
+        inputs.iconSize = 40;
+        inputs.scale = 1.5;
+        inputs.edge = ScreenEdge::left;
+        inputs.labelMode = DockLabelMode::hoverBubble;
+        DockItemView view(inputs, {&fx.applications, &activity, &fx.speechService, &fx.pointer, {}});
+        if (c.hovered)
+            view.handleHover(true);
+
+        QImage canvas(300, 300, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter painter(&canvas);
+        painter.setPen(QPen(Qt::red, 3));
+        painter.setBrush(Qt::blue);
+        painter.setFont(QFont(QStringLiteral("Sans"), 7));
+        painter.setOpacity(0.8);
+        painter.translate(7, 9);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setClipRect(QRect(0, 0, 280, 280));
+        const QPen pen = painter.pen();
+        const QBrush brush = painter.brush();
+        const QFont font = painter.font();
+        const QTransform world = painter.worldTransform();
+        const QRegion clip = painter.clipRegion();
+
+        view.paint(painter, QRectF(100, 100, 40, 40));
+
+        EXPECT_EQ(painter.pen(), pen);
+        EXPECT_EQ(painter.brush(), brush);
+        EXPECT_EQ(painter.font(), font);
+        EXPECT_EQ(painter.opacity(), 0.8);
+        EXPECT_EQ(painter.worldTransform(), world);
+        EXPECT_EQ(painter.compositionMode(), QPainter::CompositionMode_SourceAtop);
+        EXPECT_FALSE(painter.testRenderHint(QPainter::Antialiasing));
+        EXPECT_TRUE(painter.hasClipping());
+        EXPECT_EQ(painter.clipRegion(), clip);
+    }
+}
+
 TEST(DockItemViewTest, MagnifiedIconIsDrawnLargerAboutItsCentre)
 {
     // A custom icon that fills its square in one colour: its drawn extent shows the scale.
