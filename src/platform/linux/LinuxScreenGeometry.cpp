@@ -45,15 +45,15 @@ QRectF primaryOf(const QList<QRect>& qtGeometries)
     return qtGeometries.isEmpty() ? QRectF() : QRectF(qtGeometries.first());
 }
 
-QPointF yUpPoint(const QRectF& primary, const QPointF& qtPoint)
+QPointF toYUpFrom(const QRectF& primary, const QPointF& qtPoint)
 {
     return QPointF(qtPoint.x() - primary.left(), primary.top() + primary.height() - qtPoint.y());
 }
 
-QRectF yUpRect(const QRectF& primary, const QRectF& qtRect)
+QRectF toYUpFrom(const QRectF& primary, const QRectF& qtRect)
 {
     // The rect's bottom-left corner in Qt is its origin in y-up points.
-    return QRectF(yUpPoint(primary, QPointF(qtRect.left(), qtRect.top() + qtRect.height())), qtRect.size());
+    return QRectF(toYUpFrom(primary, QPointF(qtRect.left(), qtRect.top() + qtRect.height())), qtRect.size());
 }
 
 } // namespace
@@ -65,7 +65,7 @@ QRectF ScreenGeometry::primaryQtRect() const
 
 QPointF ScreenGeometry::toYUp(const QPointF& qtPoint) const
 {
-    return yUpPoint(primaryQtRect(), qtPoint);
+    return toYUpFrom(primaryQtRect(), qtPoint);
 }
 
 QPointF ScreenGeometry::pixelToYUp(const QPoint& qtPixel) const
@@ -82,7 +82,7 @@ QPointF ScreenGeometry::toQt(const QPointF& yUpPoint) const
 
 QRectF ScreenGeometry::toYUp(const QRectF& qtRect) const
 {
-    return yUpRect(primaryQtRect(), qtRect);
+    return toYUpFrom(primaryQtRect(), qtRect);
 }
 
 QRectF ScreenGeometry::toQt(const QRectF& yUpRect) const
@@ -102,9 +102,9 @@ QList<ScreenGeometry::Screen> ScreenGeometry::screens() const
     for (qsizetype i = 0; i < geometries.size(); ++i) {
         Screen screen;
         screen.index = int(i);
-        screen.frame = yUpRect(primary, QRectF(geometries.at(i)));
+        screen.frame = toYUpFrom(primary, QRectF(geometries.at(i)));
         screen.visibleFrame
-            = yUpRect(primary, QRectF(i < available.size() ? available.at(i) : geometries.at(i)));
+            = toYUpFrom(primary, QRectF(i < available.size() ? available.at(i) : geometries.at(i)));
         out.append(screen);
     }
     return out;
