@@ -6,11 +6,14 @@
 #include "support/ModelBuilders.h"
 
 #include <QCoro/QCoroTask>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
 #include <sys/types.h>
@@ -121,8 +124,25 @@ private:
     }
     ~NullSoundServer()
     {
-        if (m_pid > 0)
-            ::kill(pid_t(m_pid), SIGTERM);
+        if (m_pid <= 0)
+            return;
+        ::kill(pid_t(m_pid), SIGTERM);
+        // The server takes its socket out of the folder as it ends: a folder removed before that is left
+        // behind. Past the event loop here (the program is ending), so a plain wait with a bound.
+        const QDeadlineTimer deadline(10000);
+        while (isRunning(m_pid) && !deadline.hasExpired())
+            QThread::msleep(5);
+    }
+
+    // Not our child (it was started detached): an ended server may linger as a zombie until reaped.
+    static bool isRunning(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        return end >= 0 && line.size() > end + 2 && line.at(end + 2) != 'Z';
     }
 
     QTemporaryDir m_dir;
