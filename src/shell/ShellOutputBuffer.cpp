@@ -59,10 +59,19 @@ qint64 countNewlines(QByteArrayView bytes)
     qint64 count = 0;
     qsizetype at = 0;
 #if defined(__SSE2__)
+    // Each byte lane counts its matches for up to 255 blocks, then the lanes are summed: no bit count
+    // per block (without a popcount instruction in the target, that is a library call every 16 bytes).
     const __m128i newline = _mm_set1_epi8('\n');
-    for (; at + 16 <= size; at += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        count += qPopulationCount(uint(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline))));
+    const __m128i zero = _mm_setzero_si128();
+    while (at + 16 <= size) {
+        const qsizetype blocks = std::min<qsizetype>((size - at) / 16, 255);
+        __m128i lanes = zero;
+        for (qsizetype block = 0; block < blocks; ++block, at += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(chunk, newline));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
     }
 #endif
     for (; at < size; ++at)

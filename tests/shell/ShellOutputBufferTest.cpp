@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace lumarel {
 
 namespace {
@@ -105,6 +107,24 @@ TEST(ShellOutputBufferTest, LinesKeepTheirNumbersWhateverThePiecesAndDrops)
         EXPECT_TRUE(QByteArray::number(buffer.firstLine()).endsWith(buffer.line(buffer.firstLine(), 100)));
         EXPECT_EQ(buffer.longestLine(), 4);
         EXPECT_EQ(buffer.tail().toLatin1(), all.right(buffer.keptBytes()));
+    }
+}
+
+// Newlines are counted in blocks: lengths around a block and around the longest run one count holds,
+// with every byte a newline (the most a count can hold) and with a few.
+TEST(ShellOutputBufferTest, EveryNewlineOfAPieceIsCountedWhateverItsLength)
+{
+    for (const qsizetype size : {0, 1, 15, 16, 17, 4079, 4080, 4081, 4096, 65539}) {
+        for (const bool dense : {true, false}) {
+            SCOPED_TRACE(testing::Message() << size << (dense ? " dense" : " sparse"));
+            QByteArray bytes(size, 'x');
+            for (qsizetype i = 0; i < size; ++i)
+                if (dense || i % 37 == 5)
+                    bytes[i] = '\n';
+            ShellOutputBuffer buffer(1 << 20);
+            buffer.append(QByteArrayView(bytes));
+            EXPECT_EQ(buffer.lineCount() - 1, std::count(bytes.cbegin(), bytes.cend(), '\n'));
+        }
     }
 }
 
