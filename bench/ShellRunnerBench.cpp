@@ -31,7 +31,8 @@ void rawQProcess(benchmark::State& state)
             loop.quit();
         });
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script});
+        // A login shell, as the runner starts scripts: the same process on both sides.
+        process.start(QStringLiteral("/bin/bash"), {QStringLiteral("-lc"), script});
         loop.exec();
         if (bytes != totalBytes)
             state.SkipWithError("short read");
