@@ -185,6 +185,70 @@ const ErrorCase scriptObjectErrors[] = {
 };
 INSTANTIATE_TEST_SUITE_P(ScriptObjectErrors, LanguageFailure, ::testing::ValuesIn(scriptObjectErrors));
 
+// Where a name declared in a script object is seen: the language guide's examples of the scope of
+// properties and globals declared at the top level of a script object, in a handler and at the top level.
+const ResultCase declarationScopes[] = {
+    // a global declared in a script object is the script's global of that name
+    {"set theCount to 0\nscript Joe\n  global theCount\n  on increment()\n    set theCount to theCount + 1\n"
+     "    return theCount\n  end increment\nend script\n"
+     "return {(Joe's increment()), (Joe's increment()), theCount}",
+        "{1, 2, 2}"},
+    // … even where the object around it has a property of that name
+    {"property theCount : 0\nscript Norah\n  property theCount : 20\n  script Joe\n    global theCount\n"
+     "    on increment()\n      set theCount to theCount + 1\n      return theCount\n    end increment\n"
+     "  end script\n  tell Joe to increment()\nend script\n"
+     "return {(run Norah), (run Norah), theCount, theCount of Norah}",
+        "{1, 2, 2, 20}"},
+    // without the declaration the name is the property of the object around it
+    {"property theCount : 0\nscript Norah\n  property theCount : 20\n  script Joe\n"
+     "    on increment()\n      set theCount to theCount + 1\n      return theCount\n    end increment\n"
+     "  end script\n  tell Joe to increment()\nend script\n"
+     "return {(run Norah), (run Norah), theCount, theCount of Norah}",
+        "{21, 22, 0, 22}"},
+    // a property of a script object is its own, apart from the script's property of that name
+    {"property theCount : 0\nscript Joe\n  property theCount : 0\n  on increment()\n"
+     "    set theCount to theCount + 1\n    return theCount\n  end increment\nend script\n"
+     "return {(Joe's increment()), (Joe's increment()), theCount}",
+        "{1, 2, 0}"},
+    // a variable set at the top level of a script object is its run handler's own
+    {"script Joe\n  set thecount to 10\n  on increment()\n    global thecount\n"
+     "    set thecount to thecount + 2\n  end increment\n  return thecount\nend script\n"
+     "try\n  tell Joe to increment()\non error m\nend try\nreturn {m, run Joe}",
+        R"({"The variable thecount is not defined.", 10})"},
+    // … and so is one declared local there, even with a property of that name further out
+    {"property theCount : 0\nscript Joe\n  local theCount\n  set theCount to 5\n  on increment()\n"
+     "    set theCount to theCount + 1\n  end increment\nend script\n"
+     "return {(run Joe), (Joe's increment()), theCount}",
+        "{5, 1, 1}"},
+    // a set at the top level of a script object, another in its handler: two variables
+    {"script Henry\n  set currentCount to 10\n  on increment()\n    set currentCount to 5\n  end increment\n"
+     "  return currentCount\nend script\nreturn {(Henry's increment()), (run Henry)}",
+        "{5, 10}"},
+    // a handler's global is the top level's variable; another handler without the declaration has its own
+    {"set currentCount to 10\non increment()\n  global currentCount\n  set currentCount to currentCount + 2\n"
+     "end increment\nincrement()\nreturn currentCount",
+        "12"},
+    {"set currentcount to 10\non increment()\n  global currentcount\n  set currentcount to currentcount + 2\n"
+     "end increment\non other()\n  return currentcount\nend other\nincrement()\n"
+     "try\n  other()\non error m\n  return {m, currentcount}\nend try",
+        R"({"The variable currentcount is not defined.", 12})"},
+    // a variable declared local at the top level is not the global of that name
+    {"local thecount\nset thecount to 10\non increment()\n  global thecount\n  set thecount to thecount + 2\n"
+     "end increment\ntry\n  increment()\non error m\nend try\nreturn {m, thecount}",
+        R"({"The variable thecount is not defined.", 10})"},
+    // a global declared in a script object is seen by the script objects written in it
+    {"script Outer\n  global total\n  script Inner\n    on add(x)\n      set total to total + x\n    end "
+     "add\n"
+     "  end script\nend script\nset total to 1\nOuter's Inner's add(2)\nreturn total",
+        "3"},
+    // top-level globals sit beside an explicit run handler, in the script and in its script objects
+    {"global g\non run\n  set g to 2\n  return {f(), s's h()}\nend run\non f()\n  return g\nend f\n"
+     "script s\n  global g\n  on run\n    return 0\n  end run\n  on h()\n    return g * 10\n  end h\nend "
+     "script",
+        "{2, 20}"},
+};
+INSTANTIATE_TEST_SUITE_P(DeclarationScopes, LanguageResult, ::testing::ValuesIn(declarationScopes));
+
 TEST(ScriptObjectInheritance, FindsAHandlerThousandsOfParentsUpAndStopsOnACircle)
 {
     QString chain = QStringLiteral("script a0\n  on g()\n    return 0\n  end g\nend script\n");

@@ -246,6 +246,7 @@ struct ScriptDecl
     QString name; // lower-cased; empty for an anonymous one
     QString spelling;
     std::vector<QString> properties; // lower-cased, in the order of ScriptDef's initializers
+    std::vector<QString> globals; // declared at its top level: seen by its handlers and the blocks inside it
     std::vector<int> handlers; // indexes into Program::handlers
     QHash<QString, int> handlerIndex; // name → index into Program::handlers
     QHash<QString, int> propertyIndex;
@@ -261,6 +262,7 @@ struct Program
     QHash<QString, int> handlerIndex; // the script's own handlers by name
     std::vector<Property> properties; // global slots 0..n-1
     std::vector<QString> globals; // all global slots, properties first
+    std::vector<QString> declaredGlobals; // `global` at the top level: seen by every handler
     std::vector<Handler> handlers;
     int runHandler = -1; // index into handlers (the explicit `on run` or the top-level statements)
     bool runTakesArguments = false;

@@ -62,15 +62,31 @@ public:
                     QStringLiteral("Can’t get script \"%1\".").arg(library.name), library.range));
             }
         }
-        for (std::size_t i = 0; i < m_program.properties.size(); ++i)
+        for (std::size_t i = 0; i < m_program.properties.size(); ++i) {
             addGlobal(m_program.properties[i].name);
+            m_topVisible.insert(m_program.properties[i].name);
+        }
         // Globals declared at the top level are seen by every handler.
+        for (const QString& name : m_program.declaredGlobals)
+            m_topGlobals.insert(name);
         if (m_program.runHandler >= 0) {
             Handler& run = m_program.handlers[std::size_t(m_program.runHandler)];
             if (run.body)
                 collectGlobals(*run.body, m_topGlobals);
         }
-        for (const QString& name : m_topGlobals)
+        m_topVisible.unite(m_topGlobals);
+        // A name declared global anywhere is one of the script's globals: the top level's own variable of
+        // that name is the same one (only a handler or script object that declares it sees it).
+        m_anyGlobal = m_topGlobals;
+        for (const Handler& h : m_program.handlers) {
+            if (h.body)
+                collectGlobals(*h.body, m_anyGlobal);
+        }
+        for (const ScriptDecl& decl : m_program.scripts) {
+            for (const QString& name : decl.globals)
+                m_anyGlobal.insert(name);
+        }
+        for (const QString& name : m_anyGlobal)
             addGlobal(name);
         for (std::size_t i = 0; i < m_program.handlers.size(); ++i) {
             const Handler& h = m_program.handlers[i];
@@ -86,7 +102,8 @@ public:
         m_enclosing.resize(m_program.scripts.size());
         for (Property& p : m_program.properties) {
             m_locals.clear();
-            m_handlerGlobals = m_topGlobals;
+            m_ownGlobals = m_topGlobals;
+            m_topLevel = true;
             m_slotCount = 0;
             m_owner = -1;
             resolve(*p.initializer);
@@ -132,20 +149,27 @@ private:
         });
     }
 
-    // A property of the script object the handler being resolved belongs to, or of one around it. With
-    // `capture`, a variable of the handler a script object's block is written in becomes a property of the
-    // object, with the variable's value when the object is made.
-    bool lexicalProperty(const QString& name, int& level, int& slot, bool capture = false)
+    // What a name not local to the handler being resolved is, looked for outwards from it: a global the
+    // handler declares; then, for each script object it is written in, the object's property, a global the
+    // object (or the handler its block is written in) declares; then the script's properties and the
+    // globals its top level declares. With `capture`, a variable of the handler a script object's block is
+    // written in becomes a property of the object, with the variable's value when the object is made.
+    VariableScope outerScope(const QString& name, int& level, int& slot, bool capture = false)
     {
         level = 0;
+        if (m_ownGlobals.contains(name))
+            return globalScope(name, slot);
         for (int decl = m_owner; decl >= 0; decl = m_program.scripts[std::size_t(decl)].outer, ++level) {
             ScriptDecl& script = m_program.scripts[std::size_t(decl)];
             const auto it = script.propertyIndex.constFind(name);
             if (it != script.propertyIndex.constEnd()) {
                 slot = *it;
-                return true;
+                return VariableScope::Property;
             }
             const Enclosing& around = m_enclosing[std::size_t(decl)];
+            if (std::find(script.globals.begin(), script.globals.end(), name) != script.globals.end()
+                || around.globals.contains(name))
+                return globalScope(name, slot);
             const auto local = around.locals.constFind(name);
             if (capture && around.definition && local != around.locals.constEnd()) {
                 slot = int(script.properties.size());
@@ -159,10 +183,19 @@ private:
                 value->sub = 2; // captured: may not have a value yet
                 value->range = around.definition->range;
                 around.definition->kids.push_back(std::move(value));
-                return true;
+                return VariableScope::Property;
             }
         }
-        return false;
+        level = 0;
+        if (m_topVisible.contains(name) || (m_topLevel && m_anyGlobal.contains(name)))
+            return globalScope(name, slot);
+        return VariableScope::Unresolved;
+    }
+
+    VariableScope globalScope(const QString& name, int& slot)
+    {
+        slot = addGlobal(name);
+        return VariableScope::Global;
     }
 
     // The handler a name calls where it is written: the script object's own, then those around it; level
@@ -189,15 +222,19 @@ private:
         auto declare = [&](const QString& name) {
             int level = 0;
             int slot = 0;
-            if (!m_handlerGlobals.contains(name) && !m_globalIndex.contains(name) && !m_locals.contains(name)
-                && !lexicalProperty(name, level, slot))
+            if (m_locals.contains(name))
+                return;
+            const VariableScope scope = outerScope(name, level, slot);
+            if (scope == VariableScope::Unresolved)
                 m_locals.insert(name, m_slotCount++);
+            else if (scope == VariableScope::Global && m_topLevel && !m_topVisible.contains(name))
+                m_topImplicit.insert(name);
         };
         switch (n.op) {
         case Op::Nop:
             if (n.aux == 2) {
                 for (const QString& name : n.labels) {
-                    if (m_handlerGlobals.contains(name)) {
+                    if (m_ownGlobals.contains(name) || m_topGlobals.contains(name)) {
                         throw ScriptException(makeError(-2754,
                             QStringLiteral("Can’t declare %1 as both a local and global variable.").arg(name),
                             n.range));
@@ -248,15 +285,14 @@ private:
     void resolveHandler(Handler& h, bool run)
     {
         m_owner = h.owner;
+        m_topLevel = run;
         m_locals.clear();
         m_slotCount = 0;
-        m_handlerGlobals = m_topGlobals;
+        m_ownGlobals.clear();
         m_loopDepth = 0;
-        // The run handler's own globals are the top-level ones, collected already.
+        // The run handler's own globals are the top-level ones, seen everywhere already.
         if (h.body && !run)
-            collectGlobals(*h.body, m_handlerGlobals);
-        for (const QString& name : m_handlerGlobals)
-            addGlobal(name);
+            collectGlobals(*h.body, m_ownGlobals);
         for (const QString& param : h.parameters)
             m_locals.insert(param, m_slotCount++);
         if (h.body) {
@@ -275,18 +311,16 @@ private:
                 n.slot = *local;
                 return;
             }
-            if (lexicalProperty(n.name, n.level, n.slot, true)) {
-                n.scope = VariableScope::Property;
+            n.scope = outerScope(n.name, n.level, n.slot, true);
+            if (n.scope != VariableScope::Unresolved)
                 return;
-            }
         } else if (m_owner >= 0) {
             // `my x` in a script object: the object the handler runs for, found when it runs.
             n.scope = VariableScope::Dynamic;
             n.slot = m_globalIndex.value(n.name, -1);
             return;
-        }
-        const auto global = m_globalIndex.constFind(n.name);
-        if (global != m_globalIndex.constEnd()) {
+        } else if (const auto global = m_globalIndex.constFind(n.name); global != m_globalIndex.constEnd()) {
+            // `my x` at the top level: the script's own.
             n.scope = VariableScope::Global;
             n.slot = *global;
             return;
@@ -363,7 +397,7 @@ private:
             resolveNamedVariable(n);
             break;
         case Op::ScriptDef:
-            m_enclosing[std::size_t(n.aux)] = {m_locals, &n};
+            m_enclosing[std::size_t(n.aux)] = {m_locals, m_topLevel ? m_topImplicit : m_ownGlobals, &n};
             if (!n.name.isEmpty())
                 resolveNamedVariable(n);
             break;
@@ -416,13 +450,19 @@ private:
     Program& m_program;
     const CompileServices& m_services;
     QHash<QString, int> m_globalIndex;
-    QSet<QString> m_topGlobals;
-    QSet<QString> m_handlerGlobals;
+    QSet<QString> m_topGlobals; // declared at the top level
+    QSet<QString> m_topVisible; // the script's properties and the globals its top level declares
+    QSet<QString> m_anyGlobal; // declared global anywhere
+    QSet<QString> m_topImplicit; // the top level's own variables that are globals declared elsewhere
+    QSet<QString> m_ownGlobals; // declared by the handler being resolved
+    bool m_topLevel = false; // resolving the script's run handler or a property's initial value
     QHash<QString, int> m_locals;
-    // For each script object: the variables of the handler its block is written in, and the block.
+    // For each script object: the variables of the handler its block is written in, the globals that
+    // handler declares, and the block.
     struct Enclosing
     {
         QHash<QString, int> locals;
+        QSet<QString> globals;
         Node* definition = nullptr;
     };
     std::vector<Enclosing> m_enclosing;

@@ -419,6 +419,11 @@ void Parser::parseTopLevel(Node& body)
             parseUse();
         } else if (atScriptBlock()) {
             parseScriptDeclaration(body);
+        } else if (isWord("global")) {
+            // Declarations, not statements: they sit beside an explicit run handler.
+            const NodePtr declaration = parseStatement();
+            m_program.declaredGlobals.insert(
+                m_program.declaredGlobals.end(), declaration->labels.begin(), declaration->labels.end());
         } else if (isWord("end") || isWord("else")) {
             expected(QStringLiteral("end of script"));
         } else {
@@ -666,6 +671,10 @@ NodePtr Parser::parseScriptBlock()
             parseProperty();
         } else if (atScriptBlock()) {
             parseScriptDeclaration(*implicitRun.body);
+        } else if (isWord("global")) {
+            const NodePtr declaration = parseStatement();
+            std::vector<QString>& globals = m_program.scripts[std::size_t(index)].globals;
+            globals.insert(globals.end(), declaration->labels.begin(), declaration->labels.end());
         } else if (isWord("else")) {
             expected(QStringLiteral("“end”"));
         } else {
