@@ -249,6 +249,39 @@ const ResultCase declarationScopes[] = {
 };
 INSTANTIATE_TEST_SUITE_P(DeclarationScopes, LanguageResult, ::testing::ValuesIn(declarationScopes));
 
+// Inside `tell o`, o is the default target: a name written without `my` or `its` is o's property when o
+// has one, unless the script declared a variable of that name (a parameter, `local`, `global`, a loop's).
+const ResultCase tellScriptObject[] = {
+    {"script o\n  property x : 1\nend script\ntell o to set x to 3\nreturn o's x", "3"},
+    {"script o\n  property x : 1\nend script\ntell o\n  set x to x + 10\n  set y to x * 2\nend tell\n"
+     "return {o's x, y}",
+        "{11, 22}"},
+    {"property x : \"mine\"\nscript o\n  property x : \"its\"\nend script\ntell o\n"
+     "  return {x, its x, my x}\nend tell",
+        R"({"its", "its", "mine"})"},
+    // the object's parent answers for a property the object lacks
+    {"script p\n  property x : 1\nend script\nscript c\n  property parent : p\nend script\n"
+     "tell c to set x to 7\nreturn {p's x, c's x}",
+        "{7, 7}"},
+    // declared variables keep their meaning
+    {"script o\n  property x : 1\nend script\nlocal x\nset x to 2\ntell o to set x to 5\nreturn {x, o's x}",
+        "{5, 1}"},
+    {"script o\n  property x : 1\nend script\non f(x)\n  tell o to return x\nend f\nreturn f(9)", "9"},
+    {"script o\n  property i : 0\nend script\nset total to 0\nrepeat with i from 1 to 3\n"
+     "  tell o to set total to total + i\nend repeat\nreturn {total, o's i}",
+        "{6, 0}"},
+    {"global x\nset x to 2\nscript o\n  property x : 1\nend script\ntell o to set x to 4\nreturn {x, o's x}",
+        "{4, 1}"},
+    // an object made by a handler, told through a variable
+    {"on makeCounter()\n  script\n    property n : 0\n    on increment()\n      set n to n + 1\n"
+     "      return n\n    end increment\n  end script\nend makeCounter\nset c to makeCounter()\n"
+     "tell c\n  set n to 5\n  increment()\nend tell\nreturn c's n",
+        "6"},
+    // a value that is not a script object: the names are the script's variables
+    {"set x to 1\ntell {1, 2}\n  set x to x + 1\nend tell\nreturn x", "2"},
+};
+INSTANTIATE_TEST_SUITE_P(TellScriptObject, LanguageResult, ::testing::ValuesIn(tellScriptObject));
+
 TEST(ScriptObjectInheritance, FindsAHandlerThousandsOfParentsUpAndStopsOnACircle)
 {
     QString chain = QStringLiteral("script a0\n  on g()\n    return 0\n  end g\nend script\n");

@@ -207,6 +207,9 @@ struct Node
     VariableScope variableScope = VariableScope::Unresolved;
     int variableLevel = 0;
     bool sentToMe = false;
+    // Variable: written inside `tell <value>` without being declared: the told script object's property of
+    // that name when it has one, else the variable.
+    bool told = false;
     QString name;
     Value literal;
     std::vector<QString> labels;

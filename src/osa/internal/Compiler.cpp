@@ -157,6 +157,7 @@ private:
     VariableScope outerScope(const QString& name, int& level, int& slot, bool capture = false)
     {
         level = 0;
+        m_declaredGlobal = true;
         if (m_ownGlobals.contains(name))
             return globalScope(name, slot);
         for (int decl = m_owner; decl >= 0; decl = m_program.scripts[std::size_t(decl)].outer, ++level) {
@@ -187,6 +188,7 @@ private:
             }
         }
         level = 0;
+        m_declaredGlobal = m_topGlobals.contains(name);
         if (m_topVisible.contains(name) || (m_topLevel && m_anyGlobal.contains(name)))
             return globalScope(name, slot);
         return VariableScope::Unresolved;
@@ -241,6 +243,7 @@ private:
                     }
                     if (!m_locals.contains(name))
                         m_locals.insert(name, m_slotCount++);
+                    m_declaredLocals.insert(name);
                 }
             }
             break;
@@ -253,6 +256,7 @@ private:
         case Op::RepeatFrom:
         case Op::RepeatIn:
             declare(n.name);
+            m_declaredLocals.insert(n.name);
             break;
         case Op::ScriptDef:
             if (!n.name.isEmpty())
@@ -261,8 +265,10 @@ private:
         case Op::Try:
             if (n.errorVariables) {
                 for (const QString& name : n.errorVariables->names) {
-                    if (!name.isEmpty())
+                    if (!name.isEmpty()) {
                         declare(name);
+                        m_declaredLocals.insert(name);
+                    }
                 }
             }
             break;
@@ -287,14 +293,17 @@ private:
         m_owner = h.owner;
         m_topLevel = run;
         m_locals.clear();
+        m_declaredLocals.clear();
         m_slotCount = 0;
         m_ownGlobals.clear();
         m_loopDepth = 0;
         // The run handler's own globals are the top-level ones, seen everywhere already.
         if (h.body && !run)
             collectGlobals(*h.body, m_ownGlobals);
-        for (const QString& param : h.parameters)
+        for (const QString& param : h.parameters) {
             m_locals.insert(param, m_slotCount++);
+            m_declaredLocals.insert(param);
+        }
         if (h.body) {
             collectLocals(*h.body);
             resolve(*h.body);
@@ -304,14 +313,18 @@ private:
 
     void resolveVariable(Node& n)
     {
+        n.told = n.told && n.aux == 0; // `my x` is never the told object's
         if (n.aux == 0) {
             const auto local = m_locals.constFind(n.name);
             if (local != m_locals.constEnd()) {
                 n.scope = VariableScope::Local;
                 n.slot = *local;
+                // Inside `tell o`, a declared variable (a parameter, `local`, a loop's) is never o's.
+                n.told = n.told && !m_declaredLocals.contains(n.name);
                 return;
             }
             n.scope = outerScope(n.name, n.level, n.slot, true);
+            n.told = n.told && !(n.scope == VariableScope::Global && m_declaredGlobal);
             if (n.scope != VariableScope::Unresolved)
                 return;
         } else if (m_owner >= 0) {
@@ -455,6 +468,8 @@ private:
     QSet<QString> m_anyGlobal; // declared global anywhere
     QSet<QString> m_topImplicit; // the top level's own variables that are globals declared elsewhere
     QSet<QString> m_ownGlobals; // declared by the handler being resolved
+    QSet<QString> m_declaredLocals; // its parameters, `local` names, loop and error variables
+    bool m_declaredGlobal = false; // the last global found by outerScope was declared `global`
     bool m_topLevel = false; // resolving the script's run handler or a property's initial value
     QHash<QString, int> m_locals;
     // For each script object: the variables of the handler its block is written in, the globals that

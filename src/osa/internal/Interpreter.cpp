@@ -283,6 +283,13 @@ private:
     Value& propertySlot(int slot, int level);
     // `my x` in a script object: the property of the object the handler runs for, or a global.
     Value* dynamicSlot(const Node& n);
+    // A name inside `tell o`: o's property of that name when o is a script object that has one.
+    Value* toldProperty(const Node& n)
+    {
+        return !m_tellStack.empty() && ownObject(m_tellStack.back())
+            ? findProperty(m_tellStack.back(), n.name)
+            : nullptr;
+    }
     void assign(const Node& target, const Value& value);
 
     // operations
@@ -867,6 +874,12 @@ void Interpreter::assign(const Node& target, const Value& value)
 {
     switch (target.op) {
     case Op::Variable:
+        if (target.told) {
+            if (Value* property = toldProperty(target)) {
+                *property = value;
+                return;
+            }
+        }
         if (target.scope == VariableScope::Dynamic) {
             if (Value* slot = dynamicSlot(target)) {
                 *slot = value;
@@ -1020,6 +1033,10 @@ Value Interpreter::eval(const Node& n)
     case Op::Literal:
         return n.literal;
     case Op::Variable: {
+        if (n.told) {
+            if (const Value* property = toldProperty(n))
+                return *property;
+        }
         if (n.scope == VariableScope::Dynamic) {
             if (const Value* slot = dynamicSlot(n); slot && !slot->isNothing())
                 return *slot;

@@ -369,6 +369,7 @@ private:
     int m_depth = 0;
     const std::uintptr_t m_stackFloor = stackFloor();
     int m_tellApplication = 0;
+    int m_tellValue = 0; // tell blocks of a value that may be a script object
     int m_containerDepth = 0; // inside `of …`: a `whose` belongs to the outer elements
     QSet<QString> m_elementClasses; // of the applications the script tells
     QSet<QString> m_commandLabels; // their commands' parameter labels
@@ -1302,8 +1303,8 @@ NodePtr Parser::parseTell(qsizetype start)
     n->op = Op::Tell;
     n->kids.push_back(parseExpression());
     const bool application = n->kids[0]->op == Op::Application;
-    if (application)
-        ++m_tellApplication;
+    int& tells = application ? m_tellApplication : m_tellValue;
+    ++tells;
     if (acceptWord("to")) {
         auto block = std::make_unique<Node>();
         block->op = Op::Block;
@@ -1315,8 +1316,7 @@ NodePtr Parser::parseTell(qsizetype start)
         n->kids.push_back(parseBlock());
         parseEnd("tell");
     }
-    if (application)
-        --m_tellApplication;
+    --tells;
     finish(*n, start);
     return n;
 }
@@ -2181,6 +2181,7 @@ NodePtr Parser::copyOf(const Node& n)
     copy->variableScope = n.variableScope;
     copy->variableLevel = n.variableLevel;
     copy->sentToMe = n.sentToMe;
+    copy->told = n.told;
     copy->name = n.name;
     copy->literal = n.literal;
     copy->labels = n.labels;
@@ -2730,6 +2731,7 @@ NodePtr Parser::parseWord(bool allowOf)
     // Inside a tell block a property the told application names is its property, unless the script made
     // a variable of that name: `set name to "X"` sets the told object's name.
     n->sub = m_tellApplication > 0 ? (m_properties.contains(w) ? 3 : 1) : 0;
+    n->told = m_tellValue > 0 && m_tellApplication == 0;
     // A term of the told application's several words (`launch at login`) is its property, never a
     // variable of the script: `set launch at login to false` sets it there.
     if (m_tellApplication > 0 && w.contains(QLatin1Char(' ')))
