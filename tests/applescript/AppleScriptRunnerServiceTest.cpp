@@ -63,13 +63,19 @@ TEST(AppleScriptProgressPanelTest, CaptionAndTitle)
         {10, 3, QString(), QString()},
         {10, 3, QStringLiteral("Copying"), QStringLiteral("Copying")},
     };
+    // As the panel shows it: the caption is the label under the bar.
+    LumarelScriptProgressPanelController panel;
     for (const auto& c : cases) {
         ScriptProgressSnapshot snapshot;
         snapshot.totalSteps = c.total;
         snapshot.completedSteps = c.completed;
         snapshot.additionalDescription = c.additional;
-        EXPECT_EQ(LumarelScriptProgressPanelController::detailText(snapshot), c.caption);
+        panel.show(snapshot, QStringLiteral("Backup"), {});
+        const QList<QLabel*> labels = panel.panel()->findChildren<QLabel*>();
+        ASSERT_GE(labels.size(), 2);
+        EXPECT_EQ(labels.at(1)->text(), c.caption);
     }
+    panel.hide();
     EXPECT_EQ(LumarelScriptProgressPanelController::title(QStringLiteral("  \n")),
         QStringLiteral("AppleScript — Progress…"));
     EXPECT_EQ(LumarelScriptProgressPanelController::title(QStringLiteral(" Backup ")),

@@ -55,6 +55,11 @@ TEST(ProgressPanelWindowTest, ShowsItsContentAndEscapeCancels)
     QTest::keyClick(panel, Qt::Key_Escape);
     EXPECT_EQ(cancels, 2);
 
+    // The window manager's close is Cancel as well; the panel stays until its owner hides it.
+    EXPECT_FALSE(panel->close());
+    EXPECT_EQ(cancels, 3);
+    EXPECT_TRUE(window->isShown());
+
     // A moving bar for unknown progress.
     window->setContent({QString(), std::nullopt, QStringLiteral("Working\u2026")}, {});
     EXPECT_EQ(bar->maximum(), 0);
@@ -83,6 +88,26 @@ TEST(ProgressPanelWindowTest, AChildWindowKeepsAboveItsHost)
     EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     window->setFloating(false);
     EXPECT_FALSE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+// The program's own panel carries its icon in a row under the content, in a taller window.
+TEST(ProgressPanelWindowTest, TheProgramsPanelShowsItsIconUnderTheContent)
+{
+    const auto window = ProgressPanelWindow::create(QStringLiteral("Backup — Progress…"),
+        QStringLiteral("AppleScript progress"), ProgressPanelWindow::Footer::programIcon);
+    window->setWindowTitle(QStringLiteral("Sync — Progress…"));
+    window->setContent({QStringLiteral("Copying"), 0.5, QStringLiteral("2 of 4")}, {});
+    window->orderFront();
+    QWidget* panel = window->widget();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("Sync — Progress…"));
+    EXPECT_EQ(panel->size(), QSize(ProgressPanelWindow::width, ProgressPanelWindow::heightWithIcon));
+    const QList<QLabel*> labels = panel->findChildren<QLabel*>();
+    const auto icon = std::find_if(labels.begin(), labels.end(),
+        [](const QLabel* label) { return label->accessibleName() == QStringLiteral("Lumarel"); });
+    ASSERT_NE(icon, labels.end());
+    EXPECT_GT((*icon)->y(), panel->findChild<QPushButton*>()->y());
+    window->orderOut();
 }
 
 } // namespace

@@ -87,12 +87,14 @@ public:
         m_state.content = content;
         m_state.onCancel = std::move(onCancel);
     }
+    void setWindowTitle(const QString& title) override { m_state.title = title; }
     void setFloating(bool floating) override { m_state.floating = floating; }
     void setParentWindow(QWindow* parent) override { m_state.parent = parent; }
     QWindow* parentWindow() const override { return m_state.parent; }
     void orderFront() override { m_state.shown = true; }
     void orderOut() override { m_state.shown = false; }
     bool isShown() const override { return m_state.shown; }
+    QWidget* widget() const override { return nullptr; }
 
 private:
     State& m_state;

@@ -1,7 +1,12 @@
 #include "platform/ProgressPanelWindow.h"
 
+#include "platform/NonActivatingPanel.h"
+
+#include <QApplication>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -24,12 +29,14 @@ constexpr int barMaximum = 1000;
 class LinuxProgressPanelWindow final : public ProgressPanelWindow
 {
 public:
-    LinuxProgressPanelWindow(const QString& windowTitle, const QString& accessibleName)
-        : m_panel(new QWidget(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint))
+    LinuxProgressPanelWindow(const QString& windowTitle, const QString& accessibleName, Footer footer)
+        : m_panel(new NonActivatingPanel)
     {
-        m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
+        // The window manager's close button is Cancel too; the panel stays until its owner hides it.
+        m_panel->setCloseHandler([this] { cancel(); });
         m_panel->setWindowTitle(windowTitle);
-        m_panel->setFixedSize(width, height);
+        const int panelHeight = footer == Footer::programIcon ? heightWithIcon : height;
+        m_panel->setFixedSize(width, panelHeight);
         // One group holds the content, named for a screen reader.
         auto* outer = new QVBoxLayout(m_panel);
         outer->setContentsMargins(0, 0, 0, 0);
@@ -54,19 +61,29 @@ public:
         row->addWidget(m_caption);
         row->addStretch();
         m_cancel = new QPushButton(QStringLiteral("Cancel"), content);
-        QObject::connect(m_cancel, &QPushButton::clicked, m_panel, [this] {
-            if (m_onCancel)
-                m_onCancel();
-        });
+        QObject::connect(m_cancel, &QPushButton::clicked, m_panel, [this] { cancel(); });
         // Escape acts as Cancel while the panel has the keyboard (the user clicked into it).
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_panel);
         QObject::connect(escape, &QShortcut::activated, m_cancel, &QPushButton::click);
         row->addWidget(m_cancel);
         layout->addLayout(row);
+        if (footer == Footer::programIcon) {
+            auto* divider = new QFrame(content);
+            divider->setFrameShape(QFrame::HLine);
+            layout->addWidget(divider);
+            auto* iconRow = new QHBoxLayout;
+            auto* icon = new QLabel(content);
+            icon->setPixmap(QApplication::windowIcon().pixmap(40, 40));
+            icon->setAccessibleName(QStringLiteral("Lumarel"));
+            iconRow->addWidget(icon);
+            iconRow->addStretch();
+            layout->addLayout(iconRow);
+        }
         layout->addStretch();
 
+        // Centred once; later shows keep wherever the user moved it.
         if (const QScreen* screen = QGuiApplication::primaryScreen())
-            m_panel->move(screen->availableGeometry().center() - QPoint(width / 2, height / 2));
+            m_panel->move(screen->availableGeometry().center() - QPoint(width / 2, panelHeight / 2));
     }
 
     ~LinuxProgressPanelWindow() override { delete m_panel; }
@@ -83,6 +100,8 @@ public:
         }
         m_caption->setText(content.caption);
     }
+
+    void setWindowTitle(const QString& title) override { m_panel->setWindowTitle(title); }
 
     void setFloating(bool floating) override
     {
@@ -104,16 +123,18 @@ public:
 
     QWindow* parentWindow() const override { return m_parent; }
 
-    void orderFront() override
-    {
-        m_panel->show();
-        m_panel->raise();
-    }
-
-    void orderOut() override { m_panel->hide(); }
+    void orderFront() override { m_panel->orderFront(); }
+    void orderOut() override { m_panel->orderOut(); }
     bool isShown() const override { return m_panel->isVisible(); }
+    QWidget* widget() const override { return m_panel; }
 
 private:
+    void cancel()
+    {
+        if (m_onCancel)
+            m_onCancel();
+    }
+
     void applyParent()
     {
         m_panel->winId();
@@ -121,7 +142,7 @@ private:
             window->setTransientParent(m_parent);
     }
 
-    QWidget* m_panel;
+    NonActivatingPanel* m_panel;
     QLabel* m_title = nullptr;
     QProgressBar* m_bar = nullptr;
     QLabel* m_caption = nullptr;
@@ -133,9 +154,9 @@ private:
 } // namespace
 
 std::unique_ptr<ProgressPanelWindow> ProgressPanelWindow::create(
-    const QString& windowTitle, const QString& accessibleName)
+    const QString& windowTitle, const QString& accessibleName, Footer footer)
 {
-    return std::make_unique<LinuxProgressPanelWindow>(windowTitle, accessibleName);
+    return std::make_unique<LinuxProgressPanelWindow>(windowTitle, accessibleName, footer);
 }
 
 } // namespace lumarel
