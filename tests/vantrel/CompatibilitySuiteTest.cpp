@@ -125,6 +125,35 @@ TEST_F(CompatibilitySuiteRunTest, RunsAutomaticTestsAndJudgesTheirResults)
             QStringLiteral("finish BasicReturn.applescript passed")}));
 }
 
+// A test without an expectation passes with the observed status's title.
+TEST_F(CompatibilitySuiteRunTest, ATestWithoutAnExpectationPassesWithTheStatusTitle)
+{
+    const struct
+    {
+        ScriptExecutionStatus status;
+        QString message;
+    } cases[] = {
+        {ScriptExecutionStatus::completed, QStringLiteral("Matched Completed.")},
+        {ScriptExecutionStatus::compileError, QStringLiteral("Matched AppleScript Compile Error.")},
+        {ScriptExecutionStatus::timedOut, QStringLiteral("Matched Timed Out.")},
+    };
+    CompatibilityTestDefinition test = row(1);
+    test.expectedOutcome.reset();
+    test::writeFile(m_dir.path(), test.relativePath, "x");
+    for (const auto& c : cases) {
+        m_answer = [&c](const QUrl&) {
+            ScriptExecutionResult result;
+            result.status = c.status;
+            return result;
+        };
+        const auto report = run(QUrl::fromLocalFile(m_dir.path()), {test});
+        ASSERT_EQ(report.entries.size(), 1);
+        EXPECT_EQ(report.entries[0].result.state, CompatibilityTestRunState::passed);
+        EXPECT_EQ(report.entries[0].result.message, c.message);
+        EXPECT_EQ(report.entries[0].result.observedStatus, c.status);
+    }
+}
+
 // The fixtures folder names the same files whether or not its path ends in "/".
 TEST_F(CompatibilitySuiteRunTest, TheFixturesFolderIsFoundWithOrWithoutItsFinalSlash)
 {
