@@ -1,7 +1,15 @@
 // The package's progress panel: what it shows of a snapshot, and where it goes in each mode.
 
+#include "FakeScriptRequestExecutor.h"
+
+#include "support/EventLoop.h"
+#include "support/FakeClock.h"
+#include "vantrel/CompatibilitySuiteWithPanel.h"
 #include "vantrel/ScriptProgressPanelController.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -179,6 +187,97 @@ TEST_F(ScriptProgressPanelControllerTest, AClosedHostLeavesNoParent)
     EXPECT_EQ(m_controller.parentWindow(), nullptr);
     m_controller.hide();
     EXPECT_FALSE(m_window.shown);
+}
+
+// A host without a window of its own runs the suite with the panel: each test shows as it starts, the
+// script's own progress replaces it, and the panel's Cancel stops the suite with the test in flight.
+class CompatibilitySuiteWithPanelTest : public ScriptProgressPanelControllerTest
+{
+protected:
+    CompatibilitySuiteWithPanelTest()
+    {
+        for (const QString name : {QStringLiteral("first.applescript"), QStringLiteral("second.applescript"),
+                 QStringLiteral("third.applescript")}) {
+            QFile file(QDir(m_fixtures.path()).filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("return 1");
+            m_tests.append({name, name, CompatibilityTestDisposition::automatic(), std::nullopt, 10});
+        }
+        // A deferred test is no step of the run.
+        m_tests.insert(1,
+            {QStringLiteral("manual.applescript"), QStringLiteral("manual.applescript"),
+                CompatibilityTestDisposition::manual(QStringLiteral("Needs a person.")), std::nullopt, 0});
+    }
+
+    QTemporaryDir m_fixtures;
+    QList<CompatibilityTestDefinition> m_tests;
+    FakeClock m_clock;
+    test::FakeScriptRequestExecutor m_executor;
+    ScriptRunnerService m_service {
+        ScriptRunnerHostConfiguration {QUrl::fromLocalFile(QStringLiteral("/opt/Vosquin")),
+            QStringLiteral("Lumarel"), std::nullopt, {}, {}},
+        m_executor, m_clock};
+    CompatibilitySuiteWithPanel m_suite {m_service, m_controller};
+};
+
+TEST_F(CompatibilitySuiteWithPanelTest, EachTestShowsAndTheScriptsProgressFollows)
+{
+    ScriptProgressSnapshot own = snapshot(5, 2, QStringLiteral("Copying"));
+    m_executor.snapshotsPerRun = {own};
+    m_executor.holdRuns = true;
+    std::optional<CompatibilitySuiteReport> report;
+    auto task = test::captureResult(m_suite.run(QUrl::fromLocalFile(m_fixtures.path()), m_tests), report);
+
+    // The second automatic test: one done of three, then its own report.
+    ASSERT_TRUE(waitUntil([&] { return m_executor.isHolding(); }));
+    m_executor.release();
+    ASSERT_TRUE(waitUntil([&] { return m_executor.requests.size() == 2 && m_executor.isHolding(); }));
+    EXPECT_TRUE(m_window.shown);
+    EXPECT_TRUE(m_window.floating);
+    EXPECT_EQ(m_window.content.title, QStringLiteral("Copying"));
+    EXPECT_EQ(m_window.content.caption, QStringLiteral("2 of 5"));
+
+    m_executor.snapshotsPerRun.clear();
+    m_executor.release();
+    ASSERT_TRUE(waitUntil([&] { return m_executor.requests.size() == 3 && m_executor.isHolding(); }));
+    // A test that reports nothing still shows, so the suite can be stopped while it runs.
+    EXPECT_EQ(m_window.content.title, QStringLiteral("third.applescript"));
+    EXPECT_EQ(m_window.content.caption, QStringLiteral("2 of 3"));
+    m_executor.release();
+
+    ASSERT_TRUE(waitUntil([&] { return report.has_value(); }));
+    EXPECT_EQ(report->completion, CompatibilitySuiteCompletion::finished);
+    EXPECT_EQ(report->entries.size(), 3);
+    EXPECT_FALSE(m_window.shown);
+}
+
+TEST_F(CompatibilitySuiteWithPanelTest, CancelInThePanelStopsTheSuiteAndTheTestInFlight)
+{
+    m_executor.holdRuns = true;
+    std::optional<CompatibilitySuiteReport> report;
+    auto task = test::captureResult(m_suite.run(QUrl::fromLocalFile(m_fixtures.path()), m_tests), report);
+    ASSERT_TRUE(waitUntil([&] { return m_executor.isHolding(); }));
+    EXPECT_EQ(m_window.content.title, QStringLiteral("first.applescript"));
+    EXPECT_EQ(m_window.content.caption, QStringLiteral("0 of 3"));
+
+    // Cancel, as the button, Escape and the window's close call it.
+    ASSERT_TRUE(m_window.onCancel);
+    m_window.onCancel();
+    ASSERT_TRUE(waitUntil([&] { return report.has_value(); }));
+    EXPECT_EQ(report->completion, CompatibilitySuiteCompletion::stopped);
+    ASSERT_EQ(report->entries.size(), 1);
+    EXPECT_EQ(report->entries[0].result.state, CompatibilityTestRunState::stopped);
+    EXPECT_EQ(report->entries[0].result.observedStatus, ScriptExecutionStatus::cancelled);
+    EXPECT_EQ(m_executor.requests.size(), 1);
+    EXPECT_FALSE(m_window.shown);
+
+    // A new run of the same host starts afresh.
+    m_executor.holdRuns = false;
+    report.reset();
+    auto again = test::captureResult(m_suite.run(QUrl::fromLocalFile(m_fixtures.path()), m_tests), report);
+    ASSERT_TRUE(waitUntil([&] { return report.has_value(); }));
+    EXPECT_EQ(report->completion, CompatibilitySuiteCompletion::finished);
+    EXPECT_EQ(report->passedCount(), 3);
 }
 
 } // namespace
