@@ -143,7 +143,7 @@ Result<QByteArray, ScriptError> Script::compiledBytes(bool runOnly)
     std::vector<std::pair<QString, std::optional<Value>>> properties;
     for (std::size_t i = 0; i < d->program->properties.size(); ++i)
         properties.emplace_back(d->program->properties[i].name, state.globals[i]);
-    return writeCompiledScript(d->source, runOnly, properties);
+    return writeCompiledScript(d->source, runOnly, properties, &*d->program);
 }
 
 bool Script::isRunOnly() const
@@ -245,6 +245,8 @@ internal::RuntimeServices Script::runtimeServices()
     services.dialogs = d->environment.dialogs;
     services.cancelled = &d->cancelled;
     services.originPath = d->originPath;
+    services.source = d->source;
+    services.runOnly = d->runOnly;
     services.limits = d->limits;
     services.budget = d->budget;
     services.log = d->logHook;

@@ -34,10 +34,12 @@ struct ScriptError
 namespace errors {
 inline constexpr int userCanceled = -128;
 inline constexpr int fileNotFound = -43;
+inline constexpr int duplicateFileName = -48;
 inline constexpr int outOfMemory = -108;
 inline constexpr int cantMakeInto = -1700;
 inline constexpr int doesNotUnderstand = -1708;
 inline constexpr int timedOut = -1712;
+inline constexpr int notAScript = -1752; // a file that is neither script text nor a compiled script
 inline constexpr int cantGet = -1728;
 inline constexpr int general = -2700;
 inline constexpr int divideByZero = -2701;

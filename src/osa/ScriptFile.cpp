@@ -147,7 +147,14 @@ private:
 };
 
 // Whether a value can be kept in the file: references and the script itself belong to a run.
-bool storable(const Value& v, int depth, qsizetype& values)
+// A parent that is the whole script is written as none: the script that reads it back is that script.
+bool ownParent(const ScriptObject& object)
+{
+    return object.parent.scriptObject() && object.parent.scriptObject()->declaration >= 0;
+}
+
+// Script objects are kept only when `program` made them: they are read back as blocks of its text.
+bool storable(const Value& v, int depth, qsizetype& values, const void* program)
 {
     if (depth > maxValueDepth || ++values > maxStoredValues)
         return false;
@@ -156,30 +163,30 @@ bool storable(const Value& v, int depth, qsizetype& values)
         return v.integerValue() <= maxStoredInteger && v.integerValue() >= -maxStoredInteger - 1;
     case ValueClass::List:
         for (const Value& item : v.items()) {
-            if (!storable(item, depth + 1, values))
+            if (!storable(item, depth + 1, values, program))
                 return false;
         }
         return true;
     case ValueClass::Record:
         for (const auto& [label, value] : v.fields()) {
-            if (!storable(value, depth + 1, values))
+            if (!storable(value, depth + 1, values, program))
                 return false;
         }
         return true;
     case ValueClass::Script: {
         // A script object keeps its properties; the script itself belongs to a run.
         const std::shared_ptr<ScriptObject>& object = v.scriptObject();
-        if (!object)
+        if (!object || object->declaration < 0 || object->program != program)
             return false;
         for (const Value& property : object->properties) {
-            if (!storable(property, depth + 1, values))
+            if (!storable(property, depth + 1, values, program))
                 return false;
         }
         if (object->parent.kind() != ValueClass::Script)
             return false;
-        if (object->parent.scriptObject() && !storable(object->parent, depth + 1, values))
+        if (ownParent(*object) && !storable(object->parent, depth + 1, values, program))
             return false;
-        return !object->outer || storable(Value::script(object->outer), depth + 1, values);
+        return !object->outer || storable(Value::script(object->outer), depth + 1, values, program);
     }
     case ValueClass::Nothing:
     case ValueClass::Reference:
@@ -251,9 +258,9 @@ void writeValue(Writer& w, const Value& v)
         w.u32(quint32(object.properties.size()));
         for (const Value& property : object.properties)
             writeValue(w, property);
-        const bool ownParent = object.parent.scriptObject() != nullptr;
-        w.u8(ownParent ? 1 : 0);
-        if (ownParent)
+        const bool hasParent = ownParent(object);
+        w.u8(hasParent ? 1 : 0);
+        if (hasParent)
             writeValue(w, object.parent);
         w.u8(object.outer ? 1 : 0);
         if (object.outer)
@@ -635,7 +642,7 @@ Result<CompiledScript> readCompiledScript(const QByteArray& bytes)
 }
 
 QByteArray writeCompiledScript(const QString& source, bool runOnly,
-    const std::vector<std::pair<QString, std::optional<Value>>>& properties)
+    const std::vector<std::pair<QString, std::optional<Value>>>& properties, const void* program)
 {
     Writer w;
     w.raw(magic, sizeof magic);
@@ -653,7 +660,7 @@ QByteArray writeCompiledScript(const QString& source, bool runOnly,
     qsizetype values = 0;
     for (const auto& [name, value] : properties) {
         w.text(name);
-        if (value && storable(*value, 0, values)) {
+        if (value && storable(*value, 0, values, program)) {
             w.u8(1);
             writeValue(w, *value);
         } else {

@@ -47,9 +47,10 @@ struct CompiledScript
 Result<CompiledScript> readCompiledScript(const QByteArray& bytes);
 
 // The file of a compiled script. `source` must compile (the caller compiled it); `properties` are the
-// values to start from.
+// values to start from. Script objects among them are kept only when `program` (the compiled program the
+// values belong to) made them; others are computed again when the script runs.
 QByteArray writeCompiledScript(const QString& source, bool runOnly,
-    const std::vector<std::pair<QString, std::optional<Value>>>& properties);
+    const std::vector<std::pair<QString, std::optional<Value>>>& properties, const void* program = nullptr);
 
 // Where a bundle or applet keeps its main script and its resources.
 QString bundleMainScriptPath(const QString& bundlePath);

@@ -16,7 +16,8 @@ struct ObjectSpecifier;
 struct ScriptObject;
 namespace internal {
 struct Handler;
-}
+struct LoadedScript;
+} // namespace internal
 
 // AppleScript's value classes, as `class of` names them.
 enum class ValueClass
@@ -189,15 +190,18 @@ struct ObjectSpecifier
 };
 
 // A script object made by a `script … end script` block: its own properties, its parent and the script
-// object its block is written in (null: the script itself).
+// object its block is written in (null: the script itself). A script loaded from a file (`load script`) is
+// one too: the whole script, with no block (`declaration` -1), its properties kept with its program.
 struct ScriptObject
 {
     QString name; // as declared; empty for an anonymous one
-    int declaration = -1; // index of its block in the program that made it
+    int declaration = -1; // index of its block in the program that made it; -1 a whole script
     const void* program = nullptr; // the program that made it: handlers run only there
     std::vector<Value> properties;
     Value parent; // `property parent`; the script itself when not declared
     std::shared_ptr<ScriptObject> outer;
+    // The loaded script whose program made it (null: the script that runs); keeps that program alive.
+    std::shared_ptr<internal::LoadedScript> loaded;
 };
 
 } // namespace lumarel::osa

@@ -220,6 +220,9 @@ public:
 
     RunResult run(const QStringList& arguments);
     Result<void, ScriptError> initializeOnly();
+    // Runs `loaded`'s program for the run of `caller`: the values that stand for that script are `whole`.
+    void runFor(
+        Interpreter& caller, std::shared_ptr<LoadedScript> loaded, std::shared_ptr<ScriptObject> whole);
     // Runs the run handler with these parameters; errors and stops go to the caller as thrown.
     Value runWithParameters(std::optional<Value> parameters);
 
@@ -378,12 +381,31 @@ private:
     {
         return v.kind() == ValueClass::Script && v.scriptObject() && v.scriptObject()->program == &m_program;
     }
+    // A script object of another program: a loaded script, one it made, or (in a loaded script) the script
+    // that loaded it and its objects.
+    bool foreignObject(const Value& v) const
+    {
+        return v.kind() == ValueClass::Script
+            && (v.scriptObject() ? v.scriptObject()->program != &m_program : m_loaded != nullptr);
+    }
+    // The script itself, as values hold it: null for the script that runs, an object for a loaded one.
+    bool wholeScript(const ScriptObject* o) const { return !o || o->declaration < 0; }
+    // The interpreter that runs the program a script object or handler value belongs to: this one, one that
+    // called into this one, or one made for a loaded script. Null when none runs it any more.
+    Interpreter* runnerFor(const Value& v);
+    // Runs `step` in `runner` as part of this run: the same call depth, text item delimiters and
+    // comparison attributes; an error it ends with points at `range`.
+    template <typename Step> Value elsewhere(Interpreter& runner, const SourceRange& range, Step&& step);
+    Interpreter& loadedRunner(const std::shared_ptr<LoadedScript>& loaded);
+    std::shared_ptr<ScriptObject> wholeObject(const std::shared_ptr<LoadedScript>& loaded);
     // The handler `name` of a script object or one it inherits from; `owner` gets the object that has it.
-    const Handler* findHandler(
-        const Value& object, const QString& name, std::shared_ptr<ScriptObject>& owner);
+    // A lookup that reaches a script object of another program stops there and gives it in `elsewhere`.
+    const Handler* findHandler(const Value& object, const QString& name, std::shared_ptr<ScriptObject>& owner,
+        Value* elsewhere = nullptr);
     Value* findProperty(const Value& object, const QString& name);
     Value makeScriptObject(const Node& n, const std::shared_ptr<ScriptObject>& outer);
     Value runScriptObject(const Node& n);
+    Value runObject(const Value& target, const Node& n);
     Value continueCall(const Node& n);
     [[noreturn]] void notUnderstood(const Value& receiver, const QString& name, const SourceRange& range)
     {
@@ -404,6 +426,17 @@ private:
     Value roundNumber(const Node& n, const std::map<QString, Value>& params);
     Value textFromCodes(const Node& n, const Value& codes, bool oneCharacter);
     Value runScript(const Node& n, const std::map<QString, Value>& params);
+    // A script file's program: text, compiled or a bundle's main script; errors point at `n`.
+    struct ScriptFileContents
+    {
+        QString source;
+        bool runOnly = false;
+        std::vector<std::pair<QString, std::optional<Value>>> properties;
+    };
+    ScriptFileContents readScriptFile(const QString& path, const Node& n, int notAScript);
+    Program compileText(const QString& source, const Node& n);
+    Value loadScript(const Node& n, const std::map<QString, Value>& params);
+    void storeScript(const Node& n, const std::map<QString, Value>& params);
     Value infoFor(const Node& n, const std::map<QString, Value>& params);
     Value chooseFile(const Node& n, const std::map<QString, Value>& params);
     Value addition(const Node& n);
@@ -422,6 +455,19 @@ private:
     const Program& m_program;
     ScriptState& m_state;
     const RuntimeServices& m_services;
+    // A loaded script's run: the script it stands for and the object that stands for it in values.
+    std::shared_ptr<LoadedScript> m_loaded;
+    std::shared_ptr<ScriptObject> m_wholeObject;
+    Value m_whole = Value::script(); // the script itself as a value: `me` at the top level
+    Interpreter* m_caller = nullptr;
+    // The loaded scripts this run has called into, each with its interpreter.
+    struct LoadedRun
+    {
+        std::shared_ptr<LoadedScript> loaded;
+        RuntimeServices services;
+        std::unique_ptr<Interpreter> interpreter;
+    };
+    std::vector<std::unique_ptr<LoadedRun>> m_loadedRuns;
     ScriptLimits m_limits;
     Value* m_frame = nullptr;
     Value m_me; // the script object a handler runs for: `me`
@@ -495,7 +541,10 @@ bool Interpreter::adopt(const Value& v, int depth)
         || object.properties.size() != m_program.scripts[std::size_t(object.declaration)].properties.size())
         return false;
     object.program = &m_program;
+    object.loaded = m_loaded;
     object.name = m_program.scripts[std::size_t(object.declaration)].spelling;
+    if (object.parent.kind() == ValueClass::Script && !object.parent.scriptObject())
+        object.parent = m_whole;
     for (const Value& property : object.properties) {
         if (!adopt(property, depth + 1))
             return false;
@@ -963,8 +1012,10 @@ void Interpreter::assign(const Node& target, const Value& value)
             return;
         }
         if (container.kind() == ValueClass::Script) {
-            Value* slot = container.scriptObject() ? findProperty(container, target.name.toLower()) : nullptr;
-            if (!slot && !container.scriptObject()) {
+            Value* slot = container.scriptObject() || foreignObject(container)
+                ? findProperty(container, target.name.toLower())
+                : nullptr;
+            if (!slot && !container.scriptObject() && !m_loaded) {
                 const auto global
                     = std::find(m_program.globals.begin(), m_program.globals.end(), target.name.toLower());
                 if (global != m_program.globals.end())
@@ -1083,11 +1134,11 @@ Value Interpreter::eval(const Node& n)
     case Op::HandlerRef: {
         const Handler& h = m_program.handlers[std::size_t(n.slot)];
         if (n.level < 0)
-            return Value::handler(&h, nullptr);
+            return Value::handler(&h, m_wholeObject);
         std::shared_ptr<ScriptObject> self = m_self;
         for (int i = 0; i < n.level && self; ++i)
             self = self->outer;
-        return Value::handler(&h, std::move(self));
+        return Value::handler(&h, self ? std::move(self) : m_wholeObject);
     }
     case Op::ObjectCall:
         return sendToObject(evalValue(*n.kids[0]), n.name.toLower(), arguments(n, 1), n);
@@ -2457,12 +2508,18 @@ Value Interpreter::propertyOf(const Value& container, const QString& name, const
         if (const Value* field = container.field(name))
             return *field;
     }
-    if (ownObject(container)) {
-        if (const Value* property = findProperty(container, lower))
+    if (foreignObject(container)) {
+        if (Interpreter* runner = runnerFor(container)) {
+            return elsewhere(
+                *runner, n.range, [&](Interpreter& r) { return r.propertyOf(container, name, n); });
+        }
+    } else if (ownObject(container)) {
+        if (const Value* property = findProperty(container, lower);
+            property && !(property->isNothing() && wholeScript(container.scriptObject().get())))
             return *property;
         std::shared_ptr<ScriptObject> owner;
         if (const Handler* h = findHandler(container, lower, owner))
-            return Value::handler(h, std::move(owner));
+            return Value::handler(h, owner ? std::move(owner) : m_wholeObject);
         if (lower == QLatin1String("name"))
             return Value::text(container.scriptObject()->name);
     } else if (container.kind() == ValueClass::Script && !container.scriptObject()) {
@@ -2602,7 +2659,8 @@ Value Interpreter::call(const Node& n)
 {
     std::vector<Value> args = arguments(n);
     // Inside `tell s`, a call goes to the script object s.
-    if (n.aux == 0 && !m_tellStack.empty() && ownObject(m_tellStack.back()))
+    if (n.aux == 0 && !m_tellStack.empty() && m_tellStack.back().kind() == ValueClass::Script
+        && (ownObject(m_tellStack.back()) || foreignObject(m_tellStack.back())))
         return sendToObject(m_tellStack.back(), n.name, std::move(args), n);
     if (n.sentToMe || (n.aux == 1 && m_me.scriptObject())) {
         std::shared_ptr<ScriptObject> owner;
@@ -2617,11 +2675,11 @@ Value Interpreter::call(const Node& n)
             // A handler of a script object around this one, or of the script itself.
             const Handler& h = m_program.handlers[std::size_t(n.slot)];
             if (n.level < 0)
-                return callAs(h, std::move(args), n, Value::script(), nullptr);
+                return callAs(h, std::move(args), n, m_whole, nullptr);
             std::shared_ptr<ScriptObject> self = m_self;
             for (int i = 0; i < n.level && self; ++i)
                 self = self->outer;
-            Value me = Value::script(self);
+            Value me = self ? Value::script(self) : m_whole;
             return callAs(h, std::move(args), n, std::move(me), std::move(self));
         }
     } else if (n.slot >= 0) {
@@ -2666,8 +2724,21 @@ Value* Interpreter::findProperty(const Value& object, const QString& name)
 {
     // Bounded: a parent chain that loops back stops here.
     Value current = object;
-    for (int hops = 0; hops < maxParentChain && ownObject(current); ++hops) {
+    for (int hops = 0; hops < maxParentChain && current.kind() == ValueClass::Script; ++hops) {
+        if (foreignObject(current)) {
+            Interpreter* runner = runnerFor(current);
+            return runner ? runner->findProperty(current, name) : nullptr;
+        }
+        if (!current.scriptObject())
+            return nullptr;
         ScriptObject& o = *current.scriptObject();
+        if (o.declaration < 0) {
+            // A loaded script's own properties and globals; its parent is the language's.
+            const auto global = std::find(m_program.globals.begin(), m_program.globals.end(), name);
+            if (global != m_program.globals.end())
+                return &m_state.globals[std::size_t(global - m_program.globals.begin())];
+            return name == QLatin1String("parent") ? &o.parent : nullptr;
+        }
         if (name == QLatin1String("parent"))
             return &o.parent;
         const ScriptDecl& decl = m_program.scripts[std::size_t(o.declaration)];
@@ -2680,18 +2751,21 @@ Value* Interpreter::findProperty(const Value& object, const QString& name)
 }
 
 const Handler* Interpreter::findHandler(
-    const Value& object, const QString& name, std::shared_ptr<ScriptObject>& owner)
+    const Value& object, const QString& name, std::shared_ptr<ScriptObject>& owner, Value* elsewhere)
 {
     Value current = object;
     for (int hops = 0; hops < maxParentChain && current.kind() == ValueClass::Script; ++hops) {
-        if (!current.scriptObject()) {
+        if (foreignObject(current)) {
+            if (elsewhere)
+                *elsewhere = current;
+            return nullptr;
+        }
+        if (wholeScript(current.scriptObject().get())) {
             // The script itself: its own handlers end the chain.
             owner = nullptr;
             const auto it = m_program.handlerIndex.constFind(name);
             return it != m_program.handlerIndex.constEnd() ? &m_program.handlers[std::size_t(*it)] : nullptr;
         }
-        if (!ownObject(current))
-            return nullptr;
         const std::shared_ptr<ScriptObject>& o = current.scriptObject();
         const ScriptDecl& decl = m_program.scripts[std::size_t(o->declaration)];
         const auto it = decl.handlerIndex.constFind(name);
@@ -2711,8 +2785,9 @@ Value Interpreter::makeScriptObject(const Node& n, const std::shared_ptr<ScriptO
     object->name = decl.spelling;
     object->declaration = n.aux;
     object->program = &m_program;
+    object->loaded = m_loaded;
     object->outer = outer;
-    object->parent = n.kids[0] ? evalValue(*n.kids[0]) : Value::script();
+    object->parent = n.kids[0] ? evalValue(*n.kids[0]) : m_whole;
     object->properties.reserve(n.kids.size() - 1);
     for (std::size_t i = 1; i < n.kids.size(); ++i) {
         const Node& kid = *n.kids[i];
@@ -2750,23 +2825,40 @@ Value Interpreter::callHandlerValue(
     const Value& handler, std::vector<Value> args, const Node& site, const Value* me)
 {
     const Handler* h = handler.handlerDefinition();
-    if (!ownHandler(h))
-        notUnderstood(Value::script(), site.name, site.range);
-    const std::shared_ptr<ScriptObject>& self = handler.scriptObject();
-    Value receiver = me ? *me : Value::script(self);
-    return callAs(*h, std::move(args), site, std::move(receiver), self);
+    if (!ownHandler(h)) {
+        // A handler of another program runs there.
+        Interpreter* runner = runnerFor(handler);
+        if (!runner || runner == this || !runner->ownHandler(h))
+            notUnderstood(Value::script(), site.name, site.range);
+        return elsewhere(*runner, site.range,
+            [&](Interpreter& r) { return r.callHandlerValue(handler, std::move(args), site, me); });
+    }
+    std::shared_ptr<ScriptObject> self = handler.scriptObject();
+    if (wholeScript(self.get()))
+        self = nullptr;
+    Value receiver = me ? *me : self ? Value::script(self) : m_whole;
+    return callAs(*h, std::move(args), site, std::move(receiver), std::move(self));
 }
 
 Value Interpreter::sendToObject(
     const Value& receiver, const QString& name, std::vector<Value> args, const Node& site)
 {
-    if (receiver.kind() == ValueClass::Script && (!receiver.scriptObject() || ownObject(receiver))) {
+    if (receiver.kind() == ValueClass::Script && foreignObject(receiver)) {
+        if (Interpreter* runner = runnerFor(receiver)) {
+            return elsewhere(*runner, site.range,
+                [&](Interpreter& r) { return r.sendToObject(receiver, name, std::move(args), site); });
+        }
+    } else if (receiver.kind() == ValueClass::Script) {
         std::shared_ptr<ScriptObject> owner;
-        if (const Handler* h = findHandler(receiver, name, owner))
+        Value inherited;
+        if (const Handler* h = findHandler(receiver, name, owner, &inherited))
             return callAs(*h, std::move(args), site, receiver, std::move(owner));
         if (const Value* property = findProperty(receiver, name);
             property && property->kind() == ValueClass::Handler)
             return callHandlerValue(*property, std::move(args), site, &receiver);
+        // A parent that another program made (a loaded script) answers for itself.
+        if (inherited.kind() == ValueClass::Script)
+            return sendToObject(inherited, name, std::move(args), site);
     }
     notUnderstood(receiver, site.name, site.range);
 }
@@ -2774,8 +2866,26 @@ Value Interpreter::sendToObject(
 Value Interpreter::runScriptObject(const Node& n)
 {
     const Value target = evalValue(*n.kids[0]);
+    if (foreignObject(target) && target.scriptObject()) {
+        if (Interpreter* runner = runnerFor(target)) {
+            return elsewhere(*runner, n.range, [&](Interpreter& r) { return r.runObject(target, n); });
+        }
+    }
     if (!ownObject(target))
         notUnderstood(target, QStringLiteral("run"), n.range);
+    return runObject(target, n);
+}
+
+Value Interpreter::runObject(const Value& target, const Node& n)
+{
+    if (target.scriptObject()->declaration < 0) {
+        // A loaded script: its run handler, or its top-level statements.
+        const Handler& run = m_program.handlers[std::size_t(m_program.runHandler)];
+        std::vector<Value> args;
+        if (!run.parameters.empty())
+            args.push_back(Value::list());
+        return callAs(run, std::move(args), n, target, nullptr);
+    }
     const ScriptDecl& decl = m_program.scripts[std::size_t(target.scriptObject()->declaration)];
     if (decl.runHandler < 0)
         return Value();
@@ -2788,7 +2898,11 @@ Value Interpreter::continueCall(const Node& n)
     const Value parent = m_self ? m_self->parent : Value();
     std::vector<Value> args = arguments(n);
     std::shared_ptr<ScriptObject> owner;
-    const Handler* h = parent.kind() == ValueClass::Script ? findHandler(parent, n.name, owner) : nullptr;
+    Value inherited;
+    const Handler* h
+        = parent.kind() == ValueClass::Script ? findHandler(parent, n.name, owner, &inherited) : nullptr;
+    if (!h && inherited.kind() == ValueClass::Script)
+        return sendToObject(inherited, n.name, std::move(args), n);
     if (!h) {
         // The language's own handlers (`continue quit`) do nothing further here.
         if (!m_self)
@@ -2933,6 +3047,12 @@ Value Interpreter::addition(const Node& n)
         return Value::integer(QDateTime::currentDateTime().offsetFromUtc());
     if (n.name == QLatin1String("run script"))
         return runScript(n, params);
+    if (n.name == QLatin1String("load script"))
+        return loadScript(n, params);
+    if (n.name == QLatin1String("store script")) {
+        storeScript(n, params);
+        return Value();
+    }
     if (n.name == QLatin1String("info for"))
         return infoFor(n, params);
     if (n.name == QLatin1String("choose file") || n.name == QLatin1String("choose folder")
@@ -2981,43 +3101,39 @@ double Interpreter::withDatePart(
     return double(QDateTime(date, QTime(0, 0)).addSecs(time).toMSecsSinceEpoch()) / 1000.0;
 }
 
-Value Interpreter::runScript(const Node& n, const std::map<QString, Value>& params)
+Interpreter::ScriptFileContents Interpreter::readScriptFile(
+    const QString& path, const Node& n, int notAScript)
 {
-    const auto direct = params.find(QString());
-    if (direct == params.end())
-        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
-    QString source;
-    QString origin;
-    if (direct->second.kind() == ValueClass::File || direct->second.kind() == ValueClass::Alias) {
-        origin = direct->second.string();
-        QFile file(origin);
-        if (!file.exists() || QFileInfo(origin).isDir())
-            fail(makeError(
-                errors::fileNotFound, QStringLiteral("File %1 wasn’t found.").arg(origin), n.range));
-        if (file.size() > maxScriptFileBytes || !file.open(QIODevice::ReadOnly))
-            fail(makeError(-5000, QStringLiteral("File %1 can’t be read.").arg(origin), n.range));
-        const QByteArray bytes = file.readAll();
-        if (looksCompiled(bytes)) {
-            Result<CompiledScript> compiled = readCompiledScript(bytes);
-            if (!compiled)
-                fail(makeError(
-                    errors::general, QStringLiteral("%1: %2").arg(origin, compiled.error()), n.range));
-            source = compiled->runOnly ? compiled->compiledText : compiled->source;
-        } else {
-            std::optional<QString> text = decodeScriptText(bytes);
-            if (!text)
-                fail(makeError(errors::general,
-                    QStringLiteral("The file %1 is not a script text.").arg(origin), n.range));
-            source = *text;
-        }
-    } else {
-        source = asText(direct->second, n.range);
+    const ScriptFileKind kind = scriptFileKind(path);
+    const bool bundle
+        = (kind == ScriptFileKind::Bundle || kind == ScriptFileKind::Applet) && QFileInfo(path).isDir();
+    const QString filePath = bundle ? bundleMainScriptPath(path) : path;
+    QFile file(filePath);
+    if (!file.exists() || QFileInfo(filePath).isDir())
+        fail(makeError(errors::fileNotFound, QStringLiteral("File %1 wasn’t found.").arg(path), n.range));
+    if (file.size() > maxScriptFileBytes || !file.open(QIODevice::ReadOnly))
+        fail(makeError(-5000, QStringLiteral("File %1 can’t be read.").arg(path), n.range));
+    const QByteArray bytes = file.readAll();
+    ScriptFileContents contents;
+    if (looksCompiled(bytes) || bundle) {
+        Result<CompiledScript> compiled = readCompiledScript(bytes);
+        if (!compiled)
+            fail(makeError(notAScript, QStringLiteral("%1: %2").arg(path, compiled.error()), n.range));
+        contents.runOnly = compiled->runOnly;
+        contents.source = compiled->runOnly ? compiled->compiledText : compiled->source;
+        contents.properties = std::move(compiled->properties);
+        return contents;
     }
-    std::optional<Value> parameters;
-    if (const auto with = params.find(QStringLiteral("with parameters")); with != params.end())
-        parameters = asList(with->second);
+    std::optional<QString> text = decodeScriptText(bytes);
+    if (!text)
+        fail(makeError(notAScript, QStringLiteral("The file %1 is not a script text.").arg(path), n.range));
+    contents.source = std::move(*text);
+    return contents;
+}
+
+Program Interpreter::compileText(const QString& source, const Node& n)
+{
     const ApplicationRegistry* applications = m_services.applications;
-    Program program;
     try {
         ParseLimits parseLimits;
         parseLimits.maxDepth = m_limits.maxParseDepth > 0 ? m_limits.maxParseDepth : 200;
@@ -3027,20 +3143,42 @@ Value Interpreter::runScript(const Node& n, const std::map<QString, Value>& para
                        : applications->byName(nameOrId);
             return adapter ? adapter->terms() : ApplicationTerms();
         };
-        program = parseProgram(source, parseLimits);
+        Program program = parseProgram(source, parseLimits);
         CompileServices compileServices;
         compileServices.applicationExists = [applications](const QString& name, bool byId) {
             return applications && (byId ? applications->byId(name) : applications->byName(name)) != nullptr;
         };
         resolveProgram(program, compileServices);
+        return program;
     } catch (ScriptException& e) {
-        // The error is in the other script's text: it points at the command that ran it.
+        // The error is in the other script's text: it points at the command that compiled it.
         e.error().range = n.range;
         throw;
     }
+}
+
+Value Interpreter::runScript(const Node& n, const std::map<QString, Value>& params)
+{
+    const auto direct = params.find(QString());
+    if (direct == params.end())
+        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+    QString source;
+    QString origin;
+    if (direct->second.kind() == ValueClass::File || direct->second.kind() == ValueClass::Alias) {
+        origin = direct->second.string();
+        source = readScriptFile(origin, n, errors::general).source;
+    } else {
+        source = asText(direct->second, n.range);
+    }
+    std::optional<Value> parameters;
+    if (const auto with = params.find(QStringLiteral("with parameters")); with != params.end())
+        parameters = asList(with->second);
+    const Program program = compileText(source, n);
     RuntimeServices services = m_services;
     services.initialProperties.clear();
     services.originPath = origin;
+    services.source = source;
+    services.runOnly = false;
     services.resourceFolder.clear();
     ScriptState state;
     // On the heap: a deep nesting of scripts keeps only the calls on the stack.
@@ -3053,6 +3191,230 @@ Value Interpreter::runScript(const Node& n, const std::map<QString, Value>& para
         e.error().range = n.range;
         throw;
     }
+}
+
+Value Interpreter::loadScript(const Node& n, const std::map<QString, Value>& params)
+{
+    const auto direct = params.find(QString());
+    if (direct == params.end())
+        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+    const QString path = filePath(direct->second, n.range);
+    ScriptFileContents contents = readScriptFile(path, n, errors::notAScript);
+    auto loaded = std::make_shared<LoadedScript>();
+    loaded->program = compileText(contents.source, n);
+    loaded->source = std::move(contents.source);
+    loaded->runOnly = contents.runOnly;
+    loaded->originPath = path;
+    const ScriptFileKind kind = scriptFileKind(path);
+    if ((kind == ScriptFileKind::Bundle || kind == ScriptFileKind::Applet) && QFileInfo(path).isDir())
+        loaded->resourceFolder = bundleResourcesPath(path);
+    // The saved values must belong to the properties the script declares.
+    const auto& declared = loaded->program.properties;
+    bool matches = contents.properties.empty() || declared.size() == contents.properties.size();
+    for (std::size_t i = 0; matches && i < contents.properties.size(); ++i) {
+        matches = declared[i].name == contents.properties[i].first;
+        loaded->savedProperties.push_back(std::move(contents.properties[i].second));
+    }
+    if (!matches)
+        fail(makeError(
+            errors::notAScript, QStringLiteral("%1: The compiled script is damaged.").arg(path), n.range));
+    std::shared_ptr<ScriptObject> whole = wholeObject(loaded);
+    // Its properties get their values now, as a compiled script's have them when it is read.
+    Interpreter& runner = loadedRunner(loaded);
+    elsewhere(runner, n.range, [](Interpreter& r) {
+        r.initialize();
+        return Value();
+    });
+    return Value::script(std::move(whole));
+}
+
+std::shared_ptr<ScriptObject> Interpreter::wholeObject(const std::shared_ptr<LoadedScript>& loaded)
+{
+    if (std::shared_ptr<ScriptObject> whole = loaded->whole.lock())
+        return whole;
+    auto whole = std::make_shared<ScriptObject>();
+    whole->name = QFileInfo(loaded->originPath).completeBaseName();
+    whole->program = &loaded->program;
+    whole->loaded = loaded;
+    // A script's own parent is the language: it answers nothing a script sends it.
+    auto language = std::make_shared<ScriptObject>();
+    language->name = QStringLiteral("AppleScript");
+    whole->parent = Value::script(std::move(language));
+    loaded->whole = whole;
+    return whole;
+}
+
+void Interpreter::runFor(
+    Interpreter& caller, std::shared_ptr<LoadedScript> loaded, std::shared_ptr<ScriptObject> whole)
+{
+    m_caller = &caller;
+    m_loaded = std::move(loaded);
+    m_wholeObject = std::move(whole);
+    m_whole = Value::script(m_wholeObject);
+    m_me = m_whole;
+}
+
+Interpreter& Interpreter::loadedRunner(const std::shared_ptr<LoadedScript>& loaded)
+{
+    for (const auto& run : m_loadedRuns) {
+        if (run->loaded == loaded)
+            return *run->interpreter;
+    }
+    auto run = std::make_unique<LoadedRun>();
+    run->loaded = loaded;
+    run->services = m_services;
+    run->services.initialProperties = loaded->savedProperties;
+    run->services.originPath = loaded->originPath;
+    run->services.source = loaded->source;
+    run->services.runOnly = loaded->runOnly;
+    run->services.resourceFolder = loaded->resourceFolder;
+    run->interpreter = std::make_unique<Interpreter>(loaded->program, loaded->state, run->services);
+    run->interpreter->runFor(*this, loaded, wholeObject(loaded));
+    m_loadedRuns.push_back(std::move(run));
+    return *m_loadedRuns.back()->interpreter;
+}
+
+Interpreter* Interpreter::runnerFor(const Value& v)
+{
+    const std::shared_ptr<ScriptObject>& object = v.scriptObject();
+    if (object && object->loaded) {
+        for (Interpreter* i = this; i; i = i->m_caller) {
+            if (i->m_loaded == object->loaded)
+                return i;
+        }
+        return &loadedRunner(object->loaded);
+    }
+    // The script that loaded the others (null in values), or one of its objects: a run up the calls.
+    const void* program = object ? object->program : nullptr;
+    for (Interpreter* i = this; i; i = i->m_caller) {
+        if (object ? static_cast<const void*>(&i->m_program) == program : !i->m_loaded)
+            return i;
+    }
+    return nullptr;
+}
+
+template <typename Step>
+Value Interpreter::elsewhere(Interpreter& runner, const SourceRange& range, Step&& step)
+{
+    if (&runner == this)
+        return step(runner);
+    struct Shared
+    {
+        Interpreter& from;
+        Interpreter& to;
+        int depth = to.m_callDepth;
+        int attributes = to.m_textAttributes;
+        double timeout = to.m_timeout;
+        ~Shared()
+        {
+            from.m_tids = to.m_tids;
+            to.m_callDepth = depth;
+            to.m_textAttributes = attributes;
+            to.m_timeout = timeout;
+        }
+    } shared {*this, runner};
+    runner.m_callDepth = m_callDepth;
+    runner.m_tids = m_tids;
+    runner.m_textAttributes = m_textAttributes;
+    runner.m_timeout = m_timeout;
+    try {
+        return step(runner);
+    } catch (ScriptException& e) {
+        // The other script's text is not this one's: its errors point at what called it.
+        e.error().range = range;
+        throw;
+    }
+}
+
+void Interpreter::storeScript(const Node& n, const std::map<QString, Value>& params)
+{
+    const auto direct = params.find(QString());
+    if (direct == params.end() || direct->second.kind() != ValueClass::Script)
+        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+    const Value object = direct->second;
+    Interpreter* runner = foreignObject(object) ? runnerFor(object) : this;
+    if (!runner)
+        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+    QString source;
+    bool runOnly = runner->m_services.runOnly;
+    std::vector<std::pair<QString, std::optional<Value>>> properties;
+    const ScriptObject* o = object.scriptObject().get();
+    if (runner->wholeScript(o)) {
+        // The whole script, with the values its properties have now.
+        runner->initialize();
+        source = runner->m_services.source;
+        for (std::size_t i = 0; i < runner->m_program.properties.size(); ++i)
+            properties.emplace_back(runner->m_program.properties[i].name, runner->m_state.globals[i]);
+    } else {
+        // A script object: the text inside its block, as a script of its own with the object's values.
+        const ScriptDecl& decl = runner->m_program.scripts[std::size_t(o->declaration)];
+        const QString& all = runner->m_services.source;
+        QString block = all.mid(decl.range.location, decl.range.length);
+        const auto lineEnd = [](QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); };
+        const qsizetype bodyStart = std::find_if(block.cbegin(), block.cend(), lineEnd) - block.cbegin();
+        const qsizetype bodyEnd = block.crend() - std::find_if(block.crbegin(), block.crend(), lineEnd) - 1;
+        source = bodyStart >= 0 && bodyEnd > bodyStart ? block.mid(bodyStart + 1, bodyEnd - bodyStart - 1)
+                                                       : QString();
+        const Program body = compileText(source, n);
+        for (const Property& property : body.properties) {
+            const auto at = decl.propertyIndex.constFind(property.name);
+            std::optional<Value> value;
+            if (at != decl.propertyIndex.constEnd() && std::size_t(*at) < o->properties.size())
+                value = o->properties[std::size_t(*at)];
+            properties.emplace_back(property.name, std::move(value));
+        }
+    }
+    QString path;
+    if (const auto in = params.find(QStringLiteral("in")); in != params.end()) {
+        path = filePath(in->second, n.range);
+    } else {
+        // No file named: the user picks one.
+        DialogRequest request;
+        request.kind = DialogRequest::Kind::ChooseFileName;
+        request.text = QStringLiteral("Save the script as:");
+        request.defaultName = QStringLiteral("untitled.scpt");
+        if (!m_services.dialogs)
+            fail(makeError(-1713, QStringLiteral("No user interaction allowed."), n.range));
+        const DialogReply reply = m_services.dialogs(request);
+        if (reply.canceled || reply.paths.isEmpty())
+            fail(userCanceledError(n.range));
+        path = reply.paths.front();
+    }
+    if (path.isEmpty())
+        fail(makeError(errors::fileNotFound, QStringLiteral("File %1 wasn’t found.").arg(path), n.range));
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        fail(makeError(errors::fileNotFound, QStringLiteral("File %1 wasn’t found.").arg(path), n.range));
+    if (info.exists() || info.isSymLink()) {
+        const auto replacing = params.find(QStringLiteral("replacing"));
+        const QString answer = replacing == params.end() ? QStringLiteral("ask")
+            : replacing->second.kind() == ValueClass::Boolean
+            ? QString::fromLatin1(replacing->second.booleanValue() ? "yes" : "no")
+            : asText(replacing->second, n.range).toLower();
+        if (answer == QLatin1String("no"))
+            fail(makeError(
+                errors::duplicateFileName, QStringLiteral("The file %1 already exists.").arg(path), n.range));
+        if (answer != QLatin1String("yes")) {
+            if (!m_services.dialogs)
+                fail(makeError(-1713, QStringLiteral("No user interaction allowed."), n.range));
+            DialogRequest request;
+            request.kind = DialogRequest::Kind::Alert;
+            request.text
+                = QStringLiteral("“%1” already exists. Do you want to replace it?").arg(info.fileName());
+            request.icon = QStringLiteral("warning");
+            request.buttons = {QStringLiteral("Cancel"), QStringLiteral("Replace")};
+            request.defaultButton = 1;
+            request.cancelButton = 0;
+            const DialogReply reply = m_services.dialogs(request);
+            if (reply.canceled || reply.button != 1)
+                fail(userCanceledError(n.range));
+        }
+    }
+    // A block's objects are numbered in the whole script, not in the text stored: they are made again.
+    const QByteArray bytes = writeCompiledScript(
+        source, runOnly, properties, runner->wholeScript(o) ? &runner->m_program : nullptr);
+    if (Result<void> saved = saveCompiledScript(path, bytes); !saved)
+        fail(makeError(-5000, saved.error(), n.range));
 }
 
 Value Interpreter::infoFor(const Node& n, const std::map<QString, Value>& params)

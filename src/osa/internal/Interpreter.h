@@ -20,6 +20,8 @@ struct RuntimeServices
     std::function<Progress()> progress;
     std::function<void(const Progress&)> setProgress; // also calls the script's hook
     QString originPath;
+    QString source; // what the program was compiled from (`store script me` writes it)
+    bool runOnly = false;
     QString resourceFolder; // a bundle's Contents/Resources; empty for a lone file
     std::vector<std::optional<Value>> initialProperties; // saved values of a compiled script
     ScriptLimits limits;
@@ -31,6 +33,20 @@ struct ScriptState
 {
     std::vector<Value> globals;
     bool initialized = false;
+};
+
+// A script loaded from a file (`load script`): its program and the state of its properties and globals,
+// shared by every script object that stands for it or that it made.
+struct LoadedScript
+{
+    Program program;
+    ScriptState state;
+    QString source; // as compiled: the compiled text of a run-only script
+    bool runOnly = false;
+    QString originPath;
+    QString resourceFolder;
+    std::vector<std::optional<Value>> savedProperties;
+    std::weak_ptr<ScriptObject> whole; // the object that stands for the whole script, while one lives
 };
 
 // Gives the properties their initial values without running anything else.

@@ -73,6 +73,8 @@ const std::vector<AdditionSpec>& additions()
         {"system attribute", true, {"has"}, {}},
         {"time to gmt", false, {}, {}},
         {"run script", true, {"with parameters", "in"}, {}},
+        {"load script", true, {}, {}},
+        {"store script", true, {"in", "replacing"}, {}},
         {"info for", true, {}, {"size"}},
         {"choose file name", false, {"with prompt", "default name", "default location"}, {}},
         {"choose file", false, {"with prompt", "of type", "default location"},
@@ -396,11 +398,21 @@ Program Parser::run()
     if (!m_sawExplicitRun) {
         m_program.runHandler = int(m_program.handlers.size());
         m_program.handlers.push_back(std::move(implicitRun));
-    } else if (!implicitRun.body->kids.empty()) {
-        throw ScriptException(
-            makeError(errors::handlerTwice, QStringLiteral("The run handler is specified more than once."),
-                implicitRun.body->kids.front()->range));
+        return std::move(m_program);
     }
+    // Beside an explicit run handler, the top level may only declare globals: they go to that handler,
+    // where every handler sees them.
+    auto& top = implicitRun.body->kids;
+    const auto statement = std::find_if(
+        top.begin(), top.end(), [](const NodePtr& n) { return n->op != Op::Nop || n->aux != 1; });
+    if (statement != top.end()) {
+        throw ScriptException(makeError(errors::handlerTwice,
+            QStringLiteral("The run handler is specified more than once."), (*statement)->range));
+    }
+    Node* explicitBody = m_program.handlers[std::size_t(m_program.runHandler)].body.get();
+    if (!top.empty() && explicitBody)
+        explicitBody->kids.insert(explicitBody->kids.begin(), std::make_move_iterator(top.begin()),
+            std::make_move_iterator(top.end()));
     return std::move(m_program);
 }
 
@@ -2273,7 +2285,9 @@ NodePtr Parser::parseAddition(const AdditionSpec& spec)
             }
             if ((((name == QLatin1String("with icon") || name == QLatin1String("as"))
                      && !reservedWords().contains(cur().text))
-                    || isWord("eof"))
+                    || isWord("eof")
+                    || (name == QLatin1String("replacing")
+                        && (isWord("yes") || isWord("no") || isWord("ask"))))
                 && cur().kind == TokenKind::Word) {
                 auto constant = node(Op::Literal, labelStart);
                 constant->literal = Value::constant(take().text);
