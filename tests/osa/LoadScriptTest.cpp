@@ -123,6 +123,9 @@ TEST_F(LoadScript, LoadedScriptsAnswerAsScriptObjects)
          "set before to counter of lib\nlib's bump()\nset counter of lib to 100\nlib's bump()\n"
          "return {before, lib's counter}",
             "{10, 101}"},
+        {"set lib to load script POSIX file \"%1/lib.applescript\"\ntell lib\nset counter to 50\nend tell\n"
+         "return lib's bump()",
+            "51"},
         // Its globals are its own, not the loading script's.
         {"set total to \"mine\"\nset lib to load script POSIX file \"%1/lib.applescript\"\n"
          "lib's remember(3)\nreturn {lib's recall(), total}",

@@ -289,7 +289,9 @@ private:
     // A name inside `tell o`: o's property of that name when o is a script object that has one.
     Value* toldProperty(const Node& n)
     {
-        return !m_tellStack.empty() && ownObject(m_tellStack.back())
+        return !m_tellStack.empty()
+                && (ownObject(m_tellStack.back())
+                    || (m_tellStack.back().scriptObject() && foreignObject(m_tellStack.back())))
             ? findProperty(m_tellStack.back(), n.name)
             : nullptr;
     }
