@@ -5,8 +5,9 @@ usage: bench/reveal_start.py BUILD_DIR [reveal|start|all] [--rounds N] [--also N
 
 reveal: each program on a desktop of its own (Xvfb + openbox + xcompmgr). Lumarel has one left Mini-Dock of 40
   items with a trigger delay of 0.2 s; Plank hides automatically with no delay. The pointer moves onto the
-  edge and lumarel-x-watch reports when the first window was mapped, when the first pixel of the panel's
-  area changed and when the last one did (the reveal at rest), in ms. Lumarel's figures are given after its
+  edge and lumarel-x-watch reports when the first window was mapped, when the first pixel of a small area
+  inside the panel changed and when the last one did (the reveal at rest), in ms. The area is kept small:
+  reading a large one keeps the X server, which both programs need, busy. Lumarel's figures are given after its
   trigger delay (the delay is the user's setting, not the program's cost). Goals: mapped <= 15 ms, first
   visible change <= 25 ms after the delay.
 start: exec to the first tray icon request (lumarel-x-watch is the tray), Lumarel with three Mini-Docks of
@@ -82,11 +83,11 @@ def reveal_round(build, name, program):
         if name == "Plank":
             plank_settings(d)
             p = d.spawn(["plank"])
-            edge, area, delay = (WIDTH // 2, HEIGHT - 1), (0, HEIGHT - 150, WIDTH, 150), 0
+            edge, area, delay = (WIDTH // 2, HEIGHT - 1), (WIDTH // 2 - 16, HEIGHT - 40, 32, 32), 0
         else:
             lumarel_settings(d, "reveal")
             p = d.spawn([program])
-            edge, area, delay = (0, HEIGHT // 2), (0, 0, 400, HEIGHT), TRIGGER_DELAY_MS
+            edge, area, delay = (0, HEIGHT // 2), (4, HEIGHT // 2 - 16, 32, 32), TRIGGER_DELAY_MS
         time.sleep(float(os.environ.get("REVEAL_SETTLE", 6)))
         if p.poll() is not None:
             return None

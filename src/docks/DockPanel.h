@@ -36,6 +36,10 @@ public:
     virtual void setIgnoresMouseEvents(bool ignores) = 0;
     virtual void orderFrontRegardless() = 0;
     virtual void orderOut() = 0;
+    // Puts the hidden panel on screen unseen (fully transparent, ignoring the mouse) where the desktop
+    // can fade windows, so that a show soon after only fades it in; elsewhere it does nothing. The panel
+    // still counts as hidden until orderFrontRegardless; orderOut takes it off the screen again.
+    virtual void mapUnseen() = 0;
 
     // Replaces the whole content. The frame keeps its origin and takes `contentSize`; `interactiveRect`
     // is the item area inside the panel (y-up, from the panel's bottom-left corner).

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace lumarel {
 
@@ -123,15 +124,47 @@ void DockPanelController::setPinnedOpen(bool pinned)
 void DockPanelController::scheduleShow()
 {
     cancel(m_hideWorkItem);
-    // Built while the trigger delay runs, so that the show itself only maps and fades the panel.
-    if (!m_panel->isVisible()) {
-        placePanel(contentForShow(pointer().isShiftHeld()));
-    }
     const QPointer<DockPanelController> self(this);
+    // The delay counts from the pointer's arrival, not from when the content is ready.
     m_showWorkItem = clock().asyncAfter(m_config.triggerDelay, [self] {
         if (self)
             self->show();
     });
+    // Built and put on screen unseen while the trigger delay runs, so that the show itself only fades
+    // the panel in.
+    if (!m_panel->isVisible()) {
+        placePanel(contentForShow(pointer().isShiftHeld()));
+        m_panel->setFrameOrigin(slideStart());
+        m_panel->setAlphaValue(0);
+        m_panel->mapUnseen();
+        m_mappedUnseen = true;
+    }
+}
+
+// Where a show's slide starts: a few points outside the panel's place, towards its edge.
+QPointF DockPanelController::slideStart() const
+{
+    QPointF start(m_panel->frame().x(), m_panel->frame().y());
+    switch (m_config.edge) {
+    case ScreenEdge::left:
+        start.rx() -= slideDistance;
+        break;
+    case ScreenEdge::right:
+        start.rx() += slideDistance;
+        break;
+    case ScreenEdge::bottom:
+        start.ry() -= slideDistance;
+        break;
+    }
+    return start;
+}
+
+// A show that will not come takes the panel it put on screen unseen away again.
+void DockPanelController::cancelShow()
+{
+    cancel(m_showWorkItem);
+    if (std::exchange(m_mappedUnseen, false) && !m_panel->isVisible())
+        m_panel->orderOut();
 }
 
 void DockPanelController::show()
@@ -148,6 +181,7 @@ void DockPanelController::show()
     const bool shift = pointer().isShiftHeld();
     const LumarelConfig effective = contentForShow(shift);
     m_contentUnshown = false;
+    m_mappedUnseen = false;
     m_shiftTemporaryItemsAreShowing = shift;
     placePanel(effective);
     installPassthroughMonitors();
@@ -156,19 +190,7 @@ void DockPanelController::show()
     m_suppressHideUntil = clock().uptime() + showSuppressionSeconds;
 
     const QPointF origin(m_panel->frame().x(), m_panel->frame().y());
-    QPointF start = origin;
-    switch (m_config.edge) {
-    case ScreenEdge::left:
-        start.rx() -= slideDistance;
-        break;
-    case ScreenEdge::right:
-        start.rx() += slideDistance;
-        break;
-    case ScreenEdge::bottom:
-        start.ry() -= slideDistance;
-        break;
-    }
-    m_panel->setFrameOrigin(start);
+    m_panel->setFrameOrigin(slideStart());
     m_panel->setAlphaValue(0);
     m_panel->orderFrontRegardless();
     if (onVisibilityChange)
@@ -197,7 +219,7 @@ void DockPanelController::scheduleHide()
 {
     if (!mayAutoHide())
         return;
-    cancel(m_showWorkItem);
+    cancelShow();
     cancel(m_hideWorkItem);
     const QPointer<DockPanelController> self(this);
     m_hideWorkItem = clock().asyncAfter(std::max(m_config.autoHideDelay, minimumHideDelay), [self] {
@@ -228,7 +250,7 @@ void DockPanelController::handleAutoHideEvent()
 void DockPanelController::hide()
 {
     m_panel->setIgnoresMouseEvents(true);
-    cancel(m_showWorkItem);
+    cancelShow();
     cancel(m_hideWorkItem);
     removePassthroughMonitors();
     removeShiftMonitors();

@@ -153,6 +153,8 @@ private:
         return item && !item->isCancelled() && !item->hasRun();
     }
     static void cancel(Clock::TaskRef& item);
+    void cancelShow();
+    QPointF slideStart() const;
     bool mayAutoHide() const;
     void scheduledHide();
     void handleAutoHideEvent();
@@ -192,6 +194,7 @@ private:
     double m_lastVerticalScrollOffset = 0;
     std::optional<double> m_savedVerticalScrollOffsetBeforeShift;
     bool m_releaseWhenHidden = false;
+    bool m_mappedUnseen = false; // put on screen unseen for a pending show
     bool m_contentUnshown = false; // the content was built while the panel was hidden and has not shown since
 };
 

@@ -8,6 +8,7 @@
 
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -57,7 +58,7 @@ ScreenGeometry& FloatingDockPanel::screens() const
 
 bool FloatingDockPanel::isVisible() const
 {
-    return m_window->isVisible();
+    return m_window->isVisible() && !m_unseen;
 }
 
 QRectF FloatingDockPanel::frame() const
@@ -83,7 +84,7 @@ double FloatingDockPanel::alphaValue() const
 void FloatingDockPanel::setAlphaValue(double alpha)
 {
     if (m_window->canFade())
-        m_window->setWindowOpacity(alpha);
+        m_window->setOpacity(alpha);
 }
 
 void FloatingDockPanel::setIgnoresMouseEvents(bool ignores)
@@ -99,13 +100,27 @@ void FloatingDockPanel::applyInputRegion()
 
 void FloatingDockPanel::orderFrontRegardless()
 {
+    m_unseen = false;
     m_window->orderFront();
     applyInputRegion();
 }
 
 void FloatingDockPanel::orderOut()
 {
+    m_unseen = false;
     m_window->orderOut();
+}
+
+// Mapping a window takes a trip through the window manager and its first paint; done while the trigger
+// delay runs, the show itself starts the fade at once.
+void FloatingDockPanel::mapUnseen()
+{
+    if (m_window->isVisible() || !m_window->canFade())
+        return;
+    m_unseen = true;
+    m_window->setOpacity(0);
+    m_window->orderFront();
+    m_window->setInputRegion(QRegion());
 }
 
 void FloatingDockPanel::setContent(
@@ -159,10 +174,13 @@ void FloatingDockPanel::animate(double duration, Timing timing, std::optional<do
     const int ms = int(std::lround(duration * 1000));
     const QEasingCurve curve(timing == Timing::easeOut ? QEasingCurve::OutCubic : QEasingCurve::InOutQuad);
     if (alpha) {
-        auto* fade = new QPropertyAnimation(m_window, "windowOpacity", group);
+        auto* fade = new QVariantAnimation(group);
         fade->setDuration(ms);
+        fade->setStartValue(m_window->windowOpacity());
         fade->setEndValue(*alpha);
         fade->setEasingCurve(curve);
+        QObject::connect(fade, &QVariantAnimation::valueChanged, m_window,
+            [window = m_window](const QVariant& value) { window->setOpacity(value.toDouble()); });
         group->addAnimation(fade);
     }
     if (origin) {

@@ -37,6 +37,7 @@ public:
     void setIgnoresMouseEvents(bool ignores) override;
     void orderFrontRegardless() override;
     void orderOut() override;
+    void mapUnseen() override;
     void setContent(
         const DockContentView& view, const QSizeF& contentSize, const QRectF& interactiveRect) override;
     void animate(double duration, Timing timing, std::optional<double> alpha, std::optional<QPointF> origin,
@@ -55,6 +56,7 @@ private:
     QPointer<DockContentHostingView> m_content;
     QRect m_interactiveRectInWidget;
     bool m_ignoresMouseEvents = true;
+    bool m_unseen = false; // mapped by mapUnseen and not shown since
     QPointer<QAbstractAnimation> m_animation;
     std::function<void()> m_completion;
 };

@@ -33,6 +33,11 @@ public:
     // The pixels of `image` inside `area` (both in device pixels) that are at least half covered.
     static QRegion paintedRegion(const QImage& image, const QRect& area);
 
+    // The window's opacity, as the compositor blends it. A reparenting window manager copies it onto its
+    // frame, where the compositor reads it, only when it gets round to it; the frame is told at once too,
+    // so a fade's steps show when they are made.
+    virtual void setOpacity(double opacity) = 0;
+
     // Shows the window above others without activating the program, on all desktops.
     virtual void orderFront() = 0;
     virtual void orderOut() = 0;

@@ -397,6 +397,52 @@ TEST_F(PanelControllerTest, ContentIsBuiltWhileTheTriggerDelayRuns)
     EXPECT_EQ(panel().content->initialVerticalScroll, VerticalInitialScroll::offset(0));
 }
 
+// While the trigger delay runs the panel is already on screen, unseen and at its slide's start, so the
+// show only fades it in; a show that will not come takes it away again.
+TEST_F(PanelControllerTest, ThePanelWaitsOnScreenUnseenDuringTheTriggerDelay)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(DockPanelController&)> beforeTheDelayEnds;
+        bool shows;
+    };
+    const std::vector<Case> cases {
+        {"the delay runs out", [](DockPanelController&) {}, true},
+        {"the pointer leaves the strip", [](DockPanelController& c) { c.scheduleHide(); }, false},
+        {"the panel is told to hide", [](DockPanelController& c) { c.hide(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make(fiveApps(ScreenEdge::left));
+        controller->show();
+        const QRectF shownFrame = panel().frame;
+        controller->hide();
+        clock.advance(1);
+        ASSERT_FALSE(visible());
+        const int orderOuts = panel().orderOutCount;
+
+        controller->scheduleShow();
+        EXPECT_TRUE(panel().mappedUnseen);
+        EXPECT_FALSE(visible()) << "an unseen panel counts as hidden";
+        EXPECT_EQ(panel().alpha, 0);
+        EXPECT_EQ(panel().frame.topLeft(), shownFrame.topLeft() - QPointF(8, 0)) << "where the slide starts";
+        EXPECT_TRUE(panel().ignoresMouseEvents);
+
+        clock.advance(0.1);
+        c.beforeTheDelayEnds(*controller);
+        clock.advance(0.2);
+        EXPECT_FALSE(panel().mappedUnseen);
+        EXPECT_EQ(visible(), c.shows);
+        if (c.shows) {
+            EXPECT_EQ(panel().alpha, 1);
+            EXPECT_EQ(panel().frame, shownFrame);
+        } else {
+            EXPECT_EQ(panel().orderOutCount, orderOuts + 1);
+        }
+    }
+}
+
 TEST_F(PanelControllerTest, WebsiteMonitorCheckedOnEachShowFromHidden)
 {
     make(fiveApps(ScreenEdge::left));

@@ -14,6 +14,7 @@ namespace lumarel {
 struct FakeDockPanelRecord
 {
     bool visible = false;
+    bool mappedUnseen = false;
     QRectF frame;
     double alpha = 1;
     bool ignoresMouseEvents = true;
@@ -49,12 +50,19 @@ public:
     void orderFrontRegardless() override
     {
         m->visible = true;
+        m->mappedUnseen = false;
         ++m->orderFrontCount;
     }
     void orderOut() override
     {
         m->visible = false;
+        m->mappedUnseen = false;
         ++m->orderOutCount;
+    }
+    void mapUnseen() override
+    {
+        if (!m->visible)
+            m->mappedUnseen = true;
     }
     void setContent(
         const DockContentView& view, const QSizeF& contentSize, const QRectF& interactiveRect) override

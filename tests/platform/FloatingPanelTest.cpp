@@ -1,10 +1,25 @@
 #include "platform/FloatingPanel.h"
 
+#include "platform/CompositorWatch.h"
+#include "support/EventLoop.h"
+#include "support/OwnDesktop.h"
+
 #include <QBitmap>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopeGuard>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 
 namespace lumarel {
 
@@ -92,5 +107,145 @@ TEST(FloatingPanelTest, PaintedRegionOfAnImageIsItsHalfCoveredPixels)
     const QImage opaque = drawn.convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(FloatingPanel::paintedRegion(opaque, QRect(5, 6, 20, 30)), QRegion(5, 6, 20, 30));
 }
+
+} // namespace lumarel
+
+namespace lumarel {
+
+namespace {
+
+// Every wait here only bounds a hang.
+constexpr int hangLimitMs = 30000;
+// Set for the half on the display: the window manager's process id.
+const char* const onDisplayVariable = "LUMAREL_FLOATING_PANEL_WINDOW_MANAGER";
+
+xcb_connection_t* displayConnection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The window holding `window` that is a child of the root: the window manager's frame, or itself.
+xcb_window_t topLevelOf(xcb_connection_t* connection, xcb_window_t window)
+{
+    while (true) {
+        xcb_query_tree_reply_t* reply
+            = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!reply)
+            return XCB_WINDOW_NONE;
+        const xcb_window_t parent = reply->parent;
+        const xcb_window_t root = reply->root;
+        free(reply);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            return window;
+        window = parent;
+    }
+}
+
+std::optional<uint32_t> opacityOf(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, 22, "_NET_WM_WINDOW_OPACITY"), nullptr);
+    if (!atom)
+        return std::nullopt;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    free(atom);
+    std::optional<uint32_t> value;
+    if (reply && xcb_get_property_value_length(reply) == 4)
+        value = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    free(reply);
+    return value;
+}
+
+// The compositor reads the opacity off the window manager's frame. A fade's steps must reach it as they
+// are made, not when the window manager gets round to copying them: with the window manager stopped,
+// the frame still follows.
+TEST(FloatingPanelOnDisplayChild, TheFrameFollowsTheOpacityWithoutTheWindowManager)
+{
+    const int manager = qEnvironmentVariableIntValue(onDisplayVariable);
+    if (!manager || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "runs only inside the display test below";
+    xcb_connection_t* connection = displayConnection();
+    ASSERT_TRUE(connection);
+
+    const std::unique_ptr<CompositorWatch> compositor = CompositorWatch::createSystem();
+    const std::unique_ptr<FloatingPanel> panel(FloatingPanel::create(*compositor));
+    panel->setGeometry(40, 40, 120, 90);
+    panel->orderFront();
+    const auto window = xcb_window_t(panel->winId());
+    xcb_window_t frame = XCB_WINDOW_NONE;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            frame = topLevelOf(connection, window);
+            return frame != XCB_WINDOW_NONE && frame != window;
+        },
+        hangLimitMs))
+        << "the window manager did not put the panel into a frame";
+
+    ASSERT_EQ(::kill(manager, SIGSTOP), 0);
+    const auto resume = qScopeGuard([&] { ::kill(manager, SIGCONT); });
+    for (const double opacity : {0.0, 0.3, 0.5, 1.0}) {
+        SCOPED_TRACE(opacity);
+        panel->setOpacity(opacity);
+        const std::optional<uint32_t> own = opacityOf(connection, window);
+        ASSERT_TRUE(own) << "the window itself says its opacity";
+        EXPECT_EQ(opacityOf(connection, frame), own);
+    }
+}
+
+TEST(FloatingPanelOnDisplay, TheFrameFollowsTheOpacityWithoutTheWindowManager)
+{
+    for (const char* tool : {"Xvfb", "openbox", "xprop"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is needed (scripts/setup.sh installs it)";
+    if (qEnvironmentVariableIsSet(onDisplayVariable))
+        GTEST_SKIP() << "already on the display";
+
+    QProcess server;
+    const auto stopServer = qScopeGuard([&] { stopOwnProcess(server); });
+    const std::optional<QString> display = startOwnXServer(server, QStringLiteral("640x480"), hangLimitMs);
+    ASSERT_TRUE(display) << "Xvfb did not report its display";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), *display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+
+    QProcess manager;
+    const auto stopManager = qScopeGuard([&] {
+        if (manager.processId())
+            ::kill(pid_t(manager.processId()), SIGCONT);
+        stopOwnProcess(manager);
+    });
+    const std::optional<QString> failure = startWindowManager(
+        [&]() -> QProcess& {
+            stopOwnProcess(manager);
+            manager.setProcessEnvironment(environment);
+            manager.start(QStringLiteral("openbox"), {});
+            return manager;
+        },
+        [&] {
+            QProcess xprop;
+            xprop.setProcessEnvironment(environment);
+            xprop.start(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            return xprop.waitForFinished(hangLimitMs) && xprop.readAll().contains("window id");
+        },
+        hangLimitMs);
+    ASSERT_FALSE(failure) << failure->toStdString();
+
+    environment.insert(QString::fromLatin1(onDisplayVariable), QString::number(manager.processId()));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--gtest_filter=FloatingPanelOnDisplayChild.*")});
+    ASSERT_TRUE(child.waitForFinished(4 * hangLimitMs)) << "the display half hung";
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+} // namespace
 
 } // namespace lumarel

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumarel {
@@ -172,6 +173,24 @@ public:
 
     void orderOut() override { hide(); }
 
+    void setOpacity(double opacity) override
+    {
+        setWindowOpacity(opacity);
+        xcb_connection_t* connection = x11Connection();
+        if (!connection || !isVisible() || !testAttribute(Qt::WA_WState_Created))
+            return;
+        const xcb_window_t frame = frameWindow(connection);
+        if (frame == XCB_WINDOW_NONE)
+            return;
+        const xcb_atom_t property = internAtom(connection, "_NET_WM_WINDOW_OPACITY");
+        // The value asked for: the widget keeps its opacity in 256 steps only.
+        const double value = std::clamp(opacity, 0.0, 1.0);
+        const auto cardinal = uint32_t(qRound64(value * 0xffffffffu));
+        xcb_change_property(
+            connection, XCB_PROP_MODE_REPLACE, frame, property, XCB_ATOM_CARDINAL, 32, 1, &cardinal);
+        xcb_flush(connection);
+    }
+
 protected:
     bool event(QEvent* event) override
     {
@@ -190,6 +209,9 @@ protected:
                 child->installEventFilter(this);
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
             m_shapeChanged = true;
+        // The window manager may put a shown window into a frame of its own.
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            m_frame.reset();
         const bool handled = FloatingPanel::event(event);
         // What is drawn may have changed with every paint or resize; the shape follows once the
         // paint is done.
@@ -322,6 +344,32 @@ private:
             *this, {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
     }
 
+    // The window manager's frame around the window (the child of the root that holds it); none when the
+    // window is a child of the root itself, or not yet reparented. Once found, kept for the show.
+    xcb_window_t frameWindow(xcb_connection_t* connection)
+    {
+        if (m_frame)
+            return *m_frame;
+        const xcb_window_t root = rootWindow(connection);
+        xcb_window_t window = xcb_window_t(winId());
+        xcb_window_t frame = XCB_WINDOW_NONE;
+        for (int depth = 0; depth < 8; ++depth) {
+            xcb_query_tree_reply_t* reply
+                = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+            if (!reply)
+                return XCB_WINDOW_NONE; // not reparented yet: look again at the next step
+            const xcb_window_t parent = reply->parent;
+            free(reply);
+            if (parent == root || parent == XCB_WINDOW_NONE)
+                break;
+            frame = window = parent;
+        }
+        if (frame != XCB_WINDOW_NONE)
+            m_frame = frame;
+        return frame;
+    }
+
+    std::optional<xcb_window_t> m_frame;
     QRegion m_inputRegion;
     CompositorWatch& m_compositor;
     bool m_canFade = false;
