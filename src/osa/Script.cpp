@@ -44,6 +44,8 @@ struct Script::Impl
     ScriptLimits limits;
     // Shared by every run: the values a script keeps between runs stay counted.
     std::shared_ptr<ValueBudget> budget = std::make_shared<ValueBudget>(ScriptLimits().maxValueBytes);
+    // The script objects its runs made: those that only hold each other are freed after each run.
+    ScriptObjectRegistry objects;
     std::function<void(const Value&)> logHook;
     std::function<void(const Progress&)> progressHook;
     std::optional<internal::Program> program;
@@ -61,7 +63,11 @@ Script::Script(ScriptEnvironment environment, QString source, QString originPath
     d->originPath = std::move(originPath);
 }
 
-Script::~Script() = default;
+Script::~Script()
+{
+    d->state = {};
+    d->objects.collect();
+}
 
 Result<std::unique_ptr<Script>, ScriptError> Script::fromFile(
     ScriptEnvironment environment, const QString& path)
@@ -143,7 +149,11 @@ Result<QByteArray, ScriptError> Script::compiledBytes(bool runOnly)
     std::vector<std::pair<QString, std::optional<Value>>> properties;
     for (std::size_t i = 0; i < d->program->properties.size(); ++i)
         properties.emplace_back(d->program->properties[i].name, state.globals[i]);
-    return writeCompiledScript(d->source, runOnly, properties, &*d->program);
+    QByteArray bytes = writeCompiledScript(d->source, runOnly, properties, &*d->program);
+    properties.clear();
+    state = {};
+    d->objects.collect();
+    return bytes;
 }
 
 bool Script::isRunOnly() const
@@ -208,6 +218,7 @@ Result<void, ScriptError> Script::compileHere()
         internal::resolveProgram(program, services);
         d->program = std::move(program);
         d->state = {};
+        d->objects.collect();
         return {};
     } catch (const ScriptException& e) {
         d->program.reset();
@@ -231,8 +242,10 @@ RunResult Script::execute(const QStringList& arguments)
     }
     d->cancelled.store(false);
     const internal::RuntimeServices services = runtimeServices();
-    return onInterpreterStack<RunResult>(
+    RunResult result = onInterpreterStack<RunResult>(
         [&] { return internal::runProgram(*d->program, d->state, services, arguments); });
+    d->objects.collect();
+    return result;
 }
 
 internal::RuntimeServices Script::runtimeServices()
@@ -249,6 +262,7 @@ internal::RuntimeServices Script::runtimeServices()
     services.runOnly = d->runOnly;
     services.limits = d->limits;
     services.budget = d->budget;
+    services.objects = &d->objects;
     services.log = d->logHook;
     Impl* impl = d.get();
     const std::optional<double> maxDelay = d->limits.maxDelaySeconds;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace lumarel::osa {
@@ -11,6 +12,8 @@ namespace lumarel::osa {
 namespace {
 
 thread_local std::shared_ptr<ValueBudget> t_budget;
+thread_local ScriptObjectRegistry* t_registry = nullptr;
+std::atomic<std::int64_t> g_liveScriptObjects {0};
 
 // Texts shorter than this are counted with the list item or variable that holds them.
 constexpr qsizetype countedTextLength = 32;
@@ -342,42 +345,248 @@ void Value::growDepth(int childDepth) const
 
 Value Value::deepCopy() const
 {
-    if (m_kind == ValueClass::Script && m_compound && m_compound->script) {
-        // A new object; script objects its properties hold stay shared, so a cycle cannot recur forever.
-        const ScriptObject& from = *m_compound->script;
-        auto copy = std::make_shared<ScriptObject>(from);
-        for (Value& property : copy->properties) {
-            if (property.kind() != ValueClass::Script)
-                property = property.deepCopy();
-        }
-        return script(std::move(copy));
-    }
-    if (!isCompound(m_kind))
+    const bool object = m_kind == ValueClass::Script && m_compound && m_compound->script;
+    if (!object && !isCompound(m_kind))
         return *this;
-    // Each new storage first shares its items with the original; the walk then replaces every list or
-    // record among them with its own copy, level by level, without recursion.
-    auto shallow = [](const Value& v) {
-        Value copy = v.m_kind == ValueClass::List ? list(v.m_compound->items) : record(v.m_compound->fields);
-        copy.m_compound->depth = v.m_compound->depth;
-        return copy;
+    // Each new storage or object first shares its values with the original; the walk then replaces every
+    // list, record or script object among them with its own copy, level by level, without recursion. An
+    // object met again (one that holds itself) gets the copy made the first time.
+    std::vector<Compound*> pendingStorages;
+    std::vector<ScriptObject*> pendingObjects;
+    std::vector<Value*> handlers; // handler values in the copies, bound once every object is copied
+    std::unordered_map<const ScriptObject*, std::shared_ptr<ScriptObject>> copies;
+    auto copied = [&](const Value& v) -> Value {
+        if (isCompound(v.m_kind)) {
+            Value copy
+                = v.m_kind == ValueClass::List ? list(v.m_compound->items) : record(v.m_compound->fields);
+            copy.m_compound->depth = v.m_compound->depth;
+            pendingStorages.push_back(copy.m_compound.get());
+            return copy;
+        }
+        auto [at, fresh] = copies.try_emplace(v.m_compound->script.get());
+        if (fresh) {
+            at->second = std::make_shared<ScriptObject>(*v.m_compound->script);
+            ScriptObjectRegistry::noteMade(at->second);
+            pendingObjects.push_back(at->second.get());
+        }
+        return script(at->second);
     };
-    Value root = shallow(*this);
-    std::vector<Compound*> pending {root.m_compound.get()};
-    while (!pending.empty()) {
-        Compound* c = pending.back();
-        pending.pop_back();
-        auto replace = [&](Value& item) {
-            if (!isCompound(item.m_kind))
-                return;
-            item = shallow(item);
-            pending.push_back(item.m_compound.get());
-        };
+    auto replace = [&](Value& v) {
+        if (isCompound(v.m_kind) || (v.m_kind == ValueClass::Script && v.m_compound && v.m_compound->script))
+            v = copied(v);
+        else if (v.m_kind == ValueClass::Handler && v.m_compound && v.m_compound->script)
+            handlers.push_back(&v);
+    };
+    Value root = copied(*this);
+    while (!pendingStorages.empty() || !pendingObjects.empty()) {
+        if (!pendingObjects.empty()) {
+            ScriptObject* o = pendingObjects.back();
+            pendingObjects.pop_back();
+            for (Value& property : o->properties)
+                replace(property);
+            continue;
+        }
+        Compound* c = pendingStorages.back();
+        pendingStorages.pop_back();
         for (Value& item : c->items)
             replace(item);
         for (auto& field : c->fields)
             replace(field.second);
     }
+    // A handler taken from an object that was copied belongs to the copy.
+    for (Value* h : handlers) {
+        const auto at = copies.find(h->m_compound->script.get());
+        if (at != copies.end())
+            *h = handler(h->m_compound->handler, at->second);
+    }
     return root;
+}
+
+std::int64_t ScriptObject::liveCount()
+{
+    return g_liveScriptObjects.load(std::memory_order_relaxed);
+}
+
+ScriptObject::Counted::Counted()
+{
+    g_liveScriptObjects.fetch_add(1, std::memory_order_relaxed);
+}
+
+ScriptObject::Counted::Counted(const Counted&)
+    : Counted()
+{ }
+
+ScriptObject::Counted::~Counted()
+{
+    g_liveScriptObjects.fetch_sub(1, std::memory_order_relaxed);
+}
+
+ScriptObjectRegistry::Scope::Scope(ScriptObjectRegistry* registry)
+    : m_previous(std::exchange(t_registry, registry))
+{ }
+
+ScriptObjectRegistry::Scope::~Scope()
+{
+    t_registry = m_previous;
+}
+
+void ScriptObjectRegistry::noteMade(const std::shared_ptr<ScriptObject>& object)
+{
+    ScriptObjectRegistry* registry = t_registry;
+    if (!registry)
+        return;
+    // Objects that went the usual way leave their entry behind (and with it their memory): dropped as the
+    // list doubles.
+    if (registry->m_objects.size() >= registry->m_pruneAt) {
+        std::erase_if(registry->m_objects, [](const std::weak_ptr<ScriptObject>& w) { return w.expired(); });
+        registry->m_pruneAt = std::max<std::size_t>(1024, 2 * registry->m_objects.size());
+    }
+    registry->m_objects.push_back(object);
+}
+
+// Trial deletion: over everything the noted objects reach, the references that come from inside it are
+// counted; what is held more often than that is held from outside (a variable, the caller), and it and
+// all it reaches stay. The rest only holds itself: its objects let go of their values and are freed.
+std::size_t ScriptObjectRegistry::collect()
+{
+    std::erase_if(m_objects, [](const std::weak_ptr<ScriptObject>& w) { return w.expired(); });
+    m_pruneAt = std::max<std::size_t>(1024, 2 * m_objects.size());
+    if (m_objects.empty())
+        return 0;
+    struct Seen
+    {
+        long held = 0; // references in all
+        long inside = 0; // references from what the walk reached
+        bool kept = false;
+    };
+    std::unordered_map<const ScriptObject*, Seen> objects;
+    std::unordered_map<const Value::Compound*, Seen> storages;
+    std::unordered_map<const ScriptObject*, std::weak_ptr<ScriptObject>> handles;
+    std::vector<const ScriptObject*> objectQueue;
+    std::vector<const Value::Compound*> storageQueue;
+    auto reachObject = [&](const std::shared_ptr<ScriptObject>& o, bool fromInside) {
+        auto [at, fresh] = objects.try_emplace(o.get());
+        if (fresh) {
+            at->second.held = o.use_count();
+            handles.emplace(o.get(), o);
+            objectQueue.push_back(o.get());
+        }
+        if (fromInside)
+            ++at->second.inside;
+    };
+    auto reachValue = [&](const Value& v) {
+        if (!v.m_compound)
+            return;
+        auto [at, fresh] = storages.try_emplace(v.m_compound.get());
+        if (fresh) {
+            at->second.held = v.m_compound.use_count();
+            storageQueue.push_back(v.m_compound.get());
+        }
+        ++at->second.inside;
+    };
+    for (const std::weak_ptr<ScriptObject>& w : m_objects) {
+        if (std::shared_ptr<ScriptObject> o = w.lock()) {
+            const bool fresh = !objects.contains(o.get());
+            reachObject(o, false);
+            if (fresh)
+                --objects[o.get()].held; // the lock's own reference
+        }
+    }
+    std::size_t nextObject = 0;
+    std::size_t nextStorage = 0;
+    while (nextObject < objectQueue.size() || nextStorage < storageQueue.size()) {
+        if (nextObject < objectQueue.size()) {
+            const ScriptObject& o = *objectQueue[nextObject++];
+            for (const Value& property : o.properties)
+                reachValue(property);
+            reachValue(o.parent);
+            if (o.outer)
+                reachObject(o.outer, true);
+            continue;
+        }
+        const Value::Compound& c = *storageQueue[nextStorage++];
+        for (const Value& item : c.items)
+            reachValue(item);
+        for (const auto& field : c.fields)
+            reachValue(field.second);
+        if (c.script)
+            reachObject(c.script, true);
+    }
+    // What is held from outside stays, and all it reaches.
+    std::vector<const ScriptObject*> keepObjects;
+    std::vector<const Value::Compound*> keepStorages;
+    for (auto& [o, seen] : objects) {
+        if (seen.held > seen.inside) {
+            seen.kept = true;
+            keepObjects.push_back(o);
+        }
+    }
+    for (auto& [c, seen] : storages) {
+        if (seen.held > seen.inside) {
+            seen.kept = true;
+            keepStorages.push_back(c);
+        }
+    }
+    auto keepValue = [&](const Value& v) {
+        if (!v.m_compound)
+            return;
+        Seen& seen = storages[v.m_compound.get()];
+        if (!seen.kept) {
+            seen.kept = true;
+            keepStorages.push_back(v.m_compound.get());
+        }
+    };
+    auto keepObject = [&](const ScriptObject* o) {
+        Seen& seen = objects[o];
+        if (!seen.kept) {
+            seen.kept = true;
+            keepObjects.push_back(o);
+        }
+    };
+    while (!keepObjects.empty() || !keepStorages.empty()) {
+        if (!keepObjects.empty()) {
+            const ScriptObject& o = *keepObjects.back();
+            keepObjects.pop_back();
+            for (const Value& property : o.properties)
+                keepValue(property);
+            keepValue(o.parent);
+            if (o.outer)
+                keepObject(o.outer.get());
+            continue;
+        }
+        const Value::Compound& c = *keepStorages.back();
+        keepStorages.pop_back();
+        for (const Value& item : c.items)
+            keepValue(item);
+        for (const auto& field : c.fields)
+            keepValue(field.second);
+        if (c.script)
+            keepObject(c.script.get());
+    }
+    // The rest let go of what they hold; they go when the last of them lets go.
+    std::vector<std::shared_ptr<ScriptObject>> garbage;
+    for (const auto& [o, seen] : objects) {
+        if (!seen.kept) {
+            if (std::shared_ptr<ScriptObject> held = handles[o].lock())
+                garbage.push_back(std::move(held));
+        }
+    }
+    std::vector<Value> released;
+    std::vector<std::shared_ptr<ScriptObject>> releasedOuter;
+    for (const std::shared_ptr<ScriptObject>& o : garbage) {
+        for (Value& property : o->properties)
+            released.push_back(std::move(property));
+        o->properties.clear();
+        released.push_back(std::move(o->parent));
+        o->parent = Value();
+        releasedOuter.push_back(std::move(o->outer));
+    }
+    released.clear();
+    releasedOuter.clear();
+    const std::size_t freed = garbage.size();
+    garbage.clear();
+    std::erase_if(m_objects, [](const std::weak_ptr<ScriptObject>& w) { return w.expired(); });
+    return freed;
 }
 
 bool Value::sameStorage(const Value& other) const

@@ -92,6 +92,37 @@ private:
     std::atomic<std::int64_t> m_used {0};
 };
 
+// A script object can hold itself: a property that holds it, a list in one that does, a handler bound to
+// it. Counted pointers never free such a cycle. Every script object made while a registry is current on
+// the thread is noted there, and `collect` takes apart the ones that nothing but such cycles holds.
+class ScriptObjectRegistry
+{
+public:
+    // While a scope lives, the script objects made on its thread are noted in `registry` (none: not noted).
+    class Scope
+    {
+    public:
+        explicit Scope(ScriptObjectRegistry* registry);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        ScriptObjectRegistry* m_previous;
+    };
+
+    // Notes a new object in the thread's current registry.
+    static void noteMade(const std::shared_ptr<ScriptObject>& object);
+    // Frees the noted objects that only cycles among script objects and the lists, records and handler
+    // values they hold keep alive (whatever a variable, a property of the script or the caller holds is
+    // kept, with all it reaches); gives how many. Call only while none of them is in use by a run.
+    std::size_t collect();
+
+private:
+    std::vector<std::weak_ptr<ScriptObject>> m_objects;
+    std::size_t m_pruneAt = 1024;
+};
+
 // One value of the language. Lists and records are shared by reference as in AppleScript
 // (`set b to a` makes both names see later changes; `copy` makes a deep copy).
 class Value
@@ -144,8 +175,9 @@ public:
     int depth() const;
     // Records that an item of this list or record now holds a value of `childDepth` levels.
     void growDepth(int childDepth) const;
-    // A copy that shares nothing with this value (AppleScript's `copy`); a script object's copy is a new
-    // object with copies of its properties.
+    // A copy that shares nothing with this value (AppleScript's `copy`): lists, records and script objects
+    // at any depth are copied, each once (an object that holds itself, its copy holds the copy); a script
+    // object's parent stays shared.
     Value deepCopy() const;
     // Whether this list or record is `other`'s own storage or holds it at any depth.
     bool holds(const Value& container) const;
@@ -154,6 +186,7 @@ public:
     const void* storage() const { return m_compound.get(); }
 
 private:
+    friend class ScriptObjectRegistry;
     struct Compound;
     ValueClass m_kind = ValueClass::Nothing;
     union {
@@ -194,6 +227,17 @@ struct ObjectSpecifier
 // one too: the whole script, with no block (`declaration` -1), its properties kept with its program.
 struct ScriptObject
 {
+    // How many script objects exist in the process: what a check for leaks counts.
+    static std::int64_t liveCount();
+    struct Counted
+    {
+        Counted();
+        Counted(const Counted&);
+        Counted& operator=(const Counted&) = default;
+        ~Counted();
+    };
+
+    Counted counted;
     QString name; // as declared; empty for an anonymous one
     int declaration = -1; // index of its block in the program that made it; -1 a whole script
     const void* program = nullptr; // the program that made it: handlers run only there

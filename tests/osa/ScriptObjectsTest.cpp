@@ -115,6 +115,23 @@ const ObjectCase scriptObjects[] = {
          "copy counter to other\nother's increment()\nother's increment()\n"
          "return {counter's n, other's n}"),
         "{0, 2}"},
+    // copy is a deep copy: the script objects a list, a record or an object holds are copied too
+    {"script John\n  property Vegetable : \"Spinach\"\nend script\nset a to {John}\ncopy a to b\n"
+     "set Vegetable of John to \"Swiss chard\"\nreturn {Vegetable of item 1 of a, Vegetable of item 1 of b}",
+        R"({"Swiss chard", "Spinach"})"},
+    {"script John\n  property Vegetable : \"Spinach\"\nend script\ncopy {who:{John}} to r\n"
+     "set Vegetable of item 1 of who of r to \"Kale\"\nreturn {Vegetable of John, Vegetable of item 1 of who "
+     "of r}",
+        R"({"Spinach", "Kale"})"},
+    {"script inner\n  property v : 1\nend script\nscript outer\n  property child : inner\nend script\n"
+     "copy outer to c\nset v of child of c to 2\nreturn {v of inner, v of child of c}",
+        "{1, 2}"},
+    // an object that holds itself: its copy holds the copy, once
+    {"on make()\n  script node\n    property myself : missing value\n    property all : {}\n  end script\n"
+     "  set node's myself to node\n  set end of node's all to node\n  return node\nend make\n"
+     "set n to make()\ncopy n to c\n"
+     "return {c's myself is c, item 1 of c's all is c, c's myself is n, n's myself is n}",
+        "{true, true, false, true}"},
     // the constructor pattern: each call makes a new object with its own properties
     {"on makeCounter()\n  script\n    property n : 0\n    on increment()\n      set n to n + 1\n"
      "      return n\n    end increment\n  end script\nend makeCounter\n"
@@ -184,6 +201,86 @@ const ErrorCase scriptObjectErrors[] = {
         "s's nope()"},
 };
 INSTANTIATE_TEST_SUITE_P(ScriptObjectErrors, LanguageFailure, ::testing::ValuesIn(scriptObjectErrors));
+
+// Script objects that hold themselves (through a property, a list, a record or a handler bound to them) are
+// freed by the script once nothing but each other holds them; what the caller holds stays whole.
+class ScriptObjectCycles : public ::testing::Test
+{
+protected:
+    const ApplicationRegistry applications;
+    const ScriptEnvironment environment {applications};
+    const std::int64_t before = ScriptObject::liveCount();
+};
+
+const char* const cycleMaker = "on make(i)\n"
+                               "  script node\n"
+                               "    property id : i\n"
+                               "    property myself : missing value\n"
+                               "    property others : {}\n"
+                               "    property box : {}\n"
+                               "    on who()\n"
+                               "      return id\n"
+                               "    end who\n"
+                               "  end script\n"
+                               "  set node's myself to node\n"
+                               "  set end of node's others to node\n"
+                               "  set node's box to {inside:{node}, say:node's who}\n"
+                               "  return node\n"
+                               "end make\n"
+                               "on pair()\n"
+                               "  set a to make(1)\n"
+                               "  set b to make(2)\n"
+                               "  set a's myself to b\n"
+                               "  set b's myself to a\n"
+                               "end pair\n";
+
+TEST_F(ScriptObjectCycles, AreFreedWhenTheRunEnds)
+{
+    Script script(environment,
+        QString::fromUtf8(cycleMaker)
+            + QStringLiteral("repeat with i from 1 to 500\n  make(i)\n  pair()\nend repeat\n"
+                             "copy make(0) to c\nreturn 1"));
+    const RunResult result = script.execute();
+    ASSERT_TRUE(result.ok()) << outcomeText(result).toStdString();
+    EXPECT_EQ(ScriptObject::liveCount(), before);
+}
+
+TEST_F(ScriptObjectCycles, ThatARunReturnsStayWholeThroughLaterRuns)
+{
+    auto script = std::make_unique<Script>(environment,
+        QString::fromUtf8(cycleMaker)
+            + QStringLiteral("on run argv\n  make(1)\n  if argv is {\"keep\"} then return make(7)\n"
+                             "  return 0\nend run"));
+    RunResult first = script->execute({QStringLiteral("keep")});
+    ASSERT_TRUE(first.ok() && *first) << outcomeText(first).toStdString();
+    Value node = **first;
+    ASSERT_TRUE(script->execute().ok());
+    // Only the object returned first is left; it still holds itself, its list and its record.
+    EXPECT_EQ(ScriptObject::liveCount(), before + 1);
+    ASSERT_EQ(node.scriptObject()->properties.size(), 4u);
+    EXPECT_EQ(node.scriptObject()->properties[0].integerValue(), 7);
+    EXPECT_EQ(node.scriptObject()->properties[1].scriptObject(), node.scriptObject());
+    EXPECT_EQ(node.scriptObject()->properties[2].items().at(0).scriptObject(), node.scriptObject());
+    EXPECT_EQ(sourceText(node.scriptObject()->properties[3]),
+        QStringLiteral("{inside:{«script node»}, say:«handler who»}"));
+    first = RunResult(std::nullopt);
+    node = Value();
+    script.reset();
+    EXPECT_EQ(ScriptObject::liveCount(), before);
+}
+
+TEST_F(ScriptObjectCycles, ThatTheScriptKeepsAreFreedWithIt)
+{
+    {
+        Script script(environment,
+            QStringLiteral("script s\n  property myself : missing value\nend script\nset s's myself to s\n"
+                           "set t to s\nreturn 0"));
+        ASSERT_TRUE(script.execute().ok());
+        ASSERT_TRUE(script.execute().ok());
+        EXPECT_EQ(ScriptObject::liveCount(), before + 1); // s, kept by the script between runs
+    }
+    EXPECT_EQ(ScriptObject::liveCount(), before);
+}
 
 // Where a name declared in a script object is seen: the language guide's examples of the scope of
 // properties and globals declared at the top level of a script object, in a handler and at the top level.

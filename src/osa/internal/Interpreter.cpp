@@ -558,6 +558,7 @@ bool Interpreter::adopt(const Value& v, int depth)
 template <typename T, typename Step> Result<T, ScriptError> Interpreter::guarded(Step&& step)
 {
     const ValueBudget::Scope budget(m_services.budget);
+    const ScriptObjectRegistry::Scope objects(m_services.objects);
     try {
         if constexpr (std::is_void_v<T>) {
             step();
@@ -2784,6 +2785,7 @@ Value Interpreter::makeScriptObject(const Node& n, const std::shared_ptr<ScriptO
 {
     const ScriptDecl& decl = m_program.scripts[std::size_t(n.aux)];
     auto object = std::make_shared<ScriptObject>();
+    ScriptObjectRegistry::noteMade(object);
     object->name = decl.spelling;
     object->declaration = n.aux;
     object->program = &m_program;

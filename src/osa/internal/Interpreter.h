@@ -26,6 +26,7 @@ struct RuntimeServices
     std::vector<std::optional<Value>> initialProperties; // saved values of a compiled script
     ScriptLimits limits;
     std::shared_ptr<ValueBudget> budget; // what the script's values count against
+    ScriptObjectRegistry* objects = nullptr; // where the script objects a run makes are noted
 };
 
 // State of a script that outlives one run: the values of its properties and globals.
