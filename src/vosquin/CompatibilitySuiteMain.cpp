@@ -1,6 +1,7 @@
 // lumarel-compatibility-suite: runs the built-in AppleScript compatibility suite through the Vosquin
 // helper, one process per test, and writes the plain-text report to standard output (and the summary
-// as JSON to the file given with --json). While it runs, the package's progress panel floats with the
+// as JSON to the file given with --json). The fixtures are the package's own unless --fixtures names
+// another folder laid out the same way. While it runs, the package's progress panel floats with the
 // test in flight; its Cancel (or Escape, or closing it) stops the suite. Exit status 0 when every test
 // passed, 1 when one failed, 2 when the suite was stopped, 64 for a wrong command line.
 
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QSaveFile>
 #include <QTimer>
@@ -36,6 +38,7 @@ void write(std::FILE* stream, const QString& text)
 struct Options
 {
     std::optional<QString> jsonPath;
+    std::optional<QString> fixturesPath;
 };
 
 std::optional<Options> parse(const QStringList& arguments)
@@ -44,6 +47,9 @@ std::optional<Options> parse(const QStringList& arguments)
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QStringLiteral("--json") && i + 1 < arguments.size() && !options.jsonPath)
             options.jsonPath = arguments[++i];
+        else if (arguments[i] == QStringLiteral("--fixtures") && i + 1 < arguments.size()
+            && !options.fixturesPath)
+            options.fixturesPath = arguments[++i];
         else
             return std::nullopt;
     }
@@ -71,15 +77,18 @@ QCoro::Task<int> runSuite(const Options& options, Clock& clock)
         = [&results](const CompatibilityTestDefinition& test, const CompatibilityTestResult& result) {
               results.insert(test.relativePath, result);
           };
+    const std::optional<QUrl> fixtures = options.fixturesPath
+        ? std::optional(QUrl::fromLocalFile(QFileInfo(*options.fixturesPath).absoluteFilePath()))
+        : CompatibilityTestResources::package().directoryURL();
     const CompatibilitySuiteReport report
-        = co_await suite.run(CompatibilityTestResources::package().directoryURL(),
-            CompatibilityTestDefinition::builtInSuite(), std::move(callbacks));
+        = co_await suite.run(fixtures, CompatibilityTestDefinition::builtInSuite(), std::move(callbacks));
 
     const CompatibilitySuiteSummary summary = CompatibilitySuiteSummary::make(1,
         QStringLiteral("Lumarel Compatibility Suite"), clock.now(), report.startedAt, report.completedAt,
         configuration, QStringLiteral("Lumarel AppleScript interpreter in Vosquin"),
         CompatibilityTestDefinition::automaticSuite(), results, CompatibilityTestDefinition::deferredSuite());
-    write(stdout, summary.textReport());
+    const QString text = summary.textReport();
+    write(stdout, text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n'));
     if (options.jsonPath) {
         const auto json = summary.jsonData(true);
         QSaveFile file(*options.jsonPath);
@@ -104,7 +113,8 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lumarel.svg")));
     const std::optional<Options> options = parse(QApplication::arguments());
     if (!options) {
-        write(stderr, QStringLiteral("usage: lumarel-compatibility-suite [--json file]\n"));
+        write(
+            stderr, QStringLiteral("usage: lumarel-compatibility-suite [--fixtures folder] [--json file]\n"));
         return usageStatus;
     }
     const std::unique_ptr<Clock> clock = Clock::createSystem();

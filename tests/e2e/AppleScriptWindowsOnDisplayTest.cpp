@@ -1,11 +1,12 @@
 // The AppleScript windows of the real program under a window manager: the progress panel takes the
 // keyboard only when clicked and Escape then cancels the run; the open panels choose script bundles and
-// show their message.
+// show their message; the compatibility suite's program shows the package's panel, whose Cancel stops it.
 
 #include "ProgramDesktop.h"
 #include "support/EventLoop.h"
 #include "support/ModelBuilders.h"
 
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -226,6 +227,67 @@ TEST(AppleScriptWindowsOnDisplay, ScriptBundlesAreChosenInTheOpenPanels)
         limitMs))
         << QJsonDocument(storedItem(settingsPath, QStringLiteral("Moved Script"))).toJson().toStdString();
     EXPECT_EQ(lumarel.state(), QProcess::Running);
+}
+
+// The suite's own program has no window but the package's panel: it floats with the test in flight, and
+// a screen reader user stops the suite with its Cancel.
+TEST(AppleScriptWindowsOnDisplay, TheCompatibilitySuiteShowsItsPanelAndCancelStopsIt)
+{
+    std::string missing;
+    if (toolsMissing(
+            {"Xvfb", "dbus-daemon", "dbus-send", "openbox", "xprop", "xsetroot", "python3"}, missing))
+        GTEST_SKIP() << missing << " is not installed; the end-to-end test needs it";
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyatspi")});
+    if (!probe.waitForFinished(limitMs) || probe.exitCode() != 0)
+        GTEST_SKIP() << "python3-pyatspi is not installed; the test drives the program with it";
+
+    ProgramDesktop desktop;
+    ASSERT_TRUE(desktop.start()) << "Xvfb, the session bus or openbox did not start";
+    desktop.setEnvironmentValue(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+
+    // The package's fixtures, every script source waiting far longer than the test: only Cancel ends the
+    // test in flight before its time limit.
+    const QString fixtures = desktop.home() + QStringLiteral("/CompatibilityTests");
+    ASSERT_TRUE(desktop.run(QStringLiteral("cp"),
+        {QStringLiteral("-R"), QStringLiteral(LUMAREL_COMPATIBILITY_FIXTURES), fixtures}));
+    QDirIterator sources(fixtures + QStringLiteral("/Sources"), {QStringLiteral("*.applescript")},
+        QDir::Files, QDirIterator::Subdirectories);
+    while (sources.hasNext()) {
+        QFile file(sources.next());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("delay 600\nreturn \"late\"\n");
+    }
+
+    ASSERT_TRUE(desktop.run(QStringLiteral("dbus-send"),
+        {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
+            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus.GetAddress")}));
+    QProcess& suite = desktop.launch(
+        QStringLiteral(LUMAREL_COMPATIBILITY_SUITE), {QStringLiteral("--fixtures"), fixtures});
+    ASSERT_TRUE(suite.waitForStarted(limitMs));
+    QString panel;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            panel = desktop.windows(QStringLiteral("Script Progress")).value(0);
+            return !panel.isEmpty();
+        },
+        limitMs))
+        << "the panel shows the first test";
+    EXPECT_TRUE(desktop.windowProperty(panel, QStringLiteral("_NET_WM_WINDOW_TYPE"))
+                    .startsWith(QStringLiteral("_NET_WM_WINDOW_TYPE_UTILITY")));
+
+    QProcess& driver = desktop.launch(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(LUMAREL_TEST_DATA "/compatibility_suite_atspi.py")});
+    ASSERT_TRUE(waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 300000));
+    const std::string driverOutput = driver.readAll().toStdString();
+    ASSERT_EQ(driver.exitCode(), 0) << driverOutput;
+
+    // Stopped: the suite ends with its report, the stopped test last.
+    ASSERT_TRUE(waitUntil([&] { return suite.state() == QProcess::NotRunning; }, limitMs)) << driverOutput;
+    EXPECT_EQ(suite.exitCode(), 2);
+    const QString report = QString::fromUtf8(suite.readAllStandardOutput());
+    EXPECT_TRUE(report.contains(QStringLiteral("The suite was stopped."))) << report.toStdString();
+    EXPECT_TRUE(desktop.windows(QStringLiteral("Script Progress")).isEmpty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/ProgressPanelWindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -46,6 +47,10 @@ TEST(ProgressPanelWindowTest, ShowsItsContentAndEscapeCancels)
     ASSERT_NE(cancel, nullptr);
     EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(cancel->parentWidget()->accessibleName(), QStringLiteral("AppleScript progress"));
+    QAccessibleInterface* group = QAccessible::queryAccessibleInterface(cancel->parentWidget());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->role(), QAccessible::Grouping);
+    EXPECT_EQ(group->text(QAccessible::Name), QStringLiteral("AppleScript progress"));
 
     cancel->click();
     EXPECT_EQ(cancels, 1);

@@ -2,6 +2,7 @@
 
 #include "platform/NonActivatingPanel.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFrame>
 #include <QGuiApplication>
@@ -26,6 +27,16 @@ namespace {
 // The bar's resolution for a determinate fraction.
 constexpr int barMaximum = 1000;
 
+const QString contentObjectName = QStringLiteral("progressPanelContent");
+
+// The content reads as one group to a screen reader, not as a bare filler.
+QAccessibleInterface* contentGroup(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("QWidget") && object && object->objectName() == contentObjectName)
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+    return nullptr;
+}
+
 class LinuxProgressPanelWindow final : public ProgressPanelWindow
 {
 public:
@@ -40,7 +51,13 @@ public:
         // One group holds the content, named for a screen reader.
         auto* outer = new QVBoxLayout(m_panel);
         outer->setContentsMargins(0, 0, 0, 0);
+        static const bool groupInstalled = [] {
+            QAccessible::installFactory(contentGroup);
+            return true;
+        }();
+        (void)groupInstalled;
         auto* content = new QWidget(m_panel);
+        content->setObjectName(contentObjectName);
         content->setAccessibleName(accessibleName);
         outer->addWidget(content);
 

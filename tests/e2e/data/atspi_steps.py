@@ -43,12 +43,17 @@ def showing(node):
     return node.getState().contains(pyatspi.STATE_SHOWING)
 
 
-def find(name, roles=None, prefix=False, root=None):
+def find(name, roles=None, prefix=False, root=None, suffix=False):
     def matches(node):
         try:
             if node is None:
                 return False
-            named = node.name.startswith(name) if prefix else node.name == name
+            if prefix:
+                named = node.name.startswith(name)
+            elif suffix:
+                named = node.name.endswith(name)
+            else:
+                named = node.name == name
             return named and (roles is None or node.getRole() in roles) and showing(node)
         except Exception:
             return False
