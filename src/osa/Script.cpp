@@ -288,6 +288,19 @@ internal::RuntimeServices Script::runtimeServices()
     return services;
 }
 
+RunResult Script::callHandler(const QString& name, std::vector<Value> arguments)
+{
+    if (!d->program) {
+        if (Result<void, ScriptError> compiled = compile(); !compiled)
+            return compiled.error();
+    }
+    d->cancelled.store(false);
+    const internal::RuntimeServices services = runtimeServices();
+    return onInterpreterStack<RunResult>([&] {
+        return internal::callProgramHandler(*d->program, d->state, services, name, std::move(arguments));
+    });
+}
+
 void Script::cancel()
 {
     {

@@ -106,6 +106,10 @@ public:
     bool isCompiled() const;
     // Compiles when needed; `arguments` go to `on run argv`.
     RunResult execute(const QStringList& arguments = {});
+    // Sends the script the event its handler `name` answers (the words as declared: "adding folder items to",
+    // "opening folder"), with the handler's parameters in order, as a host does for folder actions. Compiles
+    // when needed; -1708 when the script has no such handler.
+    RunResult callHandler(const QString& name, std::vector<Value> arguments);
     // Stops a running script with "User canceled." (-128) at its next statement or inside `delay`.
     void cancel();
 

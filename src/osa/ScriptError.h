@@ -39,6 +39,7 @@ inline constexpr int outOfMemory = -108;
 inline constexpr int cantMakeInto = -1700;
 inline constexpr int doesNotUnderstand = -1708;
 inline constexpr int timedOut = -1712;
+inline constexpr int gestaltUndefinedSelector = -5551; // `system attribute` of a selector nothing answers
 inline constexpr int notAScript = -1752; // a file that is neither script text nor a compiled script
 inline constexpr int cantGet = -1728;
 inline constexpr int general = -2700;

@@ -2,9 +2,11 @@
 
 #include "OsaTestSupport.h"
 #include "support/EventLoop.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -59,6 +61,11 @@ INSTANTIATE_TEST_SUITE_P(ShellAndNumbers, AdditionCases,
 // Numbers, characters and codes.
 INSTANTIATE_TEST_SUITE_P(NumbersAndCharacters, AdditionCases,
     ::testing::Values(
+        // The constants of the text characters are values here too.
+        ResultCase {
+            "return {ASCII number return, ASCII number tab, ASCII number space, ASCII number linefeed}",
+            "{13, 9, 32, 10}"},
+        ResultCase {"set n to ASCII number return\nreturn n + 1", "14"},
         // Halves go to the even neighbour by default, away from zero as taught in school.
         ResultCase {"return {round 1.5, round 2.5, round -2.5, round 2.4, round 2.6, round 7}",
             "{2, 2, -2, 2, 3, 7}"},
@@ -443,6 +450,62 @@ TEST(SystemAdditions, SystemAttributeReadsTheEnvironment)
     EXPECT_EQ(value, QStringLiteral("\"forty two\""));
     EXPECT_EQ(listed, QStringLiteral("true"));
     EXPECT_EQ(run(QStringLiteral("system attribute \"LUMAREL_TEST_ATTRIBUTE\"")), QStringLiteral("\"\""));
+}
+
+TEST(SystemAdditions, MacOsVersionSelectorsFailPlainly)
+{
+    // The version selectors have no value on this system: a script that checks them stops with a clear error.
+    for (const char* script : {"system attribute \"sysv\"", "system attribute \"sys1\"",
+             "set v to system attribute \"sysv\"\nif v < 4240 then return \"old\"",
+             "system attribute \"sysv\" has 4096"}) {
+        SCOPED_TRACE(script);
+        const RunResult result = runScript(QString::fromUtf8(script));
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().number, -5551);
+        EXPECT_TRUE(result.error().message.contains(QStringLiteral("sys")))
+            << result.error().message.toStdString();
+    }
+    // An environment variable of four letters is still the environment's.
+    qputenv("ABCD", "four");
+    EXPECT_EQ(run(QStringLiteral("system attribute \"ABCD\"")), QStringLiteral("\"four\""));
+    qunsetenv("ABCD");
+}
+
+TEST(SystemAdditions, PathToMakesTheUsersMissingFoldersUnlessToldNot)
+{
+    const lumarel::TempHome home;
+    ASSERT_TRUE(home.isValid());
+    const QString documents = home.home() + QStringLiteral("/Documents");
+    const QString desktop = home.home() + QStringLiteral("/Desktop");
+    ASSERT_FALSE(QFileInfo::exists(documents));
+    struct Case
+    {
+        QString script;
+        QString expected;
+    };
+    const Case cases[] = {
+        // Without folder creation a missing folder is an error, and nothing is made.
+        {QStringLiteral("path to documents folder without folder creation"),
+            QStringLiteral("error -43: Folder %1 wasn’t found.").arg(documents)},
+        {QStringLiteral("path to desktop folder from user domain without folder creation"),
+            QStringLiteral("error -43: Folder %1 wasn’t found.").arg(desktop)},
+        // By default, and when asked, it is made.
+        {QStringLiteral("path to documents folder"), QStringLiteral("alias \"%1/\"").arg(documents)},
+        {QStringLiteral("path to desktop with folder creation"),
+            QStringLiteral("alias \"%1/\"").arg(desktop)},
+        // Once there, it is found either way.
+        {QStringLiteral("path to documents folder without folder creation"),
+            QStringLiteral("alias \"%1/\"").arg(documents)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        EXPECT_EQ(run(c.script), c.expected);
+    }
+    EXPECT_TRUE(QFileInfo(documents).isDir());
+    EXPECT_TRUE(QFileInfo(desktop).isDir());
+    // The shared domains' folders are the system's: never made here.
+    EXPECT_EQ(
+        run(QStringLiteral("path to fonts folder from local domain")).left(10), QStringLiteral("error -43:"));
 }
 
 TEST(SystemAdditions, TimeToGmtIsTheZonesOffset)

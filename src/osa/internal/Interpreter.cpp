@@ -219,6 +219,7 @@ public:
     }
 
     RunResult run(const QStringList& arguments);
+    RunResult callNamed(const QString& name, std::vector<Value> arguments);
     Result<void, ScriptError> initializeOnly();
     // Runs `loaded`'s program for the run of `caller`: the values that stand for that script are `whole`.
     void runFor(
@@ -587,6 +588,22 @@ RunResult Interpreter::run(const QStringList& arguments)
         for (const QString& a : arguments)
             items.push_back(Value::text(a));
         Value v = runWithParameters(Value::list(std::move(items)));
+        if (v.isNothing())
+            return std::nullopt;
+        return v;
+    });
+}
+
+RunResult Interpreter::callNamed(const QString& name, std::vector<Value> arguments)
+{
+    return guarded<std::optional<Value>>([&]() -> std::optional<Value> {
+        initialize();
+        const auto h = m_program.handlerIndex.constFind(name.toLower());
+        Node site;
+        if (h == m_program.handlerIndex.constEnd())
+            notUnderstood(Value::script(), name, site.range);
+        site.range = m_program.handlers[std::size_t(*h)].range;
+        Value v = callHandler(m_program.handlers[std::size_t(*h)], std::move(arguments), site);
         if (v.isNothing())
             return std::nullopt;
         return v;
@@ -1278,10 +1295,16 @@ Value Interpreter::pathTo(const Node& n)
         return Value::alias(
             QFileInfo(path).isDir() && !path.endsWith(QLatin1Char('/')) ? path + QLatin1Char('/') : path);
     }
-    auto folder = [](const QString& path) {
+    const int domain = n.aux; // user, local, system, network
+    // A missing folder of the user's own is made unless the script says `without folder creation`; the
+    // shared domains' folders belong to the system and are never made here.
+    const bool create = domain == 0 && n.sub == 0;
+    auto folder = [&](const QString& path) {
+        if (!QFileInfo(path).isDir() && !(create && QDir().mkpath(path)))
+            fail(makeError(
+                errors::fileNotFound, QStringLiteral("Folder %1 wasn’t found.").arg(path), n.range));
         return Value::alias(path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'));
     };
-    const int domain = n.aux; // user, local, system, network
     auto notThere = [&]() -> Value {
         static const char* const domains[] = {"user", "local", "system", "network"};
         fail(cantGetError(
@@ -3045,7 +3068,19 @@ Value Interpreter::addition(const Node& n)
                 names.push_back(Value::text(name));
             return Value::list(std::move(names));
         }
-        return Value::text(environment.value(asText(direct->second, n.range)));
+        const QString name = asText(direct->second, n.range);
+        // The Mac OS version selectors have no value here: a script that checks the version stops
+        // plainly instead of comparing an empty text. Other names are the environment's.
+        static const QSet<QString> versionSelectors = {
+            QStringLiteral("sysv"), QStringLiteral("sys1"), QStringLiteral("sys2"), QStringLiteral("sys3")};
+        if (versionSelectors.contains(name) && !environment.contains(name)) {
+            fail(makeError(errors::gestaltUndefinedSelector,
+                QStringLiteral(
+                    "The system attribute “%1” is a Mac OS version, which this system doesn’t have.")
+                    .arg(name),
+                n.range));
+        }
+        return Value::text(environment.value(name));
     }
     if (n.name == QLatin1String("time to gmt"))
         return Value::integer(QDateTime::currentDateTime().offsetFromUtc());
@@ -4122,6 +4157,13 @@ RunResult runProgram(
 {
     Interpreter interpreter(program, state, services);
     return interpreter.run(arguments);
+}
+
+RunResult callProgramHandler(const Program& program, ScriptState& state, const RuntimeServices& services,
+    const QString& name, std::vector<Value> arguments)
+{
+    Interpreter interpreter(program, state, services);
+    return interpreter.callNamed(name, std::move(arguments));
 }
 
 Result<void, ScriptError> initializeProperties(

@@ -54,6 +54,10 @@ struct LoadedScript
 Result<void, ScriptError> initializeProperties(
     const Program& program, ScriptState& state, const RuntimeServices& services);
 
+// Calls the program's handler `name` with these arguments on the calling thread.
+RunResult callProgramHandler(const Program& program, ScriptState& state, const RuntimeServices& services,
+    const QString& name, std::vector<Value> arguments);
+
 // Runs the program's run handler on the calling thread.
 RunResult runProgram(const Program& program, ScriptState& state, const RuntimeServices& services,
     const QStringList& arguments);

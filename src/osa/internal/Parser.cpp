@@ -93,6 +93,26 @@ const std::vector<AdditionSpec>& additions()
     return specs;
 }
 
+// The folder actions' event handlers: names of several words, a direct parameter (the folder) and at most
+// one labelled parameter.
+struct EventHandlerForm
+{
+    Term name;
+    Term label; // "" for none
+};
+
+const std::vector<EventHandlerForm>& eventHandlerForms()
+{
+    static const std::vector<EventHandlerForm> forms = {
+        {"adding folder items to", "after receiving"},
+        {"removing folder items from", "after losing"},
+        {"opening folder", ""},
+        {"closing folder window for", ""},
+        {"moving folder window for", "from"},
+    };
+    return forms;
+}
+
 int ordinalIndex(const QString& w)
 {
     static const std::array<const char*, 10> names
@@ -337,6 +357,9 @@ private:
     NodePtr parseBridgeCall(NodePtr receiver, qsizetype start);
     // The addition whose name starts at the current token, or none.
     const AdditionSpec* additionHere() const;
+    const EventHandlerForm* eventHandlerHere(std::size_t k = 0) const;
+    // `adding folder items to f after receiving x`: a call of that event handler.
+    NodePtr parseEventHandlerCall(const EventHandlerForm& form);
     bool wordsHere(const QStringList& words, std::size_t k = 0) const;
     NodePtr parseAddition(const AdditionSpec& spec);
     NodePtr parseIndex();
@@ -481,7 +504,19 @@ void Parser::parseHandler()
             expected(QStringLiteral("identifier"));
         return take().text.toLower();
     };
-    if (isSymbol(":", 1)) {
+    const EventHandlerForm* event = eventHandlerHere();
+    if (event) {
+        // `on adding folder items to f after receiving x`
+        h.name = h.spelling = QString::fromLatin1(event->name.spelling);
+        m_p += std::size_t(event->name.words.size());
+        addParameter(parameterName(), QString(), true);
+        if (event->label.spelling[0] != '\0') {
+            if (!wordsHere(event->label.words))
+                expected(QStringLiteral("“%1”").arg(QLatin1String(event->label.spelling)));
+            m_p += std::size_t(event->label.words.size());
+            addParameter(parameterName(), QString::fromLatin1(event->label.spelling), true);
+        }
+    } else if (isSymbol(":", 1)) {
         // `on foo:x bar:y`: the name is the parts with their colons.
         h.name.clear();
         h.spelling.clear();
@@ -559,6 +594,8 @@ void Parser::parseHandler()
         }
         if (!closing.isEmpty() && closing == h.name)
             ;
+        else if (event && wordsHere(event->name.words))
+            m_p += std::size_t(event->name.words.size());
         else if (closing.isEmpty() && (t.kind == TokenKind::Word || t.kind == TokenKind::PipedWord)
             && t.text.toLower() == h.name)
             take();
@@ -2214,6 +2251,36 @@ bool Parser::wordsHere(const QStringList& words, std::size_t k) const
     return true;
 }
 
+const EventHandlerForm* Parser::eventHandlerHere(std::size_t k) const
+{
+    if (at(k).kind != TokenKind::Word)
+        return nullptr;
+    for (const EventHandlerForm& form : eventHandlerForms()) {
+        if (wordsHere(form.name.words, k))
+            return &form;
+    }
+    return nullptr;
+}
+
+NodePtr Parser::parseEventHandlerCall(const EventHandlerForm& form)
+{
+    const qsizetype start = cur().range.location;
+    m_p += std::size_t(form.name.words.size());
+    auto n = node(Op::Call, start);
+    n->name = QString::fromLatin1(form.name.spelling);
+    n->labels.push_back(QString());
+    n->kids.push_back(parseExpression());
+    if (form.label.spelling[0] != '\0') {
+        if (!wordsHere(form.label.words))
+            expected(QStringLiteral("“%1”").arg(QLatin1String(form.label.spelling)));
+        m_p += std::size_t(form.label.words.size());
+        n->labels.push_back(QString::fromLatin1(form.label.spelling));
+        n->kids.push_back(parseExpression());
+    }
+    finish(*n, start);
+    return n;
+}
+
 const AdditionSpec* Parser::additionHere() const
 {
     if (cur().kind != TokenKind::Word)
@@ -2244,8 +2311,9 @@ NodePtr Parser::parseAddition(const AdditionSpec& spec)
         n->labels.push_back(label);
         n->kids.push_back(std::move(value));
     };
+    // `return` is the return character here, not the statement: `ASCII number return`.
     if (spec.direct && !atLineEnd() && !labelHere(spec.labels) && !isWord("with") && !isWord("without")
-        && (startsExpression() || isSymbol("("))) {
+        && (startsExpression() || isSymbol("(") || isWord("return"))) {
         NodePtr direct = parseExpression();
         // `read f as text`, `display alert "x" as critical`: the coercion is the command's `as` parameter.
         const bool read = n->name == QLatin1String("read");
@@ -2504,6 +2572,8 @@ NodePtr Parser::parseWord(bool allowOf)
     }
     if (m_labelledHandlers.contains(w) && !isSymbol("(", 1))
         return parseLabelledCall(start);
+    if (const EventHandlerForm* event = m_tellApplication == 0 ? eventHandlerHere() : nullptr)
+        return parseEventHandlerCall(*event);
     // `return script` … `end script`: an anonymous script object as a value.
     if (w == QLatin1String("script") && atLineEnd_at(1) && cur().kind == TokenKind::Word)
         return parseScriptBlock();
@@ -2930,6 +3000,9 @@ Program parseProgram(const QString& source, const ParseLimits& limits)
         static const QSet<QString> events = {QStringLiteral("error"), QStringLiteral("run"),
             QStringLiteral("open"), QStringLiteral("idle"), QStringLiteral("quit"), QStringLiteral("reopen")};
         if (name.kind != TokenKind::Word || events.contains(name.text) || reservedWords().contains(name.text))
+            continue;
+        // A folder action's handler is named by all its words, never by its first alone.
+        if (next.kind == TokenKind::Word && next.text == QLatin1String("folder"))
             continue;
         if (next.kind == TokenKind::Newline || next.kind == TokenKind::End
             || (next.kind == TokenKind::Symbol
