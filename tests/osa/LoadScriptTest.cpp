@@ -167,9 +167,12 @@ TEST_F(LoadScript, LoadedScriptsAnswerAsScriptObjects)
          "return {kid's greet(), kid's double(2), kid's counter}",
             "{\"hi\", 4, 10}"},
     };
+    const std::int64_t objectsBefore = ScriptObject::liveCount();
     for (const ResultCase& c : cases) {
         SCOPED_TRACE(c.script);
         EXPECT_EQ(outcomeText(run(c.script)), QString::fromUtf8(c.expected));
+        // A loaded script and what it made go with the run that loaded it.
+        EXPECT_EQ(ScriptObject::liveCount(), objectsBefore);
     }
 }
 
