@@ -444,6 +444,29 @@ void ScriptObjectRegistry::noteMade(const std::shared_ptr<ScriptObject>& object)
     registry->m_objects.push_back(object);
 }
 
+// What a script object holds and what a storage holds, edge by edge: `onValue` for each value that has a
+// storage of its own, `onObject` for each object held directly.
+template <typename OnValue, typename OnObject>
+void ScriptObjectRegistry::visitHeld(const ScriptObject& o, OnValue&& onValue, OnObject&& onObject)
+{
+    for (const Value& property : o.properties)
+        onValue(property);
+    onValue(o.parent);
+    if (o.outer)
+        onObject(o.outer);
+}
+
+template <typename OnValue, typename OnObject>
+void ScriptObjectRegistry::visitHeld(const Value::Compound& c, OnValue&& onValue, OnObject&& onObject)
+{
+    for (const Value& item : c.items)
+        onValue(item);
+    for (const auto& field : c.fields)
+        onValue(field.second);
+    if (c.script)
+        onObject(c.script);
+}
+
 // Trial deletion: over everything the noted objects reach, the references that come from inside it are
 // counted; what is held more often than that is held from outside (a variable, the caller), and it and
 // all it reaches stay. The rest only holds itself: its objects let go of their values and are freed.
@@ -464,15 +487,14 @@ std::size_t ScriptObjectRegistry::collect()
     std::unordered_map<const ScriptObject*, std::weak_ptr<ScriptObject>> handles;
     std::vector<const ScriptObject*> objectQueue;
     std::vector<const Value::Compound*> storageQueue;
-    auto reachObject = [&](const std::shared_ptr<ScriptObject>& o, bool fromInside) {
+    auto reachObject = [&](const std::shared_ptr<ScriptObject>& o) -> Seen& {
         auto [at, fresh] = objects.try_emplace(o.get());
         if (fresh) {
             at->second.held = o.use_count();
             handles.emplace(o.get(), o);
             objectQueue.push_back(o.get());
         }
-        if (fromInside)
-            ++at->second.inside;
+        return at->second;
     };
     auto reachValue = [&](const Value& v) {
         if (!v.m_compound)
@@ -484,33 +506,21 @@ std::size_t ScriptObjectRegistry::collect()
         }
         ++at->second.inside;
     };
+    auto reachHeldObject = [&](const std::shared_ptr<ScriptObject>& o) { ++reachObject(o).inside; };
     for (const std::weak_ptr<ScriptObject>& w : m_objects) {
-        if (std::shared_ptr<ScriptObject> o = w.lock()) {
+        if (const std::shared_ptr<ScriptObject> o = w.lock()) {
             const bool fresh = !objects.contains(o.get());
-            reachObject(o, false);
+            Seen& seen = reachObject(o);
             if (fresh)
-                --objects[o.get()].held; // the lock's own reference
+                --seen.held; // the lock's own reference
         }
     }
-    std::size_t nextObject = 0;
-    std::size_t nextStorage = 0;
-    while (nextObject < objectQueue.size() || nextStorage < storageQueue.size()) {
-        if (nextObject < objectQueue.size()) {
-            const ScriptObject& o = *objectQueue[nextObject++];
-            for (const Value& property : o.properties)
-                reachValue(property);
-            reachValue(o.parent);
-            if (o.outer)
-                reachObject(o.outer, true);
-            continue;
-        }
-        const Value::Compound& c = *storageQueue[nextStorage++];
-        for (const Value& item : c.items)
-            reachValue(item);
-        for (const auto& field : c.fields)
-            reachValue(field.second);
-        if (c.script)
-            reachObject(c.script, true);
+    for (std::size_t nextObject = 0, nextStorage = 0;
+         nextObject < objectQueue.size() || nextStorage < storageQueue.size();) {
+        if (nextObject < objectQueue.size())
+            visitHeld(*objectQueue[nextObject++], reachValue, reachHeldObject);
+        else
+            visitHeld(*storageQueue[nextStorage++], reachValue, reachHeldObject);
     }
     // What is held from outside stays, and all it reaches.
     std::vector<const ScriptObject*> keepObjects;
@@ -528,40 +538,23 @@ std::size_t ScriptObjectRegistry::collect()
         }
     }
     auto keepValue = [&](const Value& v) {
-        if (!v.m_compound)
-            return;
-        Seen& seen = storages[v.m_compound.get()];
-        if (!seen.kept) {
-            seen.kept = true;
+        if (v.m_compound && !std::exchange(storages[v.m_compound.get()].kept, true))
             keepStorages.push_back(v.m_compound.get());
-        }
     };
-    auto keepObject = [&](const ScriptObject* o) {
-        Seen& seen = objects[o];
-        if (!seen.kept) {
-            seen.kept = true;
-            keepObjects.push_back(o);
-        }
+    auto keepObject = [&](const std::shared_ptr<ScriptObject>& o) {
+        if (!std::exchange(objects[o.get()].kept, true))
+            keepObjects.push_back(o.get());
     };
     while (!keepObjects.empty() || !keepStorages.empty()) {
         if (!keepObjects.empty()) {
-            const ScriptObject& o = *keepObjects.back();
+            const ScriptObject* o = keepObjects.back();
             keepObjects.pop_back();
-            for (const Value& property : o.properties)
-                keepValue(property);
-            keepValue(o.parent);
-            if (o.outer)
-                keepObject(o.outer.get());
-            continue;
+            visitHeld(*o, keepValue, keepObject);
+        } else {
+            const Value::Compound* c = keepStorages.back();
+            keepStorages.pop_back();
+            visitHeld(*c, keepValue, keepObject);
         }
-        const Value::Compound& c = *keepStorages.back();
-        keepStorages.pop_back();
-        for (const Value& item : c.items)
-            keepValue(item);
-        for (const auto& field : c.fields)
-            keepValue(field.second);
-        if (c.script)
-            keepObject(c.script.get());
     }
     // The rest let go of what they hold; they go when the last of them lets go.
     std::vector<std::shared_ptr<ScriptObject>> garbage;
@@ -577,8 +570,7 @@ std::size_t ScriptObjectRegistry::collect()
         for (Value& property : o->properties)
             released.push_back(std::move(property));
         o->properties.clear();
-        released.push_back(std::move(o->parent));
-        o->parent = Value();
+        released.push_back(std::exchange(o->parent, Value()));
         releasedOuter.push_back(std::move(o->outer));
     }
     released.clear();

@@ -92,37 +92,6 @@ private:
     std::atomic<std::int64_t> m_used {0};
 };
 
-// A script object can hold itself: a property that holds it, a list in one that does, a handler bound to
-// it. Counted pointers never free such a cycle. Every script object made while a registry is current on
-// the thread is noted there, and `collect` takes apart the ones that nothing but such cycles holds.
-class ScriptObjectRegistry
-{
-public:
-    // While a scope lives, the script objects made on its thread are noted in `registry` (none: not noted).
-    class Scope
-    {
-    public:
-        explicit Scope(ScriptObjectRegistry* registry);
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        ScriptObjectRegistry* m_previous;
-    };
-
-    // Notes a new object in the thread's current registry.
-    static void noteMade(const std::shared_ptr<ScriptObject>& object);
-    // Frees the noted objects that only cycles among script objects and the lists, records and handler
-    // values they hold keep alive (whatever a variable, a property of the script or the caller holds is
-    // kept, with all it reaches); gives how many. Call only while none of them is in use by a run.
-    std::size_t collect();
-
-private:
-    std::vector<std::weak_ptr<ScriptObject>> m_objects;
-    std::size_t m_pruneAt = 1024;
-};
-
 // One value of the language. Lists and records are shared by reference as in AppleScript
 // (`set b to a` makes both names see later changes; `copy` makes a deep copy).
 class Value
@@ -198,6 +167,42 @@ private:
     std::shared_ptr<const ObjectSpecifier> m_specifier;
 };
 
+// A script object can hold itself: a property that holds it, a list in one that does, a handler bound to
+// it. Counted pointers never free such a cycle. Every script object made while a registry is current on
+// the thread is noted there, and `collect` takes apart the ones that nothing but such cycles holds.
+class ScriptObjectRegistry
+{
+public:
+    // While a scope lives, the script objects made on its thread are noted in `registry` (none: not noted).
+    class Scope
+    {
+    public:
+        explicit Scope(ScriptObjectRegistry* registry);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        ScriptObjectRegistry* m_previous;
+    };
+
+    // Notes a new object in the thread's current registry.
+    static void noteMade(const std::shared_ptr<ScriptObject>& object);
+    // Frees the noted objects that only cycles among script objects and the lists, records and handler
+    // values they hold keep alive (whatever a variable, a property of the script or the caller holds is
+    // kept, with all it reaches); gives how many. Call only while none of them is in use by a run.
+    std::size_t collect();
+
+private:
+    template <typename OnValue, typename OnObject>
+    static void visitHeld(const ScriptObject& o, OnValue&& onValue, OnObject&& onObject);
+    template <typename OnValue, typename OnObject>
+    static void visitHeld(const Value::Compound& c, OnValue&& onValue, OnObject&& onObject);
+
+    std::vector<std::weak_ptr<ScriptObject>> m_objects;
+    std::size_t m_pruneAt = 1024;
+};
+
 // A path to an object inside an application (or the script): `name of window 1 of application "X"`.
 struct ObjectSpecifier
 {
@@ -223,8 +228,8 @@ struct ObjectSpecifier
 };
 
 // A script object made by a `script … end script` block: its own properties, its parent and the script
-// object its block is written in (null: the script itself). A script loaded from a file (`load script`) is
-// one too: the whole script, with no block (`declaration` -1), its properties kept with its program.
+// object its block is written in (null: the script itself). A script loaded from a file (`load script`)
+// is one too: the whole script, with no block (`declaration` -1), its properties kept with its program.
 struct ScriptObject
 {
     // How many script objects exist in the process: what a check for leaks counts.
