@@ -439,7 +439,7 @@ void ScriptObjectRegistry::noteMade(const std::shared_ptr<ScriptObject>& object)
     // list doubles.
     if (registry->m_objects.size() >= registry->m_pruneAt) {
         std::erase_if(registry->m_objects, [](const std::weak_ptr<ScriptObject>& w) { return w.expired(); });
-        registry->m_pruneAt = std::max<std::size_t>(1024, 2 * registry->m_objects.size());
+        registry->m_pruneAt = std::max<std::size_t>(64, 2 * registry->m_objects.size());
     }
     registry->m_objects.push_back(object);
 }
@@ -473,7 +473,7 @@ void ScriptObjectRegistry::visitHeld(const Value::Compound& c, OnValue&& onValue
 std::size_t ScriptObjectRegistry::collect()
 {
     std::erase_if(m_objects, [](const std::weak_ptr<ScriptObject>& w) { return w.expired(); });
-    m_pruneAt = std::max<std::size_t>(1024, 2 * m_objects.size());
+    m_pruneAt = std::max<std::size_t>(64, 2 * m_objects.size());
     if (m_objects.empty())
         return 0;
     struct Seen

@@ -200,7 +200,7 @@ private:
     static void visitHeld(const Value::Compound& c, OnValue&& onValue, OnObject&& onObject);
 
     std::vector<std::weak_ptr<ScriptObject>> m_objects;
-    std::size_t m_pruneAt = 1024;
+    std::size_t m_pruneAt = 64;
 };
 
 // A path to an object inside an application (or the script): `name of window 1 of application "X"`.

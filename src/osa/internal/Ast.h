@@ -20,6 +20,7 @@ enum class Op : std::uint8_t
     ListLit, // kids: items
     RecordLit, // kids: values, labels in `labels`
     Variable, // name; resolved: scope + slot
+    ToldVariable, // a Variable written inside `tell <value>` (see Node::told), made so by the resolver
     Term, // an unresolved word inside a tell block: a property of the target, or a command without arguments
     Me,
     It,

@@ -404,6 +404,10 @@ private:
         switch (n.op) {
         case Op::Variable:
             resolveVariable(n);
+            // Only these look at the tell target when they run; every other variable goes straight to its
+            // slot.
+            if (n.told && n.op == Op::Variable)
+                n.op = Op::ToldVariable;
             break;
         case Op::RepeatFrom:
         case Op::RepeatIn:

@@ -942,13 +942,13 @@ void Interpreter::raiseError(const Node& n)
 void Interpreter::assign(const Node& target, const Value& value)
 {
     switch (target.op) {
-    case Op::Variable:
-        if (target.told) {
-            if (Value* property = toldProperty(target)) {
-                *property = value;
-                return;
-            }
+    case Op::ToldVariable:
+        if (Value* property = toldProperty(target)) {
+            *property = value;
+            return;
         }
+        [[fallthrough]];
+    case Op::Variable:
         if (target.scope == VariableScope::Dynamic) {
             if (Value* slot = dynamicSlot(target)) {
                 *slot = value;
@@ -1103,11 +1103,11 @@ Value Interpreter::eval(const Node& n)
     switch (n.op) {
     case Op::Literal:
         return n.literal;
+    case Op::ToldVariable:
+        if (const Value* property = toldProperty(n))
+            return *property;
+        [[fallthrough]];
     case Op::Variable: {
-        if (n.told) {
-            if (const Value* property = toldProperty(n))
-                return *property;
-        }
         if (n.scope == VariableScope::Dynamic) {
             if (const Value* slot = dynamicSlot(n); slot && !slot->isNothing())
                 return *slot;
@@ -2284,7 +2284,7 @@ Value Interpreter::whoseTest(const Node& test)
     };
     // The element's own property: `name`, `its name`, `name of it`.
     auto propertyName = [](const Node& n) -> QString {
-        if (n.op == Op::Term || (n.op == Op::Variable && n.slot < 0))
+        if (n.op == Op::Term || ((n.op == Op::Variable || n.op == Op::ToldVariable) && n.slot < 0))
             return n.name;
         if (n.op == Op::Property && (!n.kid(0) || n.kid(0)->op == Op::It))
             return n.name;
