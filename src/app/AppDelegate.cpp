@@ -90,30 +90,8 @@ void AppDelegate::didFinishLaunching()
 
     if (!m_settingsStore)
         return;
-    SettingsStore* store = m_settingsStore;
-    configure(*store);
-    if (const QString refusal = store->settingsFileRefusal(); !refusal.isEmpty()) {
-        Alert alert;
-        alert.style = Alert::Style::warning;
-        alert.messageText = tr("Settings Can't Be Saved");
-        alert.informativeText = refusal;
-        alert.buttons = {tr("OK")};
-        alerts().present(alert);
-    }
-
-    startSystemDockDetection();
-    if (m_environment.launchAtLogin)
-        m_environment.launchAtLogin->syncInitialState();
-    currentDelegate() = this;
-    if (m_environment.setAccessoryActivationPolicy)
-        m_environment.setAccessoryActivationPolicy();
-
-    if (!m_updaterController && m_environment.makeUpdater) {
-        m_updaterController = m_environment.makeUpdater(this);
-        if (m_updaterController)
-            m_updaterController->startUpdater();
-    }
-
+    // The tray icon comes first: it is what tells the user the program has started, and the Mini-Docks'
+    // panels take a while to build. Its menu lists them once they exist.
     if (m_environment.makeStatusItem) {
         QPointer<AppDelegate> self(this);
         StatusItemController::Callbacks callbacks;
@@ -148,6 +126,30 @@ void AppDelegate::didFinishLaunching()
         m_statusItemController
             = std::make_unique<StatusItemController>(m_environment.makeStatusItem(), std::move(callbacks));
         m_statusItemController->setUpdateAvailable(m_isUpdateAvailable);
+    }
+
+    SettingsStore* store = m_settingsStore;
+    configure(*store);
+    if (const QString refusal = store->settingsFileRefusal(); !refusal.isEmpty()) {
+        Alert alert;
+        alert.style = Alert::Style::warning;
+        alert.messageText = tr("Settings Can't Be Saved");
+        alert.informativeText = refusal;
+        alert.buttons = {tr("OK")};
+        alerts().present(alert);
+    }
+
+    startSystemDockDetection();
+    if (m_environment.launchAtLogin)
+        m_environment.launchAtLogin->syncInitialState();
+    currentDelegate() = this;
+    if (m_environment.setAccessoryActivationPolicy)
+        m_environment.setAccessoryActivationPolicy();
+
+    if (!m_updaterController && m_environment.makeUpdater) {
+        m_updaterController = m_environment.makeUpdater(this);
+        if (m_updaterController)
+            m_updaterController->startUpdater();
     }
 
     for (const QMetaObject::Connection& connection : std::as_const(m_urlHandlers))

@@ -493,11 +493,6 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
     m_bus->registerInstance();
     m_systemDesktop = std::make_unique<SystemDesktop>();
 
-    if (m_services.installDesktopIntegration)
-        m_services.installDesktopIntegration();
-    else
-        DesktopIntegration(QCoreApplication::applicationFilePath()).install();
-
     // Counted before the settings are read: a settings file that made the last starts fail is set aside.
     StartAttempts::Recovery recovery = StartAttempts::Recovery::none;
     if (!m_services.dataFolder.isEmpty()) {
@@ -597,6 +592,12 @@ void LumarelApp::finishLaunching(const LaunchRequest& request)
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         QGuiApplication::sync();
     startSettled();
+    // Once the tray icon is up: nothing the running copy does needs these files, and writing them the
+    // first time (and updating the desktop's caches) takes longer than the rest of the start.
+    if (m_services.installDesktopIntegration)
+        m_services.installDesktopIntegration();
+    else
+        DesktopIntegration(QCoreApplication::applicationFilePath()).install();
     SystemLog::log(QStringLiteral("Lumarel %1 started").arg(QCoreApplication::applicationVersion()));
     switch (request.kind) {
     case LaunchRequest::Kind::plain:

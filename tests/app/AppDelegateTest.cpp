@@ -188,13 +188,13 @@ TEST_F(AppDelegateTest, LaunchRunsInTheGivenOrder)
 
     m_delegate->didFinishLaunching();
 
+    // The tray icon before the Mini-Docks, so that it shows as early as it can.
     EXPECT_EQ(m_log,
-        (QStringList {QStringLiteral("terminateOtherInstance 0"), QStringLiteral("attachWebsiteMonitor"),
-            QStringLiteral("makeDockManager"), QStringLiteral("makeSettingsWindow"),
-            QStringLiteral("setTemporarilyActiveDockIDs"), QStringLiteral("detectSystemDockEdge"),
-            QStringLiteral("status"), QStringLiteral("register"), QStringLiteral("status"),
-            QStringLiteral("accessory current=1"), QStringLiteral("makeUpdater"),
-            QStringLiteral("makeStatusItem")}));
+        (QStringList {QStringLiteral("terminateOtherInstance 0"), QStringLiteral("makeStatusItem"),
+            QStringLiteral("attachWebsiteMonitor"), QStringLiteral("makeDockManager"),
+            QStringLiteral("makeSettingsWindow"), QStringLiteral("setTemporarilyActiveDockIDs"),
+            QStringLiteral("detectSystemDockEdge"), QStringLiteral("status"), QStringLiteral("register"),
+            QStringLiteral("status"), QStringLiteral("accessory current=1"), QStringLiteral("makeUpdater")}));
     EXPECT_EQ(AppDelegate::current(), m_delegate.get());
     EXPECT_EQ(m_updater->starts(), 1);
     EXPECT_TRUE(m_delegate->isSystemDockDetectionRunning());

@@ -145,15 +145,16 @@ TEST_F(LumarelAppStartTest, PlainStartLoadsOnlyAfterTheRunningCopyHasGone)
     EXPECT_EQ(app.start({QStringLiteral("lumarel")}), std::nullopt);
     EXPECT_EQ(m_log,
         (QStringList {QStringLiteral("terminateOtherInstance %1").arg(LumarelApp::otherInstanceQuitTimeoutMs),
-            QStringLiteral("registerInstance"), QStringLiteral("installDesktopIntegration"),
-            QStringLiteral("makeSettingsStore")}));
+            QStringLiteral("registerInstance"), QStringLiteral("makeSettingsStore")}));
     ASSERT_NE(app.settingsStore(), nullptr);
     EXPECT_EQ(app.settingsStore()->settings().docks.value(0).name, QStringLiteral("Saved at quit"));
 
-    // The launch sequence runs on the first turn of the event loop.
+    // The launch sequence runs on the first turn of the event loop; the desktop's files are written after
+    // it, once the tray icon is up.
     EXPECT_EQ(AppDelegate::current(), nullptr);
     drainEvents();
     EXPECT_EQ(AppDelegate::current(), app.delegate());
+    EXPECT_EQ(m_log.mid(3), QStringList {QStringLiteral("installDesktopIntegration")});
 }
 
 // `lumarel --version` used to make the running copy quit and start a new one.
