@@ -206,10 +206,7 @@ TEST(FloatingPanelOnDisplay, TheFrameFollowsTheOpacityWithoutTheWindowManager)
     const auto stopServer = qScopeGuard([&] { stopOwnProcess(server); });
     const std::optional<QString> display = startOwnXServer(server, QStringLiteral("640x480"), hangLimitMs);
     ASSERT_TRUE(display) << "Xvfb did not report its display";
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), *display);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcessEnvironment environment = xcbEnvironment(*display);
 
     QProcess manager;
     const auto stopManager = qScopeGuard([&] {
@@ -235,15 +232,7 @@ TEST(FloatingPanelOnDisplay, TheFrameFollowsTheOpacityWithoutTheWindowManager)
     ASSERT_FALSE(failure) << failure->toStdString();
 
     environment.insert(QString::fromLatin1(onDisplayVariable), QString::number(manager.processId()));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=FloatingPanelOnDisplayChild.*")});
-    ASSERT_TRUE(child.waitForFinished(4 * hangLimitMs)) << "the display half hung";
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    expectDisplayHalfPasses(environment, QStringLiteral("FloatingPanelOnDisplayChild.*"), 4 * hangLimitMs);
 }
 
 } // namespace

@@ -154,21 +154,11 @@ TEST(WindowSurfaceOnDisplay, FramesReachTheWindowAndOnlyTheirRegion)
         const std::optional<QByteArray> number = firstLineOf(server, hangLimitMs);
         ASSERT_TRUE(number) << "Xvfb did not report its display";
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(*number));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment environment = xcbEnvironment(QLatin1Char(':') + QString::fromLatin1(*number));
         environment.insert(QString::fromLatin1(onDisplayVariable),
             sharedMemory ? QStringLiteral("shm") : QStringLiteral("no-shm"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=WindowSurfaceOnDisplayChild.*")});
-        ASSERT_TRUE(child.waitForFinished(4 * hangLimitMs)) << "the display half hung";
-        const QByteArray output = child.readAll();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        expectDisplayHalfPasses(
+            environment, QStringLiteral("WindowSurfaceOnDisplayChild.*"), 4 * hangLimitMs);
     }
 }
 

@@ -2,9 +2,13 @@
 
 #include "support/EventLoop.h"
 
+#include <QCoreApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
@@ -80,6 +84,31 @@ inline void stopOwnProcess(QProcess& process)
         process.kill();
         process.waitForFinished(5000);
     }
+}
+
+// The test runner's environment with Qt drawing on the X server `display`.
+inline QProcessEnvironment xcbEnvironment(const QString& display)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return environment;
+}
+
+// Runs the one test of this test program that `filter` names in a process of its own with `environment`:
+// the half of a display test that runs on the test's own X server. It must pass.
+inline void expectDisplayHalfPasses(
+    const QProcessEnvironment& environment, const QString& filter, int limitMs)
+{
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+    ASSERT_TRUE(child.waitForFinished(limitMs)) << "the display half hung";
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 } // namespace lumarel
