@@ -300,4 +300,30 @@ TEST_F(LoadScript, ReplacingAsksTheUser)
     EXPECT_EQ(outcomeText(replaced), QStringLiteral("5"));
 }
 
+TEST_F(LoadScript, WithoutAFileTheUserNamesOne)
+{
+    const char* script = "script S\nproperty v : 6\nend script\nstore script S\n"
+                         "return v of (load script POSIX file \"%1/named.scpt\")";
+    std::vector<DialogRequest::Kind> asked;
+    const QString chosen = path(QStringLiteral("named.scpt"));
+    const RunResult stored = run(script, [&](const DialogRequest& request) {
+        asked.push_back(request.kind);
+        DialogReply reply;
+        reply.paths = {chosen};
+        return reply;
+    });
+    EXPECT_EQ(outcomeText(stored), QStringLiteral("6"));
+    EXPECT_EQ(asked, std::vector<DialogRequest::Kind> {DialogRequest::Kind::ChooseFileName});
+    // Cancel stores nothing.
+    QFile::remove(chosen);
+    const RunResult canceled = run(script, [](const DialogRequest&) {
+        DialogReply reply;
+        reply.canceled = true;
+        return reply;
+    });
+    ASSERT_FALSE(canceled.ok());
+    EXPECT_EQ(canceled.error().number, errors::userCanceled);
+    EXPECT_FALSE(QFile::exists(chosen));
+}
+
 } // namespace
