@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace lumarel {
 
 namespace {
@@ -171,19 +174,37 @@ QJsonObject storedItem(const QString& settingsPath, const QString& title)
     return {};
 }
 
-// A script bundle is chosen in the program's own open panels by its typed path and Return, as a screen
-// reader user chooses it; the "Locate AppleScript" panel shows its message in the dialog.
-TEST(AppleScriptWindowsOnDisplay, ScriptBundlesAreChosenInTheOpenPanels)
+// What a test that drives a program through the accessibility bus lacks here; nothing when all is there.
+std::optional<std::string> missingForAccessibilityDriving()
 {
     std::string missing;
     if (toolsMissing(
             {"Xvfb", "dbus-daemon", "dbus-send", "openbox", "xprop", "xsetroot", "python3"}, missing))
-        GTEST_SKIP() << missing << " is not installed; the end-to-end test needs it";
+        return missing + " is not installed; the end-to-end test needs it";
     QProcess probe;
     probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyatspi")});
     if (!probe.waitForFinished(limitMs) || probe.exitCode() != 0)
-        GTEST_SKIP() << "python3-pyatspi is not installed; the test drives the program with it";
+        return "python3-pyatspi is not installed; the test drives the program with it";
+    return std::nullopt;
+}
 
+// The accessibility bus runs before the program starts, as on a desktop with a screen reader.
+bool startAccessibilityBus(const ProgramDesktop& desktop)
+{
+    return desktop
+        .run(QStringLiteral("dbus-send"),
+            {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                QStringLiteral("org.a11y.Bus.GetAddress")})
+        .has_value();
+}
+
+// A script bundle is chosen in the program's own open panels by its typed path and Return, as a screen
+// reader user chooses it; the "Locate AppleScript" panel shows its message in the dialog.
+TEST(AppleScriptWindowsOnDisplay, ScriptBundlesAreChosenInTheOpenPanels)
+{
+    if (const std::optional<std::string> missing = missingForAccessibilityDriving())
+        GTEST_SKIP() << *missing;
     ProgramDesktop desktop;
     ASSERT_TRUE(desktop.start()) << "Xvfb, the session bus or openbox did not start";
     desktop.setEnvironmentValue(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -202,10 +223,7 @@ TEST(AppleScriptWindowsOnDisplay, ScriptBundlesAreChosenInTheOpenPanels)
     ASSERT_TRUE(writeSettings(desktop.dataHome(), QStringLiteral("Work"), item));
     const QString settingsPath = desktop.dataHome() + QStringLiteral("/Lumarel/settings.json");
 
-    // The accessibility bus runs before the program starts, as on a desktop with a screen reader.
-    ASSERT_TRUE(desktop.run(QStringLiteral("dbus-send"),
-        {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
-            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus.GetAddress")}));
+    ASSERT_TRUE(startAccessibilityBus(desktop));
     QProcess& lumarel
         = desktop.launch(QStringLiteral(LUMAREL_PROGRAM), {QStringLiteral("lumarel://show-settings")});
     ASSERT_TRUE(lumarel.waitForStarted(limitMs));
@@ -233,15 +251,8 @@ TEST(AppleScriptWindowsOnDisplay, ScriptBundlesAreChosenInTheOpenPanels)
 // a screen reader user stops the suite with its Cancel.
 TEST(AppleScriptWindowsOnDisplay, TheCompatibilitySuiteShowsItsPanelAndCancelStopsIt)
 {
-    std::string missing;
-    if (toolsMissing(
-            {"Xvfb", "dbus-daemon", "dbus-send", "openbox", "xprop", "xsetroot", "python3"}, missing))
-        GTEST_SKIP() << missing << " is not installed; the end-to-end test needs it";
-    QProcess probe;
-    probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyatspi")});
-    if (!probe.waitForFinished(limitMs) || probe.exitCode() != 0)
-        GTEST_SKIP() << "python3-pyatspi is not installed; the test drives the program with it";
-
+    if (const std::optional<std::string> missing = missingForAccessibilityDriving())
+        GTEST_SKIP() << *missing;
     ProgramDesktop desktop;
     ASSERT_TRUE(desktop.start()) << "Xvfb, the session bus or openbox did not start";
     desktop.setEnvironmentValue(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -259,9 +270,7 @@ TEST(AppleScriptWindowsOnDisplay, TheCompatibilitySuiteShowsItsPanelAndCancelSto
         file.write("delay 600\nreturn \"late\"\n");
     }
 
-    ASSERT_TRUE(desktop.run(QStringLiteral("dbus-send"),
-        {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
-            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus.GetAddress")}));
+    ASSERT_TRUE(startAccessibilityBus(desktop));
     QProcess& suite = desktop.launch(
         QStringLiteral(LUMAREL_COMPATIBILITY_SUITE), {QStringLiteral("--fixtures"), fixtures});
     ASSERT_TRUE(suite.waitForStarted(limitMs));
