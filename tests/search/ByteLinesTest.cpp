@@ -267,5 +267,84 @@ TEST(ByteLines, AFileReadInStretchesMatchesAsAWhole)
     }
 }
 
+// A line longer than the room is matched a piece at a time as the file is read, with the same hits as
+// the whole bytes matched at once: a match in any piece or across two, the line's true start and end, the
+// lines after it counted on, and the all-or-nothing text rule.
+TEST(ByteLines, ALineLongerThanTheRoomIsMatchedInPieces)
+{
+    constexpr size_t capacity = size_t(1) << 18;
+    std::string words;
+    while (words.size() < 3 * capacity)
+        words += words.size() % 997 < 13 ? "caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D " : "plain words ";
+    const auto withNeedleAt = [&](size_t at) {
+        std::string line = words;
+        line.replace(at, 6, "NeedLe");
+        return line;
+    };
+    const size_t piece
+        = capacity - TextMatcher::matchOverlapBytes; // where the second piece's new bytes start
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        QString query = QStringLiteral("needle");
+        size_t maximumHits = 1000;
+        bool fits = true; // false when the file is to be matched whole
+    };
+    const std::vector<Case> cases = {
+        {"in the first piece", withNeedleAt(5000) + "\nneedle\n"},
+        {"across the first piece's end", withNeedleAt(capacity - 4) + "\nshort\nneedle\n"},
+        {"only in the second piece", withNeedleAt(capacity + 1000) + "\nneedle"},
+        {"in the last bytes, without a break", "needle\n" + withNeedleAt(words.size() - 6)},
+        {"none in the long line, then one after it", words + "\n" + words + "\nx needle\n"},
+        {"a query outside ASCII", withNeedleAt(piece + 10) + "\n", QStringLiteral("CAFE \u201Cquoted")},
+        {"limit reached in the long line", withNeedleAt(2 * capacity) + "\nneedle\n",
+            QStringLiteral("needle"), 1},
+        {"invalid after the long line's hit", withNeedleAt(100) + "\n\xFF\n"},
+        {"invalid in a piece without a hit", words.substr(0, capacity) + "\xC3(" + words + "\nneedle\n"},
+        {"CR LF after the long line", withNeedleAt(capacity + 7) + "\r\nneedle\r\n"},
+        {"another break inside the room", words.substr(0, 1000) + "\r" + withNeedleAt(capacity),
+            QStringLiteral("needle"), 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextMatcher matcher(searchConfiguration(QStringLiteral("/"), c.query));
+        const std::string& text = c.text;
+        std::vector<TextMatcher::LineHit> expected;
+        const bool expectedValid
+            = matcher.scanBytes(bytes(text), text.size(), c.maximumHits, nullptr, expected);
+        std::vector<unsigned char> room(capacity);
+        const size_t filled = std::min(capacity, text.size());
+        std::memcpy(room.data(), text.data(), filled);
+        const auto read = [&](size_t offset, unsigned char* into, size_t count) -> ssize_t {
+            if (offset >= text.size())
+                return 0;
+            count = std::min(count, text.size() - offset);
+            std::memcpy(into, text.data() + offset, count);
+            return ssize_t(count);
+        };
+        std::vector<TextMatcher::LineHit> hits;
+        const std::optional<bool> valid = matcher.scanStretches(
+            room.data(), capacity, filled, text.size(), read, c.maximumHits, nullptr, hits);
+        if (!c.fits) {
+            EXPECT_FALSE(valid.has_value());
+            continue;
+        }
+        ASSERT_TRUE(valid.has_value());
+        EXPECT_EQ(*valid, expectedValid);
+        ASSERT_EQ(hits.size(), expected.size());
+        EXPECT_FALSE(
+            expected.empty() && expectedValid && std::string(c.name).find("invalid") == std::string::npos)
+            << "every row but the invalid ones has a hit";
+        for (size_t i = 0; i < hits.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(hits[i].lineIndex, expected[i].lineIndex);
+            EXPECT_EQ(hits[i].start, expected[i].start);
+            EXPECT_EQ(hits[i].end, expected[i].end);
+            EXPECT_EQ(hits[i].match, expected[i].match);
+        }
+    }
+}
+
 } // namespace
 } // namespace lumarel::test

@@ -601,6 +601,65 @@ bool TextMatcher::scanMappedBytes(const unsigned char* p, size_t n, size_t maxim
     return true;
 }
 
+// The room holds only part of a line (no LF in it): the piece that is there is matched as that line's text,
+// and the room moves on keeping `matchOverlapBytes` of it, so that a match across two pieces is found as
+// lineMatch finds one across two stretches. A piece with a match ends the line's matching: the room moves
+// on to the line's end. Nothing when the piece holds another line break or the room is too small to keep
+// an overlap (then the file is matched whole); false when the bytes are no text or on an error.
+std::optional<bool> TextMatcher::scanLongLinePiece(unsigned char* buffer, size_t& filled, size_t& size,
+    size_t& base, size_t& firstLineStart, qint64& lines, size_t maximumHits,
+    const std::atomic<bool>* cancelled, std::vector<LineHit>& hits,
+    std::vector<std::pair<size_t, size_t>>& unchecked, const std::function<bool(size_t)>& advance)
+{
+    if (filled <= 2 * matchOverlapBytes)
+        return std::nullopt;
+    // The last character may be cut by the read: it is matched with the next piece.
+    const size_t cut = characterStart(buffer, filled - 1);
+    if (lineEnd(buffer, cut, 0) < cut)
+        return std::nullopt;
+    std::vector<LineHit>& part = m_segmentHits;
+    if (!scanBytes(buffer, cut, 1, cancelled, part))
+        return false;
+    if (part.empty()) {
+        unchecked.emplace_back(base, base + cut);
+        return advance(characterStart(buffer, cut - matchOverlapBytes));
+    }
+    // The line's end: read on to its break, or the end of the file.
+    const LineHit found {lines, firstLineStart, 0, base + part.front().match};
+    const size_t checkedEnd = base + cut; // what scanBytes found to be text
+    for (;;) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            return false;
+        const size_t end = lineEnd(buffer, filled, 0);
+        if (end < filled || base + filled >= size) {
+            LineHit hit = found;
+            hit.end = base + end;
+            // A line shown whole needs no place for its match, as scanBytes gives it.
+            if (hit.end - hit.start <= wholeLineBytes)
+                hit.match = hit.start;
+            hits.push_back(hit);
+            if (base + end > checkedEnd)
+                unchecked.emplace_back(checkedEnd, base + end);
+            if (hits.size() >= maximumHits) {
+                unchecked.emplace_back(base + end, size);
+                return true;
+            }
+            if (base + end >= size)
+                return true;
+            // On past the break, to the next line.
+            const size_t next = end + lineBreakLength(buffer, filled, end);
+            lines += 1;
+            if (!advance(next))
+                return false;
+            firstLineStart = base;
+            return true;
+        }
+        // A break cut at the end of the room is found with the bytes after it.
+        if (!advance(characterStart(buffer, filled - 1)))
+            return false;
+    }
+}
+
 std::optional<bool> TextMatcher::scanStretches(unsigned char* buffer, size_t capacity, size_t filled,
     size_t size, const ReadAt& read, size_t maximumHits, const std::atomic<bool>* cancelled,
     std::vector<LineHit>& hits)
@@ -612,16 +671,43 @@ std::optional<bool> TextMatcher::scanStretches(unsigned char* buffer, size_t cap
     std::vector<std::pair<size_t, size_t>> unchecked; // as in scanMappedBytes, in file offsets
     qint64 lines = 0;
     size_t base = 0; // the file offset of buffer[0]
+    size_t firstLineStart = 0; // where the line at buffer[0] starts: before base in a long line's tail
     filled = std::min(filled, size);
+    // Moves the bytes from `from` on to the front and fills the room after them; false on an error.
+    const auto advance = [&](size_t from) {
+        std::memmove(buffer, buffer + from, filled - from);
+        base += from;
+        filled -= from;
+        const size_t want = std::min(capacity - filled, size - (base + filled));
+        const ssize_t got = read(base + filled, buffer + filled, want);
+        if (got < 0)
+            return false;
+        filled += size_t(got);
+        // A file that shrank meanwhile ends where its bytes do.
+        if (size_t(got) < want)
+            size = base + filled;
+        return true;
+    };
     for (;;) {
         const bool atEnd = base + filled >= size;
         size_t to = filled;
         if (!atEnd) {
-            // Whole lines: up to the last LF; a line longer than the room is matched another way.
+            // Whole lines: up to the last LF; a line longer than the room is matched a piece at a time.
             const void* lf = ::memrchr(buffer, '\n', filled);
             if (!lf) {
-                hits.clear();
-                return std::nullopt;
+                const std::optional<bool> piece = scanLongLinePiece(buffer, filled, size, base,
+                    firstLineStart, lines, maximumHits, cancelled, hits, unchecked, advance);
+                if (!piece) {
+                    hits.clear();
+                    return std::nullopt;
+                }
+                if (!*piece) {
+                    hits.clear();
+                    return false;
+                }
+                if (hits.size() >= maximumHits)
+                    break;
+                continue;
             }
             to = size_t(static_cast<const unsigned char*>(lf) - buffer) + 1;
         }
@@ -632,8 +718,8 @@ std::optional<bool> TextMatcher::scanStretches(unsigned char* buffer, size_t cap
         if (part.empty())
             unchecked.emplace_back(base, base + to);
         for (LineHit hit : part) {
+            hit.start = hit.lineIndex == 0 ? firstLineStart : hit.start + base;
             hit.lineIndex += lines;
-            hit.start += base;
             hit.end += base;
             hit.match += base;
             hits.push_back(hit);
@@ -646,19 +732,11 @@ std::optional<bool> TextMatcher::scanStretches(unsigned char* buffer, size_t cap
         size_t lineStart = 0;
         lines += countLineBreaks(buffer, to, 0, to, lineStart);
         // The part line after the stretch moves to the front, and the room after it is filled.
-        std::memmove(buffer, buffer + to, filled - to);
-        base += to;
-        filled -= to;
-        const size_t want = std::min(capacity - filled, size - (base + filled));
-        const ssize_t got = read(base + filled, buffer + filled, want);
-        if (got < 0) {
+        if (!advance(to)) {
             hits.clear();
             return false;
         }
-        filled += size_t(got);
-        // A file that shrank meanwhile ends where its bytes do.
-        if (size_t(got) < want)
-            size = base + filled;
+        firstLineStart = base;
     }
     if (hits.empty())
         return true;

@@ -78,6 +78,11 @@ private:
         folded,
     };
 
+    std::optional<bool> scanLongLinePiece(unsigned char* buffer, size_t& filled, size_t& size, size_t& base,
+        size_t& firstLineStart, qint64& lines, size_t maximumHits, const std::atomic<bool>* cancelled,
+        std::vector<LineHit>& hits, std::vector<std::pair<size_t, size_t>>& unchecked,
+        const std::function<bool(size_t)>& advance);
+
     // Where the first match in the line starts, in bytes; nothing when the line holds none.
     std::optional<size_t> lineMatch(const unsigned char* data, size_t start, size_t end) const;
     // As lineMatch for an ASCII query, from the characters' folded forms without decoding the line; false
