@@ -232,14 +232,25 @@ const char* const cycleMaker = "on make(i)\n"
                                "  set b to make(2)\n"
                                "  set a's myself to b\n"
                                "  set b's myself to a\n"
-                               "end pair\n";
+                               "end pair\n"
+                               "on nest()\n"
+                               "  script outer\n"
+                               "    script inner\n"
+                               "      on f()\n"
+                               "        return 1\n"
+                               "      end f\n"
+                               "    end script\n"
+                               "  end script\n"
+                               "  return outer\n"
+                               "end nest\n";
 
 TEST_F(ScriptObjectCycles, AreFreedWhenTheRunEnds)
 {
     Script script(environment,
         QString::fromUtf8(cycleMaker)
-            + QStringLiteral("repeat with i from 1 to 500\n  make(i)\n  pair()\nend repeat\n"
-                             "copy make(0) to c\nreturn 1"));
+            + QStringLiteral(
+                "repeat with i from 1 to 500\n  make(i)\n  pair()\n  nest()'s inner's f()\nend repeat\n"
+                "copy make(0) to c\nreturn 1"));
     const RunResult result = script.execute();
     ASSERT_TRUE(result.ok()) << outcomeText(result).toStdString();
     EXPECT_EQ(ScriptObject::liveCount(), before);
