@@ -118,7 +118,7 @@ void AppleScriptFileReloader::showReloadFailure(const QString& message)
     alert.messageText = tr("Could Not Reload AppleScript");
     alert.informativeText = message;
     alert.buttons = {tr("OK")};
-    m_alerts.runModal(alert);
+    m_alerts.present(alert);
 }
 
 QCoro::Task<std::optional<DockItem>> AppleScriptFileReloader::reloadItem(DockItem item)

@@ -128,7 +128,7 @@ void ItemContextMenuServices::showInvalidIconAlert()
     alert.messageText = tr("Could Not Use Icon");
     alert.informativeText = tr("Choose or paste a valid image.");
     alert.buttons = {tr("OK")};
-    m_desktop.alerts.runModal(alert);
+    m_desktop.alerts.present(alert);
 }
 
 bool ItemContextMenuServices::showMiniDockInSettings(

@@ -126,19 +126,18 @@ std::optional<QString> DockEditorAddCommands::requiredBookmark(const QString& pa
     const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(path));
     if (bookmark)
         return bookmark.value();
-    confirmPathOnlyAfterBookmarkFailure(bookmark.error(), false);
+    m_context.alerts->present(bookmarkFailureAlert(bookmark.error(), false));
     return std::nullopt;
 }
 
-bool DockEditorAddCommands::confirmPathOnlyAfterBookmarkFailure(const QString& message, bool allowPathOnly)
+Alert DockEditorAddCommands::bookmarkFailureAlert(const QString& message, bool allowPathOnly)
 {
     Alert alert;
     alert.style = Alert::Style::warning;
     alert.messageText = tr("Could not create bookmark");
     alert.informativeText = message;
     alert.buttons = allowPathOnly ? QStringList {tr("Add Path-Only"), tr("Cancel")} : QStringList {tr("OK")};
-    const int answer = m_context.alerts->runModal(alert);
-    return allowPathOnly && answer == 0;
+    return alert;
 }
 
 QString DockEditorAddCommands::chooseOne(const FileDialogPresenter::OpenPanel& panel)
@@ -186,11 +185,16 @@ void DockEditorAddCommands::addFileItem()
     }
     DockItem item = newItem(DockItemKind::file, lastPathComponent(path), path);
     const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(path));
-    if (bookmark)
+    if (bookmark) {
         item.bookmarkDataBase64 = bookmark.value();
-    else if (!confirmPathOnlyAfterBookmarkFailure(bookmark.error(), true))
+        appendNewItem(item);
         return;
-    appendNewItem(item);
+    }
+    presentFor(
+        this, *m_context.alerts, bookmarkFailureAlert(bookmark.error(), true), [this, item](int answer) {
+            if (answer == 0)
+                appendNewItem(item);
+        });
 }
 
 void DockEditorAddCommands::addMediaItem()
@@ -430,8 +434,10 @@ void DockEditorAddCommands::showItemsAddedAlert(
     alert.messageText = title;
     alert.informativeText = message;
     alert.buttons = {tr("Show in Content Editor"), tr("Done")};
-    if (m_context.alerts->runModal(alert) == 0 && m_context.openContentsEditor)
-        m_context.openContentsEditor(addedItemIDs);
+    presentFor(this, *m_context.alerts, alert, [this, addedItemIDs](int answer) {
+        if (answer == 0 && m_context.openContentsEditor)
+            m_context.openContentsEditor(addedItemIDs);
+    });
 }
 
 // ---- "Add Automation"

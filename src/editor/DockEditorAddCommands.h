@@ -139,7 +139,7 @@ private:
     void appendNewItem(const DockItem& item);
     // The bookmark of `path`, or nothing after the "Could not create bookmark" alert.
     std::optional<QString> requiredBookmark(const QString& path);
-    bool confirmPathOnlyAfterBookmarkFailure(const QString& message, bool allowPathOnly);
+    static Alert bookmarkFailureAlert(const QString& message, bool allowPathOnly);
     QString chooseOne(const FileDialogPresenter::OpenPanel& panel);
     void addFolder(const QString& title, std::optional<DockItemFolderDisplayMode> mode);
     QCoro::Task<> runAppletSave(QString source, QString name, std::optional<QUuid> editingItemID);

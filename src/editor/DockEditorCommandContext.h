@@ -83,7 +83,7 @@ struct DockEditorCommandContext
         alert.style = Alert::Style::warning;
         alert.messageText = title;
         alert.informativeText = message;
-        alerts->runModal(alert);
+        alerts->present(alert);
     }
 };
 

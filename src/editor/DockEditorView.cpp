@@ -635,7 +635,7 @@ void DockEditorView::showAlert(const QString& title, const QString& message)
     alert.messageText = title;
     alert.informativeText = message;
     alert.buttons = {tr("OK")};
-    m_services.alerts->runModal(alert);
+    m_services.alerts->present(alert);
 }
 
 void DockEditorView::openWebPage(const QString& address)

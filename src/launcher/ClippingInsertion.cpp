@@ -138,8 +138,10 @@ void ClippingInserter::showAccessibilityPermissionAlert()
     const bool canOpen = m_textInsertion.canOpenAccessibilitySettings();
     alert.buttons
         = canOpen ? QStringList {tr("Open Accessibility Settings"), tr("OK")} : QStringList {tr("OK")};
-    if (m_alerts.runModal(alert) == 0 && canOpen)
-        m_textInsertion.openAccessibilitySettings();
+    presentFor(this, m_alerts, alert, [this, canOpen](int answer) {
+        if (answer == 0 && canOpen)
+            m_textInsertion.openAccessibilitySettings();
+    });
 }
 
 } // namespace lumarel

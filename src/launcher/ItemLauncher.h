@@ -20,6 +20,7 @@
 namespace lumarel {
 
 class AlertPresenter;
+struct Alert;
 
 class MediaItemServices;
 class SettingsStore;
@@ -71,7 +72,7 @@ public:
 
     // Shell-script items.
     void runShellScriptItem(const DockItem& item);
-    bool confirmShellScriptRun(const DockItem& item, const QStringList& warnings);
+    static Alert shellScriptRunQuestion(const DockItem& item, const QStringList& warnings);
     QStringList shellScriptArguments(const DockItem& item);
     QStringList promptForShellScriptArguments();
     QStringList finderSelectionPaths();
@@ -117,7 +118,9 @@ private:
         const RunOutcome& outcome) const;
     void recordInHistory(const DockItem& item, bool success, const QString& message) const;
     static void runShellScriptTask(ItemLauncher launcher, DockItem item, QString text);
+    static void startShellScript(ItemLauncher launcher, DockItem item, QString text);
     static QCoro::Task<> runAutomatorWorkflowTask(ItemLauncher launcher, DockItem item);
+    static QCoro::Task<> runFoundAutomatorWorkflow(ItemLauncher launcher, DockItem item, QString path);
     static QCoro::Task<> editInAutomatorTask(ItemLauncher launcher, DockItem item);
     void rememberWorkflowLocation(const DockItem& item, const QString& path) const;
     void recordAutomatorHistory(

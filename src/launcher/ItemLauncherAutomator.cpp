@@ -122,18 +122,27 @@ QCoro::Task<> ItemLauncher::runAutomatorWorkflowTask(ItemLauncher launcher, Dock
                  "for the item?")
                   .arg(location->path);
         question.buttons = {tr("Run"), tr("Cancel")};
-        if (launcher.m_services.alerts->runModal(question) != 0)
-            co_return;
-        launcher.rememberWorkflowLocation(item, location->path);
-    }
-
-    const RunOutcome outcome = co_await launcher.runAutomatorWorkflow(location->path);
-    if (outcome.succeeded()) {
-        launcher.recordAutomatorHistory(
-            item, location->path, true, QStringLiteral("Completed successfully."));
+        // Asked without waiting: the program goes on while the question is open.
+        launcher.m_services.alerts->present(question, [launcher, item, path = location->path](int answer) {
+            if (answer != 0)
+                return;
+            launcher.rememberWorkflowLocation(item, path);
+            QCoro::Task<> run = runFoundAutomatorWorkflow(launcher, item, path);
+            Q_UNUSED(run);
+        });
         co_return;
     }
-    launcher.recordAutomatorHistory(item, location->path, false, outcome.errorDescription);
+    co_await runFoundAutomatorWorkflow(launcher, item, location->path);
+}
+
+QCoro::Task<> ItemLauncher::runFoundAutomatorWorkflow(ItemLauncher launcher, DockItem item, QString path)
+{
+    const RunOutcome outcome = co_await launcher.runAutomatorWorkflow(path);
+    if (outcome.succeeded()) {
+        launcher.recordAutomatorHistory(item, path, true, QStringLiteral("Completed successfully."));
+        co_return;
+    }
+    launcher.recordAutomatorHistory(item, path, false, outcome.errorDescription);
     launcher.showAutomatorWorkflowFailureAlert(item, outcome.errorDescription);
 }
 

@@ -54,17 +54,26 @@ void ItemLauncher::runShellScriptItem(const DockItem& item)
 
 void ItemLauncher::runShellScriptTask(ItemLauncher launcher, DockItem item, QString text)
 {
-    ShellScriptRunner& runner = *launcher.m_services.shell;
-
-    const QStringList warnings = runner.riskWarnings(text);
-    if (item.shellScriptRequiresConfirmation.value_or(false) || !warnings.isEmpty()) {
-        if (!launcher.confirmShellScriptRun(item, warnings)) {
+    const QStringList warnings = launcher.m_services.shell->riskWarnings(text);
+    if (!item.shellScriptRequiresConfirmation.value_or(false) && warnings.isEmpty()) {
+        startShellScript(launcher, item, text);
+        return;
+    }
+    // Asked without waiting: the program (and its scripting server) goes on while the question is open.
+    launcher.m_services.alerts->present(
+        shellScriptRunQuestion(item, warnings), [launcher, item, text](int answer) {
+            if (answer == 0) {
+                startShellScript(launcher, item, text);
+                return;
+            }
             launcher.recordShellHistory(
                 item, std::nullopt, text, false, QStringLiteral("Run cancelled before execution."));
-            return;
-        }
-    }
+        });
+}
 
+void ItemLauncher::startShellScript(ItemLauncher launcher, DockItem item, QString text)
+{
+    ShellScriptRunner& runner = *launcher.m_services.shell;
     const QStringList arguments = launcher.shellScriptArguments(item);
     recordRecentShellCommand(*launcher.m_services.userDefaults, firstShellCommandLine(text));
 
@@ -90,7 +99,7 @@ void ItemLauncher::runShellScriptTask(ItemLauncher launcher, DockItem item, QStr
     runner.showRunWindow(*start);
 }
 
-bool ItemLauncher::confirmShellScriptRun(const DockItem& item, const QStringList& warnings)
+Alert ItemLauncher::shellScriptRunQuestion(const DockItem& item, const QStringList& warnings)
 {
     Alert alert;
     alert.style = Alert::Style::warning;
@@ -105,7 +114,7 @@ bool ItemLauncher::confirmShellScriptRun(const DockItem& item, const QStringList
             + bullets.join(QLatin1Char('\n'));
     }
     alert.buttons = {tr("Run"), tr("Cancel")};
-    return m_services.alerts->runModal(alert) == 0;
+    return alert;
 }
 
 QStringList ItemLauncher::shellScriptArguments(const DockItem& item)

@@ -239,10 +239,10 @@ void MediaExportService::showExportFailure(const QString& message)
     alert.messageText = tr("Media Could Not Be Exported");
     alert.informativeText = message;
     alert.buttons = {tr("OK")};
-    m_alerts.runModal(alert);
+    m_alerts.present(alert);
 }
 
-bool MediaExportService::confirmReplacingSource(const QString& sourcePath)
+Alert MediaExportService::replacingSourceQuestion(const QString& sourcePath)
 {
     Alert alert;
     alert.style = Alert::Style::warning;
@@ -251,7 +251,7 @@ bool MediaExportService::confirmReplacingSource(const QString& sourcePath)
         = tr("The clip would take the place of “%1”, the file it is made from. The rest of the file is lost.")
               .arg(QFileInfo(sourcePath).fileName());
     alert.buttons = {tr("Cancel"), tr("Replace")};
-    return m_alerts.runModal(alert) == 1;
+    return alert;
 }
 
 void MediaExportService::exportWithSavePanel(const DockItem& item)
@@ -272,16 +272,27 @@ void MediaExportService::exportWithSavePanel(const DockItem& item)
 
     // The save panel's own question is about replacing a file, not about losing the clip's source.
     const QString source = resolved->url.toLocalFile();
-    const bool replacesSource = trimmed && MediaExportJob::isSameFile(source, *destination);
-    if (replacesSource && !confirmReplacingSource(source))
+    if (trimmed && MediaExportJob::isSameFile(source, *destination)) {
+        presentFor(this, m_alerts, replacingSourceQuestion(source),
+            [this, item, destination = *destination, title = panel.title](int answer) {
+                if (answer == 1)
+                    startSavePanelExport(item, destination, true, title);
+            });
         return;
-    MediaExportTask* task
-        = trimmed ? exportClip(item, *destination, replacesSource) : exportFile(item, *destination);
+    }
+    startSavePanelExport(item, *destination, false, panel.title);
+}
+
+void MediaExportService::startSavePanelExport(
+    const DockItem& item, const QString& destination, bool replacesSource, const QString& title)
+{
+    MediaExportTask* task = item.isTrimmedLocalMedia() ? exportClip(item, destination, replacesSource)
+                                                       : exportFile(item, destination);
     QPointer<QProgressDialog> progress;
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         progress = new QProgressDialog(
-            tr("Exporting “%1”…").arg(QFileInfo(*destination).fileName()), tr("Cancel"), 0, 1000);
-        progress->setWindowTitle(panel.title);
+            tr("Exporting “%1”…").arg(QFileInfo(destination).fileName()), tr("Cancel"), 0, 1000);
+        progress->setWindowTitle(title);
         progress->setAttribute(Qt::WA_DeleteOnClose);
         progress->setMinimumDuration(500);
         progress->setAutoClose(false);

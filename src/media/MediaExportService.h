@@ -20,6 +20,7 @@ class QTimer;
 namespace lumarel {
 
 class AlertPresenter;
+struct Alert;
 class FileDialogPresenter;
 
 // Why an export could not be made: errors of this domain, one code per reason.
@@ -108,7 +109,9 @@ public:
     static QString temporaryExportFolder();
     void showExportFailure(const QString& message);
     // Asks whether the clip may take the place of the file it is made from; true: "Replace".
-    bool confirmReplacingSource(const QString& sourcePath);
+    static Alert replacingSourceQuestion(const QString& sourcePath);
+    void startSavePanelExport(
+        const DockItem& item, const QString& destination, bool replacesSource, const QString& title);
 
     // How long a clip made for a drag is kept after it was last offered.
     static constexpr int temporaryExportLifetimeMs = 300 * 1000;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +49,19 @@ public:
     // Message boxes of the desktop. The program makes one and hands it on; tests hand fakes.
     static std::unique_ptr<AlertPresenter> createSystem();
 };
+
+// Asks without waiting, for a window or service that may be gone by the time the alert is answered:
+// `answered` gets the chosen button's index once the alert is closed, and is dropped when `context` has
+// been destroyed meanwhile. Code that acts on the answer looks its objects up again by identifier: the
+// program goes on (scripting requests included) while the alert is open.
+inline void presentFor(
+    QObject* context, AlertPresenter& alerts, const Alert& alert, std::function<void(int)> answered)
+{
+    alerts.present(alert, [context = QPointer<QObject>(context), answered = std::move(answered)](int answer) {
+        if (context && answered)
+            answered(answer);
+    });
+}
 
 // The alert a failed item run ends in: a warning when the title says it failed, else informational. Shown
 // without waiting, so that no nested event loop holds back the bus while it is open; `acknowledged` (when

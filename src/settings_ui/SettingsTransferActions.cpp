@@ -15,6 +15,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <memory>
+
 namespace lumarel {
 
 namespace {
@@ -49,7 +51,7 @@ void SettingsTransferActions::showAlert(const QString& title, const QString& mes
     alert.messageText = title;
     alert.informativeText = message;
     alert.buttons = {tr("OK")};
-    m_services.alerts->runModal(alert);
+    m_services.alerts->present(alert);
 }
 
 QString SettingsTransferActions::defaultMiniDockExportName() const
@@ -80,18 +82,29 @@ void SettingsTransferActions::exportSettings()
     panel.proposedName = store.makeBackupFileName();
     panel.defaultSuffix = QStringLiteral("lumarel");
     panel.nameFilters = lumarelFilters();
-    const std::optional<TransferPanelPresenter::PanelResult> chosen = m_services.panels->runPanel(panel);
-    if (!chosen || chosen->path.isEmpty()) {
-        return;
-    }
-    const StoreResult<void> written = AtomicFile::write(chosen->path, data.value(), false);
-    if (!written) {
-        showAlert(tr("Export Failed"),
-            tr("Lumarel could not export settings.") + QStringLiteral("\n\n") + written.error().message);
-        return;
-    }
-    m_host.showTransferStatus(tr("Settings exported"));
-    m_services.workspace->activateFileViewerSelectingURLs({QUrl::fromLocalFile(chosen->path)});
+    openPanel(panel, [this, bytes = data.value()](const TransferPanelPresenter::PanelResult& chosen) {
+        const StoreResult<void> written = AtomicFile::write(chosen.path, bytes, false);
+        if (!written) {
+            showAlert(tr("Export Failed"),
+                tr("Lumarel could not export settings.") + QStringLiteral("\n\n") + written.error().message);
+            return;
+        }
+        m_host.showTransferStatus(tr("Settings exported"));
+        m_services.workspace->activateFileViewerSelectingURLs({QUrl::fromLocalFile(chosen.path)});
+    });
+}
+
+void SettingsTransferActions::openPanel(
+    const Panel& panel, std::function<void(const TransferPanelPresenter::PanelResult&)> chosen)
+{
+    // Without waiting, like the alerts: the program goes on while the panel is open. A cancelled panel
+    // does nothing; an answer that comes after this object is gone is dropped.
+    m_services.panels->openPanel(panel,
+        [self = QPointer<SettingsTransferActions>(this), chosen = std::move(chosen)](
+            std::optional<TransferPanelPresenter::PanelResult> result) {
+            if (self && result && !result->path.isEmpty())
+                chosen(*result);
+        });
 }
 
 void SettingsTransferActions::exportOrShareSelectedMiniDock(Qt::KeyboardModifiers modifiers)
@@ -115,25 +128,23 @@ void SettingsTransferActions::exportOrShareSelectedMiniDock(Qt::KeyboardModifier
     panel.accessoryLabel = tr("Action:");
     panel.accessoryAccessibleName = tr("Mini-Dock action");
     panel.accessoryChoices = {tr("Export Mini-Dock"), tr("Share Mini-Dock with Previews")};
-    const std::optional<TransferPanelPresenter::PanelResult> chosen = m_services.panels->runPanel(panel);
-    if (!chosen || chosen->path.isEmpty()) {
-        return;
-    }
-    if (chosen->accessoryIndex == 1) {
-        shareSelected(*selected, chosen->path);
-        return;
-    }
-    if (chosen->accessoryIndex != 0)
-        return;
-    const StoreResult<QByteArray> data = m_services.settingsStore->exportMiniDocksData({*selected});
-    const StoreResult<void> written
-        = data ? AtomicFile::write(chosen->path, data.value(), false) : StoreResult<void>(data.error());
-    if (!written) {
-        showAlert(tr("Export Failed"), written.error().message);
-        return;
-    }
-    m_host.showTransferStatus(tr("Mini-Dock exported"));
-    m_services.workspace->activateFileViewerSelectingURLs({QUrl::fromLocalFile(chosen->path)});
+    openPanel(panel, [this, dockID = *selected](const TransferPanelPresenter::PanelResult& chosen) {
+        if (chosen.accessoryIndex == 1) {
+            shareSelected(dockID, chosen.path);
+            return;
+        }
+        if (chosen.accessoryIndex != 0)
+            return;
+        const StoreResult<QByteArray> data = m_services.settingsStore->exportMiniDocksData({dockID});
+        const StoreResult<void> written
+            = data ? AtomicFile::write(chosen.path, data.value(), false) : StoreResult<void>(data.error());
+        if (!written) {
+            showAlert(tr("Export Failed"), written.error().message);
+            return;
+        }
+        m_host.showTransferStatus(tr("Mini-Dock exported"));
+        m_services.workspace->activateFileViewerSelectingURLs({QUrl::fromLocalFile(chosen.path)});
+    });
 }
 
 void SettingsTransferActions::shareSelected(const QUuid& dockID, const QString& chosenPath)
@@ -162,11 +173,12 @@ void SettingsTransferActions::exportOrShareAllMiniDocks()
     alert.informativeText
         = tr("Choose whether to export each Mini-Dock or create share folders with preview images.");
     alert.buttons = {tr("Export All…"), tr("Share All…"), tr("Cancel")};
-    const int answer = m_services.alerts->runModal(alert);
-    if (answer == 0)
-        exportAllMiniDocks();
-    else if (answer == 1)
-        shareAll();
+    presentFor(this, *m_services.alerts, alert, [this](int answer) {
+        if (answer == 0)
+            exportAllMiniDocks();
+        else if (answer == 1)
+            shareAll();
+    });
 }
 
 void SettingsTransferActions::shareAll()
@@ -198,28 +210,26 @@ void SettingsTransferActions::exportAllMiniDocks()
     panel.prompt = tr("Export");
     panel.message
         = tr("Choose a folder where Lumarel should export each Mini-Dock as a separate .lumarel file.");
-    const std::optional<TransferPanelPresenter::PanelResult> chosen = m_services.panels->runPanel(panel);
-    if (!chosen || chosen->path.isEmpty()) {
-        return;
-    }
-    SettingsStore& store = *m_services.settingsStore;
-    const QList<LumarelConfig> docks = store.settings().docks;
-    for (const LumarelConfig& dock : docks) {
-        const StoreResult<QByteArray> data = store.exportMiniDocksData({dock.id});
-        const QString target = uniqueExportFilePath(
-            chosen->path, sanitizedMiniDockFileName(dock.name) + QStringLiteral(".lumarel"));
-        const StoreResult<void> written
-            = data ? AtomicFile::write(target, data.value(), false) : StoreResult<void>(data.error());
-        if (!written) {
-            showAlert(tr("Export Failed"),
-                tr("Lumarel could not export all Mini-Docks.") + QStringLiteral("\n\n")
-                    + written.error().message);
-            return;
+    openPanel(panel, [this](const TransferPanelPresenter::PanelResult& chosen) {
+        SettingsStore& store = *m_services.settingsStore;
+        const QList<LumarelConfig> docks = store.settings().docks;
+        for (const LumarelConfig& dock : docks) {
+            const StoreResult<QByteArray> data = store.exportMiniDocksData({dock.id});
+            const QString target = uniqueExportFilePath(
+                chosen.path, sanitizedMiniDockFileName(dock.name) + QStringLiteral(".lumarel"));
+            const StoreResult<void> written
+                = data ? AtomicFile::write(target, data.value(), false) : StoreResult<void>(data.error());
+            if (!written) {
+                showAlert(tr("Export Failed"),
+                    tr("Lumarel could not export all Mini-Docks.") + QStringLiteral("\n\n")
+                        + written.error().message);
+                return;
+            }
         }
-    }
-    const qsizetype count = docks.size();
-    m_host.showTransferStatus(tr("Exported ") + QString::number(count) + tr(" Mini-Dock")
-        + (count == 1 ? QString() : QStringLiteral("s")));
+        const qsizetype count = docks.size();
+        m_host.showTransferStatus(tr("Exported ") + QString::number(count) + tr(" Mini-Dock")
+            + (count == 1 ? QString() : QStringLiteral("s")));
+    });
 }
 
 void SettingsTransferActions::chooseImportFile()
@@ -229,12 +239,9 @@ void SettingsTransferActions::chooseImportFile()
     panel.title = tr("Import Lumarel Settings or Mini-Dock");
     panel.prompt = tr("Choose");
     panel.nameFilters = {tr("Lumarel settings or Mini-Docks (*.lumarel *.json)")};
-    m_services.panels->openPanel(panel, [this](std::optional<TransferPanelPresenter::PanelResult> chosen) {
-        if (!chosen || chosen->path.isEmpty()) {
-            return;
-        }
+    openPanel(panel, [this](const TransferPanelPresenter::PanelResult& chosen) {
         // Runs on by itself: the file is read and checked on a worker thread.
-        QCoro::Task<> task = importTransferFile(chosen->path);
+        QCoro::Task<> task = importTransferFile(chosen.path);
         Q_UNUSED(task);
     });
 }
@@ -262,26 +269,30 @@ QCoro::Task<> SettingsTransferActions::importTransferFile(QString path)
     SettingsStore::ImportContent content = std::move(*file.content).value();
     const std::optional<int> dockCount = content.dockCount();
     const QList<LumarelConfig>& docksInFile = content.settings ? content.settings->docks : content.docks;
-    if (m_services.alerts->runModal(ImportConfirmation::make(docksInFile, dockCount)) != 0) {
-        co_return;
-    }
-    // The store keeps a backup of the settings it replaces and imports nothing when it cannot.
-    SettingsStore& store = *m_services.settingsStore;
-    const StoreResult<std::optional<int>> imported = store.importContent(std::move(content));
-    if (!imported) {
-        importFailed(imported.error().message);
-        co_return;
-    }
-    const QList<LumarelConfig>& docks = store.settings().docks;
-    if (!imported.value()) {
-        m_host.setSelectedDockID(docks.isEmpty() ? std::nullopt : std::optional<QUuid>(docks.first().id));
-        m_host.showTransferStatus(tr("Settings imported"));
-        co_return;
-    }
-    const int added = *imported.value();
-    if (added > 0 && !docks.isEmpty())
-        m_host.setSelectedDockID(docks.last().id);
-    m_host.showTransferStatus(QString::number(added) + tr(" Mini-Dock(s) imported"));
+    const Alert question = ImportConfirmation::make(docksInFile, dockCount);
+    auto held = std::make_shared<SettingsStore::ImportContent>(std::move(content));
+    // Asked without waiting: the store is read again once the answer comes, whatever changed meanwhile.
+    presentFor(this, *m_services.alerts, question, [this, held](int answer) {
+        if (answer != 0)
+            return;
+        // The store keeps a backup of the settings it replaces and imports nothing when it cannot.
+        SettingsStore& store = *m_services.settingsStore;
+        const StoreResult<std::optional<int>> imported = store.importContent(std::move(*held));
+        if (!imported) {
+            importFailed(imported.error().message);
+            return;
+        }
+        const QList<LumarelConfig>& docks = store.settings().docks;
+        if (!imported.value()) {
+            m_host.setSelectedDockID(docks.isEmpty() ? std::nullopt : std::optional<QUuid>(docks.first().id));
+            m_host.showTransferStatus(tr("Settings imported"));
+            return;
+        }
+        const int added = *imported.value();
+        if (added > 0 && !docks.isEmpty())
+            m_host.setSelectedDockID(docks.last().id);
+        m_host.showTransferStatus(QString::number(added) + tr(" Mini-Dock(s) imported"));
+    });
 }
 
 void SettingsTransferActions::restoreFromBackup()
@@ -304,23 +315,27 @@ void SettingsTransferActions::restoreFromBackup()
     alert.messageText = tr("Restore Lumarel Backup");
     alert.informativeText = tr("Choose a backup to restore. This will replace the current Lumarel settings.");
     alert.buttons = {tr("Restore"), tr("Cancel")};
-    const TransferPanelPresenter::ChoiceResult answer = m_services.panels->runChoiceAlert(alert, names);
-    if (answer.button != 0) {
-        return;
-    }
-    if (answer.choice < 0 || answer.choice >= backups.value().size()
-        || backups.value().at(answer.choice).id.isEmpty()) {
-        showAlert(tr("Restore Failed"), tr("Lumarel could not determine which backup was selected."));
-        return;
-    }
-    // The store backs up the current settings first and restores nothing when it cannot.
-    const StoreResult<std::optional<int>> restored
-        = store.restoreBackup(backups.value().at(answer.choice).id);
-    if (!restored) {
-        showAlert(tr("Restore Failed"), restored.error().message);
-        return;
-    }
-    m_host.showTransferStatus(tr("Backup restored"));
+    m_services.panels->openChoiceAlert(alert, names,
+        [self = QPointer<SettingsTransferActions>(this), listed = backups.value()](
+            TransferPanelPresenter::ChoiceResult answer) {
+            if (!self || answer.button != 0)
+                return;
+            if (answer.choice < 0 || answer.choice >= listed.size()
+                || listed.at(answer.choice).id.isEmpty()) {
+                self->showAlert(
+                    tr("Restore Failed"), tr("Lumarel could not determine which backup was selected."));
+                return;
+            }
+            // The store backs up the current settings first and restores nothing when it cannot (a backup
+            // removed while the question was open included).
+            const StoreResult<std::optional<int>> restored
+                = self->m_services.settingsStore->restoreBackup(listed.at(answer.choice).id);
+            if (!restored) {
+                self->showAlert(tr("Restore Failed"), restored.error().message);
+                return;
+            }
+            self->m_host.showTransferStatus(tr("Backup restored"));
+        });
 }
 
 } // namespace lumarel

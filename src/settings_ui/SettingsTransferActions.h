@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUuid>
 
+#include "settings_ui/TransferPanelPresenter.h"
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -14,7 +16,6 @@ namespace lumarel {
 class AlertPresenter;
 class MiniDockSharing;
 class SettingsStore;
-class TransferPanelPresenter;
 class Workspace;
 struct StoreError;
 
@@ -58,6 +59,9 @@ public:
     QString defaultMiniDockExportName() const;
 
 private:
+    using Panel = TransferPanelPresenter::Panel;
+    void openPanel(
+        const Panel& panel, std::function<void(const TransferPanelPresenter::PanelResult&)> chosen);
     void showAlert(const QString& title, const QString& message);
     void shareSelected(const QUuid& dockID, const QString& chosenPath);
     void shareAll();

@@ -794,14 +794,18 @@ void SettingsView::afterAction(const std::optional<QUuid>& select)
     setLastTransferStatus(std::nullopt);
 }
 
-bool SettingsView::confirm(const QString& message, const QString& informative, const QString& button)
+void SettingsView::confirm(const QString& message, const QString& informative, const QString& button,
+    std::function<void()> confirmed)
 {
     Alert alert;
     alert.style = Alert::Style::warning;
     alert.messageText = message;
     alert.informativeText = informative;
     alert.buttons = {button, tr("Cancel")};
-    return m_services.alerts->runModal(alert) == 0;
+    presentFor(this, *m_services.alerts, alert, [confirmed = std::move(confirmed)](int answer) {
+        if (answer == 0)
+            confirmed();
+    });
 }
 
 void SettingsView::addMiniDock()
@@ -828,11 +832,11 @@ void SettingsView::deleteSelected()
     if (!m_selectedDockID)
         return;
     const QUuid id = *m_selectedDockID;
-    if (!confirm(
-            tr("Delete selected Mini-Dock?"), tr("The selected Mini-Dock will be deleted."), tr("Delete")))
-        return;
-    m_store.deleteMiniDock(id);
-    afterAction(firstStoredDockID());
+    confirm(tr("Delete selected Mini-Dock?"), tr("The selected Mini-Dock will be deleted."), tr("Delete"),
+        [this, id] {
+            m_store.deleteMiniDock(id);
+            afterAction(firstStoredDockID());
+        });
 }
 
 void SettingsView::moveToTop(const QUuid& dockID)
@@ -859,16 +863,16 @@ void SettingsView::moveToBottom(const QUuid& dockID)
 
 void SettingsView::resetDefaults()
 {
-    if (!confirm(tr("Reset all Lumarel settings?"),
-            tr("This will remove all Mini-Docks you created and revert Lumarel to its saved defaults.\n\nYou "
-               "may "
-               "want to export selected Mini-Docks or export app settings first."),
-            tr("Reset Defaults")))
-        return;
-    m_store.resetAllSettings();
-    // Not awaited: the icons arrive while the user goes on.
-    [](SettingsStore* store) -> QCoro::Task<> { co_await store->refreshAllFavicons(); }(&m_store);
-    afterAction(firstStoredDockID());
+    confirm(tr("Reset all Lumarel settings?"),
+        tr("This will remove all Mini-Docks you created and revert Lumarel to its saved defaults.\n\nYou "
+           "may "
+           "want to export selected Mini-Docks or export app settings first."),
+        tr("Reset Defaults"), [this] {
+            m_store.resetAllSettings();
+            // Not awaited: the icons arrive while the user goes on.
+            [](SettingsStore* store) -> QCoro::Task<> { co_await store->refreshAllFavicons(); }(&m_store);
+            afterAction(firstStoredDockID());
+        });
 }
 
 void SettingsView::moveDocks(const QList<int>& rows, int destination)
@@ -963,25 +967,30 @@ QMenu* SettingsView::miniDockContextMenu(const QUuid& dockID, QWidget* parent)
         const std::optional<LumarelConfig> current = dockWithID(dockID);
         if (!current)
             return;
-        if (!confirm(tr("Apply factory defaults to %1?").arg(current->name),
-                tr("This will replace the current items in this Mini-Dock with the built-in factory default "
-                   "items."),
-                tr("Apply Factory Defaults")))
-            return;
-        m_store.applyFactoryDefaultItems(dockID);
-        afterAction(dockID);
+        confirm(tr("Apply factory defaults to %1?").arg(current->name),
+            tr("This will replace the current items in this Mini-Dock with the built-in factory default "
+               "items."),
+            tr("Apply Factory Defaults"), [this, dockID] {
+                // The Mini-Dock may have gone while the question was open.
+                if (!dockWithID(dockID))
+                    return;
+                m_store.applyFactoryDefaultItems(dockID);
+                afterAction(dockID);
+            });
     });
     QAction* myDefaults = menu->addAction(tr("Apply My Defaults to This Mini-Dock"), this, [this, dockID] {
         const std::optional<LumarelConfig> current = dockWithID(dockID);
         if (!current)
             return;
-        if (!confirm(tr("Apply my defaults to %1?").arg(current->name),
-                tr("This will replace the current items in this Mini-Dock with the items from your default "
-                   "Mini-Dock."),
-                tr("Apply My Defaults")))
-            return;
-        m_store.applyMyDefaultItems(dockID);
-        afterAction(dockID);
+        confirm(tr("Apply my defaults to %1?").arg(current->name),
+            tr("This will replace the current items in this Mini-Dock with the items from your default "
+               "Mini-Dock."),
+            tr("Apply My Defaults"), [this, dockID] {
+                if (!dockWithID(dockID))
+                    return;
+                m_store.applyMyDefaultItems(dockID);
+                afterAction(dockID);
+            });
     });
     myDefaults->setEnabled(m_store.settings().userDefaultMiniDockID.has_value());
     return menu;

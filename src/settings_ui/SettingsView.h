@@ -188,7 +188,9 @@ private:
     void refreshButtons();
     void scrollToDock(const QUuid& dockID);
     void afterAction(const std::optional<QUuid>& select);
-    bool confirm(const QString& message, const QString& informative, const QString& button);
+    // Asks without waiting; `confirmed` runs when the first button is chosen.
+    void confirm(const QString& message, const QString& informative, const QString& button,
+        std::function<void()> confirmed);
     void writeSortAlphabetically(bool value);
     std::optional<QUuid> firstStoredDockID() const;
     std::optional<LumarelConfig> dockWithID(const QUuid& id) const;

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace lumarel {
 
 namespace {
@@ -44,37 +46,44 @@ public:
         dialog->open();
     }
 
-    ChoiceResult runChoiceAlert(const Alert& alert, const QStringList& choices) override
+    void openChoiceAlert(
+        const Alert& alert, const QStringList& choices, std::function<void(ChoiceResult)> done) override
     {
-        QDialog dialog(QApplication::activeWindow());
-        dialog.setWindowTitle(alert.messageText);
-        auto* layout = new QVBoxLayout(&dialog);
-        auto* message = new QLabel(alert.messageText, &dialog);
+        auto* dialog = new QDialog(QApplication::activeWindow());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setWindowTitle(alert.messageText);
+        auto* layout = new QVBoxLayout(dialog);
+        auto* message = new QLabel(alert.messageText, dialog);
         QFont bold = message->font();
         bold.setBold(true);
         message->setFont(bold);
         layout->addWidget(message);
-        auto* informative = new QLabel(alert.informativeText, &dialog);
+        auto* informative = new QLabel(alert.informativeText, dialog);
         informative->setWordWrap(true);
         layout->addWidget(informative);
-        auto* popup = new QComboBox(&dialog);
+        auto* popup = new QComboBox(dialog);
         popup->addItems(choices);
         popup->setMinimumWidth(420);
         popup->setAccessibleName(alert.messageText);
         layout->addWidget(popup);
-        auto* buttons = new QDialogButtonBox(&dialog);
-        int chosen = -1;
+        auto* buttons = new QDialogButtonBox(dialog);
+        // The button chosen; -1 when the dialog is closed without one.
+        auto chosen = std::make_shared<int>(-1);
         for (int index = 0; index < alert.buttons.size(); ++index) {
             QPushButton* button = buttons->addButton(alert.buttons.at(index), QDialogButtonBox::ActionRole);
             button->setDefault(index == 0);
-            QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &chosen, index] {
-                chosen = index;
-                dialog.accept();
+            QObject::connect(button, &QPushButton::clicked, dialog, [dialog, chosen, index] {
+                *chosen = index;
+                dialog->accept();
             });
         }
         layout->addWidget(buttons);
-        dialog.exec();
-        return ChoiceResult {chosen, popup->currentIndex()};
+        QObject::connect(dialog, &QDialog::finished, dialog, [popup, chosen, done = std::move(done)] {
+            if (done)
+                done(ChoiceResult {*chosen, popup->currentIndex()});
+        });
+        dialog->open();
     }
 
 private:

@@ -64,8 +64,11 @@ public:
     {
         done(runPanel(panel));
     }
-    // A modal alert with a pop-up of `choices` (the first selected) above its buttons.
-    virtual ChoiceResult runChoiceAlert(const Alert& alert, const QStringList& choices) = 0;
+    // An alert with a pop-up of `choices` (the first selected) above its buttons, shown without waiting:
+    // `done` gets the answer when it closes.
+    virtual void openChoiceAlert(
+        const Alert& alert, const QStringList& choices, std::function<void(ChoiceResult)> done)
+        = 0;
 
     // Qt's file dialogs and a dialog of our own for the choice alert.
     static std::unique_ptr<TransferPanelPresenter> createStandard();

@@ -561,8 +561,13 @@ QMenu* ShellScriptEditorView::buildTemplateMenu()
     return menu;
 }
 
-bool ShellScriptEditorView::confirmRiskyShellScriptTest(const QStringList& warnings)
+void ShellScriptEditorView::runTest()
 {
+    const QStringList warnings = ShellScriptRunnerService::riskWarnings(m_fields->scriptSource);
+    if (warnings.isEmpty()) {
+        runConfirmedTest();
+        return;
+    }
     QStringList bullets;
     for (const QString& warning : warnings)
         bullets.append(QStringLiteral("• ") + warning);
@@ -572,18 +577,19 @@ bool ShellScriptEditorView::confirmRiskyShellScriptTest(const QStringList& warni
     alert.informativeText = tr("Lumarel found commands that may modify files or system state:\n\n")
         + bullets.join(QLatin1Char('\n'));
     alert.buttons = {tr("Run"), tr("Cancel")};
-    return m_services.alerts->runModal(alert) == 0;
-}
-
-void ShellScriptEditorView::runTest()
-{
-    const ShellScriptEditorFields& f = *m_fields;
-    const QStringList warnings = ShellScriptRunnerService::riskWarnings(f.scriptSource);
-    if (!warnings.isEmpty() && !confirmRiskyShellScriptTest(warnings)) {
+    presentFor(this, *m_services.alerts, alert, [this](int answer) {
+        if (answer == 0) {
+            runConfirmedTest();
+            return;
+        }
         m_runResultText = tr("Run cancelled before execution.");
         refreshDerived();
-        return;
-    }
+    });
+}
+
+void ShellScriptEditorView::runConfirmedTest()
+{
+    const ShellScriptEditorFields& f = *m_fields;
     recordRecentShellCommand(*m_services.userDefaults, firstShellCommandLine(f.scriptSource));
 
     ShellScriptRunConfiguration configuration;

@@ -96,7 +96,8 @@ private:
     void refreshFromFields();
     void refreshDerived();
     void fieldsEdited();
-    bool confirmRiskyShellScriptTest(const QStringList& warnings);
+    // Runs the sheet's script once any risk it carries has been confirmed.
+    void runConfirmedTest();
 
     std::shared_ptr<ShellScriptEditorFields> m_fields;
     ShellScriptEditorServices m_services;

@@ -78,7 +78,7 @@ bool ShellScriptItemEditor::saveShellScriptItem(
         alert.style = Alert::Style::warning;
         alert.messageText = tr("Missing Shell Script");
         alert.informativeText = tr("Enter shell script source before saving.");
-        m_services.alerts->runModal(alert);
+        m_services.alerts->present(alert);
         return false;
     }
     if (editedItem) {

@@ -560,6 +560,17 @@ protected:
             QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     }
 
+    // The accessibility bus runs before the program starts, as on a desktop with a screen reader.
+    void startAccessibilityBus()
+    {
+        QProcess& bus = m_desktop.launch(QStringLiteral("dbus-send"),
+            {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                QStringLiteral("org.a11y.Bus.GetAddress")});
+        ASSERT_TRUE(waitUntil([&] { return bus.state() == QProcess::NotRunning; }, startLimitMs));
+        ASSERT_EQ(bus.exitCode(), 0) << m_desktop.output(bus).toStdString();
+    }
+
     QJsonObject storedSettings() const
     {
         QFile file(m_desktop.settingsPath());
@@ -607,12 +618,7 @@ TEST_F(SettingsAccessibilityE2ETest, EveryStepWorksThroughTheAccessibilityBus)
     file.write(*encodeAppSettings(settings, JsonStyle::Compact));
     file.close();
 
-    // The accessibility bus runs before the program starts, as on a desktop with a screen reader.
-    QProcess& bus = m_desktop.launch(QStringLiteral("dbus-send"),
-        {QStringLiteral("--session"), QStringLiteral("--print-reply"), QStringLiteral("--dest=org.a11y.Bus"),
-            QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus.GetAddress")});
-    ASSERT_TRUE(waitUntil([&] { return bus.state() == QProcess::NotRunning; }, startLimitMs));
-    ASSERT_EQ(bus.exitCode(), 0) << m_desktop.output(bus).toStdString();
+    ASSERT_NO_FATAL_FAILURE(startAccessibilityBus());
     QProcess& running = startRunningCopy({QStringLiteral("lumarel://show-settings")});
     ASSERT_EQ(running.state(), QProcess::Running);
     const QString link = QStringLiteral("https://example.org/docs");
@@ -650,6 +656,90 @@ TEST_F(SettingsAccessibilityE2ETest, EveryStepWorksThroughTheAccessibilityBus)
         },
         startLimitMs))
         << storedTargets(QStringLiteral("Work")).join(u' ').toStdString();
+    EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
+}
+
+// While the question whether to delete a Mini-Dock is open, scripting calls are answered: it used to run
+// an event loop of its own, and every call waited behind it until it timed out. The answer still decides.
+TEST_F(SettingsAccessibilityE2ETest, ScriptingCallsAreAnsweredWhileADeleteConfirmationIsOpen)
+{
+    AppSettings settings;
+    settings.didInstallAccessibilityStarterDock = true;
+    settings.didInstallDefaultShiftItemsDock = true;
+    for (const QString& name : {QStringLiteral("Home"), QStringLiteral("Work")}) {
+        LumarelConfig dock;
+        dock.id = QUuid::createUuid();
+        dock.name = name;
+        dock.edge = ScreenEdge::right;
+        dock.isEnabled = false;
+        settings.docks.append(dock);
+    }
+    QDir().mkpath(QFileInfo(m_desktop.settingsPath()).absolutePath());
+    QFile file(m_desktop.settingsPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(*encodeAppSettings(settings, JsonStyle::Compact));
+    file.close();
+    const auto storedNames = [&] {
+        QStringList names;
+        for (const QJsonValue& dock : storedSettings().value(QStringLiteral("docks")).toArray())
+            names.append(dock.toObject().value(QStringLiteral("name")).toString());
+        return names;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(startAccessibilityBus());
+    QProcess& running = startRunningCopy({QStringLiteral("lumarel://show-settings")});
+    ASSERT_EQ(running.state(), QProcess::Running);
+    // A click through the X server where the accessibility bus says the button shows, as a pointer user
+    // clicks it: the program takes it in its own time.
+    const auto clickButton = [&](const QString& name) {
+        QProcess& driver = m_desktop.launch(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(LUMAREL_TEST_DATA "/button_centre_atspi.py"), name});
+        if (!waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 120000)
+            || driver.exitCode() != 0) {
+            ADD_FAILURE() << name.toStdString() << " not found: " << m_desktop.output(driver).toStdString();
+            return false;
+        }
+        const QStringList centre = m_desktop.output(driver).trimmed().split(u' ');
+        if (centre.size() != 2)
+            return false;
+        m_desktop.click(QPoint(centre[0].toInt(), centre[1].toInt()));
+        return true;
+    };
+    const QStringList before = m_desktop.windows(QStringLiteral("Lumarel"));
+    ASSERT_TRUE(clickButton(QStringLiteral("Delete Selected"))) << m_desktop.output(running).toStdString();
+    // The question is the program's new window under the program's name.
+    QString question;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QString& window : m_desktop.windows(QStringLiteral("Lumarel")))
+                if (!before.contains(window))
+                    question = window;
+            return !question.isEmpty();
+        },
+        startLimitMs))
+        << "the delete confirmation shows; " << m_desktop.output(running).toStdString();
+
+    const auto tell = [&](const QString& command) {
+        return m_desktop.run(QStringLiteral(LUMAREL_OSASCRIPT),
+            {QStringLiteral("-e"),
+                QStringLiteral("with timeout of 60 seconds\ntell application \"Lumarel\" to %1\nend timeout")
+                    .arg(command)});
+    };
+    const std::optional<QByteArray> ping = tell(QStringLiteral("ping"));
+    ASSERT_TRUE(ping.has_value()) << "the call failed while the question was open; "
+                                  << m_desktop.output(running).toStdString();
+    EXPECT_EQ(ping->trimmed(), QByteArray("Lumarel is responding."));
+    const std::optional<QByteArray> names = tell(QStringLiteral("get name of every mini dock"));
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(names->trimmed(), QByteArray("Home, Work")) << "nothing is deleted before the answer";
+    EXPECT_TRUE(m_desktop.windows(QStringLiteral("Lumarel")).contains(question))
+        << "the question is still open";
+
+    // "Delete" answers: the selected (first) Mini-Dock goes.
+    ASSERT_TRUE(clickButton(QStringLiteral("Delete")));
+    EXPECT_TRUE(
+        waitUntil([&] { return storedNames() == QStringList {QStringLiteral("Work")}; }, startLimitMs))
+        << storedNames().join(u' ').toStdString();
     EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
 }
 

@@ -18,10 +18,11 @@ public:
         return m_answers.isEmpty() ? std::nullopt : m_answers.takeFirst();
     }
 
-    ChoiceResult runChoiceAlert(const Alert& alert, const QStringList& choices) override
+    void openChoiceAlert(
+        const Alert& alert, const QStringList& choices, std::function<void(ChoiceResult)> done) override
     {
         m_choiceAlerts.append({alert, choices});
-        return m_choices.isEmpty() ? ChoiceResult {} : m_choices.takeFirst();
+        done(m_choices.isEmpty() ? ChoiceResult {} : m_choices.takeFirst());
     }
 
     void answerNext(const QString& path, int accessoryIndex = -1)

@@ -212,6 +212,82 @@ TEST_F(SettingsViewTest, AddDuplicateAndDeleteSelectAndAskBeforeDeleting)
     EXPECT_EQ(m_view->selectedDockID(), m_store->settings().docks.first().id);
 }
 
+// The settings window's questions open without an event loop of their own, so the program (and its
+// scripting server) goes on while one is open; only the answer, when it comes, does the work.
+TEST_F(SettingsViewTest, QuestionsDoTheirWorkOnlyOnceAnsweredWithoutHoldingTheProgram)
+{
+    struct Case
+    {
+        const char* name;
+        QString question;
+        std::function<void()> ask;
+        // Whether the stored settings show the work done.
+        std::function<bool(const AppSettings&)> done;
+    };
+    const auto names = [](const AppSettings& settings) {
+        QStringList list;
+        for (const LumarelConfig& dock : settings.docks)
+            list.append(dock.name);
+        return list;
+    };
+    const QList<Case> cases {
+        {"delete", QStringLiteral("Delete selected Mini-Dock?"), [this] { m_view->deleteSelected(); },
+            [&](const AppSettings& settings) { return !names(settings).contains(QStringLiteral("Alpha")); }},
+        {"factory defaults", QStringLiteral("Apply factory defaults to Alpha?"),
+            [this] {
+                trigger(stored(QStringLiteral("Alpha")).id,
+                    QStringLiteral("Apply Factory Defaults to This Mini-Dock"));
+            },
+            [](const AppSettings& settings) {
+                for (const LumarelConfig& dock : settings.docks)
+                    if (dock.name == QLatin1String("Alpha"))
+                        return !dock.items.isEmpty();
+                return false;
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeFourDocks();
+        m_alerts.keepOpen();
+        ASSERT_FALSE(c.done(m_store->settings()));
+
+        c.ask();
+        ASSERT_EQ(m_alerts.openAlerts(), 1);
+        EXPECT_EQ(m_alerts.alerts().last().messageText, c.question);
+        EXPECT_EQ(m_alerts.modalRuns(), 0) << "no event loop of its own";
+        EXPECT_FALSE(c.done(m_store->settings())) << "nothing happens before the answer";
+        m_alerts.answerOpen(1); // "Cancel"
+        EXPECT_FALSE(c.done(m_store->settings()));
+
+        c.ask();
+        m_alerts.answerOpen(0);
+        EXPECT_TRUE(c.done(m_store->settings()));
+        EXPECT_EQ(m_alerts.openAlerts(), 0);
+    }
+}
+
+// What the question was about may change while it is open (a scripting call, another window): the answer
+// acts on what is there then.
+TEST_F(SettingsViewTest, AMiniDockGoneWhileItsQuestionIsOpenIsLeftAlone)
+{
+    makeFourDocks();
+    m_alerts.keepOpen();
+    const QUuid alpha = stored(QStringLiteral("Alpha")).id;
+    trigger(alpha, QStringLiteral("Apply Factory Defaults to This Mini-Dock"));
+    m_view->deleteSelected();
+    ASSERT_EQ(m_alerts.openAlerts(), 2);
+    m_store->deleteMiniDock(alpha);
+    ASSERT_EQ(m_store->settings().docks.size(), 3);
+
+    m_alerts.answerOpen(0);
+    m_alerts.answerOpen(0);
+    EXPECT_EQ(m_store->settings().docks.size(), 3) << "no other Mini-Dock is deleted or changed in its place";
+    for (const LumarelConfig& dock : m_store->settings().docks)
+        EXPECT_TRUE(dock.items.isEmpty()) << dock.name.toStdString();
+    ASSERT_TRUE(m_view->selectedDockID().has_value());
+    EXPECT_EQ(m_view->selectedDockID(), m_store->settings().docks.first().id);
+}
+
 TEST_F(SettingsViewTest, DeletingTheOnlyMiniDockLeavesNothingSelected)
 {
     makeView(settingsOf({dock(QStringLiteral("Only"), ScreenEdge::left)}));

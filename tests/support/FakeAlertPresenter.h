@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <functional>
+
 namespace lumarel {
 
 // Records every alert and answers with queued button indexes (then with `defaultAnswer`).
@@ -21,9 +23,27 @@ public:
     }
     void present(const Alert& alert, std::function<void(int)> done) override
     {
+        if (m_keepOpen) {
+            m_alerts.append(alert);
+            m_open.append(std::move(done));
+            return;
+        }
         const int chosen = answer(alert);
         if (done)
             done(chosen);
+    }
+
+    // Alerts shown without waiting stay open (the program goes on) until answerOpen() closes them.
+    void keepOpen() { m_keepOpen = true; }
+    qsizetype openAlerts() const { return m_open.size(); }
+    // Closes the oldest open alert with that button index.
+    void answerOpen(int index)
+    {
+        if (m_open.isEmpty())
+            return;
+        const std::function<void(int)> done = m_open.takeFirst();
+        if (done)
+            done(index);
     }
 
     // Alerts shown with a nested event loop of their own.
@@ -43,6 +63,8 @@ private:
     }
 
     int m_modalRuns = 0;
+    bool m_keepOpen = false;
+    QList<std::function<void(int)>> m_open;
     int m_defaultAnswer;
     QList<int> m_answers;
     QList<Alert> m_alerts;

@@ -75,12 +75,12 @@ void GrepSearchItemEditor::saveGrepSearchItem()
     const QString query = m_fields.query.trimmed();
     const QString folder = m_fields.rootPath.trimmed();
     if (query.isEmpty()) {
-        m_services.alerts.runModal(
+        m_services.alerts.present(
             {Alert::Style::warning, tr("Missing Search Text"), tr("Enter search text before saving.")});
         return;
     }
     if (folder.isEmpty()) {
-        m_services.alerts.runModal(
+        m_services.alerts.present(
             {Alert::Style::warning, tr("Missing Search Folder"), tr("Choose a folder before saving.")});
         return;
     }
