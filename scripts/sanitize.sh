@@ -2,12 +2,15 @@
 # Builds the whole suite with GCC's AddressSanitizer and UndefinedBehaviorSanitizer into build-asan and runs
 # it. Any report fails the test it came from. Findings inside Qt, GStreamer and other system libraries are
 # suppressed by the files in scripts/sanitizers/, each entry with its reason; nothing of ours is.
-# Usage: scripts/sanitize.sh [ctest arguments...]      (JOBS=3 by default; SANITIZE_BUILD_DIR=build-asan)
+# Usage: scripts/sanitize.sh [ctest arguments...]
+#   JOBS: build jobs (3 by default); CTEST_JOBS: tests run at once (2 by default); SANITIZE_BUILD_DIR=build-asan
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR=${SANITIZE_BUILD_DIR:-build-asan}
 JOBS=${JOBS:-3}
+# Sanitized tests are heavy: fewer at once than build jobs keeps timing-sensitive tests from starving.
+CTEST_JOBS=${CTEST_JOBS:-2}
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   launcher=()
   if command -v ccache > /dev/null; then
@@ -28,4 +31,4 @@ export QT_QPA_PLATFORM=offscreen
 # AddressSanitizer makes every frame several times larger: the deepest item nesting a settings file may
 # hold (512 levels) needs more than the default 8 MiB of stack then.
 ulimit -s 65536 2> /dev/null || true
-ctest --test-dir "$BUILD_DIR" --parallel "$JOBS" --timeout 900 --output-on-failure "$@"
+ctest --test-dir "$BUILD_DIR" --parallel "$CTEST_JOBS" --timeout 900 --output-on-failure "$@"
