@@ -63,10 +63,12 @@ set(CPACK_PACKAGE_NAME lumarel)
 set(CPACK_PACKAGE_VENDOR "Orlendt")
 set(CPACK_PACKAGE_CONTACT "Lumarel maintainers <lumarel@orlendt.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Mini-Docks at the edges of the screen")
+# Lines of the extended description stay within 80 columns (Debian policy 5.6.13).
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "Lumarel lives in the system tray and adds Mini-Docks: small dock panels at the left, right or\n"
-  "bottom screen edge that slide in when the pointer touches a thin trigger strip. Items open\n"
-  "applications, files, folders, URLs, clippings, shell scripts, saved text searches and media.")
+  "Lumarel lives in the system tray and adds Mini-Docks: small dock panels at\n"
+  "the left, right or bottom screen edge that slide in when the pointer touches\n"
+  "a thin trigger strip. Items open applications, files, folders, URLs,\n"
+  "clippings, shell scripts, saved text searches and media.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
