@@ -571,6 +571,28 @@ protected:
         ASSERT_EQ(bus.exitCode(), 0) << m_desktop.output(bus).toStdString();
     }
 
+    // Two inactive right Mini-Docks, "Home" and "Work" (holding `workItems`), and no starter Mini-Docks.
+    void writeHomeAndWork(const QList<DockItem>& workItems)
+    {
+        AppSettings settings;
+        settings.didInstallAccessibilityStarterDock = true;
+        settings.didInstallDefaultShiftItemsDock = true;
+        for (const QString& name : {QStringLiteral("Home"), QStringLiteral("Work")}) {
+            LumarelConfig dock;
+            dock.id = QUuid::createUuid();
+            dock.name = name;
+            dock.edge = ScreenEdge::right;
+            dock.isEnabled = false;
+            if (name == QLatin1String("Work"))
+                dock.items = workItems;
+            settings.docks.append(dock);
+        }
+        QDir().mkpath(QFileInfo(m_desktop.settingsPath()).absolutePath());
+        QFile file(m_desktop.settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*encodeAppSettings(settings, JsonStyle::Compact));
+    }
+
     QJsonObject storedSettings() const
     {
         QFile file(m_desktop.settingsPath());
@@ -593,30 +615,12 @@ protected:
 
 TEST_F(SettingsAccessibilityE2ETest, EveryStepWorksThroughTheAccessibilityBus)
 {
-    AppSettings settings;
-    settings.didInstallAccessibilityStarterDock = true;
-    settings.didInstallDefaultShiftItemsDock = true;
-    for (const QString& name : {QStringLiteral("Home"), QStringLiteral("Work")}) {
-        LumarelConfig dock;
-        dock.id = QUuid::createUuid();
-        dock.name = name;
-        dock.edge = ScreenEdge::right;
-        dock.isEnabled = false;
-        if (name == QLatin1String("Work")) {
-            DockItem item;
-            item.id = QUuid::createUuid();
-            item.title = QStringLiteral("Mail");
-            item.kind = DockItemKind::url;
-            item.target = QStringLiteral("https://mail.example.org/");
-            dock.items = {item};
-        }
-        settings.docks.append(dock);
-    }
-    QDir().mkpath(QFileInfo(m_desktop.settingsPath()).absolutePath());
-    QFile file(m_desktop.settingsPath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(*encodeAppSettings(settings, JsonStyle::Compact));
-    file.close();
+    DockItem mail;
+    mail.id = QUuid::createUuid();
+    mail.title = QStringLiteral("Mail");
+    mail.kind = DockItemKind::url;
+    mail.target = QStringLiteral("https://mail.example.org/");
+    ASSERT_NO_FATAL_FAILURE(writeHomeAndWork({mail}));
 
     ASSERT_NO_FATAL_FAILURE(startAccessibilityBus());
     QProcess& running = startRunningCopy({QStringLiteral("lumarel://show-settings")});
@@ -663,22 +667,7 @@ TEST_F(SettingsAccessibilityE2ETest, EveryStepWorksThroughTheAccessibilityBus)
 // an event loop of its own, and every call waited behind it until it timed out. The answer still decides.
 TEST_F(SettingsAccessibilityE2ETest, ScriptingCallsAreAnsweredWhileADeleteConfirmationIsOpen)
 {
-    AppSettings settings;
-    settings.didInstallAccessibilityStarterDock = true;
-    settings.didInstallDefaultShiftItemsDock = true;
-    for (const QString& name : {QStringLiteral("Home"), QStringLiteral("Work")}) {
-        LumarelConfig dock;
-        dock.id = QUuid::createUuid();
-        dock.name = name;
-        dock.edge = ScreenEdge::right;
-        dock.isEnabled = false;
-        settings.docks.append(dock);
-    }
-    QDir().mkpath(QFileInfo(m_desktop.settingsPath()).absolutePath());
-    QFile file(m_desktop.settingsPath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(*encodeAppSettings(settings, JsonStyle::Compact));
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(writeHomeAndWork({}));
     const auto storedNames = [&] {
         QStringList names;
         for (const QJsonValue& dock : storedSettings().value(QStringLiteral("docks")).toArray())
