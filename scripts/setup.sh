@@ -13,7 +13,7 @@ packages=(
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev libxext-dev libxtst-dev libxi-dev libxfixes-dev libatspi2.0-dev
   libglib2.0-dev
   liblz4-dev # reading the browser's session file for its open tabs
-  xvfb xdotool dbus tint2 desktop-file-utils shared-mime-info openbox imagemagick x11-xserver-utils
+  xvfb xdotool dbus tint2 desktop-file-utils shared-mime-info openbox imagemagick x11-xserver-utils x11-utils
   at-spi2-core python3-pyatspi # the settings window driven through the accessibility bus in end-to-end tests
   appstream dpkg-dev file lintian # validating the desktop metadata, building and checking the Debian package
   ripgrep # only for comparing lumarel-search-bench with it

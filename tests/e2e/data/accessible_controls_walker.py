@@ -18,12 +18,11 @@ import json
 import os
 import re
 import subprocess
-import sys
 import time
 
 import pyatspi
 
-LIMIT_S = 30
+from atspi_steps import LIMIT_S, log, poll, program
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--use", choices=["action", "click"], required=True)
@@ -38,34 +37,9 @@ failures = []
 steps = []
 
 
-def log(*parts):
-    print(*parts, flush=True)
-
-
 def fail(message):
     log("FAILED:", message)
     failures.append(message)
-
-
-def wait_for(find, limit=LIMIT_S):
-    """Polls until `find` gives something; a bound on a hang, not a measurement."""
-    end = time.monotonic() + limit
-    while time.monotonic() < end:
-        try:
-            found = find()
-            if found:
-                return found
-        except Exception:  # the tree changes under us while windows open and close
-            pass
-        time.sleep(0.1)
-    return None
-
-
-def program():
-    for application in pyatspi.Registry.getDesktop(0):
-        if application is not None and application.name.lower() == "lumarel":
-            return application
-    return None
 
 
 def state(node, which):
@@ -224,25 +198,40 @@ def xdotool(*arguments):
     return subprocess.run(["xdotool", *arguments], capture_output=True, text=True).stdout
 
 
-PROGRAM_PID = None
+PROGRAM_WINDOW = re.compile(r'^\s*(0x[0-9a-f]+) .*\("lumarel" "Lumarel"\)', re.MULTILINE)
+
+
+GEOMETRY = re.compile(r"Absolute upper-left X:\s*(-?\d+).*Absolute upper-left Y:\s*(-?\d+).*Width:\s*(\d+)"
+                      r".*Height:\s*(\d+)", re.DOTALL)
 
 
 def shown_popup_windows():
-    """The program's popup windows (menus, popovers) that X shows now."""
-    ids = xdotool("search", "--onlyvisible", "--pid", str(PROGRAM_PID), "").split()
+    """The places (x, y, width, height) of the program's popup windows (menus, popovers, lists) that X shows
+    now: shown windows that the window manager does not manage. Qt marks them all as normal windows, so
+    their type cannot tell."""
+    listing = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
     popups = []
-    for window in ids:
-        types = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], capture_output=True,
-                               text=True).stdout
-        if "POPUP_MENU" in types or "DROPDOWN_MENU" in types or "_NET_WM_WINDOW_TYPE_COMBO" in types:
-            popups.append(window)
+    for window in PROGRAM_WINDOW.findall(listing):
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+        place = GEOMETRY.search(info)
+        if "IsViewable" in info and "Override Redirect State: yes" in info and place:
+            popups.append(tuple(int(number) for number in place.groups()))
     return popups
 
 
 # ---- what a step leaves behind
 
-# Each run has a home of its own.
-HOME = os.environ.get("HOME", "")
+# Each run has a home and a runtime folder of its own.
+OWN_FOLDERS = [(os.environ.get(name, ""), word) for name, word in (("XDG_RUNTIME_DIR", "<runtime>"),
+                                                                  ("HOME", "<home>"))]
+
+
+def without_own_folders(text):
+    for folder, word in OWN_FOLDERS:
+        if folder:
+            text = text.replace(folder, word)
+    return text
+
 UUID = re.compile(r"[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}")
 DATE = re.compile(r"^\d{4}-\d{2}-\d{2}T")
 
@@ -273,7 +262,7 @@ def normalised(text, names):
             record = decoded_record(value)
             if record is not None:
                 return walk(record)
-            value = value.replace(HOME, "<home>") if HOME else value
+            value = without_own_folders(value)
             return UUID.sub(lambda m: names.setdefault(m.group(0).upper(), "<id%d>" % len(names)), value)
         return value
     try:
@@ -317,16 +306,33 @@ def control_state(node):
                         (pyatspi.STATE_EXPANDED, "expanded"), (pyatspi.STATE_ENABLED, "enabled")):
         if state(node, which):
             parts.append(word)
+    # A combo box's accessible name is the entry it shows.
+    if role_name(node) == "combo box":
+        parts.append("shows=%s" % node.name)
     try:
         parts.append("value=%s" % node.queryValue().currentValue)
     except Exception:
         pass
     try:
         if node.getRole() in (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY):
-            parts.append("text=%s" % node.queryText().getText(0, -1).replace(HOME, "<home>"))
+            parts.append("text=%s" % without_own_folders(node.queryText().getText(0, -1)))
     except Exception:
         pass
     return " ".join(parts)
+
+
+# User defaults left out of the comparison. The day the backups were last thinned is written by the store's
+# backup timer two seconds after the first change of the day, a moment no step waits for; no control
+# writes it.
+UNCOMPARED_DEFAULTS = ("LumarelLastBackupPruneDay",)
+
+
+def compared_defaults(text, names):
+    defaults = normalised(text, names)
+    if isinstance(defaults, dict):
+        for name in UNCOMPARED_DEFAULTS:
+            defaults.pop(name, None)
+    return defaults
 
 
 def snapshot(find_control):
@@ -344,7 +350,7 @@ def snapshot(find_control):
         windows.append(entry)
     return {
         "settings": normalised(settings, names),
-        "defaults": normalised(defaults, names),
+        "defaults": compared_defaults(defaults, names),
         "opened": opened.splitlines(),
         "windows": sorted(windows),
         "control": control_state(find_control()),
@@ -426,10 +432,75 @@ def center(node):
 NEUTRAL_POINT = ("640", "2")
 
 
-def click(node, double=False):
-    point = center(node)
-    if point is None:
+def ancestors(node):
+    try:
+        parent = node.parent
+        while parent is not None and parent.getRole() != pyatspi.ROLE_APPLICATION:
+            yield parent
+            parent = parent.parent
+    except Exception:  # the tree changed under us
+        return
+
+
+def extents_of(node):
+    try:
+        e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return e.x, e.y, e.width, e.height
+    except Exception:
+        return None
+
+
+def inside(point, rect):
+    return rect[0] <= point[0] < rect[0] + rect[2] and rect[1] <= point[1] < rect[1] + rect[3]
+
+
+def clipping_ancestor(node, point):
+    """The nearest enclosing area that does not show `point`: a scrolled view that hides the control."""
+    for parent in ancestors(node):
+        rect = extents_of(parent)
+        if rect and rect[2] > 0 and rect[3] > 0 and not inside(point, rect):
+            return parent
+    return None
+
+
+def vertical_scroll_bar(area):
+    """The shown vertical scroll bar of a scrolled view (its own child or in a frame of its own)."""
+    for parent in ancestors(area):
+        for child in children(parent):
+            for candidate in [child] + children(child):
+                if candidate.getRole() == pyatspi.ROLE_SCROLL_BAR and showing(candidate):
+                    rect = extents_of(candidate)
+                    if rect and rect[3] > rect[2] > 0:
+                        return candidate
+    return None
+
+
+def scroll_into_view(node):
+    """Scrolls with the mouse wheel over the scroll bar, as a sighted user does, until the control's middle
+    is in view; false when it cannot be."""
+    for _ in range(60):
+        point = center(node)
+        if point is None:
+            return False
+        area = clipping_ancestor(node, point)
+        if area is None:
+            return True
+        bar = vertical_scroll_bar(area)
+        if bar is None:
+            return False
+        area_rect = extents_of(area)
+        down = point[1] >= area_rect[1] + area_rect[3]
+        bar_point = center(bar)
+        xdotool("mousemove", str(bar_point[0]), str(bar_point[1]), "click", "5" if down else "4")
+        if not poll(lambda: center(node) != point, 5):
+            return False
+    return False
+
+
+def click(node, double=False, leave=True):
+    if not scroll_into_view(node):
         return False
+    point = center(node)
     if double:
         # A row's title line, which a double click renames.
         extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -437,7 +508,23 @@ def click(node, double=False):
     xdotool("mousemove", str(point[0]), str(point[1]), "click", "--repeat", "2" if double else "1",
             "--delay", "80", "1")
     # Away from the control and from the screen edges that reveal Mini-Docks, so no hover lingers.
-    xdotool("mousemove", *NEUTRAL_POINT)
+    if leave:
+        xdotool("mousemove", *NEUTRAL_POINT)
+    return True
+
+
+def choose_entry(node):
+    """Clicks a menu entry. The pointer stays on an entry whose submenu opened, as a user's does (moving
+    away closes it); otherwise it leaves once the menu has done what the entry does."""
+    before = top_level_keys()
+    enabled = state(node, pyatspi.STATE_ENABLED)
+    if not click(node, leave=False):
+        return False
+    if enabled:
+        poll(lambda: top_level_keys() != before, 5)
+    if not [k for k in top_level_keys() if k not in before and window_named(k) is not None
+            and window_named(k).getRole() in (pyatspi.ROLE_MENU, pyatspi.ROLE_POPUP_MENU)]:
+        xdotool("mousemove", *NEUTRAL_POINT)
     return True
 
 
@@ -487,11 +574,13 @@ def use(kind, node, window_key, container):
                 return False
         elif not click(node):
             return False
-        wait_for(lambda: shown_popup_windows(), 5)
+        poll(lambda: shown_popup_windows(), 5)
         key("Down", "Return")
         return True
     if USE_ACTIONS:
         return do_action(node, ACTIONS[kind])
+    if kind == ENTRY:
+        return choose_entry(node)
     return click(node, double=kind == ROW and container in DOUBLE_CLICK_ROWS)
 
 
@@ -504,6 +593,7 @@ def row_container(node):
 
 # ---- the walk
 
+STARTED = time.monotonic()
 walked_windows = set()
 ENDING_NAMES = ("Quit Lumarel",)
 # Controls that change which Mini-Dock the rest of the window shows: used last, so that the editor and its
@@ -513,11 +603,10 @@ LAST_NAMES = ("Add Mini-Dock", "Duplicate Selected", "Delete Selected")
 
 def check_popups_listed(where):
     """Every popup that X shows must be in the tree, where a screen reader finds its entries."""
-    shown = shown_popup_windows()
-    listed = [node for node in top_levels() if node.getRole() in (pyatspi.ROLE_MENU, pyatspi.ROLE_POPUP_MENU,
-                                                                    pyatspi.ROLE_WINDOW)]
-    if len(shown) > len(listed):
-        fail("%s: %d popup(s) on screen, %d in the accessibility tree" % (where, len(shown), len(listed)))
+    listed = [extents_of(node) for node in top_levels()]
+    for place in shown_popup_windows():
+        if place not in listed:
+            fail("%s: a popup at %s is on screen but not in the accessibility tree" % (where, place))
 
 
 def close_new_windows(before, where):
@@ -529,7 +618,7 @@ def close_new_windows(before, where):
         if not opened:
             return
         key("Escape")
-        wait_for(lambda: len(still_open()) < len(opened), 5)
+        poll(lambda: len(still_open()) < len(opened), 5)
     fail("%s: could not close %s" % (where, still_open()))
 
 
@@ -596,7 +685,8 @@ def walk_window(window_key, reopen, depth):
         # The controls that open popups: buttons, menu buttons and the rows' painted buttons.
         if USE_ACTIONS and kind in (PUSH, MENU_BUTTON):
             check_popups_listed(where)
-        steps.append({"step": where, "after": after})
+        # When the step ended, for the run's figures; not compared.
+        steps.append({"step": where, "after": after, "at": round(time.monotonic() - STARTED, 1)})
         log("used", where)
         # A sheet, window or menu the control opened is walked once, then closed.
         for opened in [k for k in top_level_keys() if k not in before and opened_by_control(k)]:
@@ -608,20 +698,18 @@ def walk_window(window_key, reopen, depth):
                 node = find_control(*opener[:4])
                 if node is not None and window_named(opened) is None:
                     use(opener[2], node, opener[0], opener[4])
-                    wait_for(lambda: window_named(opened), 5)
+                    poll(lambda: window_named(opened), 5)
 
             walk_window(opened, reopen_opened, depth + 1)
         close_new_windows(before, where)
 
 
 def main():
-    global PROGRAM_PID
-    app = wait_for(program, 60)
+    app = poll(program, 60)
     if app is None:
         fail("the program is not on the accessibility bus")
         return
-    PROGRAM_PID = app.get_process_id()
-    settings_window = wait_for(lambda: [k for k in top_level_keys() if "Lumarel" in k], 60)
+    settings_window = poll(lambda: [k for k in top_level_keys() if "Lumarel" in k], 60)
     if not settings_window:
         fail("no settings window: %s" % top_level_keys())
         return

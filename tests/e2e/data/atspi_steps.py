@@ -18,8 +18,8 @@ def fail(message):
     sys.exit(1)
 
 
-def wait_for(find, what, limit=LIMIT_S):
-    """Polls until `find` gives something; a bound on a hang, not a measurement."""
+def poll(find, limit=LIMIT_S):
+    """Polls until `find` gives something, else gives None; a bound on a hang, not a measurement."""
     end = time.monotonic() + limit
     while time.monotonic() < end:
         try:
@@ -29,7 +29,15 @@ def wait_for(find, what, limit=LIMIT_S):
         except Exception:  # the tree changes under us while windows open and close
             pass
         time.sleep(0.1)
-    fail("not found: " + what)
+    return None
+
+
+def wait_for(find, what, limit=LIMIT_S):
+    """Polls until `find` gives something; fails the run when it never does."""
+    found = poll(find, limit)
+    if not found:
+        fail("not found: " + what)
+    return found
 
 
 def program():

@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iostream>
 #include <memory>
+#include <string>
 
 namespace lumarel {
 
@@ -125,11 +127,12 @@ private:
     QString m_driverOutput;
 };
 
-QString compact(const QJsonValue& value)
+// Text, so that a difference reads as the two records.
+std::string compact(const QJsonValue& value)
 {
-    return QString::fromUtf8(
-        QJsonDocument(value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(QJsonArray {value}))
-            .toJson(QJsonDocument::Compact));
+    return (value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(QJsonArray {value}))
+        .toJson(QJsonDocument::Compact)
+        .toStdString();
 }
 
 // Every control of the settings window, its editor, its Control Panel and the sheets and menus they open,
@@ -138,7 +141,7 @@ QString compact(const QJsonValue& value)
 // same stored settings, opened pages, windows and state either way.
 TEST(AccessibleControlsWalkerE2ETest, EveryControlsAccessibleActionDoesWhatItsClickDoes)
 {
-    for (const char* tool : {"Xvfb", "dbus-daemon", "dbus-send", "openbox", "xdotool", "xprop"})
+    for (const char* tool : {"Xvfb", "dbus-daemon", "dbus-send", "openbox", "xdotool", "xwininfo"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             GTEST_SKIP() << tool << " is not installed; the end-to-end test needs it";
     QProcess probe;
