@@ -283,14 +283,24 @@ def stored_files():
     return read(args.settings), read(args.defaults), read(args.opened)
 
 
+def program_answers():
+    """Waits for the program to answer a request: what reached it before (an action, a click) has been
+    handled, however long a busy machine kept it from its event loop."""
+    for node in children(program())[:1]:
+        extents_of(node)
+
+
 def settle_files():
     """Waits until the stored files hold still: the store writes its changes a moment after them."""
+    program_answers()
     previous = stored_files()
     end = time.monotonic() + LIMIT_S
     while time.monotonic() < end:
         # Longer than two of the store's save delays of 0.35 s (a name is committed after one, then saved
-        # after another), so a change is written before the files count as still.
+        # after another), so a change is written before the files count as still; counted from an answer
+        # of the program, whose timers run late on a busy machine.
         time.sleep(0.9)
+        program_answers()
         now = stored_files()
         if now == previous:
             return now
