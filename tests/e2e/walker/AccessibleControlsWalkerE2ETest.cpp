@@ -198,6 +198,8 @@ TEST(AccessibleControlsWalkerE2ETest, EveryControlsAccessibleActionDoesWhatItsCl
         for (const QString& part : action.value(QStringLiteral("after")).toObject().keys()) {
             const std::string byActionNow = partAfter(byAction, i, part);
             const std::string byClickNow = partAfter(byClick, i, part);
+            if (byActionNow == byClickNow)
+                continue;
             // Late, not different: one run still shows what the step before left, and the next step
             // finds both runs alike. Work the program finishes off its event loop (a thread, a timer of
             // its own) can end after the files held still on a busy machine.
