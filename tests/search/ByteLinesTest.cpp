@@ -301,8 +301,13 @@ TEST(ByteLines, ALineLongerThanTheRoomIsMatchedInPieces)
         {"limit reached in the long line", withNeedleAt(2 * capacity) + "\nneedle\n",
             QStringLiteral("needle"), 1},
         {"invalid after the long line's hit", withNeedleAt(100) + "\n\xFF\n"},
+        {"stray continuation bytes after the long line's hit",
+            withNeedleAt(100) + std::string(capacity + 5, '\x80') + "\nneedle\n"},
         {"invalid in a piece without a hit", words.substr(0, capacity) + "\xC3(" + words + "\nneedle\n"},
         {"CR LF after the long line", withNeedleAt(capacity + 7) + "\r\nneedle\r\n"},
+        {"a room of nothing but continuation bytes",
+            "needle\n" + std::string(capacity + 5, '\x80') + "\nneedle\n", QStringLiteral("needle"), 1000,
+            false},
         {"another break inside the room", words.substr(0, 1000) + "\r" + withNeedleAt(capacity),
             QStringLiteral("needle"), 1000, false},
     };

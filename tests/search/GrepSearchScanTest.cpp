@@ -389,19 +389,23 @@ TEST(GrepSearchScan, FilesOfEverySizeAroundTheReadBufferAreMatchedToTheirLastLin
     EXPECT_EQ(session->scannedFileCount(), qint64(sizes.size()));
 }
 
-TEST(GrepSearchScan, LinesLongerThanTheReadBufferAreMatchedWhole)
+TEST(GrepSearchScan, LinesLongerThanTheReadBufferAreMatchedToo)
 {
-    // Files are read a stretch of lines at a time; a line that does not fit sends its file to be matched
-    // whole, read or mapped, from its first line.
+    // Files are read a stretch of lines at a time; a line that does not fit is matched a piece at a time
+    // in a larger buffer, or its file whole when the buffer holds other line breaks too.
     SearchTree tree;
     tree.write(QStringLiteral("a.txt"), "needle\n" + QByteArray(300000, 'x') + "needle\nneedle\n");
     tree.write(QStringLiteral("b.txt"), "needle\n" + QByteArray(3 << 20, 'y') + "\r\nneedle");
     tree.write(QStringLiteral("c.txt"), QByteArray(200000, 'z') + "\rneedle\r");
+    tree.write(QStringLiteral("d.txt"),
+        "x\n" + QByteArray(2 << 20, 'w') + "needle" + QByteArray(1 << 20, 'w') + "\nneedle\n"
+            + QByteArray(5 << 20, 'v'));
     GrepSearchRunnerService service;
     service.setReaderCount(1);
     const auto session = runSearch(service, searchConfiguration(tree.root(), QStringLiteral("needle")));
     EXPECT_EQ(hitList(session, tree.root()),
-        QStringList({"a.txt:1", "a.txt:2", "a.txt:3", "b.txt:1", "b.txt:4", "c.txt:2"}));
+        QStringList(
+            {"a.txt:1", "a.txt:2", "a.txt:3", "b.txt:1", "b.txt:4", "c.txt:2", "d.txt:2", "d.txt:3"}));
 }
 
 TEST(GrepSearchScan, AMailFolderAboveTheSearchedFolderLeavesItsFilesOutByDefault)

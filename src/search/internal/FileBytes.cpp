@@ -166,6 +166,20 @@ ssize_t FileBytes::readAt(size_t offset, unsigned char* into, size_t count) cons
         count, [&](size_t done) { return ::pread(m_fd, into + done, count - done, off_t(offset + done)); });
 }
 
+bool FileBytes::growRoom(ReadBuffer& buffer)
+{
+    if (m_fd < 0 || buffer.capacity() >= readLimit)
+        return false;
+    unsigned char* data = buffer.reserve(readLimit);
+    const ssize_t got = readAt(0, data, std::min(buffer.capacity(), m_size));
+    if (got < 0)
+        return false;
+    m_room = data;
+    m_data = data;
+    m_filled = size_t(got);
+    return true;
+}
+
 bool FileBytes::loadWhole(ReadBuffer& buffer)
 {
     const int fd = m_fd;

@@ -650,13 +650,19 @@ private:
                 return true;
             std::optional<bool> scanned;
             if (bytes.inStretches()) {
-                scanned = matcher.scanStretches(
-                    bytes.room(), scratch.buffer.capacity(), bytes.filled(), bytes.size(),
-                    [&bytes](size_t offset, unsigned char* into, size_t count) {
-                        return bytes.readAt(offset, into, count);
-                    },
-                    room, &m_stop, hits);
-                // A line longer than the buffer: the file is matched whole.
+                const auto scan = [&] {
+                    return matcher.scanStretches(
+                        bytes.room(), scratch.buffer.capacity(), bytes.filled(), bytes.size(),
+                        [&bytes](size_t offset, unsigned char* into, size_t count) {
+                            return bytes.readAt(offset, into, count);
+                        },
+                        room, &m_stop, hits);
+                };
+                scanned = scan();
+                // A line longer than the buffer is matched a piece at a time in a buffer of the read
+                // limit; one that even then cannot be, with the file matched whole.
+                if (!scanned && bytes.growRoom(scratch.buffer))
+                    scanned = scan();
                 if (!scanned && !bytes.loadWhole(scratch.buffer))
                     return true;
             }

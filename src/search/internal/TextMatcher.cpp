@@ -613,16 +613,20 @@ std::optional<bool> TextMatcher::scanLongLinePiece(unsigned char* buffer, size_t
 {
     if (filled <= 2 * matchOverlapBytes)
         return std::nullopt;
-    // The last character may be cut by the read: it is matched with the next piece.
+    // The last character may be cut by the read: it is matched with the next piece. Bytes that are no
+    // characters (a long run of continuation bytes) leave no piece: the file is matched whole.
     const size_t cut = characterStart(buffer, filled - 1);
-    if (lineEnd(buffer, cut, 0) < cut)
+    if (cut <= 2 * matchOverlapBytes || lineEnd(buffer, cut, 0) < cut)
         return std::nullopt;
     std::vector<LineHit>& part = m_segmentHits;
     if (!scanBytes(buffer, cut, 1, cancelled, part))
         return false;
     if (part.empty()) {
+        const size_t keep = characterStart(buffer, cut - matchOverlapBytes);
+        if (keep == 0)
+            return std::nullopt;
         unchecked.emplace_back(base, base + cut);
-        return advance(characterStart(buffer, cut - matchOverlapBytes));
+        return advance(keep);
     }
     // The line's end: read on to its break, or the end of the file.
     const LineHit found {lines, firstLineStart, 0, base + part.front().match};
@@ -654,8 +658,8 @@ std::optional<bool> TextMatcher::scanLongLinePiece(unsigned char* buffer, size_t
             firstLineStart = base;
             return true;
         }
-        // A break cut at the end of the room is found with the bytes after it.
-        if (!advance(characterStart(buffer, filled - 1)))
+        // A break of two or three bytes cut at the end of the room is found with the bytes after it.
+        if (!advance(filled - 2))
             return false;
     }
 }
