@@ -196,6 +196,46 @@ TEST(ByteLines, FoldingIsTheSameForATextOfAnyLength)
     }
 }
 
+// Matches `text` as a file read into a room of `capacity` bytes a stretch at a time (claimed to be
+// `claimedSize` bytes long when not 0) and checks it against the same bytes matched whole: the same hits
+// and validity; with `fits` false, the file is to be matched whole instead.
+void expectStretchesMatchAsAWhole(TextMatcher& matcher, const std::string& text, size_t capacity,
+    size_t maximumHits, size_t claimedSize, bool fits)
+{
+    std::vector<TextMatcher::LineHit> expected;
+    const bool expectedValid = matcher.scanBytes(bytes(text), text.size(), maximumHits, nullptr, expected);
+    std::vector<unsigned char> room(capacity);
+    const size_t filled = std::min(capacity, text.size());
+    std::memcpy(room.data(), text.data(), filled);
+    const auto read = [&](size_t offset, unsigned char* into, size_t count) -> ssize_t {
+        EXPECT_GE(into, room.data());
+        EXPECT_LE(into + count, room.data() + capacity);
+        if (offset >= text.size())
+            return 0;
+        count = std::min(count, text.size() - offset);
+        std::memcpy(into, text.data() + offset, count);
+        return ssize_t(count);
+    };
+    std::vector<TextMatcher::LineHit> hits;
+    const std::optional<bool> valid = matcher.scanStretches(room.data(), capacity, filled,
+        claimedSize ? claimedSize : text.size(), read, maximumHits, nullptr, hits);
+    if (!fits) {
+        EXPECT_FALSE(valid.has_value());
+        EXPECT_TRUE(hits.empty());
+        return;
+    }
+    ASSERT_TRUE(valid.has_value());
+    EXPECT_EQ(*valid, expectedValid);
+    ASSERT_EQ(hits.size(), expected.size());
+    for (size_t i = 0; i < hits.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(hits[i].lineIndex, expected[i].lineIndex);
+        EXPECT_EQ(hits[i].start, expected[i].start);
+        EXPECT_EQ(hits[i].end, expected[i].end);
+        EXPECT_EQ(hits[i].match, expected[i].match);
+    }
+}
+
 // A file read a stretch of whole lines at a time into a small room has the hits, the line numbers and
 // the all-or-nothing text rule of the same bytes matched whole.
 TEST(ByteLines, AFileReadInStretchesMatchesAsAWhole)
@@ -231,39 +271,7 @@ TEST(ByteLines, AFileReadInStretchesMatchesAsAWhole)
     TextMatcher matcher(searchConfiguration(QStringLiteral("/"), QStringLiteral("needle")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string& text = c.text;
-        std::vector<TextMatcher::LineHit> expected;
-        const bool expectedValid
-            = matcher.scanBytes(bytes(text), text.size(), c.maximumHits, nullptr, expected);
-        std::vector<unsigned char> room(capacity);
-        const size_t filled = std::min(capacity, text.size());
-        std::memcpy(room.data(), text.data(), filled);
-        const auto read = [&](size_t offset, unsigned char* into, size_t count) -> ssize_t {
-            EXPECT_GE(into, room.data());
-            EXPECT_LE(into + count, room.data() + capacity);
-            if (offset >= text.size())
-                return 0;
-            count = std::min(count, text.size() - offset);
-            std::memcpy(into, text.data() + offset, count);
-            return ssize_t(count);
-        };
-        std::vector<TextMatcher::LineHit> hits;
-        const std::optional<bool> valid = matcher.scanStretches(room.data(), capacity, filled,
-            c.claimedSize ? c.claimedSize : text.size(), read, c.maximumHits, nullptr, hits);
-        if (!c.fits) {
-            EXPECT_FALSE(valid.has_value());
-            EXPECT_TRUE(hits.empty());
-            continue;
-        }
-        ASSERT_TRUE(valid.has_value());
-        EXPECT_EQ(*valid, expectedValid);
-        ASSERT_EQ(hits.size(), expected.size());
-        for (size_t i = 0; i < hits.size(); ++i) {
-            EXPECT_EQ(hits[i].lineIndex, expected[i].lineIndex);
-            EXPECT_EQ(hits[i].start, expected[i].start);
-            EXPECT_EQ(hits[i].end, expected[i].end);
-            EXPECT_EQ(hits[i].match, expected[i].match);
-        }
+        expectStretchesMatchAsAWhole(matcher, c.text, capacity, c.maximumHits, c.claimedSize, c.fits);
     }
 }
 
@@ -314,40 +322,11 @@ TEST(ByteLines, ALineLongerThanTheRoomIsMatchedInPieces)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TextMatcher matcher(searchConfiguration(QStringLiteral("/"), c.query));
-        const std::string& text = c.text;
-        std::vector<TextMatcher::LineHit> expected;
-        const bool expectedValid
-            = matcher.scanBytes(bytes(text), text.size(), c.maximumHits, nullptr, expected);
-        std::vector<unsigned char> room(capacity);
-        const size_t filled = std::min(capacity, text.size());
-        std::memcpy(room.data(), text.data(), filled);
-        const auto read = [&](size_t offset, unsigned char* into, size_t count) -> ssize_t {
-            if (offset >= text.size())
-                return 0;
-            count = std::min(count, text.size() - offset);
-            std::memcpy(into, text.data() + offset, count);
-            return ssize_t(count);
-        };
-        std::vector<TextMatcher::LineHit> hits;
-        const std::optional<bool> valid = matcher.scanStretches(
-            room.data(), capacity, filled, text.size(), read, c.maximumHits, nullptr, hits);
-        if (!c.fits) {
-            EXPECT_FALSE(valid.has_value());
-            continue;
-        }
-        ASSERT_TRUE(valid.has_value());
-        EXPECT_EQ(*valid, expectedValid);
-        ASSERT_EQ(hits.size(), expected.size());
-        EXPECT_FALSE(
-            expected.empty() && expectedValid && std::string(c.name).find("invalid") == std::string::npos)
-            << "every row but the invalid ones has a hit";
-        for (size_t i = 0; i < hits.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(hits[i].lineIndex, expected[i].lineIndex);
-            EXPECT_EQ(hits[i].start, expected[i].start);
-            EXPECT_EQ(hits[i].end, expected[i].end);
-            EXPECT_EQ(hits[i].match, expected[i].match);
-        }
+        // The rows are written to hold hits, so that the comparison is not between two empty lists.
+        std::vector<TextMatcher::LineHit> whole;
+        if (matcher.scanBytes(bytes(c.text), c.text.size(), c.maximumHits, nullptr, whole))
+            EXPECT_FALSE(whole.empty());
+        expectStretchesMatchAsAWhole(matcher, c.text, capacity, c.maximumHits, 0, c.fits);
     }
 }
 
