@@ -20,6 +20,28 @@ import uuid
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
+def start_on_own_bus(doc):
+    """Nothing to go on with; else the exit status: the usage when no build folder is given, or that of the
+    same command run again on a session bus of its own."""
+    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
+        print(doc)
+        return 2
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv])
+    return None
+
+
+def option(flag, default):
+    """The value after `flag` on the command line, of the default's type; the default without it."""
+    return type(default)(sys.argv[sys.argv.index(flag) + 1]) if flag in sys.argv else default
+
+
+def also_builds():
+    """The NAME=BUILD_DIR pairs given with --also, the folders made absolute."""
+    return [(arg.split("=", 1)[0], os.path.abspath(arg.split("=", 1)[1]))
+            for flag, arg in zip(sys.argv, sys.argv[1:]) if flag == "--also" and "=" in arg]
+
+
 def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()

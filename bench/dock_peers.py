@@ -201,27 +201,20 @@ def spread(values, unit):
 
 
 def main():
-    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
-        print(__doc__)
-        return 2
-    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-        return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv])
+    status = desktop_cpu.start_on_own_bus(__doc__)
+    if status is not None:
+        return status
     if not ensure_packages():
         return 1
     build = os.path.abspath(sys.argv[1])
-
-    def option(flag, default):
-        return type(default)(sys.argv[sys.argv.index(flag) + 1]) if flag in sys.argv else default
+    option = desktop_cpu.option
     rounds = option("--rounds", 5)
     idle_seconds = option("--idle-seconds", 20.0)
     sweep_seconds = option("--sweep-seconds", 10.0)
     names = option("--only", ",".join(PROGRAMS)).split(",")
-    for i, arg in enumerate(sys.argv):
-        if arg == "--also" and i + 1 < len(sys.argv) and "=" in sys.argv[i + 1]:
-            name, other = sys.argv[i + 1].split("=", 1)
-            other = os.path.abspath(other)
-            PROGRAMS[name] = (lambda _build, d, other=other: start_lumarel(other, d), *PROGRAMS["Lumarel"][1:])
-            names.append(name)
+    for name, other in desktop_cpu.also_builds():
+        PROGRAMS[name] = (lambda _build, d, other=other: start_lumarel(other, d), *PROGRAMS["Lumarel"][1:])
+        names.append(name)
 
     results = {name: [] for name in names}
     for r in range(rounds):

@@ -115,19 +115,15 @@ def spread(values):
 
 
 def main():
-    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
-        print(__doc__)
-        return 2
-    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
-        return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv])
+    status = desktop_cpu.start_on_own_bus(__doc__)
+    if status is not None:
+        return status
     build = os.path.abspath(sys.argv[1])
     what = sys.argv[2] if len(sys.argv) > 2 and not sys.argv[2].startswith("-") else "all"
-    rounds = int(sys.argv[sys.argv.index("--rounds") + 1]) if "--rounds" in sys.argv else 5
+    rounds = desktop_cpu.option("--rounds", 5)
     lumarels = {"Lumarel": f"{build}/src/lumarel"}
-    for i, arg in enumerate(sys.argv):
-        if arg == "--also" and i + 1 < len(sys.argv) and "=" in sys.argv[i + 1]:
-            name, other = sys.argv[i + 1].split("=", 1)
-            lumarels[name] = os.path.join(os.path.abspath(other), "src", "lumarel")
+    for name, other in desktop_cpu.also_builds():
+        lumarels[name] = os.path.join(other, "src", "lumarel")
 
     if what in ("reveal", "all"):
         names = list(lumarels) + (["Plank"] if shutil.which("plank") else [])
