@@ -119,6 +119,11 @@ TEST(ByteLines, LinesWithOtherCharactersMatchAsTheirFoldedText)
 {
     const std::string longRun(450, 'x');
     const std::string quote = "\xE2\x80\x99", cjk = "\xE6\x97\xA5", accent = "\xC3\xA9";
+    std::string marks, marksOverStretch;
+    for (int i = 0; i < 200; ++i)
+        marks += "\xCC\x81";
+    while (marksOverStretch.size() < TextMatcher::matchStretchBytes * 3 / 2)
+        marksOverStretch += marks;
     std::string accentedLine;
     while (accentedLine.size() < TextMatcher::matchStretchBytes * 3 / 2)
         accentedLine += "caf" + accent + " na" + "\xC3\xAF" + "ve " + quote + "x" + quote + " ";
@@ -154,6 +159,13 @@ TEST(ByteLines, LinesWithOtherCharactersMatchAsTheirFoldedText)
         {accentedLine.substr(0, TextMatcher::matchStretchBytes - 3) + "memmem", "memmem",
             {{0, TextMatcher::matchStretchBytes - 3}}},
         {accentedLine + "IT" + quote + "S", "it\xE2\x80\x99s", {{0, accentedLine.size()}}},
+        // Characters folding into ASCII the query holds, or into ASCII it does not; marks that vanish.
+        {longRun + "r" + accent + "sum" + accent, "resume", {{0, 450}}},
+        {longRun + "caf" + accent + " zqx", "zqx", {{0, 456}}},
+        {longRun + "caf" + accent + " CAFE", "cafe", {{0, 450}}}, // the folded match comes first
+        {longRun + "cafe caf" + accent, "cafe", {{0, 450}}},
+        {longRun + "mem" + marks + "mem", "memmem", {{0, 450}}},
+        {marksOverStretch + "MEMMEM", "memmem", {{0, marksOverStretch.size()}}},
     };
     for (const Case& c : cases) {
         const QString query = QString::fromUtf8(c.query);
@@ -324,8 +336,9 @@ TEST(ByteLines, ALineLongerThanTheRoomIsMatchedInPieces)
         TextMatcher matcher(searchConfiguration(QStringLiteral("/"), c.query));
         // The rows are written to hold hits, so that the comparison is not between two empty lists.
         std::vector<TextMatcher::LineHit> whole;
-        if (matcher.scanBytes(bytes(c.text), c.text.size(), c.maximumHits, nullptr, whole))
+        if (matcher.scanBytes(bytes(c.text), c.text.size(), c.maximumHits, nullptr, whole)) {
             EXPECT_FALSE(whole.empty());
+        }
         expectStretchesMatchAsAWhole(matcher, c.text, capacity, c.maximumHits, 0, c.fits);
     }
 }

@@ -170,7 +170,7 @@ bool FileBytes::growRoom(ReadBuffer& buffer)
 {
     if (m_fd < 0 || buffer.capacity() >= readLimit)
         return false;
-    unsigned char* data = buffer.reserve(readLimit);
+    unsigned char* data = buffer.reserve(std::min(readLimit, buffer.capacity() * 2));
     const ssize_t got = readAt(0, data, std::min(buffer.capacity(), m_size));
     if (got < 0)
         return false;

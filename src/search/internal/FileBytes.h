@@ -88,8 +88,10 @@ public:
     ssize_t readAt(size_t offset, unsigned char* into, size_t count) const;
     // Reads or maps the whole of a file open to be read on, as open() would have.
     bool loadWhole(ReadBuffer& buffer);
-    // For a file open to be read on whose line did not fit the room: the room grows to the read limit and
-    // holds the file's first bytes again. False when it is that large already or on an error.
+    // For a file open to be read on whose line did not fit the room: the room doubles (up to the read
+    // limit) and holds the file's first bytes again. False when it is that large already or on an error.
+    // A long line is then matched a piece of the room at a time: pieces small enough to stay in the
+    // core's cache while they are looked through.
     bool growRoom(ReadBuffer& buffer);
 
     const unsigned char* data() const { return m_data; }

@@ -659,8 +659,8 @@ private:
                         room, &m_stop, hits);
                 };
                 scanned = scan();
-                // A line longer than the buffer is matched a piece at a time in a buffer of the read
-                // limit; one that even then cannot be, with the file matched whole.
+                // A line longer than the buffer is matched a piece at a time in a buffer twice as large;
+                // one that even then cannot be, with the file matched whole.
                 if (!scanned && bytes.growRoom(scratch.buffer))
                     scanned = scan();
                 if (!scanned && !bytes.loadWhole(scratch.buffer))

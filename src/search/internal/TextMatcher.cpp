@@ -3,6 +3,7 @@
 #include "search/internal/Utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -66,8 +67,21 @@ public:
     bool known() const { return (m_bits & 0xFF) != 0xFF; }
     size_t size() const { return size_t(m_bits & 0xFF) - 1; }
     unsigned char at(size_t i) const { return (unsigned char)(m_bits >> (8 * (i + 1))); }
-    // Whether it holds something and nothing of ASCII.
-    bool apartFromAscii() const { return m_bits >> 63; }
+    // Whether it holds something and none of the bytes in `bytes` (a set of ASCII, a bit each): then no
+    // match of a query made of them reaches into it or across it.
+    bool apartFrom(const std::array<uint64_t, 2>& bytes) const
+    {
+        if (m_bits >> 63)
+            return true;
+        if (!known() || size() == 0)
+            return false;
+        for (size_t k = 0; k < size(); ++k) {
+            const unsigned char c = at(k);
+            if (c < 0x80 && (bytes[c >> 6] >> (c & 63)) & 1)
+                return false;
+        }
+        return true;
+    }
 
 private:
     // The low byte is the size plus one (0xFF when too long), the next seven the bytes, the top bit set
@@ -108,20 +122,35 @@ bool nextCharacter(const unsigned char* p, size_t& i, char16_t& code)
     return true;
 }
 
-// Whether every character outside ASCII in the valid UTF-8 line [from, to) folds apart from ASCII. The
-// folded line then holds the line's runs of ASCII, lowered, each kept apart from the next, so an ASCII
-// query matches it exactly where its bytes are found in either case.
-bool asciiRunsFoldApart(const unsigned char* p, size_t from, size_t to)
+// The start of the character that ends just before `i` in the valid UTF-8 bytes from `floor` on.
+size_t previousCharacter(const unsigned char* p, size_t floor, size_t i)
 {
-    size_t i = from;
-    for (;;) {
-        i += asciiPrefixLength(p + i, to - i);
-        if (i >= to)
-            return true;
+    do
+        --i;
+    while (i > floor && (p[i] & 0xC0) == 0x80);
+    return i;
+}
+
+// Where a stretch must start that ends at `i` and holds `count` folded bytes before it (or starts at
+// `floor`); npos when a character there has no known form.
+size_t foldedBytesBefore(const unsigned char* p, size_t floor, size_t i, size_t count)
+{
+    size_t folded = 0;
+    while (i > floor && folded < count) {
+        if (p[i - 1] < 0x80) {
+            --i;
+            ++folded;
+            continue;
+        }
+        const size_t character = previousCharacter(p, floor, i);
+        size_t next = character;
         char16_t code;
-        if (!nextCharacter(p, i, code) || !FoldedForm(code).apartFromAscii())
-            return false;
+        if (!nextCharacter(p, next, code) || !FoldedForm(code).known())
+            return npos;
+        folded += FoldedForm(code).size();
+        i = character;
     }
+    return i;
 }
 
 // The valid UTF-8 line [from, to) folded as an ASCII query sees it (ASCII in either case, every other
@@ -196,6 +225,10 @@ TextMatcher::TextMatcher(const GrepSearchConfiguration& configuration)
         if (m_needleUsable) {
             const QByteArray needle = m_query.toLatin1();
             m_needle = NeedleSearch(needle.constData(), size_t(needle.size()), true);
+            for (const char c : needle) {
+                for (const char k : {c, char(QChar::toUpper(char32_t(c)))})
+                    m_needleBytes[size_t(k) >> 6] |= uint64_t(1) << (size_t(k) & 63);
+            }
         }
     }
     m_canMatch = !m_query.isEmpty() && std::none_of(m_query.begin(), m_query.end(), isLineBreak);
@@ -206,6 +239,7 @@ TextMatcher::TextMatcher(const TextMatcher& other)
     , m_query(other.m_query)
     , m_regex(other.m_regex.pattern(), other.m_regex.patternOptions())
     , m_needle(other.m_needle)
+    , m_needleBytes(other.m_needleBytes)
     , m_needleUsable(other.m_needleUsable)
     , m_canMatch(other.m_canMatch)
 {
@@ -316,27 +350,73 @@ std::optional<size_t> TextMatcher::lineMatch(const unsigned char* data, size_t s
 }
 
 bool TextMatcher::foldedLineMatch(
-    const unsigned char* data, size_t start, size_t end, std::optional<size_t>& match)
+    const unsigned char* data, size_t start, size_t end, size_t needleAt, std::optional<size_t>& match)
 {
-    // The characters' forms are searched a stretch at a time, as lineMatch decodes them.
-    size_t from = start;
-    for (;;) {
-        size_t to = end;
-        if (end - from > matchStretchBytes)
-            to = characterStart(data, from + matchStretchBytes);
+    // A match made of nothing but the line's ASCII is a byte hit of the needle. Any other holds the form
+    // of a character that folds into the query's bytes or vanishes, and lies within the query's length
+    // of it: only stretches around such characters are folded. (How far they reach back is bounded as
+    // stretches overlap.)
+    const bool wholeLine = end - start <= wholeLineBytes;
+    size_t best = needleAt < end ? needleAt : npos;
+    const size_t reach = m_needle.size() - 1;
+    const auto floorOf = [&](size_t i) {
+        return i - start > matchOverlapBytes ? characterStart(data, i - matchOverlapBytes) : start;
+    };
+    size_t i = start;
+    while (i < end && !(wholeLine && best != npos)) {
+        i += asciiPrefixLength(data + i, end - i);
+        if (i >= end)
+            break;
+        const size_t character = i;
+        char16_t code;
+        if (!nextCharacter(data, i, code))
+            return false;
+        const FoldedForm form(code);
+        if (!form.known())
+            return false;
+        if (form.apartFrom(m_needleBytes))
+            continue;
+        const size_t from = foldedBytesBefore(data, floorOf(character), character, reach);
+        if (from == npos)
+            return false;
+        if (from >= best)
+            break;
+        // On to `reach` folded bytes past the last such character, within a stretch's length.
+        size_t to = i, after = 0;
+        while (to < end && after < reach && to - character < matchStretchBytes) {
+            const size_t ascii = std::min(asciiPrefixLength(data + to, end - to), reach - after);
+            to += ascii;
+            after += ascii;
+            if (after >= reach || to >= end)
+                break;
+            char16_t next;
+            size_t past = to;
+            if (!nextCharacter(data, past, next))
+                return false;
+            const FoldedForm nextForm(next);
+            if (!nextForm.known())
+                return false;
+            after = nextForm.apartFrom(m_needleBytes) ? after + nextForm.size() : 0;
+            to = past;
+        }
         if (!foldForAsciiQuery(data, from, to, m_folded))
             return false;
-        if (const size_t at = m_needle.find(m_folded.data(), m_folded.size(), 0); at != NeedleSearch::npos) {
-            // A line shown whole needs no place for its match.
-            match = end - start <= wholeLineBytes ? start : sourceOfFolded(data, from, to, at);
-            return true;
+        if (const size_t at = m_needle.find(m_folded.data(), m_folded.size(), 0); at != NeedleSearch::npos)
+            best = std::min(best, sourceOfFolded(data, from, to, at));
+        if (to - character < matchStretchBytes) {
+            i = to;
+        } else {
+            // Cut short: on from far enough back to find a match across the cut.
+            i = foldedBytesBefore(data, floorOf(to), to, reach);
+            if (i == npos)
+                return false;
         }
-        if (to == end) {
-            match.reset();
-            return true;
-        }
-        from = characterStart(data, to - matchOverlapBytes);
     }
+    if (best == npos)
+        match.reset();
+    else
+        match = wholeLine ? start : best;
+    return true;
 }
 
 // Without the popcnt instruction in the target, std::popcount is a library call per block.
@@ -484,11 +564,7 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
         std::optional<size_t> match;
         if (candidate == needleAt) {
             match = candidate;
-        } else if (m_needleUsable && asciiRunsFoldApart(p, start, end)) {
-            // The needle's next place answers for the line without folding it.
-            if (needleAt < end)
-                match = end - start <= wholeLineBytes ? start : needleAt;
-        } else if (!m_needleUsable || !foldedLineMatch(p, start, end, match)) {
+        } else if (!m_needleUsable || !foldedLineMatch(p, start, end, needleAt, match)) {
             match = lineMatch(p, start, end);
         }
         if (match) {

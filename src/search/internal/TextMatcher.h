@@ -7,8 +7,10 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -85,9 +87,11 @@ private:
 
     // Where the first match in the line starts, in bytes; nothing when the line holds none.
     std::optional<size_t> lineMatch(const unsigned char* data, size_t start, size_t end) const;
-    // As lineMatch for an ASCII query, from the characters' folded forms without decoding the line; false
-    // when a character's form is not known that way (then lineMatch answers).
-    bool foldedLineMatch(const unsigned char* data, size_t start, size_t end, std::optional<size_t>& match);
+    // As lineMatch for an ASCII query, from the characters' folded forms without decoding the line, given
+    // the needle's next byte hit at or after the line's start; false when a character's form is not known
+    // that way (then lineMatch answers).
+    bool foldedLineMatch(
+        const unsigned char* data, size_t start, size_t end, size_t needleAt, std::optional<size_t>& match);
 
     std::vector<LineHit> m_segmentHits;
     std::vector<unsigned char> m_folded; // a line as an ASCII query sees it folded
@@ -95,6 +99,7 @@ private:
     QString m_query; // exact: as entered; folded: folded
     QRegularExpression m_regex;
     NeedleSearch m_needle; // exact: the query's bytes; folded and ASCII: the folded query's bytes
+    std::array<uint64_t, 2> m_needleBytes = {}; // folded and ASCII: the needle's bytes in either case
     bool m_needleUsable = false; // folded: whether a byte search can find ASCII-only lines
     bool m_canMatch = true; // false when no single line can ever match (the query spans lines)
 };
