@@ -73,8 +73,9 @@ public:
     // Shell-script items.
     void runShellScriptItem(const DockItem& item);
     static Alert shellScriptRunQuestion(const DockItem& item, const QStringList& warnings);
+    // The arguments of every input mode but the prompt, whose answer arrives later.
     QStringList shellScriptArguments(const DockItem& item);
-    QStringList promptForShellScriptArguments();
+    static Alert shellScriptArgumentsPrompt();
     QStringList finderSelectionPaths();
     void recordShellScriptRunCompletion(const ShellScriptRunSession& session, const DockItem& item,
         const ShellScriptRunConfiguration& configuration, const QStringList& arguments);
@@ -118,7 +119,9 @@ private:
         const RunOutcome& outcome) const;
     void recordInHistory(const DockItem& item, bool success, const QString& message) const;
     static void runShellScriptTask(ItemLauncher launcher, DockItem item, QString text);
+    // Gathers the arguments (asking for them when the item says so), then launches.
     static void startShellScript(ItemLauncher launcher, DockItem item, QString text);
+    static void launchShellScript(ItemLauncher launcher, DockItem item, QString text, QStringList arguments);
     static QCoro::Task<> runAutomatorWorkflowTask(ItemLauncher launcher, DockItem item);
     static QCoro::Task<> runFoundAutomatorWorkflow(ItemLauncher launcher, DockItem item, QString path);
     static QCoro::Task<> editInAutomatorTask(ItemLauncher launcher, DockItem item);

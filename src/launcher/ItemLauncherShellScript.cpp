@@ -73,8 +73,21 @@ void ItemLauncher::runShellScriptTask(ItemLauncher launcher, DockItem item, QStr
 
 void ItemLauncher::startShellScript(ItemLauncher launcher, DockItem item, QString text)
 {
+    if (item.shellScriptInputMode == ShellScriptInputMode::prompt) {
+        // Asked without waiting, like the run question; a cancelled prompt still runs, without arguments.
+        launcher.m_services.prompts->present(shellScriptArgumentsPrompt(), QSize(420, 24),
+            [launcher, item, text](const std::optional<QString>& typed) {
+                launchShellScript(launcher, item, text, typed ? splitShellArguments(*typed) : QStringList());
+            });
+        return;
+    }
+    launchShellScript(launcher, item, text, launcher.shellScriptArguments(item));
+}
+
+void ItemLauncher::launchShellScript(
+    ItemLauncher launcher, DockItem item, QString text, QStringList arguments)
+{
     ShellScriptRunner& runner = *launcher.m_services.shell;
-    const QStringList arguments = launcher.shellScriptArguments(item);
     recordRecentShellCommand(*launcher.m_services.userDefaults, firstShellCommandLine(text));
 
     ShellScriptRunConfiguration configuration;
@@ -123,7 +136,8 @@ QStringList ItemLauncher::shellScriptArguments(const DockItem& item)
     case ShellScriptInputMode::none:
         return {};
     case ShellScriptInputMode::prompt:
-        return promptForShellScriptArguments();
+        // Typed into the prompt that startShellScript shows.
+        return {};
     case ShellScriptInputMode::finderSelection:
         return finderSelectionPaths();
     case ShellScriptInputMode::clipboardText: {
@@ -139,15 +153,14 @@ QStringList ItemLauncher::shellScriptArguments(const DockItem& item)
     return {};
 }
 
-QStringList ItemLauncher::promptForShellScriptArguments()
+Alert ItemLauncher::shellScriptArgumentsPrompt()
 {
     Alert alert;
     alert.style = Alert::Style::warning;
     alert.messageText = tr("Shell Script Arguments");
     alert.informativeText = tr("Enter arguments separated by spaces.");
     alert.buttons = {tr("Run"), tr("Cancel")};
-    const std::optional<QString> text = m_services.prompts->runModal(alert, QSize(420, 24));
-    return text ? splitShellArguments(*text) : QStringList();
+    return alert;
 }
 
 QStringList ItemLauncher::finderSelectionPaths()

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,45 +22,74 @@ QString tr(const char* text)
 class DialogTextPromptPresenter final : public TextPromptPresenter
 {
 public:
-    std::optional<QString> runModal(const Alert& alert, QSize fieldSize) override
+    ~DialogTextPromptPresenter() override
+    {
+        // Their answers would reach a program that is going away.
+        for (const QPointer<QDialog>& dialog : std::as_const(m_open)) {
+            if (!dialog)
+                continue;
+            QObject::disconnect(dialog, &QDialog::finished, nullptr, nullptr);
+            delete dialog.data();
+        }
+    }
+
+    void present(
+        const Alert& alert, QSize fieldSize, std::function<void(std::optional<QString>)> answered) override
     {
         // Without a widget application nobody can answer: a dismissal.
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return std::nullopt;
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            if (answered)
+                answered(std::nullopt);
+            return;
+        }
 
-        QDialog dialog;
-        dialog.setWindowTitle(QApplication::applicationDisplayName());
-        auto* layout = new QVBoxLayout(&dialog);
-        auto* message = new QLabel(alert.messageText, &dialog);
+        auto* dialog = new QDialog;
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->setWindowTitle(QApplication::applicationDisplayName());
+        auto* layout = new QVBoxLayout(dialog);
+        auto* message = new QLabel(alert.messageText, dialog);
         message->setTextFormat(Qt::PlainText);
         QFont bold = message->font();
         bold.setBold(true);
         message->setFont(bold);
         layout->addWidget(message);
-        auto* informative = new QLabel(alert.informativeText, &dialog);
+        auto* informative = new QLabel(alert.informativeText, dialog);
         informative->setTextFormat(Qt::PlainText);
         informative->setWordWrap(true);
         layout->addWidget(informative);
-        auto* field = new QLineEdit(&dialog);
+        auto* field = new QLineEdit(dialog);
         field->setMinimumSize(fieldSize);
         layout->addWidget(field);
 
-        auto* buttons = new QDialogButtonBox(&dialog);
+        auto* buttons = new QDialogButtonBox(dialog);
         const QStringList titles = alert.buttons.isEmpty() ? QStringList {tr("OK")} : alert.buttons;
         for (int i = 0; i < titles.size(); ++i) {
             QPushButton* button = buttons->addButton(
                 titles.at(i), i == 0 ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole);
             button->setDefault(i == 0);
         }
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
         layout->addWidget(buttons);
 
+        m_open.append(dialog);
+        QObject::connect(dialog, &QDialog::finished, dialog,
+            [this, dialog, field, answered = std::move(answered)](int result) {
+                m_open.removeAll(dialog);
+                if (!answered)
+                    return;
+                if (result != QDialog::Accepted)
+                    answered(std::nullopt);
+                else
+                    answered(field->text());
+            });
+        dialog->show();
         field->setFocus();
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return field->text();
     }
+
+private:
+    QList<QPointer<QDialog>> m_open;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "launcher/ShellScriptRunner.h"
 #include "launcher/TextPromptPresenter.h"
 #include "support/FakeDesktop.h"
+#include "support/PendingAnswers.h"
 
 #include <QList>
 #include <QObject>
@@ -233,14 +234,18 @@ class FakeTextPromptPresenter final : public TextPromptPresenter
 public:
     FakeTextPromptPresenter() = default;
 
-    std::optional<QString> runModal(const Alert& alert, QSize fieldSize) override
+    void present(
+        const Alert& alert, QSize fieldSize, std::function<void(std::optional<QString>)> answered) override
     {
         prompts.append(alert);
         lastFieldSize = fieldSize;
-        return answer;
+        answers.fallback = answer;
+        answers.take(std::move(answered));
     }
 
+    // The typed text (nothing: cancelled) of prompts answered at once.
     std::optional<QString> answer;
+    PendingAnswers<std::optional<QString>> answers;
     QList<Alert> prompts;
     QSize lastFieldSize;
 };

@@ -228,6 +228,25 @@ INSTANTIATE_TEST_SUITE_P(Modes, InputModeTest,
             {}, {"/home/u/a b.txt", "/home/u/c"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The arguments prompt does not hold the program: the script runs once the prompt is answered, with what
+// was typed then.
+TEST_F(ShellRunTest, ArgumentsPromptRunsTheScriptOnlyOnceAnswered)
+{
+    prompts.answers.keepOpen();
+    DockItem item = shellItem(QStringLiteral("echo \"$@\""));
+    item.shellScriptInputMode = ShellScriptInputMode::prompt;
+    launcher.open(item);
+    ASSERT_TRUE(waitUntil([&] { return prompts.answers.openCount() == 1; }));
+    EXPECT_TRUE(shell.configurations.isEmpty());
+    EXPECT_TRUE(shellHistory().isEmpty());
+
+    prompts.answers.answerOpen(QStringLiteral("one two"));
+    ASSERT_EQ(shell.configurations.size(), 1);
+    EXPECT_EQ(
+        shell.configurations.first().arguments, (QStringList {QStringLiteral("one"), QStringLiteral("two")}));
+    EXPECT_EQ(shell.shown.size(), 1);
+}
+
 TEST_F(ShellRunTest, FileManagerSelectionIsEmptyWithoutAProvider)
 {
     EXPECT_TRUE(launcher.finderSelectionPaths().isEmpty());

@@ -38,7 +38,10 @@ struct LauncherOverShell
 {
     struct NoPrompts final : TextPromptPresenter
     {
-        std::optional<QString> runModal(const Alert&, QSize) override { return std::nullopt; }
+        void present(const Alert&, QSize, std::function<void(std::optional<QString>)> answered) override
+        {
+            answered(std::nullopt);
+        }
     };
     struct UnusedAppleScript final : AppleScriptRunner
     {
