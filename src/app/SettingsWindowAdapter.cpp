@@ -90,9 +90,10 @@ SettingsWindowAdapter::SettingsWindowAdapter(
         editorServices.userDefaults = &desktop.userDefaults;
         Workspace* workspace = &desktop.workspace;
         editorServices.openURL = [workspace](const QUrl& url) { workspace->openURL(url); };
-        editorServices.makeDockItemFromDroppedText = [namePresenter, &drag](const QString& text) {
-            return makeDockItemFromDroppedText(text, *namePresenter, drag.record);
-        };
+        editorServices.makeDockItemFromDroppedText
+            = [namePresenter, &drag](const QString& text, std::function<void(std::optional<DockItem>)> made) {
+                  makeDockItemFromDroppedText(text, *namePresenter, drag.record, std::move(made));
+              };
         if (dockManager) {
             editorServices.setEditingDock = [dockManager](const std::optional<QUuid>& id, bool show) {
                 dockManager->setEditingDock(id, show);

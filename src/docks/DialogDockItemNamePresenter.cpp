@@ -5,10 +5,9 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace lumarel {
 
@@ -58,12 +57,19 @@ QDialog* DialogDockItemNamePresenter::makeDialog(const Request& request)
     return dialog;
 }
 
-std::optional<QString> DialogDockItemNamePresenter::askName(const Request& request)
+void DialogDockItemNamePresenter::askName(
+    const Request& request, std::function<void(std::optional<QString>)> answered)
 {
-    const std::unique_ptr<QDialog> dialog(makeDialog(request));
-    if (dialog->exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog->findChild<QLineEdit*>(nameFieldObjectName)->text();
+    QDialog* dialog = makeDialog(request);
+    const QPointer<QLineEdit> field = dialog->findChild<QLineEdit*>(nameFieldObjectName);
+    m_dialogs.show(dialog, [field, answered = std::move(answered)](int result) {
+        if (!answered)
+            return;
+        if (result != QDialog::Accepted || !field)
+            answered(std::nullopt);
+        else
+            answered(field->text());
+    });
 }
 
 } // namespace lumarel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "docks/DockItemNamePresenter.h"
+#include "platform/ShownDialogs.h"
 
 class QDialog;
 
@@ -11,11 +12,14 @@ namespace lumarel {
 class DialogDockItemNamePresenter final : public DockItemNamePresenter
 {
 public:
-    std::optional<QString> askName(const Request& request) override;
+    void askName(const Request& request, std::function<void(std::optional<QString>)> answered) override;
 
-    // The dialog without running it; `askName` runs it modally.
+    // The dialog without showing it; `askName` shows it modally.
     static QDialog* makeDialog(const Request& request);
     static inline const QString nameFieldObjectName = QStringLiteral("dockItemNameField");
+
+private:
+    ShownDialogs m_dialogs;
 };
 
 } // namespace lumarel

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace lumarel {
@@ -22,8 +23,10 @@ public:
 
     virtual ~DockItemNamePresenter() = default;
 
-    // The field's text as typed when the confirm button ended the prompt; nothing when cancelled.
-    virtual std::optional<QString> askName(const Request& request) = 0;
+    // Shows the prompt without waiting for it: `answered` gets the field's text as typed once the confirm
+    // button ended the prompt, nothing when cancelled. A prompt still open when the presenter goes is
+    // closed unanswered.
+    virtual void askName(const Request& request, std::function<void(std::optional<QString>)> answered) = 0;
 };
 
 } // namespace lumarel

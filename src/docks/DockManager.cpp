@@ -92,8 +92,8 @@ DockManager::DockManager(SettingsStore& settingsStore, DockManagerServices servi
     if (!m_services.makeDockItemFromDroppedText)
         m_services.makeDockItemFromDroppedText
             = [presenter = m_services.namePresenter, record = &m_services.panel.drag.record](
-                  const QString& text) {
-                  return lumarel::makeDockItemFromDroppedText(text, *presenter, *record);
+                  const QString& text, std::function<void(std::optional<DockItem>)> made) {
+                  lumarel::makeDockItemFromDroppedText(text, *presenter, *record, std::move(made));
               };
     if (!m_services.keyWindow)
         m_services.keyWindow = [] { return QGuiApplication::focusWindow(); };
@@ -770,8 +770,13 @@ void DockManager::textDropCompleted(const std::optional<QString>& text, const QU
         [self, dropped, dockID, beforeItemID] {
             if (!self)
                 return;
-            if (const std::optional<DockItem> item = self->m_services.makeDockItemFromDroppedText(dropped))
-                self->insertItems(*item, dockID, beforeItemID);
+            // The program goes on while the name is asked: the Mini-Dock is looked up again once it
+            // is answered, and the item dropped if it has gone meanwhile.
+            self->m_services.makeDockItemFromDroppedText(
+                dropped, [self, dockID, beforeItemID](const std::optional<DockItem>& item) {
+                    if (self && item)
+                        self->insertItems(*item, dockID, beforeItemID);
+                });
         },
         Qt::QueuedConnection);
 }

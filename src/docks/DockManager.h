@@ -63,7 +63,9 @@ struct DockManagerServices
         loadDroppedProviders;
     std::function<void(const ItemProviderPtr&, std::function<void(const std::optional<QString>&)>)>
         loadDroppedProviderText;
-    std::function<std::optional<DockItem>(const QString& text)> makeDockItemFromDroppedText;
+    // Hands the item to `made` once its name is asked; nothing when cancelled.
+    std::function<void(const QString& text, std::function<void(std::optional<DockItem>)> made)>
+        makeDockItemFromDroppedText;
 };
 
 // Turns the live settings into Mini-Docks on screen: one panel controller and, except for the editing

@@ -219,58 +219,68 @@ QString clippingDefaultName(const QString& text)
     return line;
 }
 
-std::optional<QString> askDockItemName(const QString& title, const QString& message,
-    const QString& defaultName, const QString& confirmButtonTitle, DockItemNamePresenter& presenter)
+void askDockItemName(const DockItemNamePresenter::Request& request, DockItemNamePresenter& presenter,
+    std::function<void(std::optional<QString>)> answered)
 {
-    const std::optional<QString> entered
-        = presenter.askName({title, message, defaultName, confirmButtonTitle});
-    if (!entered)
-        return std::nullopt;
-    return entered->trimmed();
+    presenter.askName(request, [answered = std::move(answered)](const std::optional<QString>& entered) {
+        answered(entered ? std::optional<QString>(entered->trimmed()) : std::nullopt);
+    });
 }
 
-std::optional<DockItem> makeDockItemFromDroppedText(
-    const QString& text, DockItemNamePresenter& presenter, const InternalItemDragRecord& dragRecord)
+void makeDockItemFromDroppedText(const QString& text, DockItemNamePresenter& presenter,
+    const InternalItemDragRecord& dragRecord, std::function<void(std::optional<DockItem>)> made)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
+    if (trimmed.isEmpty()) {
+        made(std::nullopt);
+        return;
+    }
     // The payload of one of our own item drags that arrived through a text path.
     if (dragRecord.draggedItemID
-        && trimmed.compare(uuidText(*dragRecord.draggedItemID), Qt::CaseInsensitive) == 0)
-        return std::nullopt;
+        && trimmed.compare(uuidText(*dragRecord.draggedItemID), Qt::CaseInsensitive) == 0) {
+        made(std::nullopt);
+        return;
+    }
+
+    // The item once the name prompt is answered; nothing when it was cancelled.
+    const auto ask = [&presenter, &made](const DockItemNamePresenter::Request& request,
+                         std::function<DockItem(const QString& name)> item) {
+        askDockItemName(request, presenter,
+            [defaultName = request.defaultName, item = std::move(item), made = std::move(made)](
+                const std::optional<QString>& name) {
+                if (!name)
+                    made(std::nullopt);
+                else
+                    made(item(nameOrDefault(*name, defaultName)));
+            });
+    };
 
     if (const std::optional<EmailAddressMatch> email = extractEmailAddress(text)) {
-        const QString defaultName = email->name.value_or(tr("Mail to: %1").arg(email->address));
-        const std::optional<QString> name = askDockItemName(tr("Add Mail To URL Dock Item?"),
-            tr("This text contains an email address:\n%1\n\nEnter an optional Dock Item name.")
-                .arg(email->address),
-            defaultName, tr("Add Mail To URL"), presenter);
-        if (!name)
-            return std::nullopt;
-        return DockItem::makeURLItem(
-            nameOrDefault(*name, defaultName), QStringLiteral("mailto:") + email->address);
+        const QString address = email->address;
+        ask({tr("Add Mail To URL Dock Item?"),
+                tr("This text contains an email address:\n%1\n\nEnter an optional Dock Item name.")
+                    .arg(address),
+                email->name.value_or(tr("Mail to: %1").arg(address)), tr("Add Mail To URL")},
+            [address](const QString& name) {
+                return DockItem::makeURLItem(name, QStringLiteral("mailto:") + address);
+            });
+        return;
     }
 
     if (const std::optional<QUrl> url = webURLFromDroppedText(text)) {
         const QString absolute = url->toString(QUrl::FullyEncoded);
-        const QString defaultName = urlItemDefaultName(*url);
-        const std::optional<QString> name = askDockItemName(tr("Add URL Dock Item?"),
-            tr("This text is a URL:\n%1\n\nEnter an optional Dock Item name.").arg(absolute), defaultName,
-            tr("Add URL"), presenter);
-        if (!name)
-            return std::nullopt;
-        return DockItem::makeURLItem(nameOrDefault(*name, defaultName), absolute);
+        ask({tr("Add URL Dock Item?"),
+                tr("This text is a URL:\n%1\n\nEnter an optional Dock Item name.").arg(absolute),
+                urlItemDefaultName(*url), tr("Add URL")},
+            [absolute](const QString& name) { return DockItem::makeURLItem(name, absolute); });
+        return;
     }
 
-    const QString defaultName = clippingDefaultName(text);
-    const std::optional<QString> name = askDockItemName(tr("Add Clipping Dock Item?"),
-        tr("This text will be saved as a Clipping. Clicking it inserts the text at the current cursor "
-           "position.\n\nEnter an optional Dock Item name."),
-        defaultName, tr("Add Clipping"), presenter);
-    if (!name)
-        return std::nullopt;
-    return makeClippingItem(nameOrDefault(*name, defaultName), text);
+    ask({tr("Add Clipping Dock Item?"),
+            tr("This text will be saved as a Clipping. Clicking it inserts the text at the current cursor "
+               "position.\n\nEnter an optional Dock Item name."),
+            clippingDefaultName(text), tr("Add Clipping")},
+        [text](const QString& name) { return makeClippingItem(name, text); });
 }
 
 } // namespace lumarel

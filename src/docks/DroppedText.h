@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 namespace lumarel {
@@ -33,15 +34,15 @@ QString urlItemDefaultName(const QUrl& url);
 // The first line, trimmed; cut to 45 characters and "…" from 49 characters on; "Clipping" for none.
 QString clippingDefaultName(const QString& text);
 
-// The name typed into the prompt, trimmed (possibly empty: callers use the default name then);
-// nothing when cancelled.
-std::optional<QString> askDockItemName(const QString& title, const QString& message,
-    const QString& defaultName, const QString& confirmButtonTitle, DockItemNamePresenter& presenter);
+// Asks without waiting: `answered` gets the name typed into the prompt, trimmed (possibly empty: callers
+// use the default name then), or nothing when cancelled.
+void askDockItemName(const DockItemNamePresenter::Request& request, DockItemNamePresenter& presenter,
+    std::function<void(std::optional<QString>)> answered);
 
-// A mail-to item, a web URL item or a clipping from a dropped text, after asking for its name; nothing
-// for a blank text, for the id of the Dock Item being dragged (in `dragRecord`), or when the user
-// cancels. Stores nothing.
-std::optional<DockItem> makeDockItemFromDroppedText(
-    const QString& text, DockItemNamePresenter& presenter, const InternalItemDragRecord& dragRecord);
+// A mail-to item, a web URL item or a clipping from a dropped text, handed to `made` once its name prompt
+// is answered; nothing for a blank text, for the id of the Dock Item being dragged (in `dragRecord`), or
+// when the user cancels. Stores nothing: the caller looks up again where the item goes.
+void makeDockItemFromDroppedText(const QString& text, DockItemNamePresenter& presenter,
+    const InternalItemDragRecord& dragRecord, std::function<void(std::optional<DockItem>)> made);
 
 } // namespace lumarel

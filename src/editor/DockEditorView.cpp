@@ -891,11 +891,16 @@ void DockEditorView::textDropCompleted(const std::optional<QString>& text)
     // The question is asked on a later turn, once the drop itself has ended.
     const QString dropped = *text;
     nextTurn(this, [this, dropped] {
-        const std::optional<DockItem> item = m_services.makeDockItemFromDroppedText(dropped);
-        if (!item)
-            return;
-        m_scrollToBottomAfterNextItemAdd = true;
-        m_services.settingsStore->appendItem(m_editableDock.id, *item);
+        // The editor goes on while the name is asked; the item goes to the Mini-Dock it was dropped on,
+        // which the store looks up again (nothing is added if it has gone).
+        m_services.makeDockItemFromDroppedText(dropped,
+            [self = QPointer<DockEditorView>(this), dockID = m_editableDock.id](
+                const std::optional<DockItem>& item) {
+                if (!self || !item)
+                    return;
+                self->m_scrollToBottomAfterNextItemAdd = true;
+                self->m_services.settingsStore->appendItem(dockID, *item);
+            });
     });
 }
 

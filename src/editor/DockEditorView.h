@@ -51,7 +51,9 @@ struct DockEditorServices
     // Opens a web address in the default browser.
     std::function<void(const QUrl& url)> openURL;
     // Asks the user what a dropped text becomes (mail-to, URL or clipping item); nothing when cancelled.
-    std::function<std::optional<DockItem>(const QString& text)> makeDockItemFromDroppedText;
+    // Hands the item to `made` once its name is asked; nothing when cancelled.
+    std::function<void(const QString& text, std::function<void(std::optional<DockItem>)> made)>
+        makeDockItemFromDroppedText;
     // The dock manager's editing preview while the Control Panel is open; null without a dock manager.
     EditingPreviewFunction setEditingDock;
     // The visible height of the screen under the pointer, for auto-sized icons; nothing without screens.

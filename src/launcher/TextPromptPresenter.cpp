@@ -1,12 +1,13 @@
 #include "launcher/TextPromptPresenter.h"
 
+#include "platform/ShownDialogs.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -22,17 +23,6 @@ QString tr(const char* text)
 class DialogTextPromptPresenter final : public TextPromptPresenter
 {
 public:
-    ~DialogTextPromptPresenter() override
-    {
-        // Their answers would reach a program that is going away.
-        for (const QPointer<QDialog>& dialog : std::as_const(m_open)) {
-            if (!dialog)
-                continue;
-            QObject::disconnect(dialog, &QDialog::finished, nullptr, nullptr);
-            delete dialog.data();
-        }
-    }
-
     void present(
         const Alert& alert, QSize fieldSize, std::function<void(std::optional<QString>)> answered) override
     {
@@ -44,8 +34,6 @@ public:
         }
 
         auto* dialog = new QDialog;
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowModality(Qt::ApplicationModal);
         dialog->setWindowTitle(QApplication::applicationDisplayName());
         auto* layout = new QVBoxLayout(dialog);
         auto* message = new QLabel(alert.messageText, dialog);
@@ -73,23 +61,19 @@ public:
         QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
         layout->addWidget(buttons);
 
-        m_open.append(dialog);
-        QObject::connect(dialog, &QDialog::finished, dialog,
-            [this, dialog, field, answered = std::move(answered)](int result) {
-                m_open.removeAll(dialog);
-                if (!answered)
-                    return;
-                if (result != QDialog::Accepted)
-                    answered(std::nullopt);
-                else
-                    answered(field->text());
-            });
-        dialog->show();
+        m_dialogs.show(dialog, [field, answered = std::move(answered)](int result) {
+            if (!answered)
+                return;
+            if (result != QDialog::Accepted)
+                answered(std::nullopt);
+            else
+                answered(field->text());
+        });
         field->setFocus();
     }
 
 private:
-    QList<QPointer<QDialog>> m_open;
+    ShownDialogs m_dialogs;
 };
 
 } // namespace

@@ -1014,5 +1014,34 @@ TEST_F(ItemEdits, DropOutcomeFollowsTheLoads)
     }
 }
 
+// The name of an item made from dropped text is asked without holding the program: the item is stored
+// once the name is answered, at the slot it was dropped on, and only if its Mini-Dock is still there.
+TEST_F(ItemEdits, DroppedTextIsStoredOnceNamedAndOnlyWhileItsMiniDockIsThere)
+{
+    namePresenter.answers.keepOpen();
+    const auto drop = [&](const std::optional<QUuid>& before) {
+        QMimeData data;
+        data.setText(QStringLiteral("https://example.com/page"));
+        const qsizetype open = namePresenter.answers.openCount();
+        EXPECT_TRUE(
+            manager->handleDroppedProviders(MimeItemProvider::providersFor(data), dockID, before, false));
+        EXPECT_TRUE(waitUntil([&] { return namePresenter.answers.openCount() == open + 1; }));
+    };
+
+    drop(clip.id);
+    EXPECT_EQ(items().size(), 3) << "nothing is stored before the answer";
+    namePresenter.answers.answerOpen(QStringLiteral("Page"));
+    ASSERT_EQ(items().size(), 4);
+    EXPECT_EQ(items()[2].title, QStringLiteral("Page"));
+    EXPECT_EQ(items()[2].target, QStringLiteral("https://example.com/page"));
+
+    drop(std::nullopt);
+    store->setSettings(AppSettings {});
+    drainEvents();
+    namePresenter.answers.answerOpen(QStringLiteral("Late"));
+    drainEvents();
+    EXPECT_TRUE(store->settings().docks.isEmpty()) << "the Mini-Dock that went is not made again";
+}
+
 } // namespace
 } // namespace lumarel

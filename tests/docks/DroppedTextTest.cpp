@@ -138,6 +138,15 @@ TEST(DefaultNamesTest, ClippingDefaultNameTakesTheFirstLineAndCutsLongOnes)
 class MakeDockItemFromDroppedTextTest : public ::testing::Test
 {
 protected:
+    // The item made once the prompt is answered (the fake answers at once unless kept open).
+    std::optional<DockItem> made(const QString& text)
+    {
+        std::optional<DockItem> item;
+        lumarel::makeDockItemFromDroppedText(
+            text, presenter, record, [&](const std::optional<DockItem>& answer) { item = answer; });
+        return item;
+    }
+
     InternalItemDragRecord record;
     FakeDockItemNamePresenter presenter;
 };
@@ -192,8 +201,8 @@ TEST_F(MakeDockItemFromDroppedTextTest, MakesMailURLAndClippingItems)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         presenter.requests.clear();
-        presenter.answers = {c.answer};
-        const std::optional<DockItem> item = makeDockItemFromDroppedText(c.text, presenter, record);
+        presenter.answers.queued = {c.answer};
+        const std::optional<DockItem> item = made(c.text);
         ASSERT_EQ(presenter.requests.size(), 1);
         const DockItemNamePresenter::Request& asked = presenter.requests.first();
         EXPECT_EQ(asked.title, c.expectedPromptTitle);
@@ -211,10 +220,10 @@ TEST_F(MakeDockItemFromDroppedTextTest, MakesMailURLAndClippingItems)
 
 TEST_F(MakeDockItemFromDroppedTextTest, PromptMessagesNameWhatWasFound)
 {
-    presenter.answers = {QString(), QString(), QString()};
-    makeDockItemFromDroppedText(QStringLiteral("jane@example.com"), presenter, record);
-    makeDockItemFromDroppedText(QStringLiteral("https://example.com/a"), presenter, record);
-    makeDockItemFromDroppedText(QStringLiteral("words"), presenter, record);
+    presenter.answers.queued = {QString(), QString(), QString()};
+    made(QStringLiteral("jane@example.com"));
+    made(QStringLiteral("https://example.com/a"));
+    made(QStringLiteral("words"));
     ASSERT_EQ(presenter.requests.size(), 3);
     EXPECT_EQ(presenter.requests[0].message,
         QStringLiteral(
@@ -231,35 +240,53 @@ TEST_F(MakeDockItemFromDroppedTextTest, CancelBlankTextAndOwnDragMakeNothing)
 {
     for (const QString& text : {QStringLiteral("jane@example.com"), QStringLiteral("https://example.com"),
              QStringLiteral("some text")}) {
-        presenter.answers = {std::nullopt};
-        EXPECT_FALSE(makeDockItemFromDroppedText(text, presenter, record)) << text.toStdString();
+        presenter.answers.queued = {std::nullopt};
+        EXPECT_FALSE(made(text)) << text.toStdString();
     }
     EXPECT_EQ(presenter.requests.size(), 3);
 
     presenter.requests.clear();
-    EXPECT_FALSE(makeDockItemFromDroppedText(QStringLiteral(" \n\t "), presenter, record));
+    EXPECT_FALSE(made(QStringLiteral(" \n\t ")));
 
     const QUuid dragged = QUuid::createUuid();
     beginInternalItemDrag(record, dragged, QUuid::createUuid(), {});
-    EXPECT_FALSE(makeDockItemFromDroppedText(
-        QStringLiteral("  ") + uuidText(dragged).toLower() + QStringLiteral("\n"), presenter, record));
+    EXPECT_FALSE(made(QStringLiteral("  ") + uuidText(dragged).toLower() + QStringLiteral("\n")));
     EXPECT_TRUE(presenter.requests.isEmpty());
 
     // Another id is just text.
-    EXPECT_TRUE(makeDockItemFromDroppedText(uuidText(QUuid::createUuid()), presenter, record));
+    EXPECT_TRUE(made(uuidText(QUuid::createUuid())));
     EXPECT_EQ(presenter.requests.size(), 1);
 }
 
 TEST(AskDockItemNameTest, TrimsTheAnswer)
 {
     FakeDockItemNamePresenter presenter;
-    presenter.answers = {QStringLiteral("  Name \n"), std::nullopt};
-    EXPECT_EQ(askDockItemName(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("D"),
-                  QStringLiteral("OK"), presenter),
-        QStringLiteral("Name"));
-    EXPECT_EQ(askDockItemName(QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("D"),
-                  QStringLiteral("OK"), presenter),
-        std::nullopt);
+    presenter.answers.queued = {QStringLiteral("  Name \n"), std::nullopt};
+    QList<std::optional<QString>> answers;
+    for (int i = 0; i < 2; ++i)
+        askDockItemName({QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("D"), QStringLiteral("OK")},
+            presenter, [&](const std::optional<QString>& name) { answers.append(name); });
+    EXPECT_EQ(answers, (QList<std::optional<QString>> {QStringLiteral("Name"), std::nullopt}));
+}
+
+// The prompt does not hold the program: the item is made when the name is answered, not before.
+TEST_F(MakeDockItemFromDroppedTextTest, TheItemIsMadeOnlyOnceTheNameIsAnswered)
+{
+    presenter.answers.keepOpen();
+    int calls = 0;
+    std::optional<DockItem> item;
+    lumarel::makeDockItemFromDroppedText(
+        QStringLiteral("https://example.com/a"), presenter, record, [&](const std::optional<DockItem>& made) {
+            ++calls;
+            item = made;
+        });
+    EXPECT_EQ(presenter.answers.openCount(), 1);
+    EXPECT_EQ(calls, 0);
+    presenter.answers.answerOpen(QStringLiteral(" Docs "));
+    EXPECT_EQ(calls, 1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title, QStringLiteral("Docs"));
+    EXPECT_EQ(item->target, QStringLiteral("https://example.com/a"));
 }
 
 } // namespace

@@ -1,24 +1,24 @@
 #pragma once
 
 #include "docks/DockItemNamePresenter.h"
+#include "support/PendingAnswers.h"
 
 #include <QList>
 
 namespace lumarel {
 
-// Answers name prompts from a list (nothing = Cancel) and records what was asked.
+// Answers name prompts from a queue (nothing = Cancel, then an empty name) or keeps them open, and
+// records what was asked.
 class FakeDockItemNamePresenter final : public DockItemNamePresenter
 {
 public:
-    std::optional<QString> askName(const Request& request) override
+    void askName(const Request& request, std::function<void(std::optional<QString>)> answered) override
     {
         requests.append(request);
-        if (answers.isEmpty())
-            return QString();
-        return answers.takeFirst();
+        answers.take(std::move(answered));
     }
 
-    QList<std::optional<QString>> answers;
+    PendingAnswers<std::optional<QString>> answers {QString()};
     QList<Request> requests;
 };
 

@@ -6,6 +6,7 @@
 #include "store/StoreFixture.h"
 #include "support/FakeAlertPresenter.h"
 #include "support/ModelBuilders.h"
+#include "support/PendingAnswers.h"
 
 #include <QUrl>
 
@@ -66,13 +67,19 @@ protected:
         services.alerts = &m_alerts;
         services.userDefaults = &m_defaults;
         services.openURL = [this](const QUrl& url) { m_openedURLs.append(url); };
-        services.makeDockItemFromDroppedText = [this](const QString& text) -> std::optional<DockItem> {
+        services.makeDockItemFromDroppedText = [this](const QString& text,
+                                                   std::function<void(std::optional<DockItem>)> made) {
             m_droppedTexts.append(text);
-            if (!m_textDropAnswer)
-                return std::nullopt;
-            DockItem item = makeItem(*m_textDropAnswer, DockItemKind::clipping);
-            item.scriptSource = text;
-            return item;
+            m_textDropAnswers.fallback = m_textDropAnswer;
+            m_textDropAnswers.take([this, text, made = std::move(made)](const std::optional<QString>& name) {
+                if (!name) {
+                    made(std::nullopt);
+                    return;
+                }
+                DockItem item = makeItem(*name, DockItemKind::clipping);
+                item.scriptSource = text;
+                made(item);
+            });
         };
         return services;
     }
@@ -111,7 +118,9 @@ protected:
     QList<QRectF> m_listFrames;
     QHash<QUuid, QRectF> m_rowFrames;
     QStringList m_droppedTexts;
+    // The name answered for dropped texts (nothing: cancelled); m_textDropAnswers.keepOpen() holds them.
     std::optional<QString> m_textDropAnswer;
+    PendingAnswers<std::optional<QString>> m_textDropAnswers;
 };
 
 } // namespace lumarel

@@ -461,6 +461,44 @@ TEST_F(EditorItemListTest, DropsOfFilesLinksAndTextOnTheDropZoneAndTheList)
     EXPECT_FALSE(editor.handleEditorDrop(empty, EditorDropInfo::of(empty, false, false)));
 }
 
+// The name of a dropped text is asked without holding the program: the item goes to the Mini-Dock it was
+// dropped on once answered, and nowhere if that Mini-Dock or the editor has gone meanwhile.
+TEST_F(EditorItemListTest, DroppedTextIsAddedOnceNamedAndOnlyWhereItWasDropped)
+{
+    m_textDropAnswers.keepOpen();
+    const auto drop = [&](DockEditorView& editor) {
+        QMimeData text;
+        text.setText(QStringLiteral("Some words"));
+        const qsizetype open = m_textDropAnswers.openCount();
+        sendDrop(editor.editorDropZone(), &text);
+        EXPECT_TRUE(waitUntil([&] { return m_textDropAnswers.openCount() == open + 1; }));
+    };
+    const qsizetype count = storedDock(m_work.id).items.size();
+
+    drop(makeEditor(m_work.id));
+    drainEvents();
+    EXPECT_EQ(storedDock(m_work.id).items.size(), count) << "nothing is added before the answer";
+    m_textDropAnswers.answerOpen(QStringLiteral("Words"));
+    EXPECT_EQ(storedTitles(m_work.id).last(), QStringLiteral("Words"));
+
+    // The editor goes while the question is open.
+    drop(makeEditor(m_work.id));
+    m_editor.reset();
+    m_textDropAnswers.answerOpen(QStringLiteral("After the editor"));
+    EXPECT_EQ(storedDock(m_work.id).items.size(), count + 1);
+
+    // The Mini-Dock goes while the question is open.
+    drop(makeEditor(m_other.id));
+    m_store->deleteMiniDock(m_other.id);
+    m_textDropAnswers.answerOpen(QStringLiteral("After the Mini-Dock"));
+    drainEvents();
+    for (const LumarelConfig& dock : m_store->settings().docks) {
+        EXPECT_NE(dock.id, m_other.id);
+        for (const DockItem& item : dock.items)
+            EXPECT_NE(item.title, QStringLiteral("After the Mini-Dock"));
+    }
+}
+
 TEST_F(EditorItemListTest, ScrollsToTheEndOnlyAfterAnAdd)
 {
     QList<DockItem> many;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+
+#include <functional>
+
+class QDialog;
+
+namespace lumarel {
+
+// Dialogs shown without an event loop of their own: each answers through its result once closed, so the
+// program (its scripting server included) goes on while one is open. Those still open when the owner
+// goes are closed unanswered: the code their answer would run belongs to something already gone.
+class ShownDialogs
+{
+public:
+    ShownDialogs() = default;
+    ShownDialogs(const ShownDialogs&) = delete;
+    ShownDialogs& operator=(const ShownDialogs&) = delete;
+    ~ShownDialogs();
+
+    // Shows `dialog` with the modality it has (application-modal unless set), deletes it once closed
+    // and calls `finished` with its result code first.
+    void show(QDialog* dialog, std::function<void(int result)> finished);
+
+private:
+    QList<QPointer<QDialog>> m_open;
+};
+
+} // namespace lumarel
