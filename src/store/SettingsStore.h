@@ -244,7 +244,7 @@ private:
     int indexOfMiniDock(const QUuid& id) const;
     // Finds the Mini-Dock, changes it, assigns and saves at once; nothing when the id is unknown.
     void changeMiniDockNow(const QUuid& id, const std::function<void(LumarelConfig&)>& change);
-    void applyMiniDockUpdate(const LumarelConfig& record);
+    void applyMiniDockUpdate(const LumarelConfig& base, const LumarelConfig& record);
     // The automatic backup; `force` skips the duplicate test. Returns whether a backup was written
     // completely.
     StoreResult<bool> writeAutomaticBackup(const QString& reason, bool force);

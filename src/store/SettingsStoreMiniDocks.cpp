@@ -211,9 +211,12 @@ void SettingsStore::updateMiniDock(const LumarelConfig& edited)
     LumarelConfig record = edited;
     record.name = name;
     record.edge = m_settings.docks[index].edge;
-    // Applied by id on the next turn: the list may have been reordered or shortened meanwhile.
+    // Applied by id on the next turn: the list may have been reordered or shortened meanwhile. Only the
+    // fields the copy changed are taken then, so a field written meanwhile (by another control or a
+    // script) is not put back to what the copy held.
     QMetaObject::invokeMethod(
-        this, [this, record] { applyMiniDockUpdate(record); }, Qt::QueuedConnection);
+        this, [this, base = m_settings.docks[index], record] { applyMiniDockUpdate(base, record); },
+        Qt::QueuedConnection);
     scheduleSave();
 }
 
@@ -231,13 +234,46 @@ bool SettingsStore::renameMiniDock(const QUuid& id, const QString& name)
     return true;
 }
 
-void SettingsStore::applyMiniDockUpdate(const LumarelConfig& record)
+namespace {
+
+// `current` with every stored field that `record` holds apart from `base` taken from `record`.
+LumarelConfig withChangedFields(LumarelConfig current, const LumarelConfig& base, const LumarelConfig& record)
+{
+    const auto take = [&](auto LumarelConfig::*field) {
+        if (!(record.*field == base.*field))
+            current.*field = record.*field;
+    };
+    take(&LumarelConfig::name);
+    take(&LumarelConfig::isEnabled);
+    take(&LumarelConfig::isPalette);
+    take(&LumarelConfig::isShiftItemsDock);
+    take(&LumarelConfig::showDockWhileEditing);
+    take(&LumarelConfig::autoSizeIcons);
+    take(&LumarelConfig::triggerThickness);
+    take(&LumarelConfig::triggerDelay);
+    take(&LumarelConfig::autoHideDelay);
+    take(&LumarelConfig::iconSize);
+    take(&LumarelConfig::showLabels);
+    take(&LumarelConfig::labelMode);
+    take(&LumarelConfig::accessibilityMode);
+    take(&LumarelConfig::speakLabelsOnHover);
+    take(&LumarelConfig::pairedApplicationBundleIdentifier);
+    take(&LumarelConfig::pairedApplicationPath);
+    take(&LumarelConfig::pairedApplicationName);
+    take(&LumarelConfig::appPairingActivationMode);
+    take(&LumarelConfig::items);
+    return current;
+}
+
+} // namespace
+
+void SettingsStore::applyMiniDockUpdate(const LumarelConfig& base, const LumarelConfig& record)
 {
     const int index = indexOfMiniDock(record.id);
     if (index < 0)
         return;
     AppSettings updated = m_settings;
-    updated.docks[index] = sanitizeMiniDock(record);
+    updated.docks[index] = sanitizeMiniDock(withChangedFields(updated.docks[index], base, record));
     setSettings(std::move(updated));
     saveNow();
 }

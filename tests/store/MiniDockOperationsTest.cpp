@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace lumarel;
@@ -256,6 +257,42 @@ TEST_F(MiniDockOperationsTest, EditorUpdateFindsItsMiniDockByIdAfterTheListChang
 
     EXPECT_EQ(names(*store), QStringList {QStringLiteral("C edited")});
     EXPECT_EQ(store->settings().docks[0].id, c.id);
+}
+
+// The editor's copy is taken on the next turn; a field written in between by anything else stays written.
+TEST_F(MiniDockOperationsTest, EditorUpdateKeepsWhatWasWrittenMeanwhile)
+{
+    struct Case
+    {
+        const char* label;
+        std::function<void(SettingsStore&, const QUuid&)> meanwhile;
+        std::function<void(const LumarelConfig&)> expectKept;
+    };
+    const Case cases[] = {
+        {"trigger delay", [](SettingsStore& s, const QUuid& id) { s.setTriggerDelay(id, 1.5); },
+            [](const LumarelConfig& d) { EXPECT_EQ(d.triggerDelay, 1.5); }},
+        {"accessibility mode", [](SettingsStore& s, const QUuid& id) { s.setAccessibilityMode(id, true); },
+            [](const LumarelConfig& d) { EXPECT_TRUE(d.accessibilityMode); }},
+        {"label mode",
+            [](SettingsStore& s, const QUuid& id) { s.setLabelMode(id, DockLabelMode::hoverBubble); },
+            [](const LumarelConfig& d) { EXPECT_EQ(d.labelMode, DockLabelMode::hoverBubble); }},
+        {"name", [](SettingsStore& s, const QUuid& id) { s.renameMiniDock(id, QStringLiteral("Renamed")); },
+            [](const LumarelConfig& d) { EXPECT_EQ(d.name, QStringLiteral("Renamed")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto store = storeWith(settingsOf({dock(QStringLiteral("A"), L)}));
+        LumarelConfig edited = store->settings().docks[0];
+        edited.iconSize = 40;
+        edited.autoSizeIcons = false;
+        store->updateMiniDock(edited);
+        c.meanwhile(*store, edited.id);
+        drainEvents();
+        const LumarelConfig& stored = store->settings().docks[0];
+        EXPECT_EQ(stored.iconSize, 40) << "the edit is taken";
+        EXPECT_FALSE(stored.autoSizeIcons);
+        c.expectKept(stored);
+    }
 }
 
 TEST_F(MiniDockOperationsTest, PairingAllowsTwoMiniDocksPerApplication)
