@@ -123,10 +123,8 @@ void AppleScriptEditorView::buildLayout()
         buttons->addWidget(b);
         return b;
     };
-    connect(button(tr("Import Script\u2026")), &QPushButton::clicked, this, [this] {
-        QCoro::Task<> task = importScript();
-        Q_UNUSED(task);
-    });
+    connect(
+        button(tr("Import Script\u2026")), &QPushButton::clicked, this, &AppleScriptEditorView::importScript);
     connect(button(tr("Open in Script Editor\u2026")), &QPushButton::clicked, this,
         &AppleScriptEditorView::openInScriptEditor);
     buttons->addStretch(1);
@@ -171,12 +169,19 @@ QUrl AppleScriptEditorView::scriptEditorURL(const QString& source)
     return QUrl(text, QUrl::StrictMode);
 }
 
-QCoro::Task<> AppleScriptEditorView::importScript()
+void AppleScriptEditorView::importScript()
 {
-    const std::optional<QString> chosen = m_services.chooseScriptFile(this);
-    if (!chosen || chosen->isEmpty())
-        co_return;
-    const QString path = *chosen;
+    m_services.chooseScriptFile(
+        this, [self = QPointer<AppleScriptEditorView>(this)](std::optional<QString> chosen) {
+            if (!self || !chosen || chosen->isEmpty())
+                return;
+            QCoro::Task<> task = self->importScriptFile(*chosen);
+            Q_UNUSED(task);
+        });
+}
+
+QCoro::Task<> AppleScriptEditorView::importScriptFile(QString path)
+{
     if (QFileInfo(path).suffix().toLower() == QLatin1String("applescript")) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {

@@ -36,8 +36,8 @@ struct AppleScriptEditorServices
 {
     // Compile checks, test runs and decompiling of imported compiled scripts.
     AppleScriptRunnerService* runner = nullptr;
-    // Asks for a script file to import; nothing when cancelled.
-    std::function<std::optional<QString>(QWidget* parent)> chooseScriptFile;
+    // Asks for a script file to import without waiting: `chosen` gets it, or nothing when cancelled.
+    std::function<void(QWidget* parent, std::function<void(std::optional<QString>)> chosen)> chooseScriptFile;
     // Hands the script editor URL to the desktop's script editor; fails with why it could not.
     std::function<Result<void, Error>(const QUrl& url)> openScriptEditorURL;
 };
@@ -64,7 +64,8 @@ public:
     bool isResultAreaVisible() const;
 
     // The actions of the buttons.
-    QCoro::Task<> importScript();
+    // Asks for the file; the import runs once one is chosen.
+    void importScript();
     void openInScriptEditor();
     QCoro::Task<> compileScript();
     QCoro::Task<> runTestScript();
@@ -76,6 +77,7 @@ public:
 
 private:
     void buildLayout();
+    QCoro::Task<> importScriptFile(QString path);
     void setCompileResultText(const QString& text);
     void setIsCompiling(bool value);
 

@@ -26,6 +26,45 @@ bool existsAt(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
+// The open panel's answer, awaited without an event loop of its own: the coroutine resumes once the
+// panel closes, at once when the presenter answers while it is shown.
+class OpenPanelAnswer
+{
+public:
+    OpenPanelAnswer(FileDialogPresenter& dialogs, FileDialogPresenter::OpenPanel panel)
+        : m_dialogs(dialogs)
+        , m_panel(std::move(panel))
+    { }
+
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(std::coroutine_handle<> waiting)
+    {
+        const std::shared_ptr<State> state = m_state;
+        m_dialogs.showOpenPanel(m_panel, [state](QStringList chosen) {
+            state->chosen = std::move(chosen);
+            state->answered = true;
+            if (state->waiting)
+                std::exchange(state->waiting, {}).resume();
+        });
+        if (state->answered)
+            return false;
+        state->waiting = waiting;
+        return true;
+    }
+    QStringList await_resume() { return std::move(m_state->chosen); }
+
+private:
+    struct State
+    {
+        QStringList chosen;
+        bool answered = false;
+        std::coroutine_handle<> waiting;
+    };
+    FileDialogPresenter& m_dialogs;
+    FileDialogPresenter::OpenPanel m_panel;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
 } // namespace
 
 AppleScriptFileReloader::AppleScriptFileReloader(
@@ -54,7 +93,7 @@ QStringList AppleScriptFileReloader::allowedScriptNameFilters()
     return {tr("AppleScripts (*.applescript *.scpt *.scptd *.APPLESCRIPT *.SCPT *.SCPTD)")};
 }
 
-std::optional<QString> AppleScriptFileReloader::chooseScriptPath(const DockItem& item)
+QCoro::Task<std::optional<QString>> AppleScriptFileReloader::chooseScriptPath(DockItem item)
 {
     FileDialogPresenter::OpenPanel panel;
     panel.title = tr("Locate AppleScript");
@@ -70,10 +109,10 @@ std::optional<QString> AppleScriptFileReloader::chooseScriptPath(const DockItem&
     panel.packageExtensions = {QStringLiteral("scptd")};
     if (!item.target.isEmpty())
         panel.directory = QFileInfo(item.target).absolutePath();
-    const QStringList chosen = m_fileDialogs.runOpenPanel(panel);
+    const QStringList chosen = co_await OpenPanelAnswer(m_fileDialogs, panel);
     if (chosen.isEmpty())
-        return std::nullopt;
-    return chosen.constFirst();
+        co_return std::nullopt;
+    co_return chosen.constFirst();
 }
 
 QCoro::Task<AppleScriptFileReloader::SourceRead> AppleScriptFileReloader::readScriptSource(QString path)
@@ -127,7 +166,7 @@ QCoro::Task<std::optional<DockItem>> AppleScriptFileReloader::reloadItem(DockIte
         co_return std::nullopt;
     std::optional<QString> path = existingScriptPath(item);
     if (!path)
-        path = chooseScriptPath(item);
+        path = co_await chooseScriptPath(item);
     if (!path)
         co_return std::nullopt;
 

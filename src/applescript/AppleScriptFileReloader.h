@@ -35,7 +35,8 @@ private:
         QString source;
         QString error;
     };
-    std::optional<QString> chooseScriptPath(const DockItem& item);
+    // Asks where the script is, without holding the program while the panel is open.
+    QCoro::Task<std::optional<QString>> chooseScriptPath(DockItem item);
     QCoro::Task<SourceRead> readScriptSource(QString path);
     void showReloadFailure(const QString& message);
 

@@ -140,10 +140,20 @@ Alert DockEditorAddCommands::bookmarkFailureAlert(const QString& message, bool a
     return alert;
 }
 
-QString DockEditorAddCommands::chooseOne(const FileDialogPresenter::OpenPanel& panel)
+void DockEditorAddCommands::choose(
+    const FileDialogPresenter::OpenPanel& panel, std::function<void(const QStringList&)> chosen)
 {
-    const QStringList chosen = m_context.fileDialogs->runOpenPanel(panel);
-    return chosen.isEmpty() ? QString() : chosen.constFirst();
+    const QUuid dockID = m_context.miniDockID();
+    showOpenPanelFor(this, *m_context.fileDialogs, panel, [this, dockID, chosen](const QStringList& paths) {
+        if (!paths.isEmpty() && m_context.stillEditing(dockID))
+            chosen(paths);
+    });
+}
+
+void DockEditorAddCommands::chooseOne(
+    const FileDialogPresenter::OpenPanel& panel, std::function<void(const QString&)> chosen)
+{
+    choose(panel, [chosen](const QStringList& paths) { chosen(paths.constFirst()); });
 }
 
 // ---- "Add Finder Items"
@@ -154,9 +164,11 @@ void DockEditorAddCommands::addApplicationItem()
     panel.nameFilters = {tr("Applications (*.desktop *.app)")};
     panel.packageExtensions = {QStringLiteral("app")};
     panel.directory = QStringLiteral("/usr/share/applications");
-    const QString path = chooseOne(panel);
-    if (path.isEmpty())
-        return;
+    chooseOne(panel, [this](const QString& path) { appendApplicationItem(path); });
+}
+
+void DockEditorAddCommands::appendApplicationItem(const QString& path)
+{
     const std::optional<QString> bookmark = requiredBookmark(path);
     if (!bookmark)
         return;
@@ -170,31 +182,25 @@ void DockEditorAddCommands::addFileItem()
     FileDialogPresenter::OpenPanel panel;
     panel.packageExtensions = packageExtensions();
     panel.directory = m_context.addPanelFolders().lastFileFolderURL();
-    const QString path = chooseOne(panel);
-    if (path.isEmpty())
-        return;
-    m_context.addPanelFolders().rememberFileFolder(path, false);
-    if (isApplicationFile(path)) {
-        const std::optional<QString> bookmark = requiredBookmark(path);
-        if (!bookmark)
+    chooseOne(panel, [this](const QString& path) {
+        m_context.addPanelFolders().rememberFileFolder(path, false);
+        if (isApplicationFile(path)) {
+            appendApplicationItem(path);
             return;
-        DockItem item = newItem(DockItemKind::application, withoutExtension(path), path);
-        item.bookmarkDataBase64 = bookmark;
-        appendNewItem(item);
-        return;
-    }
-    DockItem item = newItem(DockItemKind::file, lastPathComponent(path), path);
-    const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(path));
-    if (bookmark) {
-        item.bookmarkDataBase64 = bookmark.value();
-        appendNewItem(item);
-        return;
-    }
-    presentFor(
-        this, *m_context.alerts, bookmarkFailureAlert(bookmark.error(), true), [this, item](int answer) {
-            if (answer == 0)
-                appendNewItem(item);
-        });
+        }
+        DockItem item = newItem(DockItemKind::file, lastPathComponent(path), path);
+        const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(path));
+        if (bookmark) {
+            item.bookmarkDataBase64 = bookmark.value();
+            appendNewItem(item);
+            return;
+        }
+        presentFor(
+            this, *m_context.alerts, bookmarkFailureAlert(bookmark.error(), true), [this, item](int answer) {
+                if (answer == 0)
+                    appendNewItem(item);
+            });
+    });
 }
 
 void DockEditorAddCommands::addMediaItem()
@@ -207,19 +213,18 @@ void DockEditorAddCommands::addMediaItem()
                             "*.mp4 *.m4v *.mov *.mkv *.webm *.avi *.ogv)"),
         tr("All files (*)")};
     panel.directory = m_context.addPanelFolders().lastFileFolderURL();
-    const QString path = chooseOne(panel);
-    if (path.isEmpty())
-        return;
-    m_context.addPanelFolders().rememberFileFolder(path, false);
-    const std::optional<QString> bookmark = requiredBookmark(path);
-    if (!bookmark)
-        return;
-    DockItem item = newItem(DockItemKind::media, titleByRuleT(path), path);
-    item.bookmarkDataBase64 = bookmark;
-    item.mediaReferenceKind = MediaReferenceKind::localFile;
-    item.mediaContentKind = mediaContentKindForFile(path);
-    item.mediaVolume = 1.0;
-    appendNewItem(item);
+    chooseOne(panel, [this](const QString& path) {
+        m_context.addPanelFolders().rememberFileFolder(path, false);
+        const std::optional<QString> bookmark = requiredBookmark(path);
+        if (!bookmark)
+            return;
+        DockItem item = newItem(DockItemKind::media, titleByRuleT(path), path);
+        item.bookmarkDataBase64 = bookmark;
+        item.mediaReferenceKind = MediaReferenceKind::localFile;
+        item.mediaContentKind = mediaContentKindForFile(path);
+        item.mediaVolume = 1.0;
+        appendNewItem(item);
+    });
 }
 
 void DockEditorAddCommands::addAppleMusicItem()
@@ -255,17 +260,16 @@ void DockEditorAddCommands::addFolder(const QString& title, std::optional<DockIt
     panel.canChooseFiles = false;
     panel.canChooseDirectories = true;
     panel.directory = m_context.addPanelFolders().lastFolderURL();
-    const QString path = chooseOne(panel);
-    if (path.isEmpty())
-        return;
-    m_context.addPanelFolders().rememberFolder(path, true);
-    const std::optional<QString> bookmark = requiredBookmark(path);
-    if (!bookmark)
-        return;
-    DockItem item = newItem(DockItemKind::folder, titleByRuleT(path), path);
-    item.bookmarkDataBase64 = bookmark;
-    item.folderDisplayMode = mode;
-    appendNewItem(item);
+    chooseOne(panel, [this, mode](const QString& path) {
+        m_context.addPanelFolders().rememberFolder(path, true);
+        const std::optional<QString> bookmark = requiredBookmark(path);
+        if (!bookmark)
+            return;
+        DockItem item = newItem(DockItemKind::folder, titleByRuleT(path), path);
+        item.bookmarkDataBase64 = bookmark;
+        item.folderDisplayMode = mode;
+        appendNewItem(item);
+    });
 }
 
 void DockEditorAddCommands::addFolderItem()
@@ -285,15 +289,14 @@ void DockEditorAddCommands::addBBEditProjectFolderItem()
     panel.prompt = tr("Add");
     panel.canChooseFiles = false;
     panel.canChooseDirectories = true;
-    const QString path = chooseOne(panel);
-    if (path.isEmpty())
-        return;
-    DockItem item = newItem(DockItemKind::folder, lastPathComponent(path), path);
-    // Added without a bookmark, silently, when none can be made.
-    const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(path));
-    item.bookmarkDataBase64 = bookmark.toOptional();
-    item.openWith = DockItemOpenWith::bbedit;
-    appendNewItem(item);
+    chooseOne(panel, [this](const QString& path) {
+        DockItem item = newItem(DockItemKind::folder, lastPathComponent(path), path);
+        // Added without a bookmark, silently, when none can be made.
+        const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(path));
+        item.bookmarkDataBase64 = bookmark.toOptional();
+        item.openWith = DockItemOpenWith::bbedit;
+        appendNewItem(item);
+    });
 }
 
 void DockEditorAddCommands::addFinderSelectionItems()
@@ -332,14 +335,13 @@ void DockEditorAddCommands::addMultipleItems()
     panel.packageExtensions = packageExtensions();
     panel.allowsMultipleSelection = true;
     panel.canCreateDirectories = false;
-    const QStringList paths = m_context.fileDialogs->runOpenPanel(panel);
-    if (paths.isEmpty())
-        return;
-    QList<QUrl> urls;
-    for (const QString& path : paths)
-        urls.append(QUrl::fromLocalFile(path));
-    m_context.willAddItem();
-    m_context.store->addItemsFromURLs(urls, m_context.miniDockID());
+    choose(panel, [this](const QStringList& paths) {
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        m_context.willAddItem();
+        m_context.store->addItemsFromURLs(urls, m_context.miniDockID());
+    });
 }
 
 void DockEditorAddCommands::addFinderIconItem()
@@ -512,21 +514,20 @@ void DockEditorAddCommands::addAutomatorWorkflowItem()
     panel.canChooseDirectories = true;
     panel.packageExtensions = {QStringLiteral("workflow")};
     panel.directory = m_context.addPanelFolders().lastFileFolderURL();
-    const QString path = chooseOne(panel);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(QDir::cleanPath(path)).suffix().toLower() != QLatin1String("workflow")) {
-        m_context.showAlert(
-            tr("Not an Automator Workflow"), tr("Choose a file with the .workflow extension."));
-        return;
-    }
-    m_context.addPanelFolders().rememberFileFolder(path, false);
-    const std::optional<QString> bookmark = requiredBookmark(path);
-    if (!bookmark)
-        return;
-    DockItem item = newItem(DockItemKind::automatorWorkflow, withoutExtension(path), path);
-    item.bookmarkDataBase64 = bookmark;
-    appendNewItem(item);
+    chooseOne(panel, [this](const QString& path) {
+        if (QFileInfo(QDir::cleanPath(path)).suffix().toLower() != QLatin1String("workflow")) {
+            m_context.showAlert(
+                tr("Not an Automator Workflow"), tr("Choose a file with the .workflow extension."));
+            return;
+        }
+        m_context.addPanelFolders().rememberFileFolder(path, false);
+        const std::optional<QString> bookmark = requiredBookmark(path);
+        if (!bookmark)
+            return;
+        DockItem item = newItem(DockItemKind::automatorWorkflow, withoutExtension(path), path);
+        item.bookmarkDataBase64 = bookmark;
+        appendNewItem(item);
+    });
 }
 
 // ---- Results of the sub-editors

@@ -140,8 +140,13 @@ private:
     // The bookmark of `path`, or nothing after the "Could not create bookmark" alert.
     std::optional<QString> requiredBookmark(const QString& path);
     static Alert bookmarkFailureAlert(const QString& message, bool allowPathOnly);
-    QString chooseOne(const FileDialogPresenter::OpenPanel& panel);
+    // Shows the panel; `chosen` gets what was chosen once it closes, unless nothing was or the editor no
+    // longer edits the Mini-Dock it was shown for.
+    void choose(const FileDialogPresenter::OpenPanel& panel, std::function<void(const QStringList&)> chosen);
+    void chooseOne(const FileDialogPresenter::OpenPanel& panel, std::function<void(const QString&)> chosen);
     void addFolder(const QString& title, std::optional<DockItemFolderDisplayMode> mode);
+    // An application item for the bundle or desktop entry at `path`, with its bookmark.
+    void appendApplicationItem(const QString& path);
     QCoro::Task<> runAppletSave(QString source, QString name, std::optional<QUuid> editingItemID);
 
     DockEditorCommandContext m_context;

@@ -56,6 +56,12 @@ struct DockEditorCommandContext
                 return dock;
         return std::nullopt;
     }
+    // Whether the editor still edits the Mini-Dock `dockID` and the store still holds it: work that waited
+    // for an answer does nothing otherwise.
+    bool stillEditing(const QUuid& dockID) const
+    {
+        return !dockID.isNull() && miniDockID() == dockID && storedEditedDock().has_value();
+    }
     LumarelConfig storedElseEditableDock() const
     {
         if (std::optional<LumarelConfig> stored = storedEditedDock())

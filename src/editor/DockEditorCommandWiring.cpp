@@ -36,6 +36,41 @@ QCoro::Task<DockEditorAddCommands::AppletBuild> buildApplet(
     co_return DockEditorAddCommands::AppletBuild {{}, outcome.errorDescription};
 }
 
+// The first path chosen in an open panel, or nothing.
+std::function<void(QStringList)> firstChosen(std::function<void(std::optional<QString>)> chosen)
+{
+    return [chosen = std::move(chosen)](const QStringList& paths) {
+        chosen(paths.isEmpty() ? std::nullopt : std::optional<QString>(paths.constFirst()));
+    };
+}
+
+// The sheets' file and folder choosers, where the program gave none: the open panels of `fileDialogs`.
+DockEditorCommandServices withFileChoosers(DockEditorCommandServices services)
+{
+    FileDialogPresenter* dialogs
+        = requireService(services.fileDialogs, "The Mini-Dock editor", "open and save panels");
+    if (!services.appleScriptEditor.chooseScriptFile)
+        services.appleScriptEditor.chooseScriptFile
+            = [dialogs](QWidget*, std::function<void(std::optional<QString>)> chosen) {
+                  FileDialogPresenter::OpenPanel panel;
+                  panel.nameFilters
+                      = {DockEditorCommandWiring::tr("AppleScripts (*.applescript *.scpt *.scptd)")};
+                  panel.packageExtensions = {QStringLiteral("scptd")};
+                  dialogs->showOpenPanel(panel, firstChosen(std::move(chosen)));
+              };
+    if (!services.shellScriptEditor.chooseFolder)
+        services.shellScriptEditor.chooseFolder = [dialogs](QWidget*, const QString& current,
+                                                      std::function<void(std::optional<QString>)> chosen) {
+            FileDialogPresenter::OpenPanel panel;
+            panel.title = DockEditorCommandWiring::tr("Choose…");
+            panel.canChooseFiles = false;
+            panel.canChooseDirectories = true;
+            panel.directory = current;
+            dialogs->showOpenPanel(panel, firstChosen(std::move(chosen)));
+        };
+    return services;
+}
+
 } // namespace
 
 DockEditorCommandWiring* DockEditorCommandWiring::install(
@@ -47,7 +82,7 @@ DockEditorCommandWiring* DockEditorCommandWiring::install(
 DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEditorCommandServices services)
     : QObject(&view)
     , m_view(view)
-    , m_services(std::move(services))
+    , m_services(withFileChoosers(std::move(services)))
     , m_shellEditor(std::make_unique<ShellScriptItemEditor>(view.settingsStore(),
           m_services.shellScriptEditor, [this] { m_view.setScrollToBottomAfterNextItemAdd(true); }))
 {
@@ -62,16 +97,6 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
     // Searches run on the program's runner and show in its result windows, which outlive this editor.
     add.startNewSearch
         = [this] { searchEditor().addGrepSearchItem(m_view.editableDock().id, m_view.window()); };
-    if (!m_services.appleScriptEditor.chooseScriptFile)
-        m_services.appleScriptEditor.chooseScriptFile = [this](QWidget*) -> std::optional<QString> {
-            if (!m_services.fileDialogs)
-                return std::nullopt;
-            FileDialogPresenter::OpenPanel panel;
-            panel.nameFilters = {tr("AppleScripts (*.applescript *.scpt *.scptd)")};
-            panel.packageExtensions = {QStringLiteral("scptd")};
-            const QStringList chosen = m_services.fileDialogs->runOpenPanel(panel);
-            return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.constFirst());
-        };
     add.startNewAppleScript = [this] { presentAppleScriptEditor(std::nullopt); };
     add.createApplet = [runner](QString source, QString name) {
         return buildApplet(*runner, std::move(source), std::move(name));
@@ -141,14 +166,11 @@ GrepSearchItemEditor& DockEditorCommandWiring::searchEditor()
             = *requireService(m_view.services().userDefaults, "The Mini-Dock editor", "user defaults");
         GrepSearchItemEditor::Services services {m_view.settingsStore(), defaults, *m_view.services().alerts,
             *m_services.searchRunner, *m_services.searchResultWindows,
-            [this](QWidget*) -> std::optional<QString> {
-                if (!m_services.fileDialogs)
-                    return std::nullopt;
+            [dialogs = m_services.fileDialogs](QWidget*, std::function<void(std::optional<QString>)> chosen) {
                 FileDialogPresenter::OpenPanel panel;
                 panel.canChooseFiles = false;
                 panel.canChooseDirectories = true;
-                const QStringList chosen = m_services.fileDialogs->runOpenPanel(panel);
-                return chosen.isEmpty() ? std::nullopt : std::optional<QString>(chosen.constFirst());
+                dialogs->showOpenPanel(panel, firstChosen(std::move(chosen)));
             },
             [this] { m_view.setScrollToBottomAfterNextItemAdd(true); }};
         m_searchEditor = std::make_unique<GrepSearchItemEditor>(services);

@@ -28,6 +28,7 @@ class Workspace;
 // What the program hands the editor's add commands and row menu.
 struct DockEditorCommandServices
 {
+    // Required.
     FileDialogPresenter* fileDialogs = nullptr;
     Workspace* workspace = nullptr;
     std::function<void(const DockItem&)> openItem;
@@ -41,7 +42,8 @@ struct DockEditorCommandServices
     AppleScriptEditorServices appleScriptEditor;
     // The program's AppleScript runner, which fetches a new Shortcut item's icon (none: no icons).
     AppleScriptRunner* appleScript = nullptr;
-    // The shell script editor's test runs and output windows (none: no test runs).
+    // The shell script editor's test runs and output windows (none: no test runs). An empty folder
+    // chooser: the open panel of `fileDialogs`.
     ShellScriptEditorServices shellScriptEditor;
     // The program's search runner and result windows, which outlive the editor; none: no search sheets.
     GrepSearchRunnerService* searchRunner = nullptr;

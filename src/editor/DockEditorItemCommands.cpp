@@ -85,6 +85,29 @@ std::optional<DockItem> DockEditorItemCommands::currentTopLevelItem(
     return std::nullopt;
 }
 
+std::optional<DockItem> DockEditorItemCommands::storedItem(const QUuid& dockID, const QUuid& itemID) const
+{
+    if (!m_context.stillEditing(dockID))
+        return std::nullopt;
+    const std::optional<LumarelConfig> dock = m_context.storedEditedDock();
+    for (const DockItem& item : dock->items)
+        if (item.id == itemID)
+            return item;
+    return std::nullopt;
+}
+
+void DockEditorItemCommands::chooseForItem(const FileDialogPresenter::OpenPanel& panel, const DockItem& item,
+    std::function<void(const DockItem& current, const QString& path)> chosen)
+{
+    showOpenPanelFor(this, *m_context.fileDialogs, panel,
+        [this, dockID = m_context.miniDockID(), itemID = item.id, chosen](const QStringList& paths) {
+            if (paths.isEmpty())
+                return;
+            if (const std::optional<DockItem> current = storedItem(dockID, itemID))
+                chosen(*current, paths.constFirst());
+        });
+}
+
 ItemEdit DockEditorItemCommands::itemEdit(ItemEdit::Kind kind, const DockItem& item) const
 {
     return {kind, m_context.miniDockID(), item};
@@ -301,19 +324,17 @@ void DockEditorItemCommands::refreshItemBookmark(const DockItem& item)
                 : tr("Audio (*.mp3 *.m4a *.aac *.wav *.aiff *.aif *.flac *.ogg *.oga *.opus)")};
     else if (current.kind == DockItemKind::application)
         panel.nameFilters = {tr("Applications (*.desktop *.app)")};
-    const QStringList chosen = m_context.fileDialogs->runOpenPanel(panel);
-    if (chosen.isEmpty())
-        return;
-    const QString path = chosen.constFirst();
-    const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(path));
-    if (!bookmark) {
-        m_context.showAlert(tr("Could not create bookmark"), bookmark.error());
-        return;
-    }
-    rememberFolderForKind(m_context.addPanelFolders(), path, current.kind);
-    DockItem relinked = DockItem::relinked(current, QUrl::fromLocalFile(path), bookmark.value());
-    relinked.title = title;
-    send(itemEdit(ItemEdit::Kind::replace, relinked));
+    chooseForItem(panel, current, [this](const DockItem& chosenFor, const QString& path) {
+        const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(path));
+        if (!bookmark) {
+            m_context.showAlert(tr("Could not create bookmark"), bookmark.error());
+            return;
+        }
+        rememberFolderForKind(m_context.addPanelFolders(), path, chosenFor.kind);
+        DockItem relinked = DockItem::relinked(chosenFor, QUrl::fromLocalFile(path), bookmark.value());
+        relinked.title = chosenFor.title;
+        send(itemEdit(ItemEdit::Kind::replace, relinked));
+    });
 }
 
 void DockEditorItemCommands::chooseCustomIcon(const DockItem& item)
@@ -329,27 +350,25 @@ void DockEditorItemCommands::chooseCustomIcon(const DockItem& item)
     const Result<QString> folder = CustomIconFolder::ensureCustomIconFolder();
     if (folder.ok())
         panel.directory = folder.value();
-    const QStringList chosen = m_context.fileDialogs->runOpenPanel(panel);
-    if (chosen.isEmpty())
-        return;
-    const QString path = chosen.constFirst();
-    const bool accessing = Bookmarks::startAccessingSecurityScopedResource(path);
-    // Through the icon decoder: the file may be anything, and its size is checked before decoding.
-    const std::optional<QImage> image = IconImageDecoder::decodeFile(path);
-    const std::optional<QString> value
-        = image ? CustomIconFolder::encodeIconImageAsPNGBase64(*image) : std::nullopt;
-    if (!value) {
-        m_context.showAlert(tr("Could Not Use Icon"), tr("Choose a valid image."));
+    chooseForItem(panel, item, [this](const DockItem& chosenFor, const QString& path) {
+        const bool accessing = Bookmarks::startAccessingSecurityScopedResource(path);
+        // Through the icon decoder: the file may be anything, and its size is checked before decoding.
+        const std::optional<QImage> image = IconImageDecoder::decodeFile(path);
+        const std::optional<QString> value
+            = image ? CustomIconFolder::encodeIconImageAsPNGBase64(*image) : std::nullopt;
+        if (!value) {
+            m_context.showAlert(tr("Could Not Use Icon"), tr("Choose a valid image."));
+            if (accessing)
+                Bookmarks::stopAccessingSecurityScopedResource(path);
+            return;
+        }
+        const Result<QString> copy = CustomIconFolder::copyImageToCustomIconFolder(path);
+        if (!copy.ok())
+            SystemLog::log(QStringLiteral("Lumarel could not preserve custom icon: ") + copy.error());
+        setItemCustomIcon(value, chosenFor.id);
         if (accessing)
             Bookmarks::stopAccessingSecurityScopedResource(path);
-        return;
-    }
-    const Result<QString> copy = CustomIconFolder::copyImageToCustomIconFolder(path);
-    if (!copy.ok())
-        SystemLog::log(QStringLiteral("Lumarel could not preserve custom icon: ") + copy.error());
-    setItemCustomIcon(value, item.id);
-    if (accessing)
-        Bookmarks::stopAccessingSecurityScopedResource(path);
+    });
 }
 
 void DockEditorItemCommands::setItemCustomIcon(const std::optional<QString>& value, const QUuid& itemID)
@@ -374,16 +393,15 @@ void DockEditorItemCommands::addItemCopyToExistingFolder(const DockItem& item)
     panel.canChooseFiles = false;
     panel.canChooseDirectories = true;
     panel.directory = m_context.addPanelFolders().lastFolderURL();
-    const QStringList chosen = m_context.fileDialogs->runOpenPanel(panel);
-    if (chosen.isEmpty())
-        return;
-    const QString folder = chosen.constFirst();
-    const DockItemFolderWriter::Result written = DockItemFolderWriter::materializeItemInFolder(item, folder);
-    if (!written.succeeded()) {
-        m_context.showAlert(tr("Could Not Add Item"), written.error);
-        return;
-    }
-    m_context.addPanelFolders().rememberFolder(folder, true);
+    chooseForItem(panel, item, [this](const DockItem& chosenFor, const QString& folder) {
+        const DockItemFolderWriter::Result written
+            = DockItemFolderWriter::materializeItemInFolder(chosenFor, folder);
+        if (!written.succeeded()) {
+            m_context.showAlert(tr("Could Not Add Item"), written.error);
+            return;
+        }
+        m_context.addPanelFolders().rememberFolder(folder, true);
+    });
 }
 
 void DockEditorItemCommands::createFolderWithItem(const DockItem& item)
@@ -393,42 +411,47 @@ void DockEditorItemCommands::createFolderWithItem(const DockItem& item)
     panel.prompt = tr("Create");
     panel.proposedName = DockItemFolderWriter::sanitizeFileName(item.title) + QStringLiteral(" Folder");
     panel.directory = m_context.addPanelFolders().lastFolderURL();
-    const std::optional<QString> chosen = m_context.fileDialogs->runSavePanel(panel);
-    if (!chosen || chosen->isEmpty())
-        return;
-    const QString folderPath = QDir::cleanPath(*chosen);
+    showSavePanelFor(this, *m_context.fileDialogs, panel,
+        [this, dockID = m_context.miniDockID(), itemID = item.id](const std::optional<QString>& path) {
+            if (!path || path->isEmpty())
+                return;
+            const std::optional<DockItem> current = storedItem(dockID, itemID);
+            if (!current)
+                return;
+            const QString folderPath = QDir::cleanPath(*path);
 
-    // Checked before anything is created, so a refused item leaves no empty folder behind.
-    if (const Result<void> form = DockItemFolderWriter::hasFileForm(item); !form) {
-        m_context.showAlert(tr("Could Not Create Folder"), form.error());
-        return;
-    }
-    const QFileInfo info(folderPath);
-    if (info.exists() || info.isSymLink() || !QDir(info.absolutePath()).mkdir(info.fileName())) {
-        m_context.showAlert(tr("Could Not Create Folder"),
-            info.exists() || info.isSymLink()
-                ? tr("The name \"%1\" is already taken.").arg(info.fileName())
-                : tr("The folder \"%1\" could not be created.").arg(folderPath));
-        return;
-    }
-    const DockItemFolderWriter::Result written
-        = DockItemFolderWriter::materializeItemInFolder(item, folderPath);
-    if (!written.succeeded()) {
-        m_context.showAlert(tr("Could Not Create Folder"), written.error);
-        return;
-    }
-    m_context.addPanelFolders().rememberFolder(folderPath, true);
-    const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(folderPath));
+            // Checked before anything is created, so a refused item leaves no empty folder behind.
+            if (const Result<void> form = DockItemFolderWriter::hasFileForm(*current); !form) {
+                m_context.showAlert(tr("Could Not Create Folder"), form.error());
+                return;
+            }
+            const QFileInfo info(folderPath);
+            if (info.exists() || info.isSymLink() || !QDir(info.absolutePath()).mkdir(info.fileName())) {
+                m_context.showAlert(tr("Could Not Create Folder"),
+                    info.exists() || info.isSymLink()
+                        ? tr("The name \"%1\" is already taken.").arg(info.fileName())
+                        : tr("The folder \"%1\" could not be created.").arg(folderPath));
+                return;
+            }
+            const DockItemFolderWriter::Result written
+                = DockItemFolderWriter::materializeItemInFolder(*current, folderPath);
+            if (!written.succeeded()) {
+                m_context.showAlert(tr("Could Not Create Folder"), written.error);
+                return;
+            }
+            m_context.addPanelFolders().rememberFolder(folderPath, true);
+            const BookmarkDataResult bookmark = DockItem::makeBookmarkData(QUrl::fromLocalFile(folderPath));
 
-    DockItem folder;
-    folder.id = item.id;
-    folder.title = info.fileName();
-    folder.kind = DockItemKind::folder;
-    folder.target = folderPath;
-    folder.bookmarkDataBase64 = bookmark.toOptional();
-    folder.folderDisplayMode = DockItemFolderDisplayMode::flyout;
-    folder.childItems = QList<DockItem> {};
-    send(itemEdit(ItemEdit::Kind::replace, folder));
+            DockItem folder;
+            folder.id = current->id;
+            folder.title = info.fileName();
+            folder.kind = DockItemKind::folder;
+            folder.target = folderPath;
+            folder.bookmarkDataBase64 = bookmark.toOptional();
+            folder.folderDisplayMode = DockItemFolderDisplayMode::flyout;
+            folder.childItems = QList<DockItem> {};
+            send(itemEdit(ItemEdit::Kind::replace, folder));
+        });
 }
 
 } // namespace lumarel

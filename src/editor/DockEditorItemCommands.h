@@ -3,6 +3,7 @@
 #include "editor/DockEditorCommandContext.h"
 #include "model/DockItem.h"
 #include "model/ItemEdit.h"
+#include "platform/FileDialogPresenter.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -78,6 +79,12 @@ public:
 private:
     // The top-level item with the id in the stored copy, else in the working copy.
     std::optional<DockItem> currentTopLevelItem(const QUuid& id, LumarelConfig* dock = nullptr) const;
+    // The top-level item with the id in the store's copy, while the editor still edits `dockID`.
+    std::optional<DockItem> storedItem(const QUuid& dockID, const QUuid& itemID) const;
+    // Shows the panel for the item; `chosen` gets the first path chosen and the item as it is stored then,
+    // unless nothing was chosen or the item (or its Mini-Dock) is gone meanwhile.
+    void chooseForItem(const FileDialogPresenter::OpenPanel& panel, const DockItem& item,
+        std::function<void(const DockItem& current, const QString& path)> chosen);
     // An edit of the item in the edited Mini-Dock, to fill in and send.
     ItemEdit itemEdit(ItemEdit::Kind kind, const DockItem& item) const;
     // To the store's applier, as every item edit goes.

@@ -266,21 +266,22 @@ void MediaExportService::exportWithSavePanel(const DockItem& item)
     panel.title = trimmed ? tr("Export Media Clip") : tr("Export Media File");
     panel.prompt = tr("Export");
     panel.proposedName = trimmed ? defaultClipFileName(item) : resolved->url.fileName();
-    const std::optional<QString> destination = m_dialogs.runSavePanel(panel);
-    if (!destination || destination->isEmpty())
-        return;
-
-    // The save panel's own question is about replacing a file, not about losing the clip's source.
-    const QString source = resolved->url.toLocalFile();
-    if (trimmed && MediaExportJob::isSameFile(source, *destination)) {
-        presentFor(this, m_alerts, replacingSourceQuestion(source),
-            [this, item, destination = *destination, title = panel.title](int answer) {
-                if (answer == 1)
-                    startSavePanelExport(item, destination, true, title);
-            });
-        return;
-    }
-    startSavePanelExport(item, *destination, false, panel.title);
+    showSavePanelFor(this, m_dialogs, panel,
+        [this, item, source = resolved->url.toLocalFile(), title = panel.title](
+            const std::optional<QString>& destination) {
+            if (!destination || destination->isEmpty())
+                return;
+            // The save panel's own question is about replacing a file, not about losing the clip's source.
+            if (item.isTrimmedLocalMedia() && MediaExportJob::isSameFile(source, *destination)) {
+                presentFor(this, m_alerts, replacingSourceQuestion(source),
+                    [this, item, destination = *destination, title](int answer) {
+                        if (answer == 1)
+                            startSavePanelExport(item, destination, true, title);
+                    });
+                return;
+            }
+            startSavePanelExport(item, *destination, false, title);
+        });
 }
 
 void MediaExportService::startSavePanelExport(

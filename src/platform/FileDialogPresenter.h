@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,20 +41,41 @@ public:
 
     virtual ~FileDialogPresenter() = default;
 
-    // Runs the panel modally: the chosen path (the user already agreed to replace an existing file), or
-    // nothing when cancelled.
-    virtual std::optional<QString> runSavePanel(const SavePanel& panel) = 0;
+    // The panels open without waiting for them: no nested event loop runs, so the program (scripting
+    // requests included) goes on while one is open, and `chosen` gets the answer once it closes.
 
-    // Runs the panel modally: the chosen paths in the panel's order, or none when cancelled. Presenters
-    // that only save choose nothing.
-    virtual QStringList runOpenPanel(const OpenPanel& panel)
-    {
-        Q_UNUSED(panel);
-        return {};
-    }
+    // The chosen path (the user already agreed to replace an existing file), or nothing when cancelled.
+    virtual void showSavePanel(const SavePanel& panel, std::function<void(std::optional<QString>)> chosen)
+        = 0;
+
+    // The chosen paths in the panel's order, or none when cancelled.
+    virtual void showOpenPanel(const OpenPanel& panel, std::function<void(QStringList)> chosen) = 0;
 
     // File dialogs of the desktop.
     static std::unique_ptr<FileDialogPresenter> createStandard();
 };
+
+// For a window or service that may be gone by the time the panel closes: `chosen` is dropped when
+// `context` has been destroyed meanwhile. Code that acts on the answer looks its objects up again by
+// identifier.
+inline void showSavePanelFor(QObject* context, FileDialogPresenter& dialogs,
+    const FileDialogPresenter::SavePanel& panel, std::function<void(std::optional<QString>)> chosen)
+{
+    dialogs.showSavePanel(panel,
+        [context = QPointer<QObject>(context), chosen = std::move(chosen)](std::optional<QString> path) {
+            if (context && chosen)
+                chosen(std::move(path));
+        });
+}
+
+inline void showOpenPanelFor(QObject* context, FileDialogPresenter& dialogs,
+    const FileDialogPresenter::OpenPanel& panel, std::function<void(QStringList)> chosen)
+{
+    dialogs.showOpenPanel(
+        panel, [context = QPointer<QObject>(context), chosen = std::move(chosen)](QStringList paths) {
+            if (context && chosen)
+                chosen(std::move(paths));
+        });
+}
 
 } // namespace lumarel

@@ -17,7 +17,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -25,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -83,6 +83,7 @@ void checkShellScriptEditorServices(const ShellScriptEditorServices& services, c
     requireService(services.alerts, owner, "alert");
     requireService(services.userDefaults, owner, "user defaults");
     requireService(services.clock, owner, "clock");
+    requireService(services.chooseFolder ? &services.chooseFolder : nullptr, owner, "folder chooser");
 }
 
 ShellScriptEditorView::ShellScriptEditorView(std::shared_ptr<ShellScriptEditorFields> fields,
@@ -475,20 +476,14 @@ void ShellScriptEditorView::insertShellCommand(const QString& command)
 
 void ShellScriptEditorView::chooseWorkingDirectory()
 {
-    std::optional<QString> chosen;
-    if (m_services.chooseFolder) {
-        chosen = m_services.chooseFolder(this, m_fields->workingDirectory);
-    } else {
-        const QString folder
-            = QFileDialog::getExistingDirectory(this, tr("Choose…"), m_fields->workingDirectory);
-        if (!folder.isEmpty())
-            chosen = folder;
-    }
-    if (!chosen)
-        return;
-    m_fields->workingDirectory = *chosen;
-    refreshFromFields();
-    Q_EMIT fieldsChanged();
+    m_services.chooseFolder(this, m_fields->workingDirectory,
+        [self = QPointer<ShellScriptEditorView>(this)](std::optional<QString> chosen) {
+            if (!self || !chosen)
+                return;
+            self->m_fields->workingDirectory = *chosen;
+            self->refreshFromFields();
+            Q_EMIT self->fieldsChanged();
+        });
 }
 
 QString ShellScriptEditorView::iconMenuValue() const

@@ -39,8 +39,10 @@ struct ShellScriptEditorServices
     AlertPresenter* alerts = nullptr;
     UserDefaults* userDefaults = nullptr;
     Clock* clock = nullptr;
-    // Asks for a folder ("Choose…"); nothing when cancelled. Null: a folder dialog.
-    std::function<std::optional<QString>(QWidget* parent, const QString& current)> chooseFolder;
+    // Required: asks for a folder ("Choose…") without waiting; `chosen` gets it, or nothing when cancelled.
+    std::function<void(
+        QWidget* parent, const QString& current, std::function<void(std::optional<QString>)> chosen)>
+        chooseFolder;
 };
 
 // Ends the program when a required member of `services` is missing.

@@ -21,7 +21,6 @@
 #include "launcher/ItemActivityState.h"
 #include "launcher/LauncherService.h"
 #include "media/MediaItemServices.h"
-#include "platform/FileDialogPresenter.h"
 #include "platform/NotificationCenter.h"
 #include "search/ui/GrepSearchEditorView.h"
 #include "search/ui/SearchServices.h"
@@ -32,6 +31,7 @@
 #include "store/StoreFixture.h"
 #include "support/FakeAlertPresenter.h"
 #include "support/FakeDesktop.h"
+#include "support/FakeFileDialogs.h"
 #include "support/FakeInstanceBus.h"
 #include "support/FakeLoginItem.h"
 #include "support/FakeWorkspace.h"
@@ -85,12 +85,6 @@ private:
     int* m_plays;
     bool m_loaded = false;
     bool m_playing = false;
-};
-
-class NoDialogs final : public FileDialogPresenter
-{
-public:
-    std::optional<QString> runSavePanel(const SavePanel&) override { return std::nullopt; }
 };
 
 // The settings window as the program builds it: LumarelApp's own factory, with the shell and search
@@ -259,7 +253,7 @@ TEST_F(SettingsWindowWiringTest, EditMediaPreviewsThroughTheProgramsPlayer)
     std::unique_ptr<SettingsStore> store = makeStore();
 
     int plays = 0;
-    NoDialogs dialogs;
+    FakeFileDialogs dialogs;
     MediaItemServices media({&m_workspace, &m_alerts, &dialogs,
         [&plays]() -> std::unique_ptr<MediaPlayer> { return std::make_unique<CountingPlayer>(&plays); }});
     FakeDesktop desktop;

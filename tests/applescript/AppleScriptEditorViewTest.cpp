@@ -53,7 +53,8 @@ protected:
         m_fields->scriptSource = QStringLiteral("return \"hi\"");
         AppleScriptEditorServices services;
         services.runner = m_runner.get();
-        services.chooseScriptFile = [this](QWidget*) { return m_chosenFile; };
+        services.chooseScriptFile
+            = [this](QWidget*, std::function<void(std::optional<QString>)> chosen) { chosen(m_chosenFile); };
         services.openScriptEditorURL = [this](const QUrl& url) -> Result<void, Error> {
             m_openedURLs.append(url);
             return {};

@@ -2,16 +2,17 @@
 
 #include "applescript/AppleScriptFileReloader.h"
 #include "applescript/AppleScriptRunnerService.h"
-#include "platform/FileDialogPresenter.h"
 
 #include "support/EventLoop.h"
 #include "support/FakeAlertPresenter.h"
 #include "support/FakeClock.h"
+#include "support/FakeFileDialogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -19,19 +20,6 @@
 
 namespace lumarel {
 namespace {
-
-class QueuedFileDialogs final : public FileDialogPresenter
-{
-public:
-    std::optional<QString> runSavePanel(const SavePanel&) override { return std::nullopt; }
-    QStringList runOpenPanel(const OpenPanel& panel) override
-    {
-        panels.append(panel);
-        return answers.isEmpty() ? QStringList() : answers.takeFirst();
-    }
-    QList<OpenPanel> panels;
-    QList<QStringList> answers;
-};
 
 QCoro::Task<> reloadInto(
     AppleScriptFileReloader& reloader, DockItem item, std::optional<std::optional<DockItem>>& out)
@@ -101,7 +89,7 @@ protected:
     QTemporaryDir m_dir;
     FakeClock m_clock;
     FakeAlertPresenter m_alerts;
-    QueuedFileDialogs m_dialogs;
+    FakeFileDialogs m_dialogs;
     std::unique_ptr<AppleScriptRunnerService> m_runner;
     std::unique_ptr<AppleScriptFileReloader> m_reloader;
 };
@@ -111,7 +99,7 @@ TEST_F(AppleScriptFileReloaderTest, OnlyScriptItemsAreReloaded)
     DockItem item = scriptItem(write(QStringLiteral("a.applescript"), "return 1"));
     item.kind = DockItemKind::shellScript;
     EXPECT_FALSE(reload(item));
-    EXPECT_TRUE(m_dialogs.panels.isEmpty());
+    EXPECT_TRUE(m_dialogs.openPanels.isEmpty());
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
 }
 
@@ -136,7 +124,7 @@ TEST_F(AppleScriptFileReloaderTest, TheBookmarkedFileComesFirstAndOnlyThreeField
     expected.bookmarkDataBase64 = updated->bookmarkDataBase64;
     expected.scriptSource = updated->scriptSource;
     EXPECT_EQ(*updated, expected);
-    EXPECT_TRUE(m_dialogs.panels.isEmpty());
+    EXPECT_TRUE(m_dialogs.openPanels.isEmpty());
 
     // Without a bookmark the path is used.
     item.bookmarkDataBase64.reset();
@@ -146,26 +134,48 @@ TEST_F(AppleScriptFileReloaderTest, TheBookmarkedFileComesFirstAndOnlyThreeField
 TEST_F(AppleScriptFileReloaderTest, AMissingScriptIsLocatedThroughThePanel)
 {
     EXPECT_FALSE(reload(scriptItem()));
-    ASSERT_EQ(m_dialogs.panels.size(), 1);
-    EXPECT_EQ(m_dialogs.panels[0].message,
+    ASSERT_EQ(m_dialogs.openPanels.size(), 1);
+    EXPECT_EQ(m_dialogs.openPanels[0].message,
         QStringLiteral("Choose an AppleScript file to load into this Dock Item."));
-    EXPECT_EQ(m_dialogs.panels[0].title, QStringLiteral("Locate AppleScript"));
-    EXPECT_EQ(m_dialogs.panels[0].prompt, QStringLiteral("Reload Script"));
-    EXPECT_TRUE(m_dialogs.panels[0].directory.isEmpty());
+    EXPECT_EQ(m_dialogs.openPanels[0].title, QStringLiteral("Locate AppleScript"));
+    EXPECT_EQ(m_dialogs.openPanels[0].prompt, QStringLiteral("Reload Script"));
+    EXPECT_TRUE(m_dialogs.openPanels[0].directory.isEmpty());
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
 
     // A compiled script chosen at its new place is decompiled; an upper-case extension counts.
     const QString scpt = compiled(QStringLiteral("NEW.SCPT"), QStringLiteral("return \"compiled\""));
-    m_dialogs.answers.append({scpt});
+    m_dialogs.opens.queued.append({scpt});
     const std::optional<DockItem> updated
         = reload(scriptItem(m_dir.filePath(QStringLiteral("gone/x.applescript"))));
-    ASSERT_EQ(m_dialogs.panels.size(), 2);
-    EXPECT_TRUE(m_dialogs.panels[1].message.startsWith(
+    ASSERT_EQ(m_dialogs.openPanels.size(), 2);
+    EXPECT_TRUE(m_dialogs.openPanels[1].message.startsWith(
         QStringLiteral("The original script is no longer available.")));
-    EXPECT_EQ(m_dialogs.panels[1].directory, m_dir.filePath(QStringLiteral("gone")));
+    EXPECT_EQ(m_dialogs.openPanels[1].directory, m_dir.filePath(QStringLiteral("gone")));
     ASSERT_TRUE(updated) << alertTexts().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(updated->scriptSource, QStringLiteral("return \"compiled\""));
     EXPECT_EQ(updated->target, scpt);
+}
+
+// The reload waits for the panel without holding the program: nothing is read or answered while the
+// panel is open, and the reload goes on with the file chosen once it closes.
+TEST_F(AppleScriptFileReloaderTest, TheReloadWaitsForThePanelWithoutHoldingTheProgram)
+{
+    m_dialogs.opens.keepOpen();
+    const QString chosen = write(QStringLiteral("found.applescript"), "return \"found\"");
+    std::optional<std::optional<DockItem>> out;
+    auto task = reloadInto(*m_reloader, scriptItem(), out);
+    ASSERT_EQ(m_dialogs.opens.openCount(), 1);
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
+    EXPECT_TRUE(waitUntil([&] { return turned; })) << "the event loop goes on";
+    EXPECT_FALSE(out.has_value()) << "no answer while the panel is open";
+
+    m_dialogs.opens.answerOpen({chosen});
+    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }, 60000));
+    ASSERT_TRUE(*out);
+    EXPECT_EQ((*out)->scriptSource, QStringLiteral("return \"found\""));
+    EXPECT_EQ((*out)->target, chosen);
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
 }
 
 TEST_F(AppleScriptFileReloaderTest, FailuresAreShownAndChangeNothing)

@@ -1,7 +1,7 @@
 #include "dockview/MediaItemMenuHooks.h"
 #include "media/MediaItemServices.h"
-#include "platform/FileDialogPresenter.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/FakeFileDialogs.h"
 #include "support/FakeWorkspace.h"
 #include "support/MediaTestSupport.h"
 
@@ -12,12 +12,6 @@
 namespace lumarel {
 
 namespace {
-
-class NoFileDialogs final : public FileDialogPresenter
-{
-public:
-    std::optional<QString> runSavePanel(const SavePanel&) override { return std::nullopt; }
-};
 
 TEST(MediaItemMenuHooksTest, MenusAndDragsReachTheMediaServicesAndLeaveOtherHooksAlone)
 {
@@ -30,7 +24,7 @@ TEST(MediaItemMenuHooksTest, MenusAndDragsReachTheMediaServicesAndLeaveOtherHook
     ASSERT_TRUE(media_test::makeTone(tonePath, 3));
     FakeWorkspace workspace;
     FakeAlertPresenter alerts;
-    NoFileDialogs dialogs;
+    FakeFileDialogs dialogs;
     auto media = std::make_unique<MediaItemServices>(
         MediaItemServices::Services {&workspace, &alerts, &dialogs, {}});
 

@@ -70,7 +70,7 @@ TEST_F(DockEditorAddCommandsTest, FileAddsMakeTheItemOfTheChosenFile)
     DockEditorAddCommands& add = commands();
     for (const auto& c : cases) {
         const int before = itemCount();
-        m_dialogs.openAnswers.append({c.path});
+        m_dialogs.opens.queued.append({c.path});
         add.addFileItem();
         ASSERT_EQ(itemCount(), before + 1) << c.path.toStdString();
         const DockItem& made = lastItem();
@@ -88,13 +88,90 @@ TEST_F(DockEditorAddCommandsTest, FileAddsMakeTheItemOfTheChosenFile)
     EXPECT_EQ(AddPanelFolderMemory(m_defaults).lastFileFolderURL(), QFileInfo(entry).absolutePath());
 }
 
+// What happens while an add panel is open, which no longer holds the program.
+enum class Meanwhile
+{
+    nothing,
+    miniDockDeleted,
+    editorClosed,
+};
+
+// An open panel adds nothing until it is answered; then the item lands in the Mini-Dock it was opened
+// for, unless that Mini-Dock or the editor is gone by then: the answer is left alone, without an alert.
+TEST_F(DockEditorAddCommandsTest, PanelsAddOnlyOnceAnsweredAndOnlyToTheirMiniDock)
+{
+    const QString file = makeFile(QStringLiteral("Docs/Notes.txt"));
+    const QString folder = makeFolder(QStringLiteral("Projects"));
+    const QString song = makeFile(QStringLiteral("Music/tune.mp3"));
+    const QString application = makeFolder(QStringLiteral("Apps/Tool.app"));
+    const QString workflow = makeFolder(QStringLiteral("Flows/Tidy.workflow"));
+    const struct
+    {
+        const char* name;
+        void (DockEditorAddCommands::*add)();
+        QString chosen;
+        DockItemKind kind;
+    } cases[] = {
+        {"Add Application", &DockEditorAddCommands::addApplicationItem, application,
+            DockItemKind::application},
+        {"Add File", &DockEditorAddCommands::addFileItem, file, DockItemKind::file},
+        {"Add Audio or Video", &DockEditorAddCommands::addMediaItem, song, DockItemKind::media},
+        {"Add Folder", &DockEditorAddCommands::addFolderItem, folder, DockItemKind::folder},
+        {"Add Folder as Lumarel Auto Folder", &DockEditorAddCommands::addAutoFolderItem, folder,
+            DockItemKind::folder},
+        {"Add Folder as BBEdit Project", &DockEditorAddCommands::addBBEditProjectFolderItem, folder,
+            DockItemKind::folder},
+        {"Add Multiple Items", &DockEditorAddCommands::addMultipleItems, file, DockItemKind::file},
+        {"Add Automator Workflow", &DockEditorAddCommands::addAutomatorWorkflowItem, workflow,
+            DockItemKind::automatorWorkflow},
+    };
+    m_dialogs.opens.keepOpen();
+    const QUuid work = storedDock().id;
+    const QList<DockItem> workItems = items();
+    for (const auto& c : cases)
+        for (const Meanwhile meanwhile :
+            {Meanwhile::nothing, Meanwhile::miniDockDeleted, Meanwhile::editorClosed}) {
+            SCOPED_TRACE(std::string(c.name) + " / case " + std::to_string(int(meanwhile)));
+            const QUuid dockID = editNewDock(QStringLiteral("Panel")).id;
+            DockEditorAddCommands& add = commands();
+            m_alerts.clear();
+            (add.*c.add)();
+            ASSERT_EQ(m_dialogs.opens.openCount(), 1);
+            EXPECT_TRUE(itemsOf(dockID).isEmpty()) << "nothing is added while the panel is open";
+
+            if (meanwhile == Meanwhile::miniDockDeleted)
+                m_store->deleteMiniDock(dockID);
+            if (meanwhile == Meanwhile::editorClosed)
+                m_commands.reset();
+            const AddPanelFolderMemory folders(m_defaults);
+            const QString fileFolder = folders.lastFileFolderURL();
+            const QString folderFolder = folders.lastFolderURL();
+            const int scrolls = m_scrollRequests;
+            m_dialogs.opens.answerOpen({c.chosen});
+
+            const QList<DockItem> added = itemsOf(dockID);
+            if (meanwhile == Meanwhile::nothing) {
+                ASSERT_EQ(added.size(), 1);
+                EXPECT_EQ(added.constFirst().kind, c.kind);
+                EXPECT_EQ(added.constFirst().target, c.chosen);
+            } else {
+                EXPECT_TRUE(added.isEmpty());
+                EXPECT_EQ(m_scrollRequests, scrolls) << "the list is not told of an item";
+                EXPECT_EQ(folders.lastFileFolderURL(), fileFolder) << "no folder is remembered";
+                EXPECT_EQ(folders.lastFolderURL(), folderFolder);
+            }
+            EXPECT_TRUE(alertTitles().isEmpty());
+            EXPECT_EQ(itemsOf(work), workItems) << "no other Mini-Dock takes the item";
+        }
+}
+
 TEST_F(DockEditorAddCommandsTest, AFileWithoutBookmarkMayBeAddedByPathAlone)
 {
     const QString missing = m_files.filePath(QStringLiteral("gone.txt"));
     DockEditorAddCommands& add = commands();
 
     m_alerts.answerNext(1); // Cancel
-    m_dialogs.openAnswers.append({missing});
+    m_dialogs.opens.queued.append({missing});
     add.addFileItem();
     EXPECT_EQ(itemCount(), 1);
     ASSERT_EQ(m_alerts.alerts().size(), 1);
@@ -103,14 +180,14 @@ TEST_F(DockEditorAddCommandsTest, AFileWithoutBookmarkMayBeAddedByPathAlone)
         (QStringList {QStringLiteral("Add Path-Only"), QStringLiteral("Cancel")}));
 
     m_alerts.answerNext(0); // Add Path-Only
-    m_dialogs.openAnswers.append({missing});
+    m_dialogs.opens.queued.append({missing});
     add.addFileItem();
     ASSERT_EQ(itemCount(), 2);
     EXPECT_EQ(lastItem(), expectedLike(lastItem(), DockItemKind::file, QStringLiteral("gone.txt"), missing));
     EXPECT_FALSE(lastItem().bookmarkDataBase64.has_value());
 
     // Where a bookmark is required there is only "OK", and nothing is added.
-    m_dialogs.openAnswers.append({m_files.filePath(QStringLiteral("Gone.app"))});
+    m_dialogs.opens.queued.append({m_files.filePath(QStringLiteral("Gone.app"))});
     add.addApplicationItem();
     EXPECT_EQ(itemCount(), 2);
     EXPECT_EQ(m_alerts.alerts().constLast().buttons, QStringList {QStringLiteral("OK")});
@@ -124,7 +201,7 @@ TEST_F(DockEditorAddCommandsTest, FolderAndMediaAddsSetTheirFields)
     const QString unknown = makeFile(QStringLiteral("Media/noise.bin"));
     DockEditorAddCommands& add = commands();
 
-    m_dialogs.openAnswers = {{projects}, {projects}, {projects}};
+    m_dialogs.opens.queued = {{projects}, {projects}, {projects}};
     add.addFolderItem();
     EXPECT_EQ(
         lastItem(), expectedLike(lastItem(), DockItemKind::folder, QStringLiteral("Projects"), projects));
@@ -145,7 +222,7 @@ TEST_F(DockEditorAddCommandsTest, FolderAndMediaAddsSetTheirFields)
     } media[] = {{movie, MediaContentKind::video}, {song, MediaContentKind::audio},
         {unknown, MediaContentKind::audio}};
     for (const auto& c : media) {
-        m_dialogs.openAnswers.append({c.path});
+        m_dialogs.opens.queued.append({c.path});
         add.addMediaItem();
         DockItem expected
             = expectedLike(lastItem(), DockItemKind::media, QFileInfo(c.path).fileName(), c.path);
@@ -170,7 +247,7 @@ TEST_F(DockEditorAddCommandsTest, MultipleItemsAndTheFinderIcon)
     const QStringList chosen = {makeFile(QStringLiteral("a.txt")), makeFile(QStringLiteral("b.txt")),
         makeFile(QStringLiteral("c.txt")), makeFolder(QStringLiteral("Folder"))};
     DockEditorAddCommands& add = commands();
-    m_dialogs.openAnswers.append(chosen);
+    m_dialogs.opens.queued.append(chosen);
     add.addMultipleItems();
     ASSERT_EQ(itemCount(), 5);
     QStringList titles;
@@ -195,13 +272,13 @@ TEST_F(DockEditorAddCommandsTest, WorkflowsAreCheckedBeforeAnythingIsRemembered)
     const QString app = makeFolder(QStringLiteral("Apps/Tool.app"));
     DockEditorAddCommands& add = commands();
 
-    m_dialogs.openAnswers.append({app});
+    m_dialogs.opens.queued.append({app});
     add.addAutomatorWorkflowItem();
     EXPECT_EQ(itemCount(), 1);
     EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("Not an Automator Workflow")});
     EXPECT_FALSE(m_defaults.contains(QStringLiteral("Lumarel.LastAddFileFolderURL")));
 
-    m_dialogs.openAnswers.append({workflow});
+    m_dialogs.opens.queued.append({workflow});
     add.addAutomatorWorkflowItem();
     EXPECT_EQ(lastItem(),
         expectedLike(lastItem(), DockItemKind::automatorWorkflow, QStringLiteral("Backup"), workflow));

@@ -43,10 +43,12 @@ protected:
     // Puts the item at the top level of the edited Mini-Dock (after "First").
     DockItem stored(DockItem made)
     {
-        m_store->appendItem(storedDock().id, made);
+        m_store->appendItem(m_editable.id, made);
         m_store->flush();
-        m_editable = storedDock();
-        return storedDock().items.constLast();
+        for (const LumarelConfig& dock : m_store->settings().docks)
+            if (dock.id == m_editable.id)
+                m_editable = dock;
+        return m_editable.items.constLast();
     }
     const DockItem* find(const QUuid& id) const
     {
@@ -306,7 +308,7 @@ TEST_F(DockEditorItemCommandsTest, ClippingsAndIcons)
     ASSERT_TRUE(image.save(picture));
     const QString notPicture = makeFile(QStringLiteral("not.png"), "text");
     TempHome home; // the icon library lives in the data folder
-    m_dialogs.openAnswers = {{notPicture}, {picture}};
+    m_dialogs.opens.queued = {{notPicture}, {picture}};
     run.chooseCustomIcon(clip);
     EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("Could Not Use Icon")});
     EXPECT_FALSE(find(clip.id)->customIconDataBase64.has_value());
@@ -350,7 +352,7 @@ TEST_F(DockEditorItemCommandsTest, ChosenIconFilesOverThePixelCapAreRefusedBefor
     };
     for (const auto& c : cases) {
         m_alerts.clear();
-        m_dialogs.openAnswers = {{c.path}};
+        m_dialogs.opens.queued = {{c.path}};
         run.chooseCustomIcon(clip);
         EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("Could Not Use Icon")}) << c.name;
         EXPECT_FALSE(find(clip.id)->customIconDataBase64.has_value()) << c.name;
@@ -372,7 +374,7 @@ TEST_F(DockEditorItemCommandsTest, RefreshBookmarkKeepsTheTitleAndRelinksThrough
     // The file moved: the user picks it again.
     const QString moved = makeFile(QStringLiteral("Moved/report.txt"));
     QFile::remove(file);
-    m_dialogs.openAnswers.append({moved});
+    m_dialogs.opens.queued.append({moved});
     run.refreshItemBookmark(*find(doc.id));
     ASSERT_EQ(m_dialogs.openPanels.size(), 1);
     EXPECT_EQ(m_dialogs.openPanels[0].message,
@@ -393,6 +395,108 @@ TEST_F(DockEditorItemCommandsTest, RefreshBookmarkKeepsTheTitleAndRelinksThrough
     EXPECT_EQ(*find(video.id), video);
 }
 
+// What happens while an item's panel is open, which no longer holds the program.
+enum class Meanwhile
+{
+    nothing,
+    itemRemoved,
+    miniDockDeleted,
+    editorClosed,
+};
+
+// An open panel changes nothing until it is answered; then it acts on the item as it is stored then,
+// unless the item, its Mini-Dock or the editor is gone by then: the answer is left alone, without an
+// alert and without writing anything.
+TEST_F(DockEditorItemCommandsTest, PanelsActOnlyOnceAnsweredAndOnlyOnAnItemStillThere)
+{
+    TempHome home; // the icon library lives in the data folder
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    const QString picture = m_files.filePath(QStringLiteral("icon.png"));
+    ASSERT_TRUE(image.save(picture));
+    const QString moved = makeFile(QStringLiteral("Moved/report.txt"));
+    const auto web = [this] {
+        return item(QStringLiteral("Site"), DockItemKind::url, QStringLiteral("https://example.org/"));
+    };
+    const auto lostFile = [this] {
+        return item(
+            QStringLiteral("Report"), DockItemKind::file, m_files.filePath(QStringLiteral("gone.txt")));
+    };
+    const struct
+    {
+        const char* name;
+        std::function<DockItem()> make;
+        void (DockEditorItemCommands::*run)(const DockItem&);
+        // The answer of the panel for the numbered attempt, and whether its work is done.
+        std::function<QString(int)> answer;
+        bool saves;
+        std::function<bool(int, const QUuid&)> done;
+    } cases[] = {
+        {"Choose Custom Icon", web, &DockEditorItemCommands::chooseCustomIcon, [&](int) { return picture; },
+            false,
+            [&](int, const QUuid& id) {
+                const QList<DockItem> now = itemsOf(m_editable.id);
+                return std::any_of(now.cbegin(), now.cend(),
+                    [&](const DockItem& it) { return it.id == id && it.customIconDataBase64.has_value(); });
+            }},
+        {"Refresh Bookmark", lostFile, &DockEditorItemCommands::refreshItemBookmark,
+            [&](int) { return moved; }, false,
+            [&](int, const QUuid& id) {
+                const QList<DockItem> now = itemsOf(m_editable.id);
+                return std::any_of(now.cbegin(), now.cend(),
+                    [&](const DockItem& it) { return it.id == id && it.target == moved; });
+            }},
+        {"Add Copy to Existing Folder", web, &DockEditorItemCommands::addItemCopyToExistingFolder,
+            [&](int attempt) { return makeFolder(QStringLiteral("Copies %1").arg(attempt)); }, false,
+            [&](int attempt, const QUuid&) {
+                return QFileInfo::exists(
+                    m_files.filePath(QStringLiteral("Copies %1/Site.webloc").arg(attempt)));
+            }},
+        {"Create Folder with This Item", web, &DockEditorItemCommands::createFolderWithItem,
+            [&](int attempt) { return m_files.filePath(QStringLiteral("Made %1").arg(attempt)); }, true,
+            [&](int attempt, const QUuid&) {
+                return QFileInfo::exists(m_files.filePath(QStringLiteral("Made %1").arg(attempt)));
+            }},
+    };
+    m_dialogs.opens.keepOpen();
+    m_dialogs.saves.keepOpen();
+    int attempt = 0;
+    for (const auto& c : cases)
+        for (const Meanwhile meanwhile : {Meanwhile::nothing, Meanwhile::itemRemoved,
+                 Meanwhile::miniDockDeleted, Meanwhile::editorClosed}) {
+            SCOPED_TRACE(std::string(c.name) + " / case " + std::to_string(int(meanwhile)));
+            ++attempt;
+            const QUuid dockID = editNewDock(QStringLiteral("Panel")).id;
+            const DockItem target = stored(c.make());
+            ASSERT_EQ(m_editable.id, dockID);
+            DockEditorItemCommands& run = commands();
+            m_alerts.clear();
+            (run.*c.run)(target);
+            ASSERT_EQ(m_dialogs.opens.openCount() + m_dialogs.saves.openCount(), 1);
+            EXPECT_FALSE(c.done(attempt, target.id)) << "nothing happens while the panel is open";
+
+            if (meanwhile == Meanwhile::itemRemoved)
+                m_store->removeItem(dockID, target.id);
+            if (meanwhile == Meanwhile::miniDockDeleted)
+                m_store->deleteMiniDock(dockID);
+            if (meanwhile == Meanwhile::editorClosed)
+                m_commands.reset();
+            const QList<DockItem> before = itemsOf(dockID);
+            if (c.saves)
+                m_dialogs.saves.answerOpen(c.answer(attempt));
+            else
+                m_dialogs.opens.answerOpen({c.answer(attempt)});
+
+            if (meanwhile == Meanwhile::nothing) {
+                EXPECT_TRUE(c.done(attempt, target.id));
+            } else {
+                EXPECT_FALSE(c.done(attempt, target.id));
+                EXPECT_EQ(itemsOf(dockID), before);
+            }
+            EXPECT_TRUE(alertTitles().isEmpty()) << alertTitles().join(u'|').toStdString();
+        }
+}
+
 TEST_F(DockEditorItemCommandsTest, WritingItemsIntoFolders)
 {
     const QString target = makeFolder(QStringLiteral("Out"));
@@ -402,7 +506,7 @@ TEST_F(DockEditorItemCommandsTest, WritingItemsIntoFolders)
     web = stored(web);
     DockEditorItemCommands& run = commands();
 
-    m_dialogs.openAnswers = {{target}, {target}};
+    m_dialogs.opens.queued = {{target}, {target}};
     run.addItemCopyToExistingFolder(web);
     run.addItemCopyToExistingFolder(web);
     EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/Site.webloc")));
@@ -413,7 +517,7 @@ TEST_F(DockEditorItemCommandsTest, WritingItemsIntoFolders)
 
     // A new folder holding the item replaces the item by a folder item with the same id.
     const QString created = target + QStringLiteral("/Site Folder");
-    m_dialogs.saveAnswers.append(created);
+    m_dialogs.saves.queued.append(created);
     run.createFolderWithItem(web);
     EXPECT_EQ(m_dialogs.savePanels[0].proposedName, QStringLiteral("Site Folder"));
     EXPECT_TRUE(QFileInfo::exists(created + QStringLiteral("/Site.webloc")));
@@ -430,7 +534,7 @@ TEST_F(DockEditorItemCommandsTest, WritingItemsIntoFolders)
     EXPECT_EQ(folder, expected);
 
     // The name is taken now: nothing changes.
-    m_dialogs.saveAnswers.append(created);
+    m_dialogs.saves.queued.append(created);
     const DockItem shell = stored(item(QStringLiteral("Sh"), DockItemKind::shellScript, QStringLiteral("x")));
     run.createFolderWithItem(shell);
     EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("Could Not Create Folder")});
@@ -442,13 +546,13 @@ TEST_F(DockEditorItemCommandsTest, WritingItemsIntoFolders)
     collection.childItems = QList<DockItem> {item(QStringLiteral("Child"))};
     collection = stored(collection);
     m_alerts.clear();
-    m_dialogs.saveAnswers.append(target + QStringLiteral("/Tools Folder"));
+    m_dialogs.saves.queued.append(target + QStringLiteral("/Tools Folder"));
     run.createFolderWithItem(collection);
     EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("Could Not Create Folder")});
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/Tools Folder")));
     EXPECT_EQ(*find(collection.id), collection);
     m_alerts.clear();
-    m_dialogs.openAnswers.append({target});
+    m_dialogs.opens.queued.append({target});
     run.addItemCopyToExistingFolder(collection);
     EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("Could Not Add Item")});
 }

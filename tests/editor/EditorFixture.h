@@ -1,9 +1,9 @@
 #pragma once
 
 #include "editor/DockEditorCommandContext.h"
-#include "platform/FileDialogPresenter.h"
 #include "store/StoreFixture.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/FakeFileDialogs.h"
 #include "support/FakeWorkspace.h"
 
 #include <QDir>
@@ -11,27 +11,6 @@
 #include <QTemporaryDir>
 
 namespace lumarel {
-
-// Answers open and save panels from queues (nothing chosen once a queue is empty) and records them.
-class FakeFileDialogs final : public FileDialogPresenter
-{
-public:
-    std::optional<QString> runSavePanel(const SavePanel& panel) override
-    {
-        savePanels.append(panel);
-        return saveAnswers.isEmpty() ? std::nullopt : saveAnswers.takeFirst();
-    }
-    QStringList runOpenPanel(const OpenPanel& panel) override
-    {
-        openPanels.append(panel);
-        return openAnswers.isEmpty() ? QStringList() : openAnswers.takeFirst();
-    }
-
-    QList<QStringList> openAnswers;
-    QList<std::optional<QString>> saveAnswers;
-    QList<OpenPanel> openPanels;
-    QList<SavePanel> savePanels;
-};
 
 // A store with one Mini-Dock "Work" being edited, fake presenters, in-memory user defaults as the standard
 // ones, and a folder for files the tests choose.
@@ -70,6 +49,23 @@ protected:
     }
 
     const LumarelConfig& storedDock() const { return m_store->settings().docks.constFirst(); }
+    // A new Mini-Dock in the store, edited from now on.
+    LumarelConfig editNewDock(const QString& name)
+    {
+        AppSettings settings = m_store->settings();
+        settings.docks.append(dock(name, ScreenEdge::right));
+        m_store->setSettings(settings);
+        m_editable = m_store->settings().docks.constLast();
+        return m_editable;
+    }
+    // The stored items of the Mini-Dock; none when it is gone.
+    QList<DockItem> itemsOf(const QUuid& dockID) const
+    {
+        for (const LumarelConfig& stored : m_store->settings().docks)
+            if (stored.id == dockID)
+                return stored.items;
+        return {};
+    }
     const QList<DockItem>& items() const { return storedDock().items; }
     const DockItem& lastItem() const { return items().constLast(); }
 

@@ -3,9 +3,9 @@
 #include "media/MediaItemServices.h"
 #include "media/MediaVideoPreviewWindow.h"
 #include "platform/Bookmarks.h"
-#include "platform/FileDialogPresenter.h"
 #include "support/EventLoop.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/FakeFileDialogs.h"
 #include "support/FakeWorkspace.h"
 
 #include <QCheckBox>
@@ -58,12 +58,6 @@ private:
     bool m_loaded = false;
     bool m_playing = false;
     qint64 m_position = 0;
-};
-
-class NoDialogs final : public FileDialogPresenter
-{
-public:
-    std::optional<QString> runSavePanel(const SavePanel&) override { return std::nullopt; }
 };
 
 // A probe that answers with `duration` when the test says so (nothing: a failed read).
@@ -141,7 +135,7 @@ protected:
     QString m_path;
     FakeWorkspace m_workspace;
     FakeAlertPresenter m_alerts;
-    NoDialogs m_dialogs;
+    FakeFileDialogs m_dialogs;
     std::unique_ptr<MediaItemServices> m_services;
     ScriptedProbe m_probe;
     QList<DockItem> m_saved;

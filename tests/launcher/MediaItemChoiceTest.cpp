@@ -5,9 +5,9 @@
 #include "media/MediaExportService.h"
 #include "media/MediaItemServices.h"
 #include "media/MediaVideoPreviewWindow.h"
-#include "platform/FileDialogPresenter.h"
 #include "support/EventLoop.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/FakeFileDialogs.h"
 #include "support/FakeWorkspace.h"
 #include "support/MediaTestSupport.h"
 
@@ -178,12 +178,6 @@ TEST(MediaExportServiceTest, DefaultClipFileName)
 
 // ---- the choice a click makes
 
-class NoFileDialogs final : public FileDialogPresenter
-{
-public:
-    std::optional<QString> runSavePanel(const SavePanel&) override { return std::nullopt; }
-};
-
 class MediaItemChoiceTest : public ::testing::Test
 {
 protected:
@@ -202,7 +196,7 @@ protected:
     QTemporaryDir m_dir;
     FakeWorkspace m_workspace;
     FakeAlertPresenter m_alerts;
-    NoFileDialogs m_dialogs;
+    FakeFileDialogs m_dialogs;
     std::unique_ptr<MediaItemServices> m_services;
 };
 

@@ -1,7 +1,7 @@
 #include "media/MediaExportService.h"
-#include "platform/FileDialogPresenter.h"
 #include "support/EventLoop.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/FakeFileDialogs.h"
 #include "support/MediaTestSupport.h"
 #include "support/TempHome.h"
 
@@ -23,19 +23,6 @@ namespace lumarel {
 namespace {
 
 constexpr int hangLimitMs = 60000;
-
-// Answers the save panel with a path chosen by the test (nothing: cancelled).
-class ScriptedFileDialogs final : public FileDialogPresenter
-{
-public:
-    std::optional<QString> answer;
-    QList<SavePanel> panels;
-    std::optional<QString> runSavePanel(const SavePanel& panel) override
-    {
-        panels.append(panel);
-        return answer;
-    }
-};
 
 QByteArray digest(const QString& path)
 {
@@ -95,7 +82,7 @@ protected:
     QTemporaryDir m_dir;
     QString m_source, m_out, m_tone, m_video;
     FakeAlertPresenter m_alerts;
-    ScriptedFileDialogs m_dialogs;
+    FakeFileDialogs m_dialogs;
     MediaExportService m_service {m_alerts, m_dialogs};
 };
 
@@ -107,15 +94,39 @@ TEST_F(MediaExportTest, UntrimmedItemIsCopiedByteForByteOverAnExistingFile)
     existing.write("older file");
     existing.close();
 
-    m_dialogs.answer = destination;
+    m_dialogs.saves.queued = {destination};
     m_service.exportWithSavePanel(media_test::mediaItem(m_tone));
-    ASSERT_EQ(m_dialogs.panels.size(), 1);
-    EXPECT_EQ(m_dialogs.panels.constFirst().title, QStringLiteral("Export Media File"));
-    EXPECT_EQ(m_dialogs.panels.constFirst().prompt, QStringLiteral("Export"));
-    EXPECT_EQ(m_dialogs.panels.constFirst().proposedName, QStringLiteral("tone.wav"));
+    ASSERT_EQ(m_dialogs.savePanels.size(), 1);
+    EXPECT_EQ(m_dialogs.savePanels.constFirst().title, QStringLiteral("Export Media File"));
+    EXPECT_EQ(m_dialogs.savePanels.constFirst().prompt, QStringLiteral("Export"));
+    EXPECT_EQ(m_dialogs.savePanels.constFirst().proposedName, QStringLiteral("tone.wav"));
     ASSERT_TRUE(waitUntil([&] { return digest(destination) == digest(m_tone); }, hangLimitMs));
     drainEvents();
     EXPECT_EQ(entries(m_out), QStringList {QStringLiteral("copy.wav")}) << "no temporary file is left";
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
+}
+
+// The save panel holds nothing up: the file is written only once the panel is answered, and an answer
+// arriving after the export service is gone writes nothing.
+TEST_F(MediaExportTest, TheSavePanelExportsOnlyOnceAnsweredAndOnlyWhileTheServiceLives)
+{
+    m_dialogs.saves.keepOpen();
+    const QString kept = m_out + QStringLiteral("/kept.wav");
+    m_service.exportWithSavePanel(media_test::mediaItem(m_tone));
+    ASSERT_EQ(m_dialogs.saves.openCount(), 1);
+    drainEvents();
+    EXPECT_TRUE(entries(m_out).isEmpty()) << "nothing is written while the panel is open";
+    m_dialogs.saves.answerOpen(kept);
+    ASSERT_TRUE(waitUntil([&] { return digest(kept) == digest(m_tone); }, hangLimitMs));
+
+    const QString dropped = m_out + QStringLiteral("/dropped.wav");
+    auto gone = std::make_unique<MediaExportService>(m_alerts, m_dialogs);
+    gone->exportWithSavePanel(media_test::mediaItem(m_tone));
+    ASSERT_EQ(m_dialogs.saves.openCount(), 1);
+    gone.reset();
+    m_dialogs.saves.answerOpen(dropped);
+    drainEvents();
+    EXPECT_EQ(entries(m_out), QStringList {QStringLiteral("kept.wav")});
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
 }
 
@@ -251,7 +262,7 @@ TEST_F(MediaExportTest, ExportOntoTheSourceItselfNeverLosesItUnasked)
         // Through the save panel the user is asked; Cancel writes nothing.
         m_alerts.clear();
         m_alerts.answerNext(0);
-        m_dialogs.answer = destination;
+        m_dialogs.saves.queued = {destination};
         m_service.exportWithSavePanel(clip);
         ASSERT_EQ(m_alerts.alerts().size(), 1);
         EXPECT_EQ(
@@ -267,10 +278,10 @@ TEST_F(MediaExportTest, ExportOntoTheSourceItselfNeverLosesItUnasked)
     // Confirmed: the clip replaces the source once it is complete.
     m_alerts.clear();
     m_alerts.answerNext(1);
-    m_dialogs.answer = m_tone;
+    m_dialogs.saves.queued = {m_tone};
     m_service.exportWithSavePanel(clip);
-    EXPECT_EQ(m_dialogs.panels.constLast().title, QStringLiteral("Export Media Clip"));
-    EXPECT_EQ(m_dialogs.panels.constLast().proposedName, QStringLiteral("Clip Clip.m4a"));
+    EXPECT_EQ(m_dialogs.savePanels.constLast().title, QStringLiteral("Export Media Clip"));
+    EXPECT_EQ(m_dialogs.savePanels.constLast().proposedName, QStringLiteral("Clip Clip.m4a"));
     ASSERT_TRUE(
         waitUntil([&] { return probe(m_tone).codecName(QStringLiteral("audio")) == QStringLiteral("aac"); },
             hangLimitMs));

@@ -13,6 +13,7 @@
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace lumarel {
 namespace {
@@ -60,8 +62,8 @@ protected:
         return panel;
     }
 
-    // Runs the panel as the program does; `drive` acts on the dialog once it shows. A dialog still open
-    // after `drive` is cancelled, so that a failing case ends.
+    // Shows the panel as the program does and waits for its answer; `drive` acts on the dialog once it shows.
+    // A dialog still open after `drive` is cancelled, so that a failing case ends.
     QStringList run(
         const FileDialogPresenter::OpenPanel& panel, const std::function<void(QFileDialog&)>& drive)
     {
@@ -80,9 +82,11 @@ protected:
                 dialog->reject();
         });
         poll.start();
-        const QStringList chosen = presenter->runOpenPanel(panel);
+        std::optional<QStringList> chosen;
+        presenter->showOpenPanel(panel, [&chosen](QStringList paths) { chosen = std::move(paths); });
+        EXPECT_TRUE(waitUntil([&] { return chosen.has_value(); }, 60000)) << "the panel never closed";
         EXPECT_TRUE(driven) << "the dialog never showed";
-        return chosen;
+        return chosen.value_or(QStringList());
     }
 
     static QAbstractItemView* shownView(QFileDialog& dialog)
@@ -255,6 +259,84 @@ TEST_F(FileDialogPresenterTest, TheMessageIsShownAboveTheFiles)
         dialog.reject();
     });
     EXPECT_TRUE(seen);
+}
+
+// Both panels are shown without a loop of their own: the call returns while the panel is open, as modal
+// as before, the event loop goes on, and the answer arrives once, when the panel closes.
+TEST_F(FileDialogPresenterTest, PanelsAnswerWhenTheyCloseWithoutHoldingTheCaller)
+{
+    const std::unique_ptr<FileDialogPresenter> presenter = FileDialogPresenter::createStandard();
+    const QString saved = scripts() + QStringLiteral("/Export.txt");
+    FileDialogPresenter::SavePanel save;
+    save.title = QStringLiteral("Export Media File");
+    save.prompt = QStringLiteral("Export");
+    save.proposedName = QStringLiteral("Export.txt");
+    save.directory = scripts();
+    FileDialogPresenter::OpenPanel open = scriptPanel();
+    const struct
+    {
+        const char* name;
+        std::function<void(std::function<void(QStringList)>)> show;
+        QString title;
+        // How the user ends the panel, and what the caller gets.
+        bool accept;
+        QStringList expected;
+    } cases[] = {
+        {"save, accepted",
+            [&](std::function<void(QStringList)> done) {
+                presenter->showSavePanel(save, [done](std::optional<QString> path) {
+                    done(path ? QStringList {*path} : QStringList {QStringLiteral("(nothing)")});
+                });
+            },
+            save.title, true, {saved}},
+        {"save, cancelled",
+            [&](std::function<void(QStringList)> done) {
+                presenter->showSavePanel(save, [done](std::optional<QString> path) {
+                    done(path ? QStringList {*path} : QStringList {QStringLiteral("(nothing)")});
+                });
+            },
+            save.title, false, {QStringLiteral("(nothing)")}},
+        {"open, accepted",
+            [&](std::function<void(QStringList)> done) { presenter->showOpenPanel(open, done); }, open.title,
+            true, {plainScript()}},
+        {"open, cancelled",
+            [&](std::function<void(QStringList)> done) { presenter->showOpenPanel(open, done); }, open.title,
+            false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int answers = 0;
+        QStringList answer;
+        c.show([&](QStringList paths) {
+            ++answers;
+            answer = std::move(paths);
+        });
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog) << "the panel is open once the call returns";
+        QPointer<QFileDialog> shown(dialog);
+        EXPECT_EQ(dialog->windowTitle(), c.title);
+        EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+        bool turned = false;
+        QTimer::singleShot(0, [&] { turned = true; });
+        EXPECT_TRUE(waitUntil([&] { return turned; })) << "the event loop goes on";
+        EXPECT_EQ(answers, 0) << "no answer while the panel is open";
+
+        // The user answers from the event loop, as the program gets every answer.
+        QTimer::singleShot(0, dialog, [&c, dialog] {
+            if (!c.accept) {
+                dialog->reject();
+                return;
+            }
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(field);
+            field->setFocus();
+            field->setText(c.expected.constFirst());
+            QTest::keyClick(field, Qt::Key_Return);
+        });
+        EXPECT_TRUE(waitUntil([&] { return answers > 0 && !shown; })) << "the panel goes once answered";
+        EXPECT_EQ(answers, 1);
+        EXPECT_EQ(answer, c.expected);
+    }
 }
 
 } // namespace

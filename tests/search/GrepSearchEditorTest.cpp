@@ -31,7 +31,9 @@ protected:
     GrepSearchEditorView* view(std::function<void()> onReset = {}, std::function<void()> onSave = {})
     {
         m_view = std::make_unique<GrepSearchEditorView>(fields,
-            GrepSearchEditorView::Services {runner, windows, [this](QWidget*) { return chosenFolder; }},
+            GrepSearchEditorView::Services {runner, windows,
+                [this](
+                    QWidget*, std::function<void(std::optional<QString>)> chosen) { chosen(chosenFolder); }},
             std::move(onReset), std::move(onSave));
         return m_view.get();
     }
@@ -163,7 +165,8 @@ class GrepSearchItemEditorTest : public ::testing::Test
 protected:
     GrepSearchItemEditorTest()
         : store(SettingsStore::Options {data.path(), &defaults, &clock, QString()})
-        , editor({store, defaults, alerts, runner, windows, [](QWidget*) { return std::nullopt; }})
+        , editor({store, defaults, alerts, runner, windows,
+              [](QWidget*, std::function<void(std::optional<QString>)> chosen) { chosen(std::nullopt); }})
     {
         dockID = store.settings().docks.first().id;
     }

@@ -48,7 +48,13 @@ protected:
         services.alerts = &alerts;
         services.userDefaults = &defaults.defaults();
         services.clock = &clock;
-        services.chooseFolder = [this](QWidget*, const QString&) { return chosenFolder; };
+        services.chooseFolder
+            = [this](QWidget*, const QString&, std::function<void(std::optional<QString>)> chosen) {
+                  if (holdChoice)
+                      heldChoice = std::move(chosen);
+                  else
+                      chosen(chosenFolder);
+              };
         return std::make_unique<ShellScriptEditorView>(fields, services, [this] { ++saves; });
     }
 
@@ -66,6 +72,9 @@ protected:
     ShellScriptRunWindowController windows;
     std::shared_ptr<ShellScriptEditorFields> fields;
     std::optional<QString> chosenFolder;
+    // The chooser stays open until the test answers through `heldChoice`.
+    bool holdChoice = false;
+    std::function<void(std::optional<QString>)> heldChoice;
     int saves = 0;
 };
 
@@ -188,6 +197,25 @@ TEST_F(ShellEditorTest, ChoosingAFolder)
     EXPECT_EQ(fields->workingDirectory, u("/keep"));
     chosenFolder = u("/tmp");
     editor->chooseWorkingDirectory();
+    EXPECT_EQ(fields->workingDirectory, u("/tmp"));
+}
+
+// The folder chooser holds nothing up: the field changes once it is answered, and an answer arriving after
+// the sheet is gone changes nothing.
+TEST_F(ShellEditorTest, TheFolderIsTakenOnlyOnceChosenAndOnlyWhileTheSheetIsOpen)
+{
+    holdChoice = true;
+    auto editor = makeEditor([&](ShellScriptEditorFields& f) { f.workingDirectory = u("/keep"); });
+    editor->chooseWorkingDirectory();
+    ASSERT_TRUE(heldChoice);
+    EXPECT_EQ(fields->workingDirectory, u("/keep"));
+    std::exchange(heldChoice, {})(u("/tmp"));
+    EXPECT_EQ(fields->workingDirectory, u("/tmp"));
+
+    editor->chooseWorkingDirectory();
+    ASSERT_TRUE(heldChoice);
+    editor.reset();
+    std::exchange(heldChoice, {})(u("/srv"));
     EXPECT_EQ(fields->workingDirectory, u("/tmp"));
 }
 

@@ -118,6 +118,22 @@ protected:
 
     QList<DockItem> items() const { return store->settings().docks.first().items; }
 
+    // Every service the sheet requires; no folder is chosen.
+    ShellScriptEditorServices editorServices(ShellScripts& shell)
+    {
+        ShellScriptEditorServices services;
+        services.runner = &shell.runner();
+        services.windows = &shell.windows();
+        services.alerts = &alerts;
+        services.userDefaults = &defaults.defaults();
+        services.clock = &clock;
+        services.chooseFolder
+            = [](QWidget*, const QString&, std::function<void(std::optional<QString>)> chosen) {
+                  chosen(std::nullopt);
+              };
+        return services;
+    }
+
     ScopedUserDefaults defaults;
     FakeAlertPresenter alerts;
     FakeClock clock;
@@ -130,13 +146,7 @@ protected:
 TEST_F(ShellItemsTest, SavingCreatesThenEditsInPlace)
 {
     ShellScripts shell {{&workspace}};
-    ShellScriptEditorServices services;
-    services.runner = &shell.runner();
-    services.windows = &shell.windows();
-    services.alerts = &alerts;
-    services.userDefaults = &defaults.defaults();
-    services.clock = &clock;
-    ShellScriptItemEditor editor(*store, services);
+    ShellScriptItemEditor editor(*store, editorServices(shell));
 
     ShellScriptEditorFields fields = ShellScriptItemEditor::fieldsFor(std::nullopt);
     EXPECT_EQ(fields.iconName, u("terminal"));
@@ -180,13 +190,7 @@ TEST_F(ShellItemsTest, SavingCreatesThenEditsInPlace)
 TEST_F(ShellItemsTest, ThePresentedSheetSavesThroughTheStore)
 {
     ShellScripts shell {{&workspace}};
-    ShellScriptEditorServices services;
-    services.runner = &shell.runner();
-    services.windows = &shell.windows();
-    services.alerts = &alerts;
-    services.userDefaults = &defaults.defaults();
-    services.clock = &clock;
-    ShellScriptItemEditor editor(*store, services);
+    ShellScriptItemEditor editor(*store, editorServices(shell));
     QWidget parent;
     QPointer<ShellScriptEditorView> sheet = editor.present(&parent, dockID, std::nullopt);
     ASSERT_TRUE(sheet);

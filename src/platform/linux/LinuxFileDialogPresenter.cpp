@@ -1,6 +1,7 @@
 #include "platform/FileDialogPresenter.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace lumarel {
@@ -183,27 +185,63 @@ private:
     std::optional<QStringList> m_chosen;
 };
 
+// Shows the dialog as modal as a dialog run in a loop of its own, without that loop, and hands its answer
+// on once it closes; the dialog goes with it. Without a widget application nobody can answer: nothing is
+// chosen.
+template <typename Answer>
+void showDialog(
+    QFileDialog* dialog, std::function<Answer(QFileDialog&)> answer, std::function<void(Answer)> chosen)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(dialog, &QDialog::finished, dialog,
+        [dialog, answer = std::move(answer), chosen = std::move(chosen)](int result) {
+            Answer value = result == QDialog::Accepted ? answer(*dialog) : Answer {};
+            if (chosen)
+                chosen(std::move(value));
+        });
+    dialog->show();
+}
+
+bool widgetsAvailable()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
 class QtFileDialogPresenter final : public FileDialogPresenter
 {
 public:
-    std::optional<QString> runSavePanel(const SavePanel& panel) override
+    void showSavePanel(const SavePanel& panel, std::function<void(std::optional<QString>)> chosen) override
     {
-        QFileDialog dialog(nullptr, panel.title, startDirectory(panel.directory));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setLabelText(QFileDialog::Accept, panel.prompt);
-        dialog.selectFile(panel.proposedName);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        return dialog.selectedFiles().constFirst();
+        if (!widgetsAvailable()) {
+            if (chosen)
+                chosen(std::nullopt);
+            return;
+        }
+        auto* dialog = new QFileDialog(nullptr, panel.title, startDirectory(panel.directory));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setLabelText(QFileDialog::Accept, panel.prompt);
+        dialog->selectFile(panel.proposedName);
+        showDialog<std::optional<QString>>(
+            dialog,
+            [](QFileDialog& shown) -> std::optional<QString> {
+                const QStringList files = shown.selectedFiles();
+                return files.isEmpty() ? std::nullopt : std::optional<QString>(files.constFirst());
+            },
+            std::move(chosen));
     }
 
-    QStringList runOpenPanel(const OpenPanel& panel) override
+    void showOpenPanel(const OpenPanel& panel, std::function<void(QStringList)> chosen) override
     {
-        OpenDialog dialog(panel);
-        if (dialog.exec() != QDialog::Accepted)
-            return {};
-        return dialog.chosen();
+        if (!widgetsAvailable()) {
+            if (chosen)
+                chosen({});
+            return;
+        }
+        showDialog<QStringList>(
+            new OpenDialog(panel),
+            [](QFileDialog& shown) { return static_cast<OpenDialog&>(shown).chosen(); }, std::move(chosen));
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -376,16 +377,22 @@ void GrepSearchEditorView::chooseSearchFolder()
 {
     if (!m_services.chooseFolder)
         return;
-    const std::optional<QString> chosen = m_services.chooseFolder(this);
-    if (!chosen || chosen->isEmpty())
-        return;
-    m_fields.rootPath = *chosen;
+    m_services.chooseFolder(
+        this, [self = QPointer<GrepSearchEditorView>(this)](std::optional<QString> chosen) {
+            if (self && chosen && !chosen->isEmpty())
+                self->setSearchFolder(*chosen);
+        });
+}
+
+void GrepSearchEditorView::setSearchFolder(const QString& chosen)
+{
+    m_fields.rootPath = chosen;
     const bool sandboxed = Bookmarks::isAppSandboxed();
-    const bool access = sandboxed && Bookmarks::startAccessingSecurityScopedResource(*chosen);
+    const bool access = sandboxed && Bookmarks::startAccessingSecurityScopedResource(chosen);
     const Bookmarks::Creation bookmark = Bookmarks::bookmarkData(
-        *chosen, sandboxed ? Bookmarks::Options::creationSecurityScope : Bookmarks::Options::none);
+        chosen, sandboxed ? Bookmarks::Options::creationSecurityScope : Bookmarks::Options::none);
     if (access)
-        Bookmarks::stopAccessingSecurityScopedResource(*chosen);
+        Bookmarks::stopAccessingSecurityScopedResource(chosen);
     if (bookmark.data)
         m_fields.rootBookmarkDataBase64 = QString::fromLatin1(bookmark.data->toBase64());
     m_loading = true;

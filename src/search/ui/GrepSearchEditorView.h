@@ -34,14 +34,14 @@ public:
     {
         GrepSearchRunnerService& runner;
         GrepSearchResultWindowController& resultWindows;
-        // Asks for a folder; none when the user cancels.
-        std::function<std::optional<QString>(QWidget* parent)> chooseFolder;
+        // Asks for a folder without waiting: `chosen` gets it, or none when the user cancels.
+        std::function<void(QWidget* parent, std::function<void(std::optional<QString>)> chosen)> chooseFolder;
     };
 
     GrepSearchEditorView(GrepSearchEditorDefaults& fields, Services services, std::function<void()> onReset,
         std::function<void()> onSave, QWidget* parent = nullptr);
 
-    // Lets the user pick the folder: sets the path, and the bookmark when one can be made.
+    // Lets the user pick the folder: once chosen, sets the path, and the bookmark when one can be made.
     void chooseSearchFolder();
     // The bookmark's folder while it resolves, else the typed path; none when both are empty.
     std::optional<QUrl> resolvedSearchFolderURL() const;
@@ -75,6 +75,7 @@ public:
 
 private:
     void build();
+    void setSearchFolder(const QString& chosen);
     void updateVisibility();
     void setTestResultText(const QString& text);
 

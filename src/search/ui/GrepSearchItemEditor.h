@@ -32,7 +32,7 @@ public:
         AlertPresenter& alerts;
         GrepSearchRunnerService& runner;
         GrepSearchResultWindowController& resultWindows;
-        std::function<std::optional<QString>(QWidget* parent)> chooseFolder;
+        std::function<void(QWidget* parent, std::function<void(std::optional<QString>)> chosen)> chooseFolder;
         // Called just before a new item is appended (the editor scrolls its list to the end).
         std::function<void()> willAppendItem = {};
     };
