@@ -56,14 +56,17 @@ void ClippingTextPrompt::save()
     accept();
 }
 
-std::optional<QString> ClippingTextPrompt::run(const DockItem& item)
+void ClippingTextPrompt::ask(
+    const DockItem& item, ShownDialogs& dialogs, std::function<void(std::optional<QString>)> answered)
 {
-    if (item.kind != DockItemKind::clipping)
-        return std::nullopt;
-    ClippingTextPrompt prompt(item.target);
-    if (prompt.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return prompt.text();
+    if (item.kind != DockItemKind::clipping) {
+        answered(std::nullopt);
+        return;
+    }
+    auto* prompt = new ClippingTextPrompt(item.target);
+    dialogs.show(prompt, [prompt, answered = std::move(answered)](int result) {
+        answered(result == QDialog::Accepted ? std::optional<QString>(prompt->text()) : std::nullopt);
+    });
 }
 
 } // namespace lumarel

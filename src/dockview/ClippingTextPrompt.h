@@ -1,9 +1,11 @@
 #pragma once
 
 #include "model/DockItem.h"
+#include "platform/ShownDialogs.h"
 
 #include <QDialog>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -24,8 +26,10 @@ public:
     // "Save" with the current text: accepts unless it is blank.
     void save();
 
-    // Nothing for items other than clippings and when cancelled.
-    static std::optional<QString> run(const DockItem& item);
+    // Shows the editor without waiting, among `dialogs`: `answered` gets the text once saved, nothing when
+    // cancelled; for items other than clippings it gets nothing at once.
+    static void ask(
+        const DockItem& item, ShownDialogs& dialogs, std::function<void(std::optional<QString>)> answered);
 
 private:
     QLabel* m_informative = nullptr;

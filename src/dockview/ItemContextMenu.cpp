@@ -322,20 +322,27 @@ void ItemContextMenu::chooseCustomIcon(
     const ItemContextMenuContext& context, ItemContextMenuServices& services)
 {
     const Result<QString> folder = CustomIconFolder::ensureCustomIconFolder();
-    const std::optional<QString> chosen
-        = services.chooseCustomIconFile(folder.ok() ? folder.value() : QString());
-    if (!chosen || chosen->isEmpty())
-        return;
-    const std::optional<QImage> image = IconImageDecoder::decodeFile(*chosen);
+    services.chooseCustomIconFile(folder.ok() ? folder.value() : QString(),
+        [context, svc = &services](const std::optional<QString>& chosen) {
+            if (chosen && !chosen->isEmpty())
+                useCustomIconFile(context, *svc, *chosen);
+        });
+}
+
+void ItemContextMenu::useCustomIconFile(
+    const ItemContextMenuContext& context, ItemContextMenuServices& services, const QString& chosen)
+{
+    const std::optional<QImage> image = IconImageDecoder::decodeFile(chosen);
     const std::optional<QString> base64
         = image ? CustomIconFolder::encodeIconImageAsPNGBase64(*image) : std::nullopt;
     if (!base64) {
         services.showInvalidIconAlert();
         return;
     }
-    const Result<QString> copy = CustomIconFolder::copyImageToCustomIconFolder(*chosen);
+    const Result<QString> copy = CustomIconFolder::copyImageToCustomIconFolder(chosen);
     if (!copy.ok())
         SystemLog::log(QStringLiteral("Lumarel could not preserve custom icon: ") + copy.error());
+    // The edit names the item by id and is dropped if its panel has gone meanwhile.
     ItemEdit icon = context.edit(ItemEdit::Kind::setCustomIcon);
     icon.customIconPNGBase64 = base64;
     context.send(icon);
@@ -381,11 +388,14 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
 
     if (item.kind == DockItemKind::clipping) {
         menu.append(ItemMenuEntry::makeAction(tr("Edit Clipping") + ellipsis, [context, svc] {
-            if (const std::optional<QString> text = svc->promptClippingText(context.item)) {
+            // Answered later: the edit names the item by id, and is dropped if its panel has gone.
+            svc->promptClippingText(context.item, [context](const std::optional<QString>& text) {
+                if (!text)
+                    return;
                 ItemEdit clipping = context.edit(ItemEdit::Kind::setClippingText);
                 clipping.text = *text;
                 context.send(clipping);
-            }
+            });
         }));
         menu.append(ItemMenuEntry::makeAction(
             tr("Copy Clipping to Clipboard"),

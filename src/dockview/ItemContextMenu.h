@@ -119,7 +119,10 @@ public:
     static bool canQuitRunningApplication(const DockItem& item, ItemContextMenuServices& services);
 
     // ---- Actions.
+    // Asks for a picture without waiting; the icon is set from the answer.
     static void chooseCustomIcon(const ItemContextMenuContext& context, ItemContextMenuServices& services);
+    static void useCustomIconFile(
+        const ItemContextMenuContext& context, ItemContextMenuServices& services, const QString& chosen);
     static void showPackageContents(const DockItem& item, ItemContextMenuServices& services);
 
     // Makes the entries of `entries` in `menu`; actions go through targets appended to `targets`, run

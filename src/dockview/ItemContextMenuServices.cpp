@@ -68,11 +68,10 @@ void ItemContextMenuServices::openURLWithApplication(const QUrl& url, const QStr
         SystemLog::log(QStringLiteral("Lumarel could not open URL with application: ") + result.error());
 }
 
-std::optional<QString> ItemContextMenuServices::promptClippingText(const DockItem& item)
+void ItemContextMenuServices::promptClippingText(
+    const DockItem& item, std::function<void(std::optional<QString>)> answered)
 {
-    if (m_hooks.promptClippingText)
-        return m_hooks.promptClippingText(item);
-    return ClippingTextPrompt::run(item);
+    ClippingTextPrompt::ask(item, m_dialogs, std::move(answered));
 }
 
 void ItemContextMenuServices::copyTextToClipboard(const QString& text)
@@ -107,18 +106,22 @@ void ItemContextMenuServices::toggleWebsiteMonitoring(const DockItem& item)
         m_hooks.toggleWebsiteMonitoring(item);
 }
 
-std::optional<QString> ItemContextMenuServices::chooseCustomIconFile(const QString& startFolder)
+void ItemContextMenuServices::chooseCustomIconFile(
+    const QString& startFolder, std::function<void(std::optional<QString>)> answered)
 {
-    QFileDialog dialog(nullptr, tr("Choose Custom Icon"), startFolder);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setLabelText(QFileDialog::Accept, tr("Choose Icon"));
-    dialog.setNameFilter(tr("Images (*.png *.jpg *.jpeg *.gif *.bmp *.svg *.ico *.tif *.tiff *.webp)"));
-    dialog.setToolTip(tr("Choose an icon from your Lumarel library or navigate to another image. "
-                         "Selected images are saved in the library."));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    auto* dialog = new QFileDialog(nullptr, tr("Choose Custom Icon"), startFolder);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, tr("Choose Icon"));
+    dialog->setNameFilter(tr("Images (*.png *.jpg *.jpeg *.gif *.bmp *.svg *.ico *.tif *.tiff *.webp)"));
+    dialog->setToolTip(tr("Choose an icon from your Lumarel library or navigate to another image. "
+                          "Selected images are saved in the library."));
+    m_dialogs.show(dialog, [dialog, answered = std::move(answered)](int result) {
+        if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            answered(std::nullopt);
+        else
+            answered(dialog->selectedFiles().constFirst());
+    });
 }
 
 void ItemContextMenuServices::showInvalidIconAlert()

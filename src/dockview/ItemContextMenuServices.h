@@ -4,6 +4,7 @@
 #include "model/DockItem.h"
 #include "platform/DesktopServices.h"
 #include "platform/RunningApplications.h"
+#include "platform/ShownDialogs.h"
 
 #include <QString>
 #include <QUrl>
@@ -40,8 +41,6 @@ public:
         // The settings window on a Mini-Dock; unset while there is no application delegate.
         std::function<void(const QUuid& dockID, MiniDockEditorDestination destination)>
             showMiniDockInSettings;
-        // The clipping editor: the new text, or nothing when cancelled.
-        std::function<std::optional<QString>(const DockItem& item)> promptClippingText;
     };
 
     // `menuTargets` keeps the targets of a menu while it is shown.
@@ -58,14 +57,18 @@ public:
     virtual void openURLWithApplication(const QUrl& url, const QString& applicationPath);
     // Which applications open an address, and their names and icons.
     virtual ApplicationCatalog& applicationCatalog();
-    virtual std::optional<QString> promptClippingText(const DockItem& item);
+    // The clipping editor, shown without waiting: `answered` gets the new text, or nothing when cancelled.
+    virtual void promptClippingText(
+        const DockItem& item, std::function<void(std::optional<QString>)> answered);
     virtual void copyTextToClipboard(const QString& text);
     virtual void stopMediaPlayback(const DockItem& item);
     virtual void closeVideoPreview(const DockItem& item);
     virtual void exportMedia(const DockItem& item);
     virtual void toggleWebsiteMonitoring(const DockItem& item);
-    // A picture file chosen in a file dialog starting in `startFolder`; nothing when cancelled.
-    virtual std::optional<QString> chooseCustomIconFile(const QString& startFolder);
+    // A file dialog starting in `startFolder`, shown without waiting: `answered` gets the picture file
+    // chosen, nothing when cancelled.
+    virtual void chooseCustomIconFile(
+        const QString& startFolder, std::function<void(std::optional<QString>)> answered);
     // "Could Not Use Icon".
     virtual void showInvalidIconAlert();
     // False when there is no settings window to show the Mini-Dock in: the menu then asks for the
@@ -83,6 +86,8 @@ private:
     ApplicationCatalog& m_catalog;
     MenuActionTargetStorage& m_menuTargets;
     Hooks m_hooks;
+    // Closed unanswered when the services go: their answers would reach services already gone.
+    ShownDialogs m_dialogs;
 };
 
 } // namespace lumarel

@@ -82,13 +82,17 @@ DockEditorAddCommands::DockEditorAddCommands(
              std::pair {&m_services.startNewSearch, "Lumarel Search editor"}})
         requireService(*hook ? hook : nullptr, owner, name);
     if (!m_services.promptURL)
-        m_services.promptURL = [](QWidget* parent) {
-            return EditorLinkDialog::prompt<NamedLink>(EditorLinkDialog::addURLTexts(), parent);
-        };
+        m_services.promptURL
+            = [this](QWidget* parent, std::function<void(std::optional<NamedLink>)> answered) {
+                  EditorLinkDialog::prompt<NamedLink>(
+                      EditorLinkDialog::addURLTexts(), parent, m_dialogs, std::move(answered));
+              };
     if (!m_services.promptAppleMusicLink)
-        m_services.promptAppleMusicLink = [](QWidget* parent) {
-            return EditorLinkDialog::prompt<NamedLink>(EditorLinkDialog::appleMusicTexts(), parent);
-        };
+        m_services.promptAppleMusicLink
+            = [this](QWidget* parent, std::function<void(std::optional<NamedLink>)> answered) {
+                  EditorLinkDialog::prompt<NamedLink>(
+                      EditorLinkDialog::appleMusicTexts(), parent, m_dialogs, std::move(answered));
+              };
     if (!m_services.readFinderSelectionURLs)
         // No file manager of this desktop tells other programs what is selected in it: say so rather
         // than ask for a selection that could never be read.
@@ -117,8 +121,13 @@ DockEditorAddCommands::DockEditorAddCommands(
 
 void DockEditorAddCommands::appendNewItem(const DockItem& item)
 {
+    appendNewItem(m_context.miniDockID(), item);
+}
+
+void DockEditorAddCommands::appendNewItem(const QUuid& miniDockID, const DockItem& item)
+{
     m_context.willAddItem();
-    m_context.store->appendItem(m_context.miniDockID(), item);
+    m_context.store->appendItem(miniDockID, item);
 }
 
 std::optional<QString> DockEditorAddCommands::requiredBookmark(const QString& path)
@@ -229,10 +238,18 @@ void DockEditorAddCommands::addMediaItem()
 
 void DockEditorAddCommands::addAppleMusicItem()
 {
-    const std::optional<NamedLink> typed = m_services.promptAppleMusicLink(m_context.parentWidget());
-    if (!typed)
-        return;
-    const std::optional<QUrl> url = parseAppleMusicURL(typed->link);
+    // Asked without waiting: the item goes to the Mini-Dock edited when the dialog opened.
+    m_services.promptAppleMusicLink(m_context.parentWidget(),
+        [self = QPointer<DockEditorAddCommands>(this), dockID = m_context.miniDockID()](
+            const std::optional<NamedLink>& typed) {
+            if (self && typed)
+                self->appendAppleMusicItem(dockID, *typed);
+        });
+}
+
+void DockEditorAddCommands::appendAppleMusicItem(const QUuid& miniDockID, const NamedLink& typed)
+{
+    const std::optional<QUrl> url = parseAppleMusicURL(typed.link);
     if (!url) {
         m_context.showAlert(tr("Invalid Apple Music Link"),
             tr("Paste a link to a song or playlist on the Apple Music web site (%1).")
@@ -240,7 +257,7 @@ void DockEditorAddCommands::addAppleMusicItem()
         return;
     }
     const MediaReferenceKind reference = appleMusicReferenceKind(*url);
-    QString title = typed->name.trimmed();
+    QString title = typed.name.trimmed();
     if (title.isEmpty())
         title = reference == MediaReferenceKind::appleMusicPlaylist ? tr("Apple Music Playlist")
                                                                     : tr("Apple Music Song");
@@ -248,7 +265,7 @@ void DockEditorAddCommands::addAppleMusicItem()
     item.mediaReferenceKind = reference;
     item.mediaContentKind = MediaContentKind::audio;
     item.mediaVolume = 1.0;
-    appendNewItem(item);
+    appendNewItem(miniDockID, item);
 }
 
 void DockEditorAddCommands::addFolder(const QString& title, std::optional<DockItemFolderDisplayMode> mode)
@@ -362,17 +379,25 @@ void DockEditorAddCommands::addFinderIconItem()
 
 void DockEditorAddCommands::addURLItem()
 {
-    const std::optional<NamedLink> typed = m_services.promptURL(m_context.parentWidget());
-    if (!typed)
-        return;
-    const TypedLink link = typedLink(typed->name, typed->link);
+    // Asked without waiting: the item goes to the Mini-Dock edited when the dialog opened.
+    m_services.promptURL(m_context.parentWidget(),
+        [self = QPointer<DockEditorAddCommands>(this), dockID = m_context.miniDockID()](
+            const std::optional<NamedLink>& typed) {
+            if (self && typed)
+                self->appendURLItem(dockID, *typed);
+        });
+}
+
+void DockEditorAddCommands::appendURLItem(const QUuid& miniDockID, const NamedLink& typed)
+{
+    const TypedLink link = typedLink(typed.name, typed.link);
     if (link.outcome == TypedLink::Outcome::blank)
         return;
     if (link.outcome == TypedLink::Outcome::invalid) {
         m_context.showAlert(tr("Invalid URL"), tr("Lumarel could not understand that URL."));
         return;
     }
-    appendNewItem(newItem(DockItemKind::url, link.title, link.target));
+    appendNewItem(miniDockID, newItem(DockItemKind::url, link.title, link.target));
 }
 
 void DockEditorAddCommands::addBrowserTabItems(TabImportBrowser browser)

@@ -5,6 +5,7 @@
 #include "launcher/Shortcuts.h"
 #include "model/DockItem.h"
 #include "platform/FileDialogPresenter.h"
+#include "platform/ShownDialogs.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -66,8 +67,11 @@ public:
     // Everything that lies outside the editor; empty entries get the program's own.
     struct Services
     {
-        std::function<std::optional<NamedLink>(QWidget* parent)> promptURL;
-        std::function<std::optional<NamedLink>(QWidget* parent)> promptAppleMusicLink;
+        // The link dialogs, shown without waiting: `answered` gets the typed link, nothing when cancelled.
+        std::function<void(QWidget* parent, std::function<void(std::optional<NamedLink>)> answered)>
+            promptURL;
+        std::function<void(QWidget* parent, std::function<void(std::optional<NamedLink>)> answered)>
+            promptAppleMusicLink;
         std::function<FinderSelectionReading()> readFinderSelectionURLs;
         std::function<BrowserTabReading(TabImportBrowser)> readBrowserTabs;
         // Runs on a worker thread.
@@ -137,6 +141,11 @@ Q_SIGNALS:
 
 private:
     void appendNewItem(const DockItem& item);
+    // To the Mini-Dock with that id, looked up again by the store (nothing when it has gone).
+    void appendNewItem(const QUuid& miniDockID, const DockItem& item);
+    // The answers of the link dialogs.
+    void appendAppleMusicItem(const QUuid& miniDockID, const NamedLink& typed);
+    void appendURLItem(const QUuid& miniDockID, const NamedLink& typed);
     // The bookmark of `path`, or nothing after the "Could not create bookmark" alert.
     std::optional<QString> requiredBookmark(const QString& path);
     static Alert bookmarkFailureAlert(const QString& message, bool allowPathOnly);
@@ -151,6 +160,7 @@ private:
 
     DockEditorCommandContext m_context;
     Services m_services;
+    ShownDialogs m_dialogs;
     QList<UserShortcut> m_availableShortcuts;
     QPointer<AddShortcutsToDockSheet> m_shortcutsSheet;
 };

@@ -57,13 +57,16 @@ DockEditorItemCommands::DockEditorItemCommands(
              std::pair {&m_services.editMediaItem, "media item editor"}})
         requireService(*hook ? hook : nullptr, owner, name);
     if (!m_services.promptEditURL)
-        m_services.promptEditURL = [](const DockItem& item, QWidget* parent) {
-            return EditorLinkDialog::prompt<NamedLink>(
-                EditorLinkDialog::editURLTexts(), parent, item.title, item.target);
+        m_services.promptEditURL = [this](const DockItem& item, QWidget* parent,
+                                       std::function<void(std::optional<NamedLink>)> answered) {
+            EditorLinkDialog::prompt<NamedLink>(EditorLinkDialog::editURLTexts(), parent, m_dialogs,
+                std::move(answered), item.title, item.target);
         };
     if (!m_services.promptClippingText)
         m_services.promptClippingText
-            = [](const DockItem& item, QWidget*) { return ClippingTextPrompt::run(item); };
+            = [this](const DockItem& item, QWidget*, std::function<void(std::optional<QString>)> answered) {
+                  ClippingTextPrompt::ask(item, m_dialogs, std::move(answered));
+              };
     if (!m_services.copyToClipboard)
         m_services.copyToClipboard = [](const QString& text) {
             if (QClipboard* clipboard = QGuiApplication::clipboard()) {
@@ -262,10 +265,16 @@ void DockEditorItemCommands::editURLItem(const DockItem& item)
 {
     if (item.kind != DockItemKind::url)
         return;
-    const std::optional<NamedLink> typed = m_services.promptEditURL(item, m_context.parentWidget());
-    if (!typed)
-        return;
-    const TypedLink link = typedLink(typed->name, typed->link);
+    m_services.promptEditURL(item, m_context.parentWidget(),
+        [self = QPointer<DockEditorItemCommands>(this), item](const std::optional<NamedLink>& typed) {
+            if (self && typed)
+                self->storeEditedURL(item, *typed);
+        });
+}
+
+void DockEditorItemCommands::storeEditedURL(const DockItem& item, const NamedLink& typed)
+{
+    const TypedLink link = typedLink(typed.name, typed.link);
     if (link.outcome == TypedLink::Outcome::blank)
         return;
     if (link.outcome == TypedLink::Outcome::invalid) {
@@ -284,15 +293,21 @@ void DockEditorItemCommands::editURLItem(const DockItem& item)
 
 void DockEditorItemCommands::editClippingItem(const DockItem& item)
 {
-    const std::optional<QString> text = m_services.promptClippingText(item, m_context.parentWidget());
-    if (!text)
-        return;
+    m_services.promptClippingText(item, m_context.parentWidget(),
+        [self = QPointer<DockEditorItemCommands>(this), item](const std::optional<QString>& text) {
+            if (self && text)
+                self->storeClippingText(item, *text);
+        });
+}
+
+void DockEditorItemCommands::storeClippingText(const DockItem& item, const QString& text)
+{
     if (!currentTopLevelItem(item.id)) {
         m_context.showAlert(tr("Edit Failed"), tr("The Clipping no longer exists in this Mini-Dock."));
         return;
     }
     ItemEdit clipping = itemEdit(ItemEdit::Kind::setClippingText, item);
-    clipping.text = *text;
+    clipping.text = text;
     sendAndReload(clipping);
 }
 

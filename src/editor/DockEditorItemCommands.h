@@ -4,6 +4,7 @@
 #include "model/DockItem.h"
 #include "model/ItemEdit.h"
 #include "platform/FileDialogPresenter.h"
+#include "platform/ShownDialogs.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -40,8 +41,13 @@ public:
         std::function<void(const DockItem&)> editMediaItem;
         std::function<void(const DockItem&)> exportMediaItem;
         std::function<QCoro::Task<std::optional<DockItem>>(DockItem)> reloadAppleScriptItem;
-        std::function<std::optional<NamedLink>(const DockItem&, QWidget* parent)> promptEditURL;
-        std::function<std::optional<QString>(const DockItem&, QWidget* parent)> promptClippingText;
+        // The dialogs, shown without waiting: `answered` gets what was typed, nothing when cancelled.
+        std::function<void(
+            const DockItem&, QWidget* parent, std::function<void(std::optional<NamedLink>)> answered)>
+            promptEditURL;
+        std::function<void(
+            const DockItem&, QWidget* parent, std::function<void(std::optional<QString>)> answered)>
+            promptClippingText;
         std::function<void(const QString&)> copyToClipboard;
     };
 
@@ -66,6 +72,7 @@ public:
     void removeEditorItem(const DockItem& item);
 
     // ---- Dialogs
+    // Ask without waiting; the answer is stored if the item is still in the Mini-Dock.
     void editURLItem(const DockItem& item);
     void editClippingItem(const DockItem& item);
     void refreshItemBookmark(const DockItem& item);
@@ -77,6 +84,9 @@ public:
     void createFolderWithItem(const DockItem& item);
 
 private:
+    // The answers of the dialogs.
+    void storeEditedURL(const DockItem& item, const NamedLink& typed);
+    void storeClippingText(const DockItem& item, const QString& text);
     // The top-level item with the id in the stored copy, else in the working copy.
     std::optional<DockItem> currentTopLevelItem(const QUuid& id, LumarelConfig* dock = nullptr) const;
     // The top-level item with the id in the store's copy, while the editor still edits `dockID`.
@@ -94,6 +104,7 @@ private:
 
     DockEditorCommandContext m_context;
     Services m_services;
+    ShownDialogs m_dialogs;
 };
 
 } // namespace lumarel

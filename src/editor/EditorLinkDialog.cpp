@@ -56,13 +56,14 @@ QString EditorLinkDialog::link() const
     return m_link->text();
 }
 
-std::optional<EditorLinkDialog::Answer> EditorLinkDialog::run(
-    const Texts& texts, const QString& name, const QString& link, QWidget* parent)
+void EditorLinkDialog::ask(const Texts& texts, const QString& name, const QString& link, QWidget* parent,
+    ShownDialogs& dialogs, std::function<void(std::optional<Answer>)> answered)
 {
-    EditorLinkDialog dialog(texts, name, link, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return Answer {dialog.name(), dialog.link()};
+    auto* dialog = new EditorLinkDialog(texts, name, link, parent);
+    dialogs.show(dialog, [dialog, answered = std::move(answered)](int result) {
+        answered(result == QDialog::Accepted ? std::optional<Answer>(Answer {dialog->name(), dialog->link()})
+                                             : std::nullopt);
+    });
 }
 
 EditorLinkDialog::Texts EditorLinkDialog::addURLTexts()

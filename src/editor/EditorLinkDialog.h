@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/ShownDialogs.h"
+
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -39,21 +42,25 @@ public:
         QString name;
         QString link;
     };
-    static std::optional<Answer> run(
-        const Texts& texts, const QString& name, const QString& link, QWidget* parent);
+    // Shows the dialog without waiting, among `dialogs`: `answered` gets both fields as typed once
+    // accepted, nothing when cancelled.
+    static void ask(const Texts& texts, const QString& name, const QString& link, QWidget* parent,
+        ShownDialogs& dialogs, std::function<void(std::optional<Answer>)> answered);
 
     static Texts addURLTexts();
     static Texts editURLTexts();
     static Texts appleMusicTexts();
 
+    // ask(), the answer as the caller's own name-and-link type.
     template <typename Result>
-    static std::optional<Result> prompt(
-        const Texts& texts, QWidget* parent, const QString& name = {}, const QString& link = {})
+    static void prompt(const Texts& texts, QWidget* parent, ShownDialogs& dialogs,
+        std::function<void(std::optional<Result>)> answered, const QString& name = {},
+        const QString& link = {})
     {
-        const std::optional<Answer> answer = run(texts, name, link, parent);
-        if (!answer)
-            return std::nullopt;
-        return Result {answer->name, answer->link};
+        ask(texts, name, link, parent, dialogs,
+            [answered = std::move(answered)](const std::optional<Answer>& answer) {
+                answered(answer ? std::optional<Result>(Result {answer->name, answer->link}) : std::nullopt);
+            });
     }
 
 private:

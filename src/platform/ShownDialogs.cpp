@@ -14,21 +14,23 @@ ShownDialogs::~ShownDialogs()
     }
 }
 
-void ShownDialogs::show(QDialog* dialog, std::function<void(int result)> finished)
+void showDialog(QDialog* dialog, std::function<void(int result)> finished)
 {
-    m_open.removeAll(QPointer<QDialog>());
-    m_open.append(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // As a nested loop would have shown it, but without one.
     if (dialog->windowModality() == Qt::NonModal)
         dialog->setWindowModality(Qt::ApplicationModal);
-    QObject::connect(
-        dialog, &QDialog::finished, dialog, [this, dialog, finished = std::move(finished)](int result) {
-            m_open.removeAll(dialog);
-            if (finished)
-                finished(result);
-        });
+    if (finished)
+        QObject::connect(dialog, &QDialog::finished, dialog, std::move(finished));
     dialog->show();
+}
+
+void ShownDialogs::show(QDialog* dialog, std::function<void(int result)> finished)
+{
+    m_open.removeAll(QPointer<QDialog>());
+    m_open.append(dialog);
+    QObject::connect(dialog, &QDialog::finished, dialog, [this, dialog] { m_open.removeAll(dialog); });
+    showDialog(dialog, std::move(finished));
 }
 
 } // namespace lumarel

@@ -9,6 +9,11 @@ class QDialog;
 
 namespace lumarel {
 
+// Shows `dialog` without an event loop of its own, with the modality it has (application-modal unless
+// set), deletes it once closed and calls `finished` with its result code first. A dialog with a parent
+// goes with it, unanswered.
+void showDialog(QDialog* dialog, std::function<void(int result)> finished);
+
 // Dialogs shown without an event loop of their own: each answers through its result once closed, so the
 // program (its scripting server included) goes on while one is open. Those still open when the owner
 // goes are closed unanswered: the code their answer would run belongs to something already gone.
@@ -20,8 +25,7 @@ public:
     ShownDialogs& operator=(const ShownDialogs&) = delete;
     ~ShownDialogs();
 
-    // Shows `dialog` with the modality it has (application-modal unless set), deletes it once closed
-    // and calls `finished` with its result code first.
+    // showDialog(), and the dialog is closed unanswered if still open when this goes.
     void show(QDialog* dialog, std::function<void(int result)> finished);
 
 private:

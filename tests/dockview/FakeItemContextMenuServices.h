@@ -4,6 +4,7 @@
 #include "dockview/ItemContextMenuServices.h"
 #include "launcher/MenuActionTargetStorage.h"
 #include "support/FakeDesktop.h"
+#include "support/PendingAnswers.h"
 
 #include <QStringList>
 
@@ -40,10 +41,11 @@ public:
     {
         calls.append(QStringLiteral("open %1 with %2").arg(url.toString(), applicationPath));
     }
-    std::optional<QString> promptClippingText(const DockItem&) override
+    void promptClippingText(const DockItem&, std::function<void(std::optional<QString>)> answered) override
     {
         calls.append(QStringLiteral("prompt clipping"));
-        return clippingAnswer;
+        clippingAnswers.fallback = clippingAnswer;
+        clippingAnswers.take(std::move(answered));
     }
     void copyTextToClipboard(const QString& text) override { calls.append(QStringLiteral("copy ") + text); }
     void stopMediaPlayback(const DockItem&) override { calls.append(QStringLiteral("stop playback")); }
@@ -53,11 +55,13 @@ public:
     {
         calls.append(QStringLiteral("toggle monitoring"));
     }
-    std::optional<QString> chooseCustomIconFile(const QString& startFolder) override
+    void chooseCustomIconFile(
+        const QString& startFolder, std::function<void(std::optional<QString>)> answered) override
     {
         calls.append(QStringLiteral("choose icon"));
         iconStartFolder = startFolder;
-        return iconFile;
+        iconAnswers.fallback = iconFile;
+        iconAnswers.take(std::move(answered));
     }
     void showInvalidIconAlert() override { calls.append(QStringLiteral("invalid icon")); }
     bool showMiniDockInSettings(const QUuid& dockID, MiniDockEditorDestination destination) override
@@ -81,8 +85,11 @@ public:
     bool sandboxed = false;
     QList<RunningApplication> running;
     QList<RunningApplication> terminated;
+    // The answers of prompts answered at once; the PendingAnswers keep them open when told to.
     std::optional<QString> clippingAnswer;
     std::optional<QString> iconFile;
+    PendingAnswers<std::optional<QString>> clippingAnswers;
+    PendingAnswers<std::optional<QString>> iconAnswers;
     QString iconStartFolder;
     QStringList calls;
     // Null: a catalog of its own, empty.

@@ -502,6 +502,60 @@ TEST_F(ItemMenuTest, ChoosingACustomIcon)
     EXPECT_TRUE(QFileInfo::exists(QDir(m_services.iconStartFolder).filePath(QStringLiteral("picture.png"))));
 }
 
+// The clipping editor and the icon's file dialog do not hold the program: the edit is sent once they are
+// answered, and dropped when the panel the menu was opened on has gone meanwhile.
+TEST_F(ItemMenuTest, PromptsOfTheMenuEditOnlyOnceAnsweredAndOnlyWhileThePanelIsThere)
+{
+    TempHome home;
+    const QString picture = m_dir.filePath(QStringLiteral("picture.png"));
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(picture));
+
+    struct Case
+    {
+        const char* name;
+        DockItemKind kind;
+        QString title;
+        PendingAnswers<std::optional<QString>> FakeItemContextMenuServices::*answers;
+        QString answer;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"clipping", DockItemKind::clipping, QStringLiteral("Edit Clipping") + ellipsis,
+            &FakeItemContextMenuServices::clippingAnswers, QStringLiteral("New text"),
+            QStringLiteral("clipping New text")},
+        {"icon", DockItemKind::file, QStringLiteral("Choose Custom Icon") + ellipsis,
+            &FakeItemContextMenuServices::iconAnswers, picture, QStringLiteral("set icon")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PendingAnswers<std::optional<QString>>& answers = m_services.*c.answers;
+        answers.keepOpen();
+        const DockItem item = makeItem(c.kind, QStringLiteral("Thing"), QStringLiteral("Old"));
+
+        m_callbacks.clear();
+        run(contextFor(item), c.title);
+        EXPECT_EQ(answers.openCount(), 1);
+        EXPECT_TRUE(m_callbacks.isEmpty()) << "nothing is sent before the answer";
+        answers.answerOpen(c.answer);
+        EXPECT_EQ(m_callbacks, QStringList {c.expected});
+
+        // The panel (the menu's sink) goes while the prompt is open.
+        m_callbacks.clear();
+        auto gone = std::make_unique<RecordingItemActionSink>();
+        gone->onPerform = [this](const ItemAction& action) {
+            m_callbacks.append(RecordingItemActionSink::describe(action));
+        };
+        ItemContextMenuContext context = contextFor(item);
+        context.actions = gone.get();
+        run(context, c.title);
+        gone.reset();
+        answers.answerOpen(c.answer);
+        EXPECT_TRUE(m_callbacks.isEmpty());
+    }
+}
+
 TEST_F(ItemMenuTest, MiniDockSectionOrderAndMarks)
 {
     const LumarelConfig zeta = dock(QStringLiteral("Zeta"), ScreenEdge::left);

@@ -6,6 +6,7 @@
 #include "model/ItemRules.h"
 #include "platform/AddPanelFolderMemory.h"
 #include "support/EventLoop.h"
+#include "support/PendingAnswers.h"
 
 #include <QCoro/QCoroTask>
 #include <QStandardPaths>
@@ -311,7 +312,9 @@ TEST_F(DockEditorAddCommandsTest, URLDialogValidatesAndNames)
         m_alerts.clear();
         const int before = itemCount();
         DockEditorAddCommands::Services services;
-        services.promptURL = [&](QWidget*) { return DockEditorAddCommands::NamedLink {c.name, c.link}; };
+        services.promptURL = [&](QWidget*, auto answered) {
+            answered(DockEditorAddCommands::NamedLink {c.name, c.link});
+        };
         commands(services).addURLItem();
         if (!c.title) {
             EXPECT_EQ(itemCount(), before) << c.link.toStdString();
@@ -323,6 +326,48 @@ TEST_F(DockEditorAddCommandsTest, URLDialogValidatesAndNames)
     }
     // The store fetched the icons of the new links.
     EXPECT_EQ(m_faviconTargets.size(), 4);
+}
+
+// The link dialogs do not hold the program: the item is added once they are answered, to the Mini-Dock
+// edited when they opened, and nowhere when that Mini-Dock has gone meanwhile.
+TEST_F(DockEditorAddCommandsTest, LinkDialogsAddOnlyOnceAnsweredAndOnlyWhileTheMiniDockIsThere)
+{
+    using NamedLink = DockEditorAddCommands::NamedLink;
+    PendingAnswers<std::optional<NamedLink>> links;
+    links.keepOpen();
+    DockEditorAddCommands::Services services;
+    services.promptURL = [&](QWidget*, auto answered) { links.take(std::move(answered)); };
+    services.promptAppleMusicLink = [&](QWidget*, auto answered) { links.take(std::move(answered)); };
+    DockEditorAddCommands& run = commands(services);
+    const struct
+    {
+        const char* name;
+        void (DockEditorAddCommands::*add)();
+        QString link;
+    } cases[] = {
+        {"URL", &DockEditorAddCommands::addURLItem, QStringLiteral("https://x.org/docs")},
+        {"Apple Music", &DockEditorAddCommands::addAppleMusicItem,
+            QStringLiteral("https://music.apple.com/us/playlist/focus/pl.123")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = itemCount();
+        (run.*c.add)();
+        ASSERT_EQ(links.openCount(), 1);
+        EXPECT_EQ(itemCount(), before);
+        links.answerOpen(NamedLink {QStringLiteral("Named"), c.link});
+        ASSERT_EQ(itemCount(), before + 1);
+        EXPECT_EQ(lastItem().title, QStringLiteral("Named"));
+        EXPECT_EQ(lastItem().target, c.link);
+    }
+
+    // The Mini-Dock goes while a dialog is open; another one is edited by then.
+    run.addURLItem();
+    ASSERT_EQ(links.openCount(), 1);
+    m_store->setSettings(settingsOf({dock(QStringLiteral("Other"), ScreenEdge::right)}));
+    m_editable = storedDock();
+    links.answerOpen(NamedLink {QStringLiteral("Late"), QStringLiteral("https://late.org/")});
+    EXPECT_TRUE(items().isEmpty()) << "nothing goes to the Mini-Dock edited now";
 }
 
 TEST_F(DockEditorAddCommandsTest, AppleMusicLinks)
@@ -344,8 +389,8 @@ TEST_F(DockEditorAddCommandsTest, AppleMusicLinks)
         m_alerts.clear();
         const int before = itemCount();
         DockEditorAddCommands::Services services;
-        services.promptAppleMusicLink = [&](QWidget*) {
-            return DockEditorAddCommands::NamedLink {c.name, c.link};
+        services.promptAppleMusicLink = [&](QWidget*, auto answered) {
+            answered(DockEditorAddCommands::NamedLink {c.name, c.link});
         };
         commands(services).addAppleMusicItem();
         if (!c.title) {

@@ -27,8 +27,8 @@ TEST_F(DockEditorAddItemsRowTest, MenusHoldEveryEntryInOrderAndRunThem)
 {
     DockEditorAddCommands::Services services;
     services.startNewAppleScript = services.startNewShellScript = services.startNewSearch = [] {};
-    services.promptURL = [](QWidget*) {
-        return DockEditorAddCommands::NamedLink {QStringLiteral("Docs"), QStringLiteral("https://x.org/")};
+    services.promptURL = [](QWidget*, auto answered) {
+        answered(DockEditorAddCommands::NamedLink {QStringLiteral("Docs"), QStringLiteral("https://x.org/")});
     };
     DockEditorAddCommands commands(context(), services);
     DockEditorAddItemsRow row(commands);
@@ -67,8 +67,8 @@ TEST_F(DockEditorAddItemsRowTest, AScreenReaderOpensEachMenuAndRunsAnEntry)
 {
     DockEditorAddCommands::Services services;
     services.startNewAppleScript = services.startNewShellScript = services.startNewSearch = [] {};
-    services.promptURL = [](QWidget*) {
-        return DockEditorAddCommands::NamedLink {QStringLiteral("Docs"), QStringLiteral("https://x.org/")};
+    services.promptURL = [](QWidget*, auto answered) {
+        answered(DockEditorAddCommands::NamedLink {QStringLiteral("Docs"), QStringLiteral("https://x.org/")});
     };
     DockEditorAddCommands commands(context(), services);
     DockEditorAddItemsRow row(commands);

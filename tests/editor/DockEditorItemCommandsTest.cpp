@@ -4,6 +4,7 @@
 #include "editor/DockEditorRowMenu.h"
 #include "platform/AddPanelFolderMemory.h"
 
+#include "support/PendingAnswers.h"
 #include "support/TempHome.h"
 
 #include <QCoro/QCoroFuture>
@@ -226,9 +227,9 @@ TEST_F(DockEditorItemCommandsTest, EditURLStoresTheItemAndFetchesTheNewAddressIc
         m_alerts.clear();
         const DockItem before = *find(web.id);
         DockEditorItemCommands::Services services;
-        services.promptEditURL = [&](const DockItem& shown, QWidget*) {
+        services.promptEditURL = [&](const DockItem& shown, QWidget*, auto answered) {
             EXPECT_EQ(shown.target, before.target);
-            return DockEditorItemCommands::NamedLink {c.name, c.link};
+            answered(DockEditorItemCommands::NamedLink {c.name, c.link});
         };
         commands(services).editURLItem(before);
         EXPECT_EQ(alertTitles(), c.alert.isEmpty() ? QStringList() : QStringList {c.alert});
@@ -246,12 +247,69 @@ TEST_F(DockEditorItemCommandsTest, EditURLStoresTheItemAndFetchesTheNewAddressIc
     // Gone meanwhile.
     const DockItem gone = item(QStringLiteral("G"), DockItemKind::url);
     DockEditorItemCommands::Services services;
-    services.promptEditURL = [](const DockItem&, QWidget*) {
-        return DockEditorItemCommands::NamedLink {{}, QStringLiteral("https://x.org")};
+    services.promptEditURL = [](const DockItem&, QWidget*, auto answered) {
+        answered(DockEditorItemCommands::NamedLink {{}, QStringLiteral("https://x.org")});
     };
     m_alerts.clear();
     commands(services).editURLItem(gone);
     EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("Edit Failed")});
+}
+
+// The edit-URL and clipping dialogs do not hold the program: what was typed is stored once they are
+// answered; an item deleted meanwhile is left alone with "Edit Failed", and commands gone meanwhile
+// store nothing.
+TEST_F(DockEditorItemCommandsTest, DialogsStoreOnlyOnceAnsweredAndLeaveAGoneItemAlone)
+{
+    using NamedLink = DockEditorItemCommands::NamedLink;
+    PendingAnswers<std::optional<NamedLink>> links;
+    PendingAnswers<std::optional<QString>> texts;
+    links.keepOpen();
+    texts.keepOpen();
+    DockEditorItemCommands::Services services;
+    services.promptEditURL
+        = [&](const DockItem&, QWidget*, auto answered) { links.take(std::move(answered)); };
+    services.promptClippingText
+        = [&](const DockItem&, QWidget*, auto answered) { texts.take(std::move(answered)); };
+    const DockItem web
+        = stored(item(QStringLiteral("W"), DockItemKind::url, QStringLiteral("https://w.org/")));
+    const DockItem clip = stored(item(QStringLiteral("C"), DockItemKind::clipping, QStringLiteral("old")));
+    const auto ask = [&](DockEditorItemCommands& run) {
+        run.editURLItem(*find(web.id));
+        run.editClippingItem(*find(clip.id));
+        ASSERT_EQ(links.openCount(), 1);
+        ASSERT_EQ(texts.openCount(), 1);
+    };
+
+    ask(commands(services));
+    EXPECT_EQ(find(web.id)->target, QStringLiteral("https://w.org/"));
+    EXPECT_EQ(find(clip.id)->target, QStringLiteral("old"));
+    links.answerOpen(NamedLink {QStringLiteral("Mine"), QStringLiteral("https://new.org/")});
+    texts.answerOpen(QStringLiteral("new"));
+    EXPECT_EQ(find(web.id)->title, QStringLiteral("Mine"));
+    EXPECT_EQ(find(web.id)->target, QStringLiteral("https://new.org/"));
+    EXPECT_EQ(find(clip.id)->target, QStringLiteral("new"));
+
+    // Both items are deleted while their dialogs are open.
+    ask(*m_commands);
+    const QList<DockItem> before = items();
+    m_store->setItems(storedDock().id, {before.constFirst()});
+    m_editable = storedDock();
+    m_alerts.clear();
+    links.answerOpen(NamedLink {QStringLiteral("Late"), QStringLiteral("https://late.org/")});
+    texts.answerOpen(QStringLiteral("late"));
+    EXPECT_EQ(alertTitles(), (QStringList {QStringLiteral("Edit Failed"), QStringLiteral("Edit Failed")}));
+    EXPECT_EQ(items(), QList<DockItem> {before.constFirst()});
+
+    // The commands (their editor) go while the dialogs are open.
+    m_store->setItems(storedDock().id, before);
+    m_editable = storedDock();
+    ask(*m_commands);
+    m_commands.reset();
+    m_alerts.clear();
+    links.answerOpen(NamedLink {QStringLiteral("Later"), QStringLiteral("https://later.org/")});
+    texts.answerOpen(QStringLiteral("later"));
+    EXPECT_TRUE(alertTitles().isEmpty());
+    EXPECT_EQ(items(), before);
 }
 
 TEST_F(DockEditorItemCommandsTest, AFaviconArrivingAfterAnEditOnlySetsTheIcon)
@@ -289,7 +347,7 @@ TEST_F(DockEditorItemCommandsTest, ClippingsAndIcons)
     QStringList copied;
     DockEditorItemCommands::Services services;
     services.promptClippingText
-        = [](const DockItem&, QWidget*) { return std::optional<QString>(QStringLiteral(" new \n")); };
+        = [](const DockItem&, QWidget*, auto answered) { answered(QStringLiteral(" new \n")); };
     services.copyToClipboard = [&](const QString& text) { copied.append(text); };
     DockEditorItemCommands& run = commands(services);
 
