@@ -55,7 +55,7 @@ SettingsWindowAdapter::SettingsWindowAdapter(
     services.versionText = QCoreApplication::applicationVersion();
 
     m_panels = TransferPanelPresenter::createStandard();
-    m_sharing = std::make_unique<MiniDockSharing>(&store, desktop.workspace, *m_panels);
+    m_sharing = std::make_unique<MiniDockSharing>(&store, desktop.workspace);
     m_launchAtLogin
         = std::make_unique<LaunchAtLoginStateAdapter>(programServices.launchAtLogin, desktop.workspace);
     DiagnosticsEnvironment environment = DiagnosticsEnvironment::current();

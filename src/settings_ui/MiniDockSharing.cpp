@@ -3,7 +3,6 @@
 #include "platform/Workspace.h"
 #include "settings_ui/MiniDockPreviewImage.h"
 #include "settings_ui/SharedMiniDock.h"
-#include "settings_ui/TransferPanelPresenter.h"
 #include "store/AtomicFile.h"
 #include "store/DockTransferPackage.h"
 #include "store/ExportFileNames.h"
@@ -29,14 +28,13 @@ StoreError shareError(int code, const QString& message)
 
 } // namespace
 
-MiniDockSharing::MiniDockSharing(SettingsStore* store, Workspace& workspace, TransferPanelPresenter& panels)
+MiniDockSharing::MiniDockSharing(SettingsStore* store, Workspace& workspace)
     : m_store(store)
     , m_workspace(workspace)
-    , m_panels(panels)
 { }
 
-StoreResult<MiniDockSharing::Result> MiniDockSharing::shareMiniDock(const QUuid& dockID,
-    const std::optional<QString>& parentFolder, const std::optional<QString>& name, bool reveal)
+StoreResult<MiniDockSharing::Result> MiniDockSharing::shareMiniDock(
+    const QUuid& dockID, const QString& parentFolder, const std::optional<QString>& name, bool reveal)
 {
     if (!m_store)
         return shareError(3000, tr("Mini dock could not be shared because SettingsStore is unavailable."));
@@ -50,19 +48,7 @@ StoreResult<MiniDockSharing::Result> MiniDockSharing::shareMiniDock(const QUuid&
     if (!found)
         return shareError(3001, tr("Mini dock could not be found."));
 
-    QString parent;
-    if (parentFolder) {
-        parent = *parentFolder;
-    } else {
-        TransferPanelPresenter::Panel panel;
-        panel.kind = TransferPanelPresenter::Panel::Kind::chooseFolder;
-        panel.title = tr("Select Folder to Share Mini-Dock");
-        const std::optional<TransferPanelPresenter::PanelResult> chosen = m_panels.runPanel(panel);
-        if (!chosen || chosen->path.isEmpty())
-            return Result {};
-        parent = chosen->path;
-    }
-
+    const QString& parent = parentFolder;
     const QString folderName = ExportFileNames::sanitizedMiniDockFolderName(name.value_or(found->name));
     const QString slug = ExportFileNames::miniDockFileSlug(folderName);
     const QString folder = ExportFileNames::uniqueChildPath(parent, folderName);
@@ -95,27 +81,19 @@ StoreResult<MiniDockSharing::Result> MiniDockSharing::shareMiniDock(const QUuid&
     return Result {folder, shared.removedPrivateData};
 }
 
-StoreResult<MiniDockSharing::Result> MiniDockSharing::shareAllMiniDocks()
+StoreResult<MiniDockSharing::Result> MiniDockSharing::shareAllMiniDocks(const QString& parentFolder)
 {
     if (!m_store)
         return shareError(3010, tr("Mini docks could not be shared because SettingsStore is unavailable."));
-    TransferPanelPresenter::Panel panel;
-    panel.kind = TransferPanelPresenter::Panel::Kind::chooseFolder;
-    panel.title = tr("Select Folder for Shared Mini-Docks");
-    panel.message = tr("Choose the folder where Lumarel should create folders for all mini-docks.");
-    const std::optional<TransferPanelPresenter::PanelResult> chosen = m_panels.runPanel(panel);
-    if (!chosen || chosen->path.isEmpty())
-        return Result {};
-
-    Result all {chosen->path, false};
+    Result all {parentFolder, false};
     const QList<LumarelConfig> docks = m_store->settings().docks;
     for (const LumarelConfig& dock : docks) {
-        const StoreResult<Result> one = shareMiniDock(dock.id, chosen->path, std::nullopt, false);
+        const StoreResult<Result> one = shareMiniDock(dock.id, parentFolder, std::nullopt, false);
         if (!one)
             return one.error();
         all.removedPrivateData = all.removedPrivateData || one.value().removedPrivateData;
     }
-    m_workspace.activateFileViewerSelectingURLs({QUrl::fromLocalFile(chosen->path)});
+    m_workspace.activateFileViewerSelectingURLs({QUrl::fromLocalFile(parentFolder)});
     return all;
 }
 

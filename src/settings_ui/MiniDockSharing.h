@@ -11,7 +11,6 @@
 namespace lumarel {
 
 class SettingsStore;
-class TransferPanelPresenter;
 class Workspace;
 
 // Share folders of Mini-Docks: per Mini-Dock a folder holding its transfer file and its preview
@@ -24,25 +23,23 @@ public:
 
     struct Result
     {
-        // Empty when the user cancelled the folder panel.
         QString folderPath;
         // Bookmarks or environment values were left out of a shared Mini-Dock.
         bool removedPrivateData = false;
     };
 
-    MiniDockSharing(SettingsStore* store, Workspace& workspace, TransferPanelPresenter& panels);
+    MiniDockSharing(SettingsStore* store, Workspace& workspace);
 
-    // Without `parentFolder` a folder panel asks for one. The folder is named after `name` (else the
+    // Shares the Mini-Dock into a new folder inside `parentFolder`, named after `name` (else the
     // Mini-Dock's name), made unique beside its siblings; with `reveal` the file manager shows it.
-    StoreResult<Result> shareMiniDock(const QUuid& dockID, const std::optional<QString>& parentFolder,
-        const std::optional<QString>& name, bool reveal);
-    // Asks for a folder and shares every Mini-Dock into it, then shows the folder.
-    StoreResult<Result> shareAllMiniDocks();
+    StoreResult<Result> shareMiniDock(
+        const QUuid& dockID, const QString& parentFolder, const std::optional<QString>& name, bool reveal);
+    // Shares every Mini-Dock into `parentFolder`, then shows the folder.
+    StoreResult<Result> shareAllMiniDocks(const QString& parentFolder);
 
 private:
     QPointer<SettingsStore> m_store;
     Workspace& m_workspace;
-    TransferPanelPresenter& m_panels;
 };
 
 } // namespace lumarel

@@ -188,18 +188,23 @@ void SettingsTransferActions::shareAll()
             tr("Lumarel could not share the Mini-Docks because AppDelegate is unavailable."));
         return;
     }
-    const StoreResult<MiniDockSharing::Result> shared = m_services.sharing->shareAllMiniDocks();
-    if (!shared) {
-        showAlert(tr("Share Failed"), shared.error().message);
-        return;
-    }
-    // A cancelled folder panel shared nothing: no success to report, and an earlier one stays.
-    if (shared.value().folderPath.isEmpty()) {
-        return;
-    }
-    m_host.showTransferStatus(shared.value().removedPrivateData
-            ? tr("All Mini-Docks shared without their bookmarks and environment values")
-            : tr("All Mini-Docks shared"));
+    Panel panel;
+    panel.kind = Panel::Kind::chooseFolder;
+    panel.title = tr("Select Folder for Shared Mini-Docks");
+    panel.message = tr("Choose the folder where Lumarel should create folders for all mini-docks.");
+    // A cancelled folder panel shares nothing: no success to report, and an earlier one stays. The
+    // Mini-Docks shared are those there when the folder is chosen.
+    openPanel(panel, [this](const TransferPanelPresenter::PanelResult& chosen) {
+        const StoreResult<MiniDockSharing::Result> shared
+            = m_services.sharing->shareAllMiniDocks(chosen.path);
+        if (!shared) {
+            showAlert(tr("Share Failed"), shared.error().message);
+            return;
+        }
+        m_host.showTransferStatus(shared.value().removedPrivateData
+                ? tr("All Mini-Docks shared without their bookmarks and environment values")
+                : tr("All Mini-Docks shared"));
+    });
 }
 
 void SettingsTransferActions::exportAllMiniDocks()

@@ -21,15 +21,6 @@ namespace {
 class QtTransferPanelPresenter final : public TransferPanelPresenter
 {
 public:
-    std::optional<PanelResult> runPanel(const Panel& panel) override
-    {
-        QFileDialog dialog(QApplication::activeWindow());
-        QComboBox* accessory = configure(dialog, panel);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return std::nullopt;
-        return PanelResult {dialog.selectedFiles().constFirst(), accessory ? accessory->currentIndex() : -1};
-    }
-
     void openPanel(const Panel& panel, std::function<void(std::optional<PanelResult>)> done) override
     {
         auto* dialog = new QFileDialog(QApplication::activeWindow());

@@ -57,13 +57,8 @@ public:
 
     virtual ~TransferPanelPresenter() = default;
 
-    // Modal; nothing when cancelled.
-    virtual std::optional<PanelResult> runPanel(const Panel& panel) = 0;
-    // Without blocking the window: `done` gets the answer when the panel closes.
-    virtual void openPanel(const Panel& panel, std::function<void(std::optional<PanelResult>)> done)
-    {
-        done(runPanel(panel));
-    }
+    // Without blocking the window: `done` gets the answer when the panel closes, nothing when cancelled.
+    virtual void openPanel(const Panel& panel, std::function<void(std::optional<PanelResult>)> done) = 0;
     // An alert with a pop-up of `choices` (the first selected) above its buttons, shown without waiting:
     // `done` gets the answer when it closes.
     virtual void openChoiceAlert(

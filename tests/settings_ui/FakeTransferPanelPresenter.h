@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings_ui/TransferPanelPresenter.h"
+#include "support/PendingAnswers.h"
 
 #include <QList>
 
@@ -12,10 +13,10 @@ namespace lumarel {
 class FakeTransferPanelPresenter final : public TransferPanelPresenter
 {
 public:
-    std::optional<PanelResult> runPanel(const Panel& panel) override
+    void openPanel(const Panel& panel, std::function<void(std::optional<PanelResult>)> done) override
     {
         m_panels.append(panel);
-        return m_answers.isEmpty() ? std::nullopt : m_answers.takeFirst();
+        answers.take(std::move(done));
     }
 
     void openChoiceAlert(
@@ -27,16 +28,18 @@ public:
 
     void answerNext(const QString& path, int accessoryIndex = -1)
     {
-        m_answers.append(PanelResult {path, accessoryIndex});
+        answers.queued.append(PanelResult {path, accessoryIndex});
     }
-    void cancelNext() { m_answers.append(std::nullopt); }
+    void cancelNext() { answers.queued.append(std::nullopt); }
     void chooseNext(int button, int choice) { m_choices.append(ChoiceResult {button, choice}); }
 
     const QList<Panel>& panels() const { return m_panels; }
     const QList<std::pair<Alert, QStringList>>& choiceAlerts() const { return m_choiceAlerts; }
 
+    // Panels are cancelled unless answered from the queue; answers.keepOpen() holds them open.
+    PendingAnswers<std::optional<PanelResult>> answers;
+
 private:
-    QList<std::optional<PanelResult>> m_answers;
     QList<ChoiceResult> m_choices;
     QList<Panel> m_panels;
     QList<std::pair<Alert, QStringList>> m_choiceAlerts;

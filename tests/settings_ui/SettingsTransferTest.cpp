@@ -315,6 +315,34 @@ TEST_F(SettingsTransferTest, ShareAllMakesOneFolderPerMiniDockAndShowsTheFolder)
     EXPECT_EQ(m_workspace.revealed().first().first().toLocalFile(), m_exports.path());
 }
 
+// The folder panel of "Share All…" does not hold the program: nothing is written before a folder is chosen,
+// the Mini-Docks shared are those there by then, and a window closed meanwhile shares nothing.
+TEST_F(SettingsTransferTest, ShareAllSharesOnlyOnceAFolderIsChosen)
+{
+    makeView(settingsOf(
+        {dock(QStringLiteral("Home"), ScreenEdge::left), dock(QStringLiteral("Work"), ScreenEdge::right)}));
+    m_panels.answers.keepOpen();
+    m_alerts.answerNext(1); // "Share All…"
+    actions().exportOrShareAllMiniDocks();
+    ASSERT_EQ(m_panels.answers.openCount(), 1);
+    EXPECT_TRUE(QDir(m_exports.path()).isEmpty());
+
+    m_store->deleteMiniDock(m_store->settings().docks.first().id);
+    m_panels.answers.answerOpen(TransferPanelPresenter::PanelResult {m_exports.path()});
+    EXPECT_EQ(QDir(m_exports.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList {QStringLiteral("Work")});
+    EXPECT_EQ(m_view->lastTransferStatus(), QStringLiteral("All Mini-Docks shared"));
+
+    m_alerts.answerNext(1);
+    actions().exportOrShareAllMiniDocks();
+    ASSERT_EQ(m_panels.answers.openCount(), 1);
+    m_view.reset();
+    const QString later = exportPath(QStringLiteral("later"));
+    ASSERT_TRUE(QDir().mkpath(later));
+    m_panels.answers.answerOpen(TransferPanelPresenter::PanelResult {later});
+    EXPECT_TRUE(QDir(later).isEmpty());
+}
+
 TEST_F(SettingsTransferTest, WithoutSharingServiceShareFailsWithItsMessage)
 {
     makeView(settingsOf({dock(QStringLiteral("Work"), ScreenEdge::left)}), false);

@@ -35,8 +35,7 @@ protected:
     void makeView(const AppSettings& settings, bool withSharing = true)
     {
         m_store = storeWith(settings);
-        m_sharing
-            = withSharing ? std::make_unique<MiniDockSharing>(m_store.get(), m_workspace, m_panels) : nullptr;
+        m_sharing = withSharing ? std::make_unique<MiniDockSharing>(m_store.get(), m_workspace) : nullptr;
         SettingsViewServices services {m_drag};
         services.settingsStore = m_store.get();
         services.userDefaults = &m_defaults;
