@@ -600,6 +600,30 @@ protected:
                                               : QJsonObject();
     }
 
+    // A scripting call as a script the user runs sends it; its printed result, nothing when it failed.
+    std::optional<QByteArray> tell(const QString& command) const
+    {
+        return m_desktop.run(QStringLiteral(LUMAREL_OSASCRIPT),
+            {QStringLiteral("-e"),
+                QStringLiteral("with timeout of 60 seconds\ntell application \"Lumarel\" to %1\nend timeout")
+                    .arg(command)});
+    }
+
+    // The program's window (named after the program) that was not among `before`, once it shows.
+    QString newProgramWindow(const QStringList& before) const
+    {
+        QString window;
+        waitUntil(
+            [&] {
+                for (const QString& shown : m_desktop.windows(QStringLiteral("Lumarel")))
+                    if (!before.contains(shown))
+                        window = shown;
+                return !window.isEmpty();
+            },
+            startLimitMs);
+        return window;
+    }
+
     QStringList storedTargets(const QString& dockName) const
     {
         QStringList targets;
@@ -697,23 +721,10 @@ TEST_F(SettingsAccessibilityE2ETest, ScriptingCallsAreAnsweredWhileADeleteConfir
     const QStringList before = m_desktop.windows(QStringLiteral("Lumarel"));
     ASSERT_TRUE(clickButton(QStringLiteral("Delete Selected"))) << m_desktop.output(running).toStdString();
     // The question is the program's new window under the program's name.
-    QString question;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const QString& window : m_desktop.windows(QStringLiteral("Lumarel")))
-                if (!before.contains(window))
-                    question = window;
-            return !question.isEmpty();
-        },
-        startLimitMs))
-        << "the delete confirmation shows; " << m_desktop.output(running).toStdString();
+    const QString question = newProgramWindow(before);
+    ASSERT_FALSE(question.isEmpty()) << "the delete confirmation shows; "
+                                     << m_desktop.output(running).toStdString();
 
-    const auto tell = [&](const QString& command) {
-        return m_desktop.run(QStringLiteral(LUMAREL_OSASCRIPT),
-            {QStringLiteral("-e"),
-                QStringLiteral("with timeout of 60 seconds\ntell application \"Lumarel\" to %1\nend timeout")
-                    .arg(command)});
-    };
     const std::optional<QByteArray> ping = tell(QStringLiteral("ping"));
     ASSERT_TRUE(ping.has_value()) << "the call failed while the question was open; "
                                   << m_desktop.output(running).toStdString();
@@ -729,6 +740,58 @@ TEST_F(SettingsAccessibilityE2ETest, ScriptingCallsAreAnsweredWhileADeleteConfir
     EXPECT_TRUE(
         waitUntil([&] { return storedNames() == QStringList {QStringLiteral("Work")}; }, startLimitMs))
         << storedNames().join(u' ').toStdString();
+    EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
+}
+
+// While the shell item's arguments prompt is open, scripting calls are answered: it used to run an event
+// loop of its own. The script runs once the prompt is answered, with what was typed then.
+TEST_F(SettingsAccessibilityE2ETest, ScriptingCallsAreAnsweredWhileTheShellArgumentsPromptIsOpen)
+{
+    const QString made = m_desktop.home() + QStringLiteral("/made");
+    ASSERT_TRUE(QDir().mkpath(made));
+    DockItem shell;
+    shell.id = QUuid::createUuid();
+    shell.title = QStringLiteral("Make");
+    shell.kind = DockItemKind::shellScript;
+    shell.scriptSource = QStringLiteral("touch -- \"$@\"");
+    shell.shellScriptInputMode = ShellScriptInputMode::prompt;
+    shell.shellScriptWorkingDirectory = made;
+    ASSERT_NO_FATAL_FAILURE(writeHomeAndWork({shell}));
+
+    ASSERT_NO_FATAL_FAILURE(startAccessibilityBus());
+    QProcess& running = startRunningCopy();
+    ASSERT_EQ(running.state(), QProcess::Running);
+    const QStringList before = m_desktop.windows(QStringLiteral("Lumarel"));
+    const std::optional<QByteArray> ran
+        = tell(QStringLiteral("tell mini dock \"Work\" to run dock item \"Make\""));
+    ASSERT_TRUE(ran.has_value()) << m_desktop.output(running).toStdString();
+    const QString prompt = newProgramWindow(before);
+    ASSERT_FALSE(prompt.isEmpty()) << "the arguments prompt shows; "
+                                   << m_desktop.output(running).toStdString();
+
+    const std::optional<QByteArray> ping = tell(QStringLiteral("ping"));
+    ASSERT_TRUE(ping.has_value()) << "the call failed while the prompt was open; "
+                                  << m_desktop.output(running).toStdString();
+    EXPECT_EQ(ping->trimmed(), QByteArray("Lumarel is responding."));
+    const std::optional<QByteArray> names = tell(QStringLiteral("get name of every mini dock"));
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(names->trimmed(), QByteArray("Home, Work"));
+    EXPECT_TRUE(m_desktop.windows(QStringLiteral("Lumarel")).contains(prompt)) << "the prompt is still open";
+    EXPECT_TRUE(QDir(made).isEmpty()) << "nothing runs before the answer";
+
+    QProcess& driver = m_desktop.launch(QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(LUMAREL_TEST_DATA "/prompt_answer_atspi.py"),
+            QStringLiteral("Shell Script Arguments"), QStringLiteral("alpha beta"), QStringLiteral("Run")});
+    ASSERT_TRUE(waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 120000));
+    ASSERT_EQ(driver.exitCode(), 0) << m_desktop.output(driver).toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return QDir(made).entryList(QDir::Files, QDir::Name)
+                == QStringList {QStringLiteral("alpha"), QStringLiteral("beta")};
+        },
+        startLimitMs))
+        << QDir(made).entryList(QDir::Files).join(u' ').toStdString() << "; "
+        << m_desktop.output(running).toStdString();
     EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
 }
 
