@@ -19,7 +19,10 @@ namespace {
 class AcceptingPresenter final : public DockItemNamePresenter
 {
 public:
-    std::optional<QString> askName(const Request& request) override { return request.defaultName; }
+    void askName(const Request& request, std::function<void(std::optional<QString>)> answered) override
+    {
+        answered(request.defaultName);
+    }
 };
 
 } // namespace
@@ -43,7 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     clippingDefaultName(text);
     AcceptingPresenter presenter;
     const InternalItemDragRecord noDrag;
-    makeDockItemFromDroppedText(text, presenter, noDrag);
+    bool made = false;
+    makeDockItemFromDroppedText(
+        text, presenter, noDrag, [&](const std::optional<DockItem>&) { made = true; });
+    // Every drop ends: with an item, or with nothing.
+    require(made);
 
     // The same bytes as a text/uri-list.
     QList<QUrl> urls;
