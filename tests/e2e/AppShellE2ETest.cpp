@@ -795,6 +795,66 @@ TEST_F(SettingsAccessibilityE2ETest, ScriptingCallsAreAnsweredWhileTheShellArgum
     EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
 }
 
+// While an open panel of the Mini-Dock editor is open, scripting calls are answered: it used to run an
+// event loop of its own. The file chosen is added once the panel is answered, and a save panel answered
+// after its item is gone writes nothing.
+TEST_F(SettingsAccessibilityE2ETest, ScriptingCallsAreAnsweredWhileAnOpenPanelIsOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(writeHomeAndWork({}));
+    const QString notes = m_desktop.home() + QStringLiteral("/Notes.txt");
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("notes\n");
+    file.close();
+
+    ASSERT_NO_FATAL_FAILURE(startAccessibilityBus());
+    QProcess& running = startRunningCopy({QStringLiteral("lumarel://show-settings")});
+    ASSERT_EQ(running.state(), QProcess::Running);
+    const auto drive = [&](const QString& script, const QStringList& arguments) {
+        QProcess& driver = m_desktop.launch(QStringLiteral("/usr/bin/python3"),
+            QStringList {QStringLiteral(LUMAREL_TEST_DATA "/") + script} + arguments);
+        const bool ended = waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 120000);
+        EXPECT_TRUE(ended && driver.exitCode() == 0) << m_desktop.output(driver).toStdString();
+        return ended && driver.exitCode() == 0;
+    };
+    // "Add File…", the second entry of "Add Finder Items".
+    ASSERT_TRUE(drive(QStringLiteral("open_panel_atspi.py"),
+        {QStringLiteral("Work"), QStringLiteral("Add Finder Items"), QStringLiteral("2"),
+            QStringLiteral("Open")}))
+        << m_desktop.output(running).toStdString();
+
+    const std::optional<QByteArray> ping = tell(QStringLiteral("ping"));
+    ASSERT_TRUE(ping.has_value()) << "the call failed while the panel was open; "
+                                  << m_desktop.output(running).toStdString();
+    EXPECT_EQ(ping->trimmed(), QByteArray("Lumarel is responding."));
+    const std::optional<QByteArray> names = tell(QStringLiteral("get name of every mini dock"));
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(names->trimmed(), QByteArray("Home, Work"));
+    EXPECT_TRUE(storedTargets(QStringLiteral("Work")).isEmpty()) << "nothing is added before the answer";
+
+    ASSERT_TRUE(drive(
+        QStringLiteral("panel_answer_atspi.py"), {QStringLiteral("Open"), notes, QStringLiteral("Open")}));
+    EXPECT_TRUE(
+        waitUntil([&] { return storedTargets(QStringLiteral("Work")) == QStringList {notes}; }, startLimitMs))
+        << storedTargets(QStringLiteral("Work")).join(u' ').toStdString();
+
+    // "Create Folder with This Item…" on the new item, which a script removes while the panel is open.
+    ASSERT_TRUE(drive(QStringLiteral("open_panel_atspi.py"),
+        {QStringLiteral("Work"), QStringLiteral("Item Actions"), QStringLiteral("4"),
+            QStringLiteral("Create Folder with Item")}));
+    const std::optional<QByteArray> removed
+        = tell(QStringLiteral("delete dock item \"Notes.txt\" of mini dock \"Work\""));
+    ASSERT_TRUE(removed.has_value()) << m_desktop.output(running).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return storedTargets(QStringLiteral("Work")).isEmpty(); }, startLimitMs));
+    const QString folder = m_desktop.home() + QStringLiteral("/Notes Folder");
+    ASSERT_TRUE(drive(QStringLiteral("panel_answer_atspi.py"),
+        {QStringLiteral("Create Folder with Item"), folder, QStringLiteral("Create")}));
+    EXPECT_TRUE(tell(QStringLiteral("ping")).has_value());
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the answer for a removed item writes nothing";
+    EXPECT_TRUE(storedTargets(QStringLiteral("Work")).isEmpty());
+    EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
+}
+
 } // namespace
 
 } // namespace lumarel
