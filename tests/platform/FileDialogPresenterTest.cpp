@@ -339,5 +339,20 @@ TEST_F(FileDialogPresenterTest, PanelsAnswerWhenTheyCloseWithoutHoldingTheCaller
     }
 }
 
+// A panel still open when its presenter goes closes unanswered: what the answer would run belongs to a
+// window already gone.
+TEST_F(FileDialogPresenterTest, APanelOpenWhenThePresenterGoesClosesUnanswered)
+{
+    std::unique_ptr<FileDialogPresenter> presenter = FileDialogPresenter::createStandard();
+    int answers = 0;
+    presenter->showOpenPanel(scriptPanel(), [&answers](QStringList) { ++answers; });
+    QPointer<QFileDialog> shown(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+    ASSERT_TRUE(shown);
+    presenter.reset();
+    EXPECT_TRUE(waitUntil([&] { return !shown; }));
+    drainEvents();
+    EXPECT_EQ(answers, 0);
+}
+
 } // namespace
 } // namespace lumarel

@@ -1,4 +1,5 @@
 #include "platform/FileDialogPresenter.h"
+#include "platform/ShownDialogs.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -185,29 +186,12 @@ private:
     std::optional<QStringList> m_chosen;
 };
 
-// Shows the dialog as modal as a dialog run in a loop of its own, without that loop, and hands its answer
-// on once it closes; the dialog goes with it. Without a widget application nobody can answer: nothing is
-// chosen.
-template <typename Answer>
-void showDialog(
-    QFileDialog* dialog, std::function<Answer(QFileDialog&)> answer, std::function<void(Answer)> chosen)
-{
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::ApplicationModal);
-    QObject::connect(dialog, &QDialog::finished, dialog,
-        [dialog, answer = std::move(answer), chosen = std::move(chosen)](int result) {
-            Answer value = result == QDialog::Accepted ? answer(*dialog) : Answer {};
-            if (chosen)
-                chosen(std::move(value));
-        });
-    dialog->show();
-}
-
 bool widgetsAvailable()
 {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
+// Panels still open when the presenter goes are closed unanswered.
 class QtFileDialogPresenter final : public FileDialogPresenter
 {
 public:
@@ -223,13 +207,11 @@ public:
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setLabelText(QFileDialog::Accept, panel.prompt);
         dialog->selectFile(panel.proposedName);
-        showDialog<std::optional<QString>>(
-            dialog,
-            [](QFileDialog& shown) -> std::optional<QString> {
-                const QStringList files = shown.selectedFiles();
-                return files.isEmpty() ? std::nullopt : std::optional<QString>(files.constFirst());
-            },
-            std::move(chosen));
+        m_shown.show(dialog, [dialog, chosen = std::move(chosen)](int result) {
+            const QStringList files = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+            if (chosen)
+                chosen(files.isEmpty() ? std::nullopt : std::optional<QString>(files.constFirst()));
+        });
     }
 
     void showOpenPanel(const OpenPanel& panel, std::function<void(QStringList)> chosen) override
@@ -239,10 +221,15 @@ public:
                 chosen({});
             return;
         }
-        showDialog<QStringList>(
-            new OpenDialog(panel),
-            [](QFileDialog& shown) { return static_cast<OpenDialog&>(shown).chosen(); }, std::move(chosen));
+        auto* dialog = new OpenDialog(panel);
+        m_shown.show(dialog, [dialog, chosen = std::move(chosen)](int result) {
+            if (chosen)
+                chosen(result == QDialog::Accepted ? dialog->chosen() : QStringList());
+        });
     }
+
+private:
+    ShownDialogs m_shown;
 };
 
 } // namespace
