@@ -609,6 +609,16 @@ protected:
                     .arg(command)});
     }
 
+    // Runs the accessibility driver `script` of the test data to its end; whether it succeeded.
+    bool drive(const QString& script, const QStringList& arguments)
+    {
+        QProcess& driver = m_desktop.launch(QStringLiteral("/usr/bin/python3"),
+            QStringList {QStringLiteral(LUMAREL_TEST_DATA "/") + script} + arguments);
+        const bool ended = waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 120000);
+        EXPECT_TRUE(ended && driver.exitCode() == 0) << m_desktop.output(driver).toStdString();
+        return ended && driver.exitCode() == 0;
+    }
+
     // The program's window (named after the program) that was not among `before`, once it shows.
     QString newProgramWindow(const QStringList& before) const
     {
@@ -779,11 +789,8 @@ TEST_F(SettingsAccessibilityE2ETest, ScriptingCallsAreAnsweredWhileTheShellArgum
     EXPECT_TRUE(m_desktop.windows(QStringLiteral("Lumarel")).contains(prompt)) << "the prompt is still open";
     EXPECT_TRUE(QDir(made).isEmpty()) << "nothing runs before the answer";
 
-    QProcess& driver = m_desktop.launch(QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral(LUMAREL_TEST_DATA "/prompt_answer_atspi.py"),
-            QStringLiteral("Shell Script Arguments"), QStringLiteral("alpha beta"), QStringLiteral("Run")});
-    ASSERT_TRUE(waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 120000));
-    ASSERT_EQ(driver.exitCode(), 0) << m_desktop.output(driver).toStdString();
+    ASSERT_TRUE(drive(QStringLiteral("prompt_answer_atspi.py"),
+        {QStringLiteral("Shell Script Arguments"), QStringLiteral("alpha beta"), QStringLiteral("Run")}));
     EXPECT_TRUE(waitUntil(
         [&] {
             return QDir(made).entryList(QDir::Files, QDir::Name)
@@ -810,13 +817,6 @@ TEST_F(SettingsAccessibilityE2ETest, ScriptingCallsAreAnsweredWhileAnOpenPanelIs
     ASSERT_NO_FATAL_FAILURE(startAccessibilityBus());
     QProcess& running = startRunningCopy({QStringLiteral("lumarel://show-settings")});
     ASSERT_EQ(running.state(), QProcess::Running);
-    const auto drive = [&](const QString& script, const QStringList& arguments) {
-        QProcess& driver = m_desktop.launch(QStringLiteral("/usr/bin/python3"),
-            QStringList {QStringLiteral(LUMAREL_TEST_DATA "/") + script} + arguments);
-        const bool ended = waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 120000);
-        EXPECT_TRUE(ended && driver.exitCode() == 0) << m_desktop.output(driver).toStdString();
-        return ended && driver.exitCode() == 0;
-    };
     // "Add File…", the second entry of "Add Finder Items".
     ASSERT_TRUE(drive(QStringLiteral("open_panel_atspi.py"),
         {QStringLiteral("Work"), QStringLiteral("Add Finder Items"), QStringLiteral("2"),
