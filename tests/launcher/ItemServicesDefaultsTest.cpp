@@ -61,8 +61,10 @@ TEST(ItemServicesDefaultsTest, ShortcutsRunThroughTheTool)
         FakeDesktop desktop;
         ItemServices services(desktop.workspace, desktop.userDefaults, ShortcutsTool(tool));
         std::optional<RunOutcome> outcome;
-        auto run
-            = [&]() -> QCoro::Task<> { outcome = co_await services.runShortcut(QLatin1String(c.name)); }();
+        // What the coroutine uses comes in as parameters: a capturing lambda is gone once it has started.
+        auto run = [](ItemServices& s, QString name, std::optional<RunOutcome>& out) -> QCoro::Task<> {
+            out = co_await s.runShortcut(name);
+        }(services, QLatin1String(c.name), outcome);
         ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
         EXPECT_EQ(outcome->succeeded(), c.succeeds);
         if (c.succeeds) {
