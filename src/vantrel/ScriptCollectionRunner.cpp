@@ -16,6 +16,11 @@ ScriptCollectionRunner::ScriptCollectionRunner(ScriptRequestExecutor& executor, 
     , m_clock(clock)
 { }
 
+ScriptCollectionRunner::~ScriptCollectionRunner()
+{
+    *m_alive = false;
+}
+
 void ScriptCollectionRunner::cancel()
 {
     if (!m_currentItem)
@@ -45,13 +50,15 @@ QCoro::Task<ScriptExecutionResult> ScriptCollectionRunner::runItem(
           };
     // Named first: temporaries inside a co_await expression are not safe with every compiler.
     auto execution = m_executor.execute(*request, timeout, std::move(progress), itemCancellation);
+    const std::shared_ptr<bool> alive = m_alive;
+    const Clock& clock = m_clock;
     const Result<ScriptExecutionResult, Error> outcome = co_await execution;
-    m_currentItem.reset();
+    if (*alive)
+        m_currentItem.reset();
     if (outcome)
         co_return *outcome;
     co_return ScriptExecutionResult::makeFailure(requestID,
-        ScriptExecutorError::resultStatus(outcome.error()), outcome.error().message, startedAt,
-        m_clock.now());
+        ScriptExecutorError::resultStatus(outcome.error()), outcome.error().message, startedAt, clock.now());
 }
 
 QCoro::Task<Result<ScriptCollectionExecutionReport, Error>> ScriptCollectionRunner::runAutomatically(
@@ -66,6 +73,8 @@ QCoro::Task<Result<ScriptCollectionExecutionReport, Error>> ScriptCollectionRunn
     report.mode = ScriptCollectionExecutionMode::automatically;
     report.directoryPath = folderURL.toLocalFile();
     report.startedAt = m_clock.now();
+    const std::shared_ptr<bool> alive = m_alive;
+    const Clock& clock = m_clock;
     for (const ScriptCollectionItem& item : items) {
         if (stop.isCancelled())
             break;
@@ -74,14 +83,16 @@ QCoro::Task<Result<ScriptCollectionExecutionReport, Error>> ScriptCollectionRunn
         auto run = runItem(item, timeout, callbacks);
         const ScriptExecutionResult result = co_await run;
         report.entries.append(ScriptCollectionEntryResult {item.relativePath, result});
+        if (!*alive)
+            break;
         if (callbacks.onItemFinished) {
             auto finished = callbacks.onItemFinished(item, result);
             co_await finished;
         }
-        if (result.status == ScriptExecutionStatus::cancelled)
+        if (!*alive || result.status == ScriptExecutionStatus::cancelled)
             break;
     }
-    report.completedAt = m_clock.now();
+    report.completedAt = clock.now();
     co_return report;
 }
 
@@ -98,6 +109,8 @@ QCoro::Task<Result<ScriptCollectionInteractiveOutcome, Error>> ScriptCollectionR
     report.mode = ScriptCollectionExecutionMode::interactively;
     report.directoryPath = folderURL.toLocalFile();
     report.startedAt = m_clock.now();
+    const std::shared_ptr<bool> alive = m_alive;
+    const Clock& clock = m_clock;
     qsizetype position = 0;
     while (position < items.size()) {
         const ScriptCollectionItem& item = items.at(position);
@@ -106,9 +119,13 @@ QCoro::Task<Result<ScriptCollectionInteractiveOutcome, Error>> ScriptCollectionR
         auto run = runItem(item, timeout, callbacks);
         const ScriptExecutionResult result = co_await run;
         report.entries.append(ScriptCollectionEntryResult {item.relativePath, result});
+        if (!*alive)
+            break;
         if (callbacks.onItemFinished) {
             auto finished = callbacks.onItemFinished(item, result);
             co_await finished;
+            if (!*alive)
+                break;
         }
         ScriptCollectionInteractiveStep step {item, result, std::nullopt};
         if (position + 1 < items.size())
@@ -118,6 +135,8 @@ QCoro::Task<Result<ScriptCollectionInteractiveOutcome, Error>> ScriptCollectionR
         if (stepHandler) {
             auto answer = stepHandler(step);
             action = co_await answer;
+            if (!*alive)
+                break;
         }
         if (action == ScriptCollectionInteractiveAction::quit) {
             outcome.completion = ScriptCollectionInteractiveCompletion::quit;
@@ -126,7 +145,7 @@ QCoro::Task<Result<ScriptCollectionInteractiveOutcome, Error>> ScriptCollectionR
         if (action == ScriptCollectionInteractiveAction::runNext)
             ++position;
     }
-    report.completedAt = m_clock.now();
+    report.completedAt = clock.now();
     co_return outcome;
 }
 

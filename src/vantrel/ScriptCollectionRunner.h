@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace lumarel::vantrel {
@@ -69,6 +70,9 @@ public:
         const ScriptCollectionInteractiveStep&)>;
 
     ScriptCollectionRunner(ScriptRequestExecutor& executor, const Clock& clock);
+    ~ScriptCollectionRunner();
+    ScriptCollectionRunner(const ScriptCollectionRunner&) = delete;
+    ScriptCollectionRunner& operator=(const ScriptCollectionRunner&) = delete;
 
     // Stops before an item when `stop` has been cancelled, and after a run that ended cancelled;
     // failures of single scripts do not stop it.
@@ -93,6 +97,8 @@ private:
     // The cancel handle of the item run in flight; absent between runs.
     std::optional<CancellationToken> m_currentItem;
     QUuid m_currentRequestID;
+    // False once the runner has gone: a run whose script ends later stops there, touching nothing of it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace lumarel::vantrel

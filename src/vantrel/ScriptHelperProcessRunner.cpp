@@ -48,6 +48,8 @@ struct RunState
     Waker waker;
     bool exited = false;
     bool deadlineReached = false;
+    // The runner went while the run waited (the program quits): the run ends without touching it.
+    bool runnerGone = false;
     int exitStatus = 0;
 
     void wake() { waker.wake(); }
@@ -208,8 +210,10 @@ ScriptHelperProcessRunner::~ScriptHelperProcessRunner()
             helper->waitForExit(1000);
         }
     }
-    for (const QUuid& requestID : m_runs.keys())
-        RequestDirectory::removeTree(requestDirectory(requestID));
+    for (auto run = m_runs.cbegin(); run != m_runs.cend(); ++run) {
+        RequestDirectory::removeTree(requestDirectory(run.key()));
+        run->endOnRunnerGone();
+    }
 }
 
 QString ScriptHelperProcessRunner::requestDirectory(const QUuid& requestID) const
@@ -221,7 +225,7 @@ void ScriptHelperProcessRunner::cancel(const QUuid& requestID)
 {
     const auto run = m_runs.constFind(requestID);
     if (run != m_runs.constEnd())
-        run->cancel();
+        run->cancellation.cancel();
 }
 
 QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
@@ -281,7 +285,12 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
     };
     const QPointer<HelperProcess> helperProcess(process);
 
-    m_runs.insert(request.requestID, cancellation);
+    m_runs.insert(request.requestID, Run {cancellation, [weakState] {
+                                              if (auto s = weakState.lock()) {
+                                                  s->runnerGone = true;
+                                                  s->wake();
+                                              }
+                                          }});
     cancellation.onCancel([weakState] {
         if (auto s = weakState.lock())
             s->wake();
@@ -309,15 +318,15 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
             run.wake();
         };
         Clock::TaskRef grace = m_clock.asyncAfter(m_timing.terminateGrace, endGrace, &state->waker);
-        while (!state->exited && !graceOver)
+        while (!state->exited && !graceOver && !state->runnerGone)
             co_await state->waker.next();
         grace->cancel();
-        if (state->exited || !helperProcess)
+        if (state->exited || state->runnerGone || !helperProcess)
             co_return;
         helperProcess->signalGroup(SIGKILL);
         graceOver = false;
         grace = m_clock.asyncAfter(m_timing.killGrace, endGrace, &state->waker);
-        while (!state->exited && !graceOver)
+        while (!state->exited && !graceOver && !state->runnerGone)
             co_await state->waker.next();
         grace->cancel();
     };
@@ -349,25 +358,34 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
         poll = m_clock.asyncAfter(
             m_timing.progressInterval,
             [&] {
+                if (state->runnerGone)
+                    return;
                 readProgress();
                 schedulePoll();
             },
             &state->waker);
     };
+    // Its destructor has ended the helper and removed the folder; the run ends cancelled.
+    auto runnerGone = [&] {
+        poll->cancel();
+        deadline->cancel();
+        return executorError(ScriptExecutorError::cancelled);
+    };
     readProgress();
     schedulePoll();
     for (;;) {
+        if (state->runnerGone)
+            co_return runnerGone();
         if (state->exited)
             break;
-        if (cancellation.isCancelled()) {
+        if (cancellation.isCancelled() || state->deadlineReached) {
+            const auto code
+                = cancellation.isCancelled() ? ScriptExecutorError::cancelled : ScriptExecutorError::timedOut;
             poll->cancel();
             co_await terminate();
-            co_return finish(executorError(ScriptExecutorError::cancelled));
-        }
-        if (state->deadlineReached) {
-            poll->cancel();
-            co_await terminate();
-            co_return finish(executorError(ScriptExecutorError::timedOut));
+            if (state->runnerGone)
+                co_return runnerGone();
+            co_return finish(executorError(code));
         }
         co_await state->waker.next();
     }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
+
 namespace lumarel::vantrel {
 
 // Runs each request in a helper process of its own, which shares nothing with us but three files in a
@@ -50,7 +52,13 @@ private:
     QString m_root;
     Clock& m_clock;
     Timing m_timing;
-    QHash<QUuid, CancellationToken> m_runs;
+    struct Run
+    {
+        CancellationToken cancellation;
+        // Wakes the run to end without the runner.
+        std::function<void()> endOnRunnerGone;
+    };
+    QHash<QUuid, Run> m_runs;
     // Parent of helper processes that outlive their run (one that did not quit even after SIGKILL).
     QObject m_orphans;
 };

@@ -15,6 +15,11 @@ ScriptRunnerService::ScriptRunnerService(
         m_logWriter = std::make_unique<ScriptExecutionLogWriter>(m_configuration.logURL->toLocalFile());
 }
 
+ScriptRunnerService::~ScriptRunnerService()
+{
+    *m_alive = false;
+}
+
 void ScriptRunnerService::cancel(const QUuid& requestID)
 {
     const auto run = m_runs.constFind(requestID);
@@ -39,12 +44,16 @@ QCoro::Task<ScriptExecutionResult> ScriptRunnerService::run(
         CancellationToken cancellation;
         m_runs.insert(requestID, cancellation);
         auto execution = m_executor.execute(*request, timeout, std::move(progress), cancellation);
+        const std::shared_ptr<bool> alive = m_alive;
+        Clock& clock = m_clock;
         const Result<ScriptExecutionResult, Error> outcome = co_await execution;
-        m_runs.remove(requestID);
         result = outcome ? *outcome
                          : ScriptExecutionResult::makeFailure(requestID,
                              ScriptExecutorError::resultStatus(outcome.error()), outcome.error().message,
-                             startedAt, m_clock.now());
+                             startedAt, clock.now());
+        if (!*alive)
+            co_return result;
+        m_runs.remove(requestID);
     }
     appendLogEntry(ScriptDescriptor(scriptURL), result);
     co_return result;

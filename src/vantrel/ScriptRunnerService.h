@@ -27,6 +27,7 @@ public:
 
     ScriptRunnerService(
         ScriptRunnerHostConfiguration configuration, ScriptRequestExecutor& executor, Clock& clock);
+    ~ScriptRunnerService();
     ScriptRunnerService(const ScriptRunnerService&) = delete;
     ScriptRunnerService& operator=(const ScriptRunnerService&) = delete;
 
@@ -71,6 +72,8 @@ private:
     ScriptCollectionRunner m_collectionRunner;
     std::unique_ptr<ScriptExecutionLogWriter> m_logWriter;
     QHash<QUuid, CancellationToken> m_runs;
+    // False once the service has gone: a run whose executor answers later touches nothing of it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace lumarel::vantrel

@@ -239,6 +239,40 @@ TEST_F(ScriptCollectionRunnerTest, CancelStopsTheScriptInFlight)
     EXPECT_FALSE(m_runner.isRunningItem());
 }
 
+// A runner that goes while a script runs (the program quits): the run ends with the script in flight,
+// hears no more callbacks and starts no further script, in either mode.
+TEST_F(ScriptCollectionRunnerTest, ARunnerThatGoesMidRunStopsThere)
+{
+    for (const bool interactive : {false, true}) {
+        SCOPED_TRACE(interactive ? "interactively" : "automatically");
+        m_events.clear();
+        m_executor.requests.clear();
+        m_executor.holdRuns = true;
+        auto runner = std::make_unique<ScriptCollectionRunner>(m_executor, m_clock);
+        std::optional<qsizetype> entries;
+        auto task = [](ScriptCollectionRunner& r, bool interactively, QUrl folder,
+                        ScriptCollectionRunner::Callbacks callbacks,
+                        std::optional<qsizetype>& out) -> QCoro::Task<> {
+            if (interactively) {
+                auto run = r.runInteractively(folder, 5, std::move(callbacks), {});
+                const InteractiveResult result = co_await run;
+                out = result ? result->report.entries.size() : -1;
+            } else {
+                auto run = r.runAutomatically(folder, 5, std::move(callbacks));
+                const AutomaticResult result = co_await run;
+                out = result ? result->entries.size() : -1;
+            }
+        }(*runner, interactive, folder(), recordingCallbacks(), entries);
+        ASSERT_TRUE(waitUntil([&] { return m_executor.isHolding(); }));
+        runner.reset();
+        m_executor.release();
+        ASSERT_TRUE(waitUntil([&] { return entries.has_value(); }));
+        EXPECT_EQ(*entries, 1);
+        EXPECT_EQ(m_executor.requests.size(), 1);
+        EXPECT_EQ(m_events, QStringList {QStringLiteral("start 1-first.applescript")});
+    }
+}
+
 TEST_F(ScriptCollectionRunnerTest, ExecutorErrorsBecomeResults)
 {
     const struct

@@ -292,7 +292,7 @@ TEST_F(HelperRunnerTest, LargeResultsAreReadWhole)
 }
 
 // A runner that goes while its helpers run (the program quits) ends them with what they started and
-// leaves no request folder.
+// leaves no request folder; the run then ends cancelled without touching the runner.
 TEST_F(HelperRunnerTest, ARunnerThatGoesEndsItsRunsAndRemovesTheirFolders)
 {
     const ScriptExecutionRequest request = requestFor("fork-child");
@@ -309,6 +309,9 @@ TEST_F(HelperRunnerTest, ARunnerThatGoesEndsItsRunsAndRemovesTheirFolders)
     runner.reset();
     EXPECT_FALSE(requestFoldersLeft());
     EXPECT_TRUE(waitForHelper([&] { return !processAlive(helper) && !processAlive(child); }));
+    ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
+    ASSERT_FALSE(out->ok());
+    EXPECT_EQ(out->error().code, ScriptExecutorError::cancelled);
 }
 
 TEST_F(HelperRunnerTest, CancelStopsOnlyTheNamedRun)
@@ -433,6 +436,23 @@ TEST_F(RunnerServiceTest, EveryOutcomeIsAResultAndALogLine)
         ASSERT_EQ(logLines().size(), ++expectedLines);
         EXPECT_TRUE(logLines().last().contains(uuidText(out->requestID).toUtf8()));
     }
+}
+
+// The program's service goes before its runner: a run the runner ends later still answers its caller,
+// and nothing of the service (its runs, its log) is touched.
+TEST_F(RunnerServiceTest, ARunEndedAfterItsServiceWentAnswersWithoutIt)
+{
+    auto service = std::make_unique<ScriptRunnerService>(configuration(), m_runner, m_clock);
+    std::optional<ScriptExecutionResult> out;
+    auto task = captureResult(service->run(scriptFor("sleep"), 30, {}), out);
+    ASSERT_EQ(m_runner.runningRequests().size(), 1);
+    const QUuid requestID = m_runner.runningRequests().constFirst();
+    service.reset();
+    m_runner.cancel(requestID);
+    ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
+    EXPECT_EQ(out->status, ScriptExecutionStatus::cancelled);
+    EXPECT_EQ(out->requestID, requestID);
+    EXPECT_TRUE(logLines().isEmpty());
 }
 
 TEST_F(RunnerServiceTest, AScriptThatCannotBePreparedStartsNoHelper)
