@@ -25,7 +25,9 @@ cmake --build "$BUILD_DIR" --parallel "$JOBS"
 SUPPRESSIONS="$PWD/scripts/sanitizers"
 # Leaks are left out: Qt and GStreamer keep process-wide objects until exit, and ownership is not what this
 # run looks for.
-export ASAN_OPTIONS="detect_leaks=0:suppressions=$SUPPRESSIONS/asan.supp"
+# abort_on_error: a process stopped by a report (or a crash signal ASan takes first) ends by a signal, as a
+# crash does without ASan, so that tests of the program's own crash handling see a crash.
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:suppressions=$SUPPRESSIONS/asan.supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$SUPPRESSIONS/ubsan.supp"
 export QT_QPA_PLATFORM=offscreen
 # AddressSanitizer makes every frame several times larger: the deepest item nesting a settings file may
