@@ -5,6 +5,7 @@
 #include "model/BuiltInContent.h"
 #include "model/DockItemTree.h"
 #include "model/FactoryDefaults.h"
+#include "model/internal/SettingsFields.h"
 #include "store/internal/ApplicationIdentity.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <vector>
 
 namespace lumarel {
 
@@ -236,32 +239,24 @@ bool SettingsStore::renameMiniDock(const QUuid& id, const QString& name)
 
 namespace {
 
-// `current` with every stored field that `record` holds apart from `base` taken from `record`.
+// `current` with every stored field that `record` holds apart from `base` taken from `record`. The fields
+// are the ones reading and writing share, visited in the same order for all three.
 LumarelConfig withChangedFields(LumarelConfig current, const LumarelConfig& base, const LumarelConfig& record)
 {
-    const auto take = [&](auto LumarelConfig::*field) {
-        if (!(record.*field == base.*field))
-            current.*field = record.*field;
-    };
-    take(&LumarelConfig::name);
-    take(&LumarelConfig::isEnabled);
-    take(&LumarelConfig::isPalette);
-    take(&LumarelConfig::isShiftItemsDock);
-    take(&LumarelConfig::showDockWhileEditing);
-    take(&LumarelConfig::autoSizeIcons);
-    take(&LumarelConfig::triggerThickness);
-    take(&LumarelConfig::triggerDelay);
-    take(&LumarelConfig::autoHideDelay);
-    take(&LumarelConfig::iconSize);
-    take(&LumarelConfig::showLabels);
-    take(&LumarelConfig::labelMode);
-    take(&LumarelConfig::accessibilityMode);
-    take(&LumarelConfig::speakLabelsOnHover);
-    take(&LumarelConfig::pairedApplicationBundleIdentifier);
-    take(&LumarelConfig::pairedApplicationPath);
-    take(&LumarelConfig::pairedApplicationName);
-    take(&LumarelConfig::appPairingActivationMode);
-    take(&LumarelConfig::items);
+    std::vector<const void*> baseFields;
+    std::vector<const void*> recordFields;
+    internal::forEachConfigField(base, [&](auto, const auto& field, auto) { baseFields.push_back(&field); });
+    internal::forEachConfigField(
+        record, [&](auto, const auto& field, auto) { recordFields.push_back(&field); });
+    std::size_t at = 0;
+    internal::forEachConfigField(current, [&](auto, auto& field, auto) {
+        using Field = std::remove_reference_t<decltype(field)>;
+        const Field& was = *static_cast<const Field*>(baseFields[at]);
+        const Field& edited = *static_cast<const Field*>(recordFields[at]);
+        ++at;
+        if (!(edited == was))
+            field = edited;
+    });
     return current;
 }
 
