@@ -13,7 +13,8 @@ pointer still in the middle of the screen and counts, over the program's threads
 /proc/<pid>/task/*/status: each is a thread going to sleep, to be woken once); then sweeps the pointer over the dock's items, 4 pixels every 16 ms, and counts
 the CPU time again, twice: the first sweep also pays what a program does once, at its first hover (fonts for
 the labels, icons at new sizes); the second is what every hover after it costs, which the goal compares. Prints min/median/max over the rounds beside the goals: idle CPU <= Plank's, <= 1 wake-up/s
-with the pointer still, hover sweep <= half of Plank's.
+with the pointer still, hover sweep <= half of Plank's. "Qt floor" (bench/HoverFloor.cpp) is a bare Qt Widgets
+panel that repaints an icon's area under the pointer on every move: what Qt's own event and paint path costs.
 
 The peers come from their Debian packages; run as root, the script installs what is missing
 (apt-get install plank cairo-dock xcompmgr), otherwise it says what to install.
@@ -116,6 +117,10 @@ def start_lumarel(build, d):
     return p
 
 
+def start_hover_floor(build, d):
+    return d.spawn([os.environ.get("LUMAREL_HOVER_FLOOR", f"{build}/bench/lumarel-hover-floor")])
+
+
 def start_plank(build, d):
     folder = os.path.join(d.env["XDG_CONFIG_HOME"], "plank", "dock1", "launchers")
     os.makedirs(folder, exist_ok=True)
@@ -161,6 +166,7 @@ def sweep_steps(seconds, vertical, lo, hi, across):
 PROGRAMS = {
     # name: (start, how to bring the dock up (pointer moves), sweep: vertical?, from, to, across)
     "Lumarel": (start_lumarel, [(0, 400)], (True, 220, 580, 45)),
+    "Qt floor": (start_hover_floor, [], (True, 220, 580, 45)),
     "Plank": (start_plank, [], (False, WIDTH // 2 - 300, WIDTH // 2 + 300, HEIGHT - 20)),
     "Cairo-Dock": (start_cairo_dock, [], (False, WIDTH // 2 - 300, WIDTH // 2 + 300, HEIGHT - 20)),
 }
@@ -243,10 +249,14 @@ def main():
             print(f"goal: hover sweep <= half of Plank's: {med[2]:.2f} % vs {pmed[2] / 2:.2f} % -> "
                   f"{'met' if round(med[2], 2) <= round(pmed[2] / 2, 2) else 'NOT met'}")
             for name, ms in results.items():
-                if name != "Plank" and ms and PROGRAMS[name][1] == PROGRAMS["Lumarel"][1]:
+                if name != "Plank" and ms and (PROGRAMS[name][1] == PROGRAMS["Lumarel"][1] or name == "Qt floor"):
                     print(f"hover, ratio of medians to Plank: {name} "
                           f"{statistics.median(m[2] for m in ms) / pmed[2]:.2f} (first sweep "
                           f"{statistics.median(m[4] for m in ms) / statistics.median(m[4] for m in plank):.2f})")
+    floor = results.get("Qt floor")
+    if ours and floor:
+        print(f"hover, Lumarel over the Qt floor: "
+              f"{statistics.median(m[2] for m in ours) / statistics.median(m[2] for m in floor):.2f}")
     return 0
 
 
