@@ -12,8 +12,8 @@ pointer still in the middle of the screen and counts, over the program's threads
 (/proc/<pid>/task/*/schedstat, in nanoseconds) and the wake-ups (voluntary context switches in
 /proc/<pid>/task/*/status: each is a thread going to sleep, to be woken once); then sweeps the pointer over the dock's items, 4 pixels every 16 ms, and counts
 the CPU time again, twice: the first sweep also pays what a program does once, at its first hover (fonts for
-the labels, icons at new sizes); the second is what every hover after it costs, which the goal compares. Prints min/median/max over the rounds beside the goals: idle CPU <= Plank's, <= 1 wake-up/s
-with the pointer still, hover sweep <= half of Plank's. "Qt floor" (bench/HoverFloor.cpp) is a bare Qt Widgets
+the labels, icons at new sizes); the second is what every hover after it costs, which the goal compares. Then reads its memory (RSS and PSS). Prints min/median/max over the rounds beside the goals: idle CPU <= Plank's, <= 1 wake-up/s
+with the pointer still, hover sweep <= half of Plank's, RSS <= Plank's. "Qt floor" (bench/HoverFloor.cpp) is a bare Qt Widgets
 panel that repaints an icon's area under the pointer on every move: what Qt's own event and paint path costs.
 
 The peers come from their Debian packages; run as root, the script installs what is missing
@@ -69,6 +69,17 @@ def counters(pid):
         except (FileNotFoundError, ProcessLookupError, StopIteration):
             pass
     return found
+
+
+def memory(pid):
+    """(RSS, PSS) in MiB: resident pages, and the same with each shared page divided among its sharers."""
+    def field(path, name):
+        try:
+            with open(path) as f:
+                return next(int(line.split()[1]) / 1024 for line in f if line.startswith(name + ":"))
+        except (FileNotFoundError, ProcessLookupError, StopIteration):
+            return float("nan")
+    return field(f"/proc/{pid}/status", "VmRSS"), field(f"/proc/{pid}/smaps_rollup", "Pss")
 
 
 def used(before, after):
@@ -195,7 +206,7 @@ def measure(build, name, idle_seconds, sweep_seconds):
             d.xdotool(*sweep_steps(sweep_seconds, vertical, lo, hi, across))
             k1, t1 = counters(p.pid), time.monotonic()
             sweeps.append(100 * used(k0, k1)[0] / (t1 - t0))
-        return idle_cpu, wakeups, sweeps[1], getattr(p, "log", []), sweeps[0]
+        return idle_cpu, wakeups, sweeps[1], getattr(p, "log", []), sweeps[0], *memory(p.pid)
     finally:
         d.close()
 
@@ -231,12 +242,14 @@ def main():
                 continue
             results[name].append(m)
             print(f"round {r + 1}: {name}: idle {m[0]:.3f} % of a core, {m[1]:.1f} wake-ups/s; "
-                  f"first hover sweep {m[4]:.2f} %, hover sweep {m[2]:.2f} %" + "".join(f"\n    {line}" for line in m[3]), flush=True)
+                  f"first hover sweep {m[4]:.2f} %, hover sweep {m[2]:.2f} %; RSS {m[5]:.1f} MiB, PSS {m[6]:.1f} MiB"
+                  + "".join(f"\n    {line}" for line in m[3]), flush=True)
 
     print(f"\n{rounds} rounds, min / median / max; idle over {idle_seconds:.0f} s, sweep over {sweep_seconds:.0f} s")
     for name, ms in results.items():
         print(f"{name:11} idle CPU {spread([m[0] for m in ms], '%'):24} wake-ups {spread([m[1] for m in ms], '/s'):26}"
-              f" first sweep {spread([m[4] for m in ms], '%'):24} hover {spread([m[2] for m in ms], '%')}")
+              f" first sweep {spread([m[4] for m in ms], '%'):24} hover {spread([m[2] for m in ms], '%'):24}"
+              f" RSS {spread([m[5] for m in ms], 'MiB'):26} PSS {spread([m[6] for m in ms], 'MiB')}")
     ours, plank = results.get("Lumarel"), results.get("Plank")
     if ours:
         med = [statistics.median(m[i] for m in ours) for i in range(3)]
@@ -246,6 +259,10 @@ def main():
             # Compared as printed: a difference below the last digit shown is no difference.
             print(f"goal: idle CPU <= Plank's: {med[0]:.3f} % vs {pmed[0]:.3f} % -> "
                   f"{'met' if round(med[0], 3) <= round(pmed[0], 3) else 'NOT met'}")
+            rss, prss = statistics.median(m[5] for m in ours), statistics.median(m[5] for m in plank)
+            print(f"goal: RSS <= Plank's: {rss:.1f} MiB vs {prss:.1f} MiB ({rss / prss:.2f}x; PSS "
+                  f"{statistics.median(m[6] for m in ours) / statistics.median(m[6] for m in plank):.2f}x) -> "
+                  f"{'met' if rss <= prss else 'NOT met'}")
             print(f"goal: hover sweep <= half of Plank's: {med[2]:.2f} % vs {pmed[2] / 2:.2f} % -> "
                   f"{'met' if round(med[2], 2) <= round(pmed[2] / 2, 2) else 'NOT met'}")
             for name, ms in results.items():
