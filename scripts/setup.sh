@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang-format ccache
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-speech-dev qt6-declarative-dev qt6-speech-speechd-plugin qcoro-qt6-dev libgl-dev
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
-  ffmpeg pulseaudio
+  ffmpeg pulseaudio pulseaudio-utils # pactl: the sound levels scripts read and set
   libgtest-dev libgmock-dev libbenchmark-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxcb-shape0-dev libxcb-shm0-dev libxext-dev libxtst-dev libxi-dev libxfixes-dev libatspi2.0-dev
   libglib2.0-dev

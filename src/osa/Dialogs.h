@@ -4,14 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <optional>
 
 namespace lumarel::osa {
 
-// What `display dialog`, `display alert`, `display notification`, `choose from list` and the file
-// choosers ask of the desktop. The library shows nothing itself: the program and the tools hand it a hook
-// that does.
+// What `display dialog`, `display alert`, `display notification`, `choose from list`, `choose color` and the
+// file choosers ask of the desktop. The library shows nothing itself: the program and the tools hand it a
+// hook that does.
 struct DialogRequest
 {
     enum class Kind
@@ -23,6 +24,7 @@ struct DialogRequest
         ChooseFile, // an existing file
         ChooseFolder,
         ChooseFileName, // a new file's name and folder
+        ChooseColor,
     };
     Kind kind = Kind::Dialog;
     QString text; // the dialog's text, the alert's headline, the notification, the list's prompt
@@ -47,6 +49,8 @@ struct DialogRequest
     QStringList fileTypes;
     bool invisibles = false;
     bool showPackageContents = false;
+    // The colour offered first: red, green and blue from 0 to 65535.
+    std::array<int, 3> color = {0, 0, 0};
 };
 
 struct DialogReply
@@ -57,6 +61,7 @@ struct DialogReply
     QString text; // the text field's contents
     QList<int> chosen; // indexes of the chosen items
     QStringList paths; // the chosen files or folders
+    std::array<int, 3> color = {0, 0, 0}; // the chosen colour, as the request gives one
 };
 
 using DialogHook = std::function<DialogReply(const DialogRequest&)>;

@@ -4,6 +4,7 @@
 
 #include "osa/WhoseTest.h"
 #include "osa/internal/Ast.h"
+#include "osa/internal/DesktopAdditions.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -24,7 +25,8 @@ bool isPlainLabel(const QString& label)
     // The labels of the dialogs' results are terms of the language, written without bars.
     static const QStringList terms
         = {QStringLiteral("button returned"), QStringLiteral("text returned"), QStringLiteral("gave up")};
-    return plain.match(label).hasMatch() || terms.contains(label);
+    return plain.match(label).hasMatch() || terms.contains(label)
+        || internal::desktopRecordLabels().contains(label);
 }
 
 QString specifierText(const ObjectSpecifier& spec)

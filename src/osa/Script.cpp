@@ -256,6 +256,7 @@ internal::RuntimeServices Script::runtimeServices()
         services.initialProperties.push_back(saved.second);
     services.applications = d->environment.applications;
     services.dialogs = d->environment.dialogs;
+    services.desktop = &d->environment.desktop;
     services.cancelled = &d->cancelled;
     services.originPath = d->originPath;
     services.source = d->source;

@@ -2,6 +2,7 @@
 
 #include "base/Result.h"
 #include "osa/ApplicationAdapter.h"
+#include "osa/Desktop.h"
 #include "osa/Dialogs.h"
 #include "osa/ScriptError.h"
 #include "osa/Value.h"
@@ -58,6 +59,8 @@ struct ScriptEnvironment
     std::function<bool(const QString& name)> libraryExists; // none: every `use script` fails
     // Shows dialogs; none where there is no display, and then every user interaction fails.
     DialogHook dialogs;
+    // The sounds, speech, clipboard and applications of the desktop that the additions reach.
+    DesktopHooks desktop;
 };
 
 // How a run ended: a value (none when the script returned nothing) or an error.

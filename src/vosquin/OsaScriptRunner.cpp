@@ -21,11 +21,12 @@ std::optional<QString> presentText(const QString& text)
 
 } // namespace
 
-OsaScriptRunner::OsaScriptRunner(
-    const Clock& clock, osa::AdapterServices adapterServices, osa::DialogHook dialogs)
+OsaScriptRunner::OsaScriptRunner(const Clock& clock, osa::AdapterServices adapterServices,
+    osa::DialogHook dialogs, osa::DesktopHooks desktop)
     : m_clock(clock)
     , m_adapterServices(std::move(adapterServices))
     , m_dialogs(std::move(dialogs))
+    , m_desktop(std::move(desktop))
 { }
 
 ScriptExecutionResult OsaScriptRunner::execute(
@@ -62,6 +63,7 @@ ScriptExecutionResult OsaScriptRunner::execute(const QUrl& scriptURL, const Scri
     osa::registerStandardAdapters(applications, m_adapterServices);
     osa::ScriptEnvironment environment(applications);
     environment.dialogs = m_dialogs;
+    environment.desktop = m_desktop;
     Result<std::unique_ptr<osa::Script>, osa::ScriptError> loaded
         = osa::Script::fromFile(environment, scriptURL.toLocalFile());
     if (!loaded)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "osa/Adapters.h"
+#include "osa/Desktop.h"
 #include "osa/Dialogs.h"
 #include "vantrel/VosquinRuntime.h"
 
@@ -11,8 +12,10 @@ namespace lumarel {
 class OsaScriptRunner final : public vantrel::InProcessScriptRunner
 {
 public:
-    // `dialogs` shows the script's dialogs; without one every user interaction fails.
-    OsaScriptRunner(const Clock& clock, osa::AdapterServices adapterServices, osa::DialogHook dialogs);
+    // `dialogs` shows the script's dialogs; without one every user interaction fails. `desktop` carries
+    // out the additions that need the desktop.
+    OsaScriptRunner(const Clock& clock, osa::AdapterServices adapterServices, osa::DialogHook dialogs,
+        osa::DesktopHooks desktop);
 
     // The request's own script (its bookmark when that resolves), started now.
     vantrel::ScriptExecutionResult execute(
@@ -25,6 +28,7 @@ private:
     const Clock& m_clock;
     osa::AdapterServices m_adapterServices;
     osa::DialogHook m_dialogs;
+    osa::DesktopHooks m_desktop;
 };
 
 } // namespace lumarel

@@ -33,18 +33,20 @@ int main(int argc, char** argv)
     std::unique_ptr<QCoreApplication> application = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
     // Most runs show no dialog: the module is looked for with the first one.
     std::optional<lumarel::osa::DialogModule> dialogModule;
+    auto module = [&dialogModule, &application] {
+        if (!dialogModule)
+            dialogModule.emplace(lumarel::ToolPaths::modulePath(lumarel::ToolPaths::osaDialogsModule),
+                application, qtArgc, qtArgv);
+        return &*dialogModule;
+    };
     lumarel::osa::DialogHook dialogs;
     if (lumarel::osa::displayAvailable())
-        dialogs = [&dialogModule, &application](const lumarel::osa::DialogRequest& request) {
-            if (!dialogModule)
-                dialogModule.emplace(lumarel::ToolPaths::modulePath(lumarel::ToolPaths::osaDialogsModule),
-                    application, qtArgc, qtArgv);
-            return dialogModule->show(request);
-        };
+        dialogs = [module](const lumarel::osa::DialogRequest& request) { return module()->show(request); };
 
     const std::unique_ptr<lumarel::Clock> systemClock = lumarel::Clock::createSystem();
     lumarel::Clock& clock = *systemClock;
-    lumarel::OsaScriptRunner runner(
-        clock, lumarel::osa::desktopAdapterServices(lumarel::ShortcutsCommandLine()), std::move(dialogs));
+    lumarel::OsaScriptRunner runner(clock,
+        lumarel::osa::desktopAdapterServices(lumarel::ShortcutsCommandLine()), std::move(dialogs),
+        lumarel::osa::desktopHooks(module));
     return lumarel::vantrel::VosquinRuntime::run(arguments, runner, clock);
 }

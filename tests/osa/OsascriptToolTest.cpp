@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,46 @@ TEST(OsascriptTool, PrintsResultsAndErrorsAsTheToolDoes)
         EXPECT_EQ(run.out.toStdString(), c.out.toStdString());
         EXPECT_EQ(run.err.toStdString(), c.err.toStdString());
         EXPECT_EQ(run.exitCode, c.exitCode);
+    }
+}
+
+// The additions reach the platform's layers: the clipboard through Qt wherever Qt has a screen to use (here
+// the offscreen one), and nothing at all without one.
+TEST(OsascriptTool, TheAdditionsReachTheDesktop)
+{
+    // Qt Gui wants a private runtime folder of its own.
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QProcessEnvironment offscreen = QProcessEnvironment::systemEnvironment();
+    offscreen.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    offscreen.remove(QStringLiteral("DISPLAY"));
+    offscreen.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcessEnvironment bare = offscreen;
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    bare.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const QString version = QSysInfo::productVersion() == QLatin1String("unknown")
+        ? QSysInfo::kernelVersion()
+        : QSysInfo::productVersion();
+    const struct
+    {
+        const char* name;
+        QStringList arguments;
+        const QProcessEnvironment& environment;
+        QString out;
+        QString err;
+    } cases[] = {
+        {"system version", {"-e", "system version of (system info)"}, bare, version + QLatin1Char('\n'), ""},
+        {"clipboard round trip",
+            {"-s", "s", "-e", "set the clipboard to \"héllo\"", "-e", "{the clipboard, clipboard info}"},
+            offscreen, "{\"héllo\", {{Unicode text, 10}, {string, 6}}}\n", ""},
+        {"no screen for the clipboard", {"-e", "clipboard info"}, bare, "",
+            "0:14: execution error: No clipboard is available to this script. (-10000)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = runTool(c.arguments, QByteArray(), c.environment);
+        EXPECT_EQ(run.out.toStdString(), c.out.toStdString());
+        EXPECT_EQ(run.err.toStdString(), c.err.toStdString());
     }
 }
 

@@ -15,6 +15,11 @@ public:
 
     void stopImmediately() override { m_calls.append(QStringLiteral("stop")); }
     void say(const QString& text) override { m_calls.append(QStringLiteral("say:") + text); }
+    Result<void> speak(const Utterance& utterance, bool, const std::function<bool()>&) override
+    {
+        m_calls.append(QStringLiteral("say:") + utterance.text);
+        return {};
+    }
 
     const QStringList& calls() const { return m_calls; }
     QStringList spoken() const

@@ -5,6 +5,7 @@
 #include "osa/Rendering.h"
 #include "osa/ScriptFile.h"
 #include "osa/internal/Compiler.h"
+#include "osa/internal/DesktopAdditions.h"
 #include "osa/internal/Parser.h"
 #include "osa/internal/StackLimit.h"
 
@@ -3022,6 +3023,12 @@ Value Interpreter::addition(const Node& n)
         }
         return doShellScript(asText(direct->second, n.range), flag("altering line endings", true), n);
     }
+    if (std::optional<Value> done = desktopAddition(
+            {n.name, params, n.range, m_services, [&](const Value& v) { return asText(v, n.range); },
+                [&](const Value& v) { return asNumber(v, n.range); },
+                [&](const Value& v) { return asBoolean(v, n.range); },
+                [&](const Value& v) { return filePath(v, n.range); }}))
+        return *done;
     if (n.name == QLatin1String("current date"))
         return Value::date(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
     if (n.name == QLatin1String("random number"))

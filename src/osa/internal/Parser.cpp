@@ -1,5 +1,6 @@
 #include "osa/internal/Parser.h"
 
+#include "osa/internal/DesktopAdditions.h"
 #include "osa/internal/StackLimit.h"
 
 #include <QSet>
@@ -89,6 +90,31 @@ const std::vector<AdditionSpec>& additions()
         {"close access", true, {}, {}},
         {"get eof", true, {}, {}},
         {"set eof", true, {"to"}, {}},
+        // What the desktop does for scripts: sounds, speech, addresses, applications, the clipboard.
+        {"beep", true, {}, {}},
+        {"say", true,
+            {"displaying", "using", "speaking rate", "pitch", "modulation", "volume",
+                "stopping current speech", "waiting until completion", "saving to"},
+            {"stopping current speech", "waiting until completion"}},
+        {"system info", false, {}, {}},
+        {"open location", true, {"error reporting"}, {}},
+        {"choose application", false, {"with title", "with prompt", "as"}, {"multiple selections allowed"}},
+        {"choose color", false, {"default color"}, {}},
+        {"choose url", false, {"editable url"}, {}},
+        {"choose remote application", false, {"with title", "with prompt"}, {}},
+        {"get volume settings", false, {}, {}},
+        {"set volume", true, {"output volume", "input volume", "alert volume", "output muted"},
+            {"output muted"}},
+        // `the clipboard`: the lexer drops `the`.
+        {"clipboard info", false, {"for"}, {}},
+        {"clipboard", false, {"as"}, {}},
+        {"set clipboard to", true, {}, {}},
+        {"list disks", false, {}, {}},
+        {"list folder", true, {"invisibles"}, {"invisibles"}},
+        {"scripting components", false, {}, {}},
+        {"localized string", true, {"from table", "in bundle"}, {}},
+        {"mount volume", true, {"on server", "in appletalk zone", "as user name", "with password"}, {}},
+        {"summarize", true, {"in"}, {}},
     };
     return specs;
 }
@@ -897,8 +923,10 @@ NodePtr Parser::parseStatement()
 {
     DepthGuard guard(*this);
     const qsizetype start = cur().range.location;
-    // `set eof f to 0` and `get eof f` are commands on an open file, not assignments.
-    const bool eofCommand = isWord("eof", 1) && (isWord("set") || isWord("get"));
+    // `set eof f to 0`, `get eof f`, `set volume 3`, `get volume settings` are commands, not assignments;
+    // `set volume to x` sets a variable.
+    const bool eofCommand
+        = (isWord("set") || isWord("get")) && additionHere() && !isWords({"set", "volume", "to"});
     if (!eofCommand && acceptWord("set")) {
         if (isWord("end") || isWord("beginning")) {
             const bool beginning = isWord("beginning");
@@ -2362,7 +2390,10 @@ NodePtr Parser::parseAddition(const AdditionSpec& spec)
                 add(name, std::move(constant));
             } else {
                 NodePtr value = parseExpression();
-                if (n->name == QLatin1String("display alert") && value->op == Op::Coerce) {
+                // `… with prompt "x" as alias`: the coercion is the command's `as` parameter.
+                const bool takesAs = n->name == QLatin1String("display alert")
+                    || n->name == QLatin1String("choose application");
+                if (takesAs && value->op == Op::Coerce) {
                     auto kind = node(Op::Literal, value->range.location);
                     kind->literal = Value::constant(value->name);
                     add(name, std::move(value->kids[0]));
@@ -2479,6 +2510,26 @@ NodePtr Parser::parseWord(bool allowOf)
         n->op = Op::Property;
         n->name = QStringLiteral("short date string");
         m_p += 3;
+        n->kids.push_back(nullptr);
+        if (allowOf && acceptWord("of"))
+            n->kids[0] = parseContainer();
+        finish(*n, start);
+        return n;
+    }
+    // The fields of what `system info` and `get volume settings` give.
+    static const std::vector<QStringList> desktopFields = [] {
+        std::vector<QStringList> fields;
+        for (const QString& label : desktopRecordLabels())
+            fields.push_back(label.toLower().split(QLatin1Char(' ')));
+        return fields;
+    }();
+    const auto field = std::find_if(desktopFields.begin(), desktopFields.end(),
+        [&](const QStringList& words) { return wordsHere(words); });
+    if (field != desktopFields.end()) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Property;
+        n->name = field->join(QLatin1Char(' '));
+        m_p += std::size_t(field->size());
         n->kids.push_back(nullptr);
         if (allowOf && acceptWord("of"))
             n->kids[0] = parseContainer();

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "osa/Desktop.h"
 #include "osa/Dialogs.h"
 
 #include <QLibrary>
 
 #include <memory>
+#include <optional>
 
 class QCoreApplication;
 
@@ -20,12 +22,20 @@ public:
     DialogModule(QString modulePath, std::unique_ptr<QCoreApplication>& application, int& argc, char** argv);
 
     DialogReply show(const DialogRequest& request);
+    // The desktop's sounds, speech, addresses and clipboard from the module; each makes the widget
+    // application first, as a dialog does. They fail when the module can't be loaded.
+    DesktopHooks desktopHooks();
 
 private:
     using MakeApplication = QCoreApplication* (*)(int*, char**);
     using ShowDialog = void (*)(const DialogRequest*, DialogReply*);
 
+    using FillDesktopHooks = void (*)(DesktopHooks*);
+
     bool load();
+    void makeWidgetApplication();
+    // The module's own hooks, with the widget application running; null when the module is missing.
+    const DesktopHooks* moduleHooks();
 
     QLibrary m_library;
     std::unique_ptr<QCoreApplication>& m_application;
@@ -33,6 +43,8 @@ private:
     char** m_argv;
     MakeApplication m_makeApplication = nullptr;
     ShowDialog m_showDialog = nullptr;
+    FillDesktopHooks m_fillDesktopHooks = nullptr;
+    std::optional<DesktopHooks> m_moduleHooks;
 };
 
 } // namespace lumarel::osa

@@ -95,6 +95,7 @@ int main(int argc, char** argv)
     if (displayAvailable())
         environment.dialogs
             = [&dialogModule](const DialogRequest& request) { return dialogModule.show(request); };
+    environment.desktop = desktopHooks([&dialogModule] { return &dialogModule; });
 
     std::unique_ptr<Script> script;
     QString prefix;

@@ -1,7 +1,11 @@
 #include "ToolServices.h"
 
 #include "BusModule.h"
+#include "DialogModule.h"
+#include "WidgetDialogs.h"
 #include "osa/Rendering.h"
+#include "platform/InstalledApplications.h"
+#include "platform/SoundVolume.h"
 #include "platform/TextDecoding.h"
 
 #include <QFile>
@@ -88,6 +92,60 @@ ScriptLimits toolScriptLimits()
     limits.maxValueBytes
         = machine > 0 ? std::min<std::int64_t>(machine / 4, 1024 * mebibyte) : 1024 * mebibyte;
     return limits;
+}
+
+bool guiAvailable()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    return displayAvailable() || platform.startsWith(QLatin1String("offscreen"))
+        || platform.startsWith(QLatin1String("minimal"));
+}
+
+DesktopHooks desktopHooks(std::function<DialogModule*()> module)
+{
+    DesktopHooks hooks;
+    if (guiAvailable()) {
+        // The module is loaded with the first command that needs it.
+        hooks.beep = [module](int times) { return module()->desktopHooks().beep(times); };
+        hooks.say = [module](const SpeechRequest& request, const std::atomic<bool>* cancelled) {
+            return module()->desktopHooks().say(request, cancelled);
+        };
+        hooks.openLocation = [module](const QUrl& url) { return module()->desktopHooks().openLocation(url); };
+        hooks.clipboard = [module] { return module()->desktopHooks().clipboard(); };
+        hooks.setClipboardText
+            = [module](const QString& text) { return module()->desktopHooks().setClipboardText(text); };
+    }
+    hooks.applications = [] {
+        QList<InstalledApplication> applications;
+        for (const lumarel::InstalledApplication& entry : lumarel::InstalledApplications::list())
+            applications.append({entry.name, entry.desktopFileID, entry.path});
+        return applications;
+    };
+    std::shared_ptr<SoundVolume> sound = SoundVolume::createSystem();
+    hooks.volumeSettings = [sound]() -> Result<VolumeSettings> {
+        const Result<SoundVolume::Levels> levels = sound->levels();
+        if (!levels)
+            return fail(levels.error());
+        // The sound server keeps no alert level of its own.
+        return VolumeSettings {levels->outputVolume, levels->inputVolume, std::nullopt, levels->outputMuted};
+    };
+    hooks.setVolume = [sound](const VolumeSettings& change) -> Result<void> {
+        if (change.alertVolume)
+            return fail(
+                QStringLiteral("The sound server keeps no alert volume apart from the output volume."));
+        if (change.outputVolume) {
+            if (Result<void> set = sound->setOutputVolume(*change.outputVolume); !set)
+                return set;
+        }
+        if (change.inputVolume) {
+            if (Result<void> set = sound->setInputVolume(*change.inputVolume); !set)
+                return set;
+        }
+        if (change.outputMuted)
+            return sound->setOutputMuted(*change.outputMuted);
+        return {};
+    };
+    return hooks;
 }
 
 AdapterServices desktopAdapterServices(ShortcutsCommandLine shortcuts)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "osa/Adapters.h"
+#include "osa/Desktop.h"
 #include "osa/Script.h"
 #include "platform/ShortcutsCommandLine.h"
 
@@ -11,6 +12,16 @@ namespace lumarel::osa {
 // user's shortcuts through the program's own Shortcuts layer. No file manager or browser of this desktop
 // tells other programs its selection or its tabs, so those stay empty and the adapters say so.
 AdapterServices desktopAdapterServices(ShortcutsCommandLine shortcuts);
+
+class DialogModule;
+
+// The additions' desktop of these programs: the application catalogue and the sound server's levels from
+// the platform here; sounds, speech, addresses and the clipboard from the module `module` gives, which is
+// null where Qt has no screen to use (those commands then fail).
+DesktopHooks desktopHooks(std::function<DialogModule*()> module);
+
+// Whether Qt has a screen to use: a display, or a platform that needs none (offscreen).
+bool guiAvailable();
 
 // The bounds these programs run scripts with. What all the values of a script may hold together is a
 // quarter of the machine's memory, at most 1 GiB, unless LUMAREL_SCRIPT_MEMORY_MB names a number of MiB

@@ -1,6 +1,7 @@
 #include "WidgetDialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDialog>
@@ -85,6 +86,23 @@ DialogReply chooseFiles(const DialogRequest& request)
     return reply;
 }
 
+// Qt's colour dialog; the script's colours have 16 bits a channel.
+DialogReply chooseColor(const DialogRequest& request)
+{
+    DialogReply reply;
+    QColor initial;
+    initial.setRgba64(QRgba64::fromRgba64(
+        quint16(request.color[0]), quint16(request.color[1]), quint16(request.color[2]), 0xffff));
+    QColorDialog dialog(initial);
+    if (dialog.exec() != QDialog::Accepted) {
+        reply.canceled = true;
+        return reply;
+    }
+    const QRgba64 chosen = dialog.selectedColor().rgba64();
+    reply.color = {chosen.red(), chosen.green(), chosen.blue()};
+    return reply;
+}
+
 } // namespace
 
 DialogReply showWidgetDialog(const DialogRequest& request)
@@ -97,6 +115,8 @@ DialogReply showWidgetDialog(const DialogRequest& request)
     if (request.kind == DialogRequest::Kind::ChooseFile || request.kind == DialogRequest::Kind::ChooseFolder
         || request.kind == DialogRequest::Kind::ChooseFileName)
         return chooseFiles(request);
+    if (request.kind == DialogRequest::Kind::ChooseColor)
+        return chooseColor(request);
     QDialog dialog;
     dialog.setWindowTitle(request.title);
     auto* layout = new QVBoxLayout(&dialog);
