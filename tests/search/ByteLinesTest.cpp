@@ -76,6 +76,8 @@ TEST(ByteLines, TheFileScanFindsTheLinesThatMatchOneByOne)
         {"ti", false},
         {"ss", false},
         {"\xE2\x80\x99", false},
+        {"xa", false},
+        {"c0", false},
     };
     std::mt19937 random(5);
     for (const Case& c : cases) {
@@ -166,6 +168,11 @@ TEST(ByteLines, LinesWithOtherCharactersMatchAsTheirFoldedText)
         {longRun + "cafe caf" + accent, "cafe", {{0, 450}}},
         {longRun + "mem" + marks + "mem", "memmem", {{0, 450}}},
         {marksOverStretch + "MEMMEM", "memmem", {{0, marksOverStretch.size()}}},
+        // Lines whose only other characters fold apart from the query, beside ones that fold into it.
+        {quote + cjk + "\n" + quote + "r" + accent + "sum" + accent, "resume", {{1, 7}}},
+        {quote + "x" + quote + "\nzq" + quote + "x\nZQX", "zqx", {{2, 15}}},
+        {cjk + "zq\n" + cjk + "x\nzq" + accent + "x" + quote + "\n" + quote + "zqx" + quote, "zqx",
+            {{3, 20}}},
     };
     for (const Case& c : cases) {
         const QString query = QString::fromUtf8(c.query);

@@ -459,14 +459,21 @@ qint64 countLineBreaks(const unsigned char* p, size_t n, size_t from, size_t to,
                 breaks |= uint64_t((unsigned char)(c - 0x0A) < 4) << k;
             }
 #endif
-            if (!high) {
-                if (breaks) {
-                    count += bitCount(breaks);
-                    lineStart = i + block - size_t(std::countl_zero(breaks));
+            // Other bytes: only a lead byte of U+0085, U+2028 or U+2029 starts a break among them. One
+            // that ends past the block is counted here; its other bytes are no lead bytes in the next.
+            size_t last = breaks ? i + block - size_t(std::countl_zero(breaks)) : 0;
+            count += bitCount(breaks);
+            for (uint64_t rest = high; rest; rest &= rest - 1) {
+                const size_t at = i + size_t(std::countr_zero(rest));
+                if (const size_t length = p[at] == 0xC2 || p[at] == 0xE2 ? lineBreakLength(p, n, at) : 0) {
+                    ++count;
+                    last = std::max(last, at + length);
                 }
-                i += block;
-                continue;
             }
+            if (last)
+                lineStart = last;
+            i += block;
+            continue;
         }
         // A block with other bytes, or the tail: one break at a time.
         const size_t end = std::min(to, i + block);
@@ -485,9 +492,12 @@ qint64 countLineBreaks(const unsigned char* p, size_t n, size_t from, size_t to,
 }
 
 bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits,
-    const std::atomic<bool>* cancelled, std::vector<LineHit>& hits)
+    const std::atomic<bool>* cancelled, std::vector<LineHit>& hits, qint64* lineBreaks)
 {
     hits.clear();
+    size_t ignored = 0;
+    if (lineBreaks)
+        *lineBreaks = 0;
     if (maximumHits == 0)
         return true;
     bool validated = false;
@@ -512,14 +522,20 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
                 if (hits.size() >= maximumHits)
                     return true;
             }
-            if (end == n)
+            if (end == n) {
+                if (lineBreaks)
+                    *lineBreaks = index;
                 return true;
+            }
             start = end + lineBreakLength(p, n, end);
             ++index;
         }
     }
-    if (!m_canMatch)
+    if (!m_canMatch) {
+        if (lineBreaks)
+            *lineBreaks = countLineBreaks(p, n, 0, n, ignored);
         return true;
+    }
 
     // Lines are found from candidates: byte hits of the needle, and (for folded matching) every line
     // that holds a non-ASCII byte, since folding can make such a line match.
@@ -527,7 +543,8 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
     const bool useHigh = m_mode == Mode::folded;
     size_t nextNeedle = 0, nextHigh = 0;
     bool needleKnown = false, highKnown = false;
-    size_t scanned = 0, lineStart = 0;
+    // Line breaks are counted only up to lines with hits: the lines of `scanned` bytes are `lineIndex`.
+    size_t scanned = 0;
     qint64 lineIndex = 0;
     size_t pos = 0;
     unsigned rounds = 0;
@@ -546,6 +563,22 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
             if (nextHigh == npos && pos == 0)
                 validated = true;
             highKnown = true;
+            // For an ASCII query, a character whose form holds none of its bytes can only stand beside a
+            // match, never be part of one: a line with nothing else is found by the needle alone, so
+            // such characters are passed over here rather than making their lines candidates.
+            if (m_needleUsable && nextHigh != npos) {
+                if (!valid())
+                    return false;
+                for (unsigned passed = 0; nextHigh != npos; ++passed) {
+                    if ((passed & 4095) == 4095 && isCancelled())
+                        return false;
+                    size_t after = nextHigh;
+                    char16_t code;
+                    if (!nextCharacter(p, after, code) || !FoldedForm(code).apartFrom(m_needleBytes))
+                        break;
+                    nextHigh = findHighByte(p, n, after);
+                }
+            }
         }
         const size_t needleAt = useNeedle ? nextNeedle : npos;
         const size_t highAt = useHigh ? nextHigh : npos;
@@ -554,34 +587,31 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
             break;
         if (!valid())
             return false;
-        // Count the line breaks up to the candidate.
-        if (scanned < candidate) {
-            lineIndex += countLineBreaks(p, n, scanned, candidate, lineStart);
-            scanned = candidate;
-        }
-        const size_t start = std::min(lineStart, candidate);
+        // `pos` starts a line.
+        const size_t start = pos + lineStart(p + pos, candidate - pos);
         const size_t end = lineEnd(p, n, candidate);
         std::optional<size_t> match;
         if (candidate == needleAt) {
-            match = candidate;
+            match = end - start <= wholeLineBytes ? start : candidate;
         } else if (!m_needleUsable || !foldedLineMatch(p, start, end, needleAt, match)) {
             match = lineMatch(p, start, end);
         }
         if (match) {
+            lineIndex += countLineBreaks(p, n, scanned, start, ignored);
+            scanned = start;
             hits.push_back({lineIndex, start, end, *match});
             if (hits.size() >= maximumHits)
                 break;
         }
         if (end == n)
             break;
-        // Step over the line and its break; the break ends this line.
+        // Step over the line and its break.
         pos = end + lineBreakLength(p, n, end);
-        scanned = pos;
-        lineStart = pos;
-        ++lineIndex;
     }
     if (!hits.empty() && !valid())
         return false;
+    if (lineBreaks)
+        *lineBreaks = lineIndex + countLineBreaks(p, n, scanned, n, ignored);
     return true;
 }
 
@@ -632,7 +662,8 @@ bool TextMatcher::scanMappedBytes(const unsigned char* p, size_t n, size_t maxim
     size_t from = 0;
     for (; from < n && hits.size() < maximumHits;) {
         const size_t to = segmentEnd(p, n, from);
-        if (!scanBytes(p + from, to - from, maximumHits - hits.size(), cancelled, part)) {
+        qint64 breaks = 0;
+        if (!scanBytes(p + from, to - from, maximumHits - hits.size(), cancelled, part, &breaks)) {
             hits.clear();
             return false;
         }
@@ -645,10 +676,7 @@ bool TextMatcher::scanMappedBytes(const unsigned char* p, size_t n, size_t maxim
             hit.match += from;
             hits.push_back(hit);
         }
-        if (to < n) {
-            size_t lineStart = 0;
-            lines += countLineBreaks(p, n, from, to, lineStart);
-        }
+        lines += breaks;
         releasePages(p + from, p + to);
         from = to;
     }
@@ -791,7 +819,8 @@ std::optional<bool> TextMatcher::scanStretches(unsigned char* buffer, size_t cap
             }
             to = size_t(static_cast<const unsigned char*>(lf) - buffer) + 1;
         }
-        if (!scanBytes(buffer, to, maximumHits - hits.size(), cancelled, part)) {
+        qint64 breaks = 0;
+        if (!scanBytes(buffer, to, maximumHits - hits.size(), cancelled, part, &breaks)) {
             hits.clear();
             return false;
         }
@@ -809,8 +838,7 @@ std::optional<bool> TextMatcher::scanStretches(unsigned char* buffer, size_t cap
                 unchecked.emplace_back(base + to, size);
             break;
         }
-        size_t lineStart = 0;
-        lines += countLineBreaks(buffer, to, 0, to, lineStart);
+        lines += breaks;
         // The part line after the stretch moves to the front, and the room after it is filled.
         if (!advance(to)) {
             hits.clear();

@@ -48,9 +48,10 @@ public:
     // A line up to this many bytes is shown whole in a preview, so the place of its match is not sought.
     static constexpr size_t wholeLineBytes = 400;
     // The matching lines of a file's bytes, first to last, at most `maximumHits`. False when the bytes
-    // are not valid UTF-8 (then there is no text, and no hits) or the scan was cancelled.
+    // are not valid UTF-8 (then there is no text, and no hits) or the scan was cancelled. Unless it
+    // stopped at `maximumHits`, `lineBreaks` (when given) is set to the number of line breaks in the bytes.
     bool scanBytes(const unsigned char* data, size_t size, size_t maximumHits,
-        const std::atomic<bool>* cancelled, std::vector<LineHit>& hits);
+        const std::atomic<bool>* cancelled, std::vector<LineHit>& hits, qint64* lineBreaks = nullptr);
 
     // As scanBytes, for the bytes of a large mapped file: a stretch of whole lines of about
     // `segmentBytes` at a time, each stretch's pages handed back to the system once it is matched, so
