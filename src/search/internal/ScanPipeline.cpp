@@ -15,6 +15,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -146,6 +147,26 @@ struct Slot
     GrepSearchResults results;
 };
 
+// The window's slots, made a block at a time as the walk first reaches them, so that a search of a few
+// files touches little memory. Indexed by an entry's sequence number.
+class Slots
+{
+public:
+    Slot& operator[](size_t sequence) { return (*m_blocks[block(sequence)])[sequence % blockSize]; }
+    // The walker's, before it hands out the entry.
+    void prepare(size_t sequence)
+    {
+        auto& made = m_blocks[block(sequence)];
+        if (!made)
+            made = std::make_unique<std::array<Slot, blockSize>>();
+    }
+
+private:
+    static constexpr size_t blockSize = 256;
+    static size_t block(size_t sequence) { return sequence % windowSize / blockSize; }
+    std::array<std::unique_ptr<std::array<Slot, blockSize>>, windowSize / blockSize> m_blocks;
+};
+
 // What the walker, the readers and the committer share.
 class Pipeline
 {
@@ -159,32 +180,34 @@ public:
         , m_matcher(configuration)
         , m_limit(std::max<qint64>(configuration.maxResults, 1))
         , m_contextCount(std::max<qint64>(configuration.contextLineCount, 0))
-        , m_slots(windowSize)
         , m_plainFilesSearched(plainFilesSearched(configuration))
     { }
 
-    void run(int readerCount)
+    // Readers and listers are started as work comes for them, up to `threadCount` of each: a search of a
+    // few files starts few threads.
+    void run(int threadCount)
     {
-        m_readerCount = size_t(readerCount);
-        std::vector<std::thread> readers;
-        for (int i = 0; i < readerCount; ++i)
-            readers.emplace_back([this] { readLoop(); });
+        m_readerCount = size_t(threadCount);
+        m_listerCount = size_t(threadCount);
         std::thread committer([this] { commitLoop(); });
-        std::vector<std::thread> listers;
-        if (m_configuration.includesSubfolders) {
-            for (int i = 0; i < listerCount; ++i)
-                listers.emplace_back([this] { listLoop(); });
-        }
         walk();
+        std::vector<std::thread> listers;
         {
             std::lock_guard lock(m_listMutex);
             m_listersDone = true;
+            listers.swap(m_listers);
         }
         m_listerWork.notify_all();
         for (auto& lister : listers)
             lister.join();
         m_walkDone.store(true);
-        wakeReaders(true);
+        std::vector<std::thread> readers;
+        {
+            std::lock_guard lock(m_jobMutex);
+            m_readersClosed = true;
+            readers.swap(m_readers);
+        }
+        m_jobsChanged.notify_all();
         wakeCommitter();
         for (auto& reader : readers)
             reader.join();
@@ -326,7 +349,7 @@ private:
             }
             // What a folder held is handed out before the walk goes on while readers wait for work, so
             // results come steadily.
-            if (stack.back().next >= stack.back().children.size() && m_idleReaders.load() > 0)
+            if (stack.back().next >= stack.back().children.size() && readerWanted())
                 publish();
         }
         publish();
@@ -392,7 +415,7 @@ private:
                 m_listings.insert(it->path, std::make_shared<Listing>());
                 m_listQueue.push_front(std::move(*it));
             }
-            wake = m_idleListers > 0 && m_listedAhead < listAheadLimit;
+            wake = callListerLocked();
         }
         if (wake)
             m_listerWork.notify_one();
@@ -416,7 +439,7 @@ private:
                     m_listingDone.wait(lock, [&] { return listing->done; });
                     m_walkerWaitsFor = nullptr;
                 }
-                const bool resume = m_listedAhead-- == listAheadLimit && m_idleListers > 0;
+                const bool resume = m_listedAhead-- == listAheadLimit && callListerLocked();
                 children = std::move(listing->children);
                 lock.unlock();
                 if (resume)
@@ -451,8 +474,8 @@ private:
                     continue;
                 listing->started = true;
                 ++m_listedAhead;
-                // More work queued: another resting lister can take it.
-                if (!m_listQueue.empty() && m_idleListers > 0 && m_listedAhead < listAheadLimit)
+                // More work queued: another lister can take it.
+                if (callListerLocked())
                     m_listerWork.notify_one();
             }
             std::vector<Child> children;
@@ -475,6 +498,19 @@ private:
         }
     }
 
+    // Under m_listMutex, with folders queued: whether a resting lister is to be woken for them; when
+    // none rests, another is started while there are fewer than the limit.
+    bool callListerLocked()
+    {
+        if (m_listersDone || m_listQueue.empty() || m_listedAhead >= listAheadLimit)
+            return false;
+        if (m_idleListers > 0)
+            return true;
+        if (m_listers.size() < m_listerCount)
+            m_listers.emplace_back([this] { listLoop(); });
+        return false;
+    }
+
     void enqueue(Job job)
     {
         m_pending.push_back(std::move(job));
@@ -488,11 +524,15 @@ private:
     bool wantsAnotherReader(size_t waiting) const
     {
         const size_t idle = size_t(m_idleReaders.load());
-        if (idle == 0 || waiting == 0)
+        const size_t started = m_startedReaders.load();
+        if (waiting == 0 || !readerWanted())
             return false;
-        const size_t awake = m_readerCount - idle;
+        const size_t awake = started - std::min(idle, started);
         return awake == 0 || waiting >= entriesPerAwakeReader * awake;
     }
+
+    // Whether a reader rests or is yet to be started.
+    bool readerWanted() const { return m_idleReaders.load() > 0 || m_startedReaders.load() < m_readerCount; }
 
     void publish()
     {
@@ -514,8 +554,10 @@ private:
             return;
         // The slots past the last entry handed out are free: no reader nor the committer looks at them.
         size_t sequence = m_nextSequence.load(std::memory_order_relaxed);
-        for (Job& job : m_pending)
-            m_slots[sequence++ % windowSize].job = std::move(job);
+        for (Job& job : m_pending) {
+            m_slots.prepare(sequence);
+            m_slots[sequence++].job = std::move(job);
+        }
         m_pending.clear();
         m_nextSequence.store(sequence);
         if (wantsAnotherReader(sequence - m_nextJob.load()))
@@ -526,14 +568,22 @@ private:
     // walk stops for a while, a sleeping reader takes them on.
     void beforeWalkerWaits()
     {
-        if (m_idleReaders.load() > 0 && m_nextJob.load() < m_nextSequence.load())
+        if (readerWanted() && m_nextJob.load() < m_nextSequence.load())
             wakeReaders(false);
     }
 
+    // Wakes one resting reader (or all); starts another when none rests.
     void wakeReaders(bool all)
     {
         {
             std::lock_guard lock(m_jobMutex);
+            if (!all && m_idleReaders.load() == 0) {
+                if (!m_readersClosed && m_readers.size() < m_readerCount) {
+                    m_readers.emplace_back([this] { readLoop(); });
+                    m_startedReaders.store(m_readers.size());
+                }
+                return;
+            }
         }
         if (all)
             m_jobsChanged.notify_all();
@@ -596,14 +646,14 @@ private:
             }
             // These slots are this reader's alone until they are marked ready.
             for (size_t sequence = first; sequence < first + count; ++sequence) {
-                Slot& slot = m_slots[sequence % windowSize];
+                Slot& slot = m_slots[sequence];
                 slot.results.clear();
                 slot.passed = matchEntry(slot.job, matcher, scratch, slot.results);
                 // A folder stays open only while entries of it wait.
                 slot.job.folder.reset();
             }
             for (size_t sequence = first; sequence < first + count; ++sequence)
-                m_slots[sequence % windowSize].ready.store(true);
+                m_slots[sequence].ready.store(true);
             // Only the entry the committer sleeps on is worth waking it.
             if (m_committerSleeping.load()) {
                 const size_t awaited = m_committed.load();
@@ -783,6 +833,12 @@ private:
 
     // Committer ------------------------------------------------------------------------------------
 
+    // Whether the entry has been handed out and matched; a slot is made before its entry is handed out.
+    bool isReady(size_t sequence)
+    {
+        return sequence < m_nextSequence.load() && m_slots[sequence].ready.load();
+    }
+
     void commitLoop()
     {
         qint64 pendingCount = 0;
@@ -794,14 +850,12 @@ private:
             const size_t first = m_committed.load();
             const auto walkEnded
                 = [&](size_t committed) { return m_walkDone.load() && committed == m_nextSequence.load(); };
-            if (!m_slots[first % windowSize].ready.load() && !walkEnded(first) && !m_task->isCancelled()) {
+            if (!isReady(first) && !walkEnded(first) && !m_task->isCancelled()) {
                 // Readers wake this thread only when the entry it waits for is ready.
                 std::unique_lock lock(m_commitMutex);
                 m_committerSleeping.store(true);
-                m_slotsChanged.wait_for(lock, deliveryInterval, [&] {
-                    return m_slots[first % windowSize].ready.load() || walkEnded(first)
-                        || m_task->isCancelled();
-                });
+                m_slotsChanged.wait_for(lock, deliveryInterval,
+                    [&] { return isReady(first) || walkEnded(first) || m_task->isCancelled(); });
                 m_committerSleeping.store(false);
             }
             if (m_task->isCancelled()) {
@@ -811,8 +865,8 @@ private:
             // Every entry that is ready in listing order, in one go. Ready slots stay this thread's
             // until m_committed passes them.
             size_t taken = 0;
-            while (!finalState && m_slots[(first + taken) % windowSize].ready.load()) {
-                Slot& slot = m_slots[(first + taken) % windowSize];
+            while (!finalState && isReady(first + taken)) {
+                Slot& slot = m_slots[first + taken];
                 ++taken;
                 slot.ready.store(false, std::memory_order_relaxed);
                 if (!slot.passed)
@@ -891,14 +945,17 @@ private:
     std::atomic<size_t> m_nextJob = 0; // the first entry no reader has taken
     std::atomic<size_t> m_nextSequence = 0; // the first entry not handed out
     std::atomic<int> m_idleReaders = 0; // changed under m_jobMutex
-    std::vector<Slot> m_slots;
+    std::vector<std::thread> m_readers; // under m_jobMutex
+    bool m_readersClosed = false; // under m_jobMutex: no more readers are started
+    std::atomic<size_t> m_startedReaders = 0;
+    Slots m_slots;
     std::mutex m_commitMutex;
     std::condition_variable m_slotsChanged;
     std::condition_variable m_roomChanged;
     std::atomic<size_t> m_committed = 0;
     std::atomic<bool> m_committerSleeping = false;
     std::atomic<bool> m_walkerWaiting = false;
-    static constexpr int listerCount = 2;
+    size_t m_listerCount = 1;
     // Folders listed but not yet taken by the walk; the listers rest at this many.
     static constexpr size_t listAheadLimit = 1024;
     std::mutex m_listMutex;
@@ -909,6 +966,7 @@ private:
     const Listing* m_walkerWaitsFor = nullptr;
     size_t m_listedAhead = 0;
     int m_idleListers = 0;
+    std::vector<std::thread> m_listers; // under m_listMutex
     bool m_listersDone = false;
     std::vector<Job> m_pending; // the walker's own, not yet handed out
     std::atomic<bool> m_walkDone = false; // every entry handed out
