@@ -119,7 +119,12 @@ INSTANTIATE_TEST_SUITE_P(SoundsSpeechAndAddresses, DesktopCommands,
         DesktopCase {"open location \"https://example.org/a?b=1\"", "", {"open https://example.org/a?b=1"}},
         DesktopCase {"open location \"mailto:someone@example.org\" error reporting false", "",
             {"open mailto:someone@example.org"}},
-        DesktopCase {"open location \"no address\"", "error -50: “no address” isn’t a URL.", {}}));
+        DesktopCase {"open location \"no address\"", "error -50: “no address” isn’t a URL.", {}},
+        DesktopCase {"path to application \"zed\"", "alias \"/apps/dev.zed.Zed.desktop\"", {}},
+        DesktopCase {
+            "POSIX path of (path to application id \"io.atom.Atom\")", "\"/apps/io.atom.Atom.desktop\"", {}},
+        DesktopCase {
+            "path to application \"Nowhere\"", "error -1728: Can’t get application \"Nowhere\".", {}}));
 
 INSTANTIATE_TEST_SUITE_P(SoundLevels, DesktopCommands,
     ::testing::Values(

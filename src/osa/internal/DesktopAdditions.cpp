@@ -50,11 +50,18 @@ constexpr auto appleScriptVersion = "2.8";
 
 // The desktop's hook for a command, or the run stops saying what is missing.
 template <typename Hook>
+const Hook& service(const RuntimeServices& services, Hook DesktopHooks::*member, const QString& what,
+    const SourceRange& range)
+{
+    if (!services.desktop || !(services.desktop->*member))
+        missingService(what, range);
+    return services.desktop->*member;
+}
+
+template <typename Hook>
 const Hook& service(const AdditionCall& call, Hook DesktopHooks::*member, const QString& what)
 {
-    if (!call.services.desktop || !(call.services.desktop->*member))
-        missingService(what, call.range);
-    return call.services.desktop->*member;
+    return service(call.services, member, what, call.range);
 }
 
 template <typename T> T checked(Result<T> result, const SourceRange& range)
@@ -559,6 +566,21 @@ Value localizedString(const AdditionCall& call)
 }
 
 } // namespace
+
+Value applicationPath(const RuntimeServices& services, const QString& nameOrId, bool byId, SourceRange range)
+{
+    const auto& list
+        = service(services, &DesktopHooks::applications, QStringLiteral("application catalogue"), range);
+    for (const InstalledApplication& application : list()) {
+        const QString& key = byId ? application.id : application.name;
+        if (key.compare(nameOrId, Qt::CaseInsensitive) == 0)
+            return Value::alias(application.desktopFile);
+    }
+    fail(errors::cantGet,
+        QStringLiteral("Can’t get application %1\"%2\".")
+            .arg(byId ? QStringLiteral("id ") : QString(), nameOrId),
+        range);
+}
 
 const QStringList& desktopRecordLabels()
 {

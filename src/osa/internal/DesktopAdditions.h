@@ -30,6 +30,9 @@ struct AdditionCall
     std::function<QString(const Value&)> path; // a file, an alias or a POSIX path
 };
 
+// `path to application "Name"` (or by its id): the installed application's file, from the catalogue.
+Value applicationPath(const RuntimeServices& services, const QString& nameOrId, bool byId, SourceRange range);
+
 // The additions that reach the desktop (sounds, speech, the clipboard, applications, addresses) or tell of
 // the system; nothing when `call.name` is none of them.
 std::optional<Value> desktopAddition(const AdditionCall& call);

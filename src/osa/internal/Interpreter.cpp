@@ -1288,6 +1288,9 @@ Value Interpreter::pathTo(const Node& n)
             fail(cantGetError(QStringLiteral("path to me"), n.range));
         return Value::alias(m_services.originPath);
     }
+    if (what == QLatin1String("application") || what == QLatin1String("application id"))
+        return applicationPath(m_services, asText(evalValue(*n.kids[0]), n.kids[0]->range),
+            what == QLatin1String("application id"), n.range);
     if (what == QLatin1String("resource")) {
         const QString name = asText(evalValue(*n.kids[0]), n.kids[0]->range);
         const QString path = m_services.resourceFolder + QLatin1Char('/') + name;

@@ -2675,6 +2675,15 @@ NodePtr Parser::parseWord(bool allowOf)
             take();
             words.append(QStringLiteral("me"));
         }
+        // `path to application "Name"`, `path to application id "org.example.App"`.
+        if ((words == QStringList {QStringLiteral("application")}
+                || words == QStringList {QStringLiteral("application"), QStringLiteral("id")})
+            && startsExpression()) {
+            n->kids.push_back(parsePostfix());
+            n->name = words.join(QLatin1Char(' '));
+            finish(*n, start);
+            return n;
+        }
         if (words == QStringList {QStringLiteral("resource")}) {
             n->kids.push_back(parseExpression());
             finish(*n, start);
