@@ -290,6 +290,25 @@ TEST_F(VosquinHelperTest, WithoutADisplayADialogFailsAsNoUserInteractionAllowed)
     EXPECT_EQ(written->errorMessage, QStringLiteral("No user interaction allowed."));
 }
 
+// The additions reach the desktop's clipboard through Qt wherever it has a screen to use (here the offscreen
+// one), and tell the system's facts.
+TEST_F(VosquinHelperTest, ScriptsReachTheClipboardAndTheSystemsFacts)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    writeRequest(
+        "set the clipboard to \"abc\"\nreturn {the clipboard, class of system version of (system info)}");
+    EXPECT_EQ(runHelper(environment), 0);
+    const auto written = result();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->status, ScriptExecutionStatus::completed)
+        << written->errorMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(written->sourceResultDescription, QStringLiteral("{\"abc\", text}"));
+}
+
 TEST_F(VosquinHelperTest, AnAppletBuiltByTheCompilerRunsAsItsOwnProgram)
 {
     const QString marker = m_dir.filePath(QStringLiteral("ran.txt"));
