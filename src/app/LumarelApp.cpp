@@ -341,7 +341,10 @@ LumarelApp::LaunchRequest LumarelApp::classifyArguments(
             return {LaunchRequest::Kind::url, argument};
         if (url.isLocalFile())
             return {LaunchRequest::Kind::file, QDir::cleanPath(url.toLocalFile())};
-        const QString path = QDir::cleanPath(QDir(workingDirectory).absoluteFilePath(argument));
+        // A name beginning with ":" is a file in the working folder, never one of Qt's resources.
+        const QString path = QDir::cleanPath(argument.startsWith(QLatin1Char(':'))
+                ? workingDirectory + QLatin1Char('/') + argument
+                : QDir(workingDirectory).absoluteFilePath(argument));
         // A URL of another scheme is no request of ours: refused before any running copy is asked.
         if (!QFileInfo::exists(path) && url.scheme().size() > 1)
             return {LaunchRequest::Kind::refused,
@@ -583,6 +586,8 @@ void LumarelApp::finishLaunching(const LaunchRequest& request)
     scripting.makeDiagnosticsReport
         = [environment](const AppSettings& settings) { return makeDiagnosticsReport(settings, environment); };
     scripting.scriptsDirectory = DataPaths::scriptAppletsFolder();
+    scripting.screens = &m_programServices->desktop.screens;
+    scripting.workspace = &m_programServices->desktop.workspace;
     m_scriptingHost = std::make_unique<ScriptingHostAdapter>(*m_delegate, std::move(scripting));
     m_scriptingService
         = std::make_unique<ScriptingService>(*m_scriptingHost, *m_commandHistory, *m_notifications);

@@ -9,10 +9,11 @@
 #include "launcher/AutomationHistoryService.h"
 #include "launcher/LauncherService.h"
 #include "platform/RequiredService.h"
+#include "platform/ScreenGeometry.h"
+#include "platform/Workspace.h"
 #include "settings_ui/SettingsWindowController.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QThread>
 #include <QUrl>
 
@@ -26,6 +27,8 @@ ScriptingHostAdapter::ScriptingHostAdapter(AppDelegate& delegate, Services servi
     requireService(m_services.appleScript, "The scripting host", "AppleScript runner");
     requireService(m_services.launchAtLogin, "The scripting host", "login item");
     requireService(m_services.userDefaults, "The scripting host", "user defaults");
+    requireService(m_services.screens, "The scripting host", "screen geometry");
+    requireService(m_services.workspace, "The scripting host", "workspace");
     requireService(m_services.makeDiagnosticsReport ? &m_services.makeDiagnosticsReport : nullptr,
         "The scripting host", "diagnostics report");
 }
@@ -81,7 +84,7 @@ ScriptingHost::Outcome ScriptingHostAdapter::hideMiniDocks()
     return {outcome.success, outcome.message};
 }
 
-std::optional<QRect> ScriptingHostAdapter::settingsWindowFrame()
+std::optional<QRectF> ScriptingHostAdapter::settingsWindowFrame()
 {
     auto* adapter
         = m_delegate ? dynamic_cast<SettingsWindowAdapter*>(m_delegate->settingsWindowController()) : nullptr;
@@ -92,10 +95,10 @@ std::optional<QRect> ScriptingHostAdapter::settingsWindowFrame()
         controller->makeWindow();
     if (!controller->window())
         return std::nullopt;
-    return controller->window()->geometry();
+    return m_services.screens->toYUp(QRectF(controller->window()->geometry()));
 }
 
-bool ScriptingHostAdapter::setSettingsWindowFrame(const QRect& frame)
+bool ScriptingHostAdapter::setSettingsWindowFrame(const QRectF& frame)
 {
     auto* adapter
         = m_delegate ? dynamic_cast<SettingsWindowAdapter*>(m_delegate->settingsWindowController()) : nullptr;
@@ -105,13 +108,13 @@ bool ScriptingHostAdapter::setSettingsWindowFrame(const QRect& frame)
     if (!controller->window())
         controller->makeWindow();
     if (QWidget* window = controller->window())
-        window->setGeometry(frame);
+        window->setGeometry(m_services.screens->toQt(frame).toRect());
     return true;
 }
 
-void ScriptingHostAdapter::revealFolder(const QString& path)
+bool ScriptingHostAdapter::revealFolder(const QString& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return m_services.workspace->openURL(QUrl::fromLocalFile(path));
 }
 
 void ScriptingHostAdapter::openItem(const DockItem& item)

@@ -13,7 +13,9 @@ class AppDelegate;
 class AppleScriptRunnerService;
 class LaunchAtLoginService;
 class LauncherService;
+class ScreenGeometry;
 class UserDefaults;
+class Workspace;
 
 // The running application as the scripting server reaches it: the delegate, its store, panels and
 // settings window, the item launcher.
@@ -30,6 +32,10 @@ public:
         UserDefaults* userDefaults = nullptr;
         std::function<QString(const AppSettings&)> makeDiagnosticsReport;
         QString scriptsDirectory;
+        // The settings window's frame between Qt's coordinates and the scripts' y-up points.
+        ScreenGeometry* screens = nullptr;
+        // Opens the Exports folder.
+        Workspace* workspace = nullptr;
     };
 
     // Every service is required.
@@ -43,9 +49,9 @@ public:
     void setStatusColumnVisible(bool visible) override;
     Outcome showMiniDocks() override;
     Outcome hideMiniDocks() override;
-    void revealFolder(const QString& path) override;
-    std::optional<QRect> settingsWindowFrame() override;
-    bool setSettingsWindowFrame(const QRect& frame) override;
+    bool revealFolder(const QString& path) override;
+    std::optional<QRectF> settingsWindowFrame() override;
+    bool setSettingsWindowFrame(const QRectF& frame) override;
     void openItem(const DockItem& item) override;
     bool isScriptCollectionRunning() const override;
     Result<void, Error> runScriptCollection(

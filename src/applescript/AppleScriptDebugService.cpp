@@ -172,7 +172,9 @@ std::optional<QUuid> AppleScriptDebugService::beginCommand(const QString& name)
 void AppleScriptDebugService::completeCommand(
     bool success, const std::optional<QString>& message, const std::optional<QUuid>& id)
 {
-    if (isHistorySuppressed())
+    // While a script run keeps the history quiet nothing new is recorded; a command begun before it
+    // started is still completed by its id, or its entry would stay pending for ever.
+    if (isHistorySuppressed() && (!id || stringValue(pendingIDKey) != std::optional<QString>(uuidText(*id))))
         return;
     change(lastSuccessKey, QJsonValue(success));
     if (message)

@@ -675,11 +675,8 @@ AutomationBackEnd::BackEndResult<void> AutomationBackEnd::moveDockItem(const QUu
     const qsizetype source = DockItemTree::indexOf(itemID, dock->items);
     if (source < 0)
         return BackEndError::make(1805,
-            DockItemTree::find(itemID, dock->items)
-                ? QStringLiteral(
-                    "Move failed because the source dock item is inside a folder; only top-level items move.")
-                : QStringLiteral(
-                    "Move failed because the source dock item no longer exists in the target mini dock."));
+            QStringLiteral(
+                "Move failed because the source dock item no longer exists in the target mini dock."));
     const QUuid referenceID = before ? *before : *after;
     const qsizetype reference = DockItemTree::indexOf(referenceID, dock->items);
     if (reference < 0)

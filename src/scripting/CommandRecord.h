@@ -29,6 +29,9 @@ public:
     void failWith(const QString& message) { complete(false, message); }
     // Lets the next completion count again: a command whose own sentence replaces its operations'.
     void reopen() { m_completed = false; }
+    // Completes nothing, now or later: the command's entry stays pending, its outcome being recorded in
+    // another entry or nowhere.
+    void leavePending() { m_completed = true; }
 
 private:
     AppleScriptDebugService& m_history;

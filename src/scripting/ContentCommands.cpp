@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -95,9 +96,10 @@ QString describeValue(const ScriptValue& value)
         case ObjectReference::Form::application:
             return QStringLiteral("Application [value=Lumarel]");
         case ObjectReference::Form::index:
+            // Counted from 0 as the specifier holds it; from the end (-1 the last) as written.
             return QStringLiteral("IndexSpecifier [key=%1; index=%2]")
                 .arg(reference.key)
-                .arg(reference.data.integer);
+                .arg(reference.data.integer > 0 ? reference.data.integer - 1 : reference.data.integer);
         case ObjectReference::Form::name:
             return QStringLiteral("NameSpecifier [key=%1; name=%2]").arg(reference.key, reference.data.text);
         case ObjectReference::Form::id:
@@ -141,6 +143,66 @@ std::optional<ScriptableDockItem> heldDockItem(const ScriptCommands& commands, c
     if (dockID.isNull())
         return std::nullopt;
     return ScriptableDockItem {dockID, itemID, {}, false};
+}
+
+// The direct parameter as the add commands quote it: a text or path as written, a number or boolean as
+// the language writes it, nothing as "nil".
+QString directParameterText(const ScriptValue& value)
+{
+    switch (value.type) {
+    case ScriptValue::Type::text:
+    case ScriptValue::Type::file:
+        return value.text;
+    case ScriptValue::Type::missing:
+        return QStringLiteral("nil");
+    case ScriptValue::Type::integer:
+        return QString::number(value.integer);
+    case ScriptValue::Type::real:
+        return QString::number(value.real, 'g', 15);
+    case ScriptValue::Type::boolean:
+        return value.boolean ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return describeValue(value);
+    }
+}
+
+// The disk path that "add application" and "add path" take: an absolute path, a file URL, a path from
+// the home folder, or a colon-separated volume path. A relative path would be taken against whatever
+// folder the program runs in, so it is refused.
+Result<QString, QString> addPathOf(const ScriptValue& value)
+{
+    const QString unresolved
+        = QStringLiteral("Add path failed because the supplied value could not be resolved.");
+    if (!value.isText() && value.type != ScriptValue::Type::file)
+        return fail(unresolved);
+    QString text = value.text.trimmed();
+    if (text.isEmpty())
+        return fail(QStringLiteral("Add path failed because the supplied path is empty."));
+    if (text.toLower().startsWith(QLatin1String("file://"))) {
+        const QUrl fileURL(text);
+        if (!fileURL.isValid() || !fileURL.isLocalFile())
+            return fail(
+                QStringLiteral("Add path failed because the supplied file URL could not be resolved."));
+        text = fileURL.toLocalFile();
+    }
+    text = ItemTreeEdits::expandTilde(text);
+    if (ItemTreeEdits::isAbsoluteDiskPath(text))
+        return QDir::cleanPath(text);
+    if (!text.contains(QLatin1Char(':')))
+        return fail(QStringLiteral("Add path failed because the path is relative; give a full path."));
+    // A volume path: "Volume:folder:file", the volume first; the startup volume's name stands for "/".
+    const QStringList parts = text.split(QLatin1Char(':'));
+    const QString volume = parts.first();
+    if (volume.isEmpty())
+        return fail(QStringLiteral("Add path failed because the supplied Apple path could not be resolved."));
+    QStringList components = parts.mid(1);
+    components.removeAll(QString());
+    const bool startup = volume == QStorageInfo::root().displayName();
+    // A trailing colon marks a folder; whether it is one is read from the disk all the same.
+    if (startup)
+        return QLatin1Char('/') + components.join(QLatin1Char('/'));
+    return QStringLiteral("/Volumes/") + volume
+        + (components.isEmpty() ? QString() : QLatin1Char('/') + components.join(QLatin1Char('/')));
 }
 
 bool isElementOf(const ScriptValue& value, const QString& key)
@@ -383,11 +445,9 @@ void ScriptCommands::registerContentCommands()
                     return {*dock};
                 return {};
             };
-            QList<ScriptableMiniDock> docks;
-            // The same Mini-Dock named twice is deleted once.
-            for (const ScriptableMiniDock& dock : miniDocksOf(direct))
-                if (!docks.contains(dock))
-                    docks.append(dock);
+            // A target named twice is deleted for its later entry; the earlier entry then finds it gone,
+            // and that failure is the reply.
+            const QList<ScriptableMiniDock> docks = miniDocksOf(direct);
             if (!docks.isEmpty()) {
                 for (qsizetype i = docks.size() - 1; i >= 0; --i) {
                     record.reopen();
@@ -397,10 +457,7 @@ void ScriptCommands::registerContentCommands()
                 return ScriptValue::missingValue();
             }
 
-            QList<ScriptableSettingsBackup> backups;
-            for (const ScriptableSettingsBackup& backup : self.resolveSettingsBackups(direct, &record))
-                if (!backups.contains(backup))
-                    backups.append(backup);
+            QList<ScriptableSettingsBackup> backups = self.resolveSettingsBackups(direct, &record);
             if (backups.isEmpty() && !direct.isReference())
                 backups = self.resolveSettingsBackups(request.receivers, &record);
             if (!backups.isEmpty()) {
@@ -457,10 +514,7 @@ void ScriptCommands::registerContentCommands()
                             : std::nullopt);
                 return item ? QList<ScriptableDockItem> {*item} : QList<ScriptableDockItem> {};
             };
-            QList<ScriptableDockItem> items;
-            for (const ScriptableDockItem& item : itemsOf(direct))
-                if (!items.contains(item))
-                    items.append(item);
+            const QList<ScriptableDockItem> items = itemsOf(direct);
             if (items.isEmpty())
                 return failure(1305,
                     deleteDiagnostic(
@@ -514,7 +568,8 @@ void ScriptCommands::registerContentCommands()
         separator,
     };
     auto add = [](Add kind) {
-        return [kind](ScriptCommands& self, const CommandRequest& request, CommandRecord&) -> CommandReply {
+        return [kind](ScriptCommands& self, const CommandRequest& request,
+                   CommandRecord& record) -> CommandReply {
             const int base = kind == Add::application ? 1501
                 : kind == Add::path                   ? 1511
                 : kind == Add::url                    ? 1521
@@ -537,9 +592,7 @@ void ScriptCommands::registerContentCommands()
                 return failure(kind == Add::application ? 1502 : base, containerFailure);
 
             // The value text that the path command quotes.
-            QString valueText = request.direct.isText() || request.direct.type == ScriptValue::Type::file
-                ? request.direct.text.trimmed()
-                : describeValue(request.direct);
+            QString valueText = directParameterText(request.direct).trimmed();
             if (valueText.size() > 50)
                 valueText = valueText.left(47) + QStringLiteral("...");
             auto caught = [&](const QString& message) -> CommandReply {
@@ -579,25 +632,10 @@ void ScriptCommands::registerContentCommands()
 
             std::optional<QString> path;
             if (kind == Add::application || kind == Add::path) {
-                // Paths come as text or a file; a relative path would depend on where the program runs.
-                if (!request.direct.isText() && request.direct.type != ScriptValue::Type::file)
-                    return caught(
-                        QStringLiteral("Add path failed because the supplied value could not be resolved."));
-                QString text = request.direct.text.trimmed();
-                if (text.isEmpty())
-                    return caught(QStringLiteral("Add path failed because the supplied path is empty."));
-                if (text.toLower().startsWith(QLatin1String("file://"))) {
-                    const QUrl fileURL(text);
-                    if (!fileURL.isValid() || !fileURL.isLocalFile())
-                        return caught(QStringLiteral(
-                            "Add path failed because the supplied file URL could not be resolved."));
-                    text = fileURL.toLocalFile();
-                }
-                text = ItemTreeEdits::expandTilde(text);
-                if (!QDir::isAbsolutePath(text))
-                    return caught(
-                        QStringLiteral("Add path failed because the supplied value could not be resolved."));
-                path = QDir::cleanPath(text);
+                Result<QString, QString> resolved = addPathOf(request.direct);
+                if (!resolved)
+                    return caught(resolved.error());
+                path = *resolved;
             }
             const std::optional<QString> named = textArgument(request, QStringLiteral("named"));
             if (!self.m_backEnd.host().settingsStore())
@@ -655,6 +693,8 @@ void ScriptCommands::registerContentCommands()
             }
             if (!inserted)
                 return caught(inserted.error().message);
+            // A success answers the new item and records nothing more: the entry stays pending.
+            record.leavePending();
             return self.m_objects.valueOf(
                 self.m_backEnd.makeScriptableDockItem(container->dock.dockID, item, ancestors));
         };
@@ -750,8 +790,7 @@ void ScriptCommands::registerContentCommands()
                 return failure(1922, item.error().message);
             if (auto inserted = self.m_backEnd.insertDockItem(*item, dock->dockID, position); !inserted)
                 return failure(1922, inserted.error().message);
-            record.succeed(QStringLiteral("Created dock item ") + AutomationBackEnd::quoted(item->title)
-                + QStringLiteral("."));
+            record.leavePending();
             return self.m_objects.valueOf(self.m_backEnd.makeScriptableDockItem(dock->dockID, *item, {}));
         });
 
@@ -828,8 +867,7 @@ void ScriptCommands::registerContentCommands()
             }
             if (auto inserted = self.m_backEnd.insertDockItem(copy, destination->dockID, position); !inserted)
                 return failure(1933, inserted.error().message);
-            record.succeed(QStringLiteral("Duplicated dock item ") + AutomationBackEnd::quoted(copy.title)
-                + QStringLiteral("."));
+            record.leavePending();
             return self.m_objects.valueOf(
                 self.m_backEnd.makeScriptableDockItem(destination->dockID, copy, {}));
         });
@@ -854,7 +892,11 @@ void ScriptCommands::registerContentCommands()
             auto folder = self.m_backEnd.exportsFolder();
             if (!folder)
                 return failure(2602, folder.error().message);
-            self.m_backEnd.host().revealFolder(*folder);
+            // The folder is made even when nothing can show it; a desktop that cannot open it is a failure.
+            if (!self.m_backEnd.host().revealFolder(*folder))
+                return failure(2602,
+                    QStringLiteral("Reveal exports folder failed because the Exports folder could not be "
+                                   "opened."));
             return sentence(QStringLiteral("Opened Lumarel Exports folder."));
         });
 
@@ -969,6 +1011,10 @@ void ScriptCommands::registerMiniDockHandlers()
                             QStringLiteral("Reposition mini dock failed because the reference mini dock name "
                                            "could not be resolved."));
                     }
+                    // A valid id is taken as it is: the move says when no Mini-Dock has it.
+                    if (written.form == ObjectReference::Form::id && written.data.isText())
+                        if (const QUuid id = QUuid::fromString(written.data.text); !id.isNull())
+                            return std::optional<QUuid>(id);
                 }
                 if (std::optional<ScriptableMiniDock> dock = self.singleMiniDock(*value))
                     return std::optional<QUuid>(dock->dockID);

@@ -6,6 +6,11 @@
 #include "model/LumarelConfig.h"
 #include "scripting/AutomationBackEnd.h"
 
+#include <QtEndian>
+
+#include <cmath>
+#include <limits>
+
 namespace lumarel::DockHierarchy {
 
 namespace {
@@ -158,22 +163,53 @@ std::optional<OutputFormat> parseOutputFormat(const ScriptValue* value)
 {
     if (!value || value->isMissing())
         return OutputFormat::directoryTree;
-    QString text;
-    if (value->type == ScriptValue::Type::text || value->type == ScriptValue::Type::enumeration)
-        text = value->text.trimmed().toLower();
-    else
+    // The dictionary's four-character codes of the formats.
+    static const std::pair<const char*, OutputFormat> codes[] = {{"LMcv", OutputFormat::csv},
+        {"LMtv", OutputFormat::tsv}, {"LMdt", OutputFormat::directoryTree}, {"LMmk", OutputFormat::markdown}};
+    auto byCode = [](quint32 number) -> std::optional<OutputFormat> {
+        for (const auto& [code, format] : codes)
+            if (qFromBigEndian<quint32>(code) == number)
+                return format;
         return std::nullopt;
-    if (text == QLatin1String("csv") || text == QLatin1String("comma separated values")
-        || text == QLatin1String("comma-separated values"))
-        return OutputFormat::csv;
-    if (text == QLatin1String("tsv") || text == QLatin1String("tab separated values")
-        || text == QLatin1String("tab-separated values"))
-        return OutputFormat::tsv;
-    if (text == QLatin1String("directory tree") || text == QLatin1String("tree"))
-        return OutputFormat::directoryTree;
-    if (text == QLatin1String("markdown") || text == QLatin1String("mark down"))
-        return OutputFormat::markdown;
-    return std::nullopt;
+    };
+    auto byName = [](const QString& written) -> std::optional<OutputFormat> {
+        const QString text = written.trimmed().toLower();
+        if (text == QLatin1String("csv") || text == QLatin1String("comma separated values")
+            || text == QLatin1String("comma-separated values"))
+            return OutputFormat::csv;
+        if (text == QLatin1String("tsv") || text == QLatin1String("tab separated values")
+            || text == QLatin1String("tab-separated values"))
+            return OutputFormat::tsv;
+        if (text == QLatin1String("directory tree") || text == QLatin1String("tree"))
+            return OutputFormat::directoryTree;
+        if (text == QLatin1String("markdown") || text == QLatin1String("mark down"))
+            return OutputFormat::markdown;
+        return std::nullopt;
+    };
+    switch (value->type) {
+    case ScriptValue::Type::text:
+        return byName(value->text);
+    case ScriptValue::Type::enumeration: {
+        // An enumerator: its code, else its term; one the dictionary does not have is the default.
+        const QByteArray code = value->text.toLatin1();
+        if (value->text.size() == 4 && QString::fromLatin1(code) == value->text)
+            if (const std::optional<OutputFormat> format = byCode(qFromBigEndian<quint32>(code.constData())))
+                return format;
+        return byName(value->text).value_or(OutputFormat::directoryTree);
+    }
+    case ScriptValue::Type::integer:
+        if (value->integer < 0 || value->integer > std::numeric_limits<quint32>::max())
+            return std::nullopt;
+        return byCode(quint32(value->integer));
+    case ScriptValue::Type::real:
+        if (!std::isfinite(value->real) || value->real < 0
+            || value->real > double(std::numeric_limits<quint32>::max())
+            || std::trunc(value->real) != value->real)
+            return std::nullopt;
+        return byCode(quint32(value->real));
+    default:
+        return std::nullopt;
+    }
 }
 
 QString typeName(const DockItem& item)

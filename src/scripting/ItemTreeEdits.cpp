@@ -94,6 +94,11 @@ QString expandTilde(const QString& path)
     return path;
 }
 
+bool isAbsoluteDiskPath(const QString& path)
+{
+    return path.startsWith(QLatin1Char('/'));
+}
+
 bool isMovieFile(const QString& path)
 {
     static const QMimeDatabase database;
@@ -108,7 +113,7 @@ namespace {
 Result<void, BackEndError> applyFileTarget(DockItem& item, const QString& text)
 {
     const QString expanded = expandTilde(text);
-    if (!QDir::isAbsolutePath(expanded))
+    if (!isAbsoluteDiskPath(expanded))
         return BackEndError::appleScript(
             QStringLiteral("Set dock item target failed because the path is not absolute."));
     const QString path = QDir::cleanPath(expanded);

@@ -14,7 +14,7 @@ const QString settingsBackupsKey = QStringLiteral("settingsBackups");
 
 ScriptError noSuchObject()
 {
-    return {-1728, QStringLiteral("Can't get the object: it does not exist.")};
+    return {-1728, QStringLiteral("Can’t get the object: it does not exist.")};
 }
 
 QString unavailable(const QString& operation)
@@ -403,11 +403,14 @@ void ScriptCommands::registerApplicationCommands()
             return sentence(self.m_lastSummaryBeforeCommand);
         });
 
+    // Show settings and show or hide Mini-Docks share their operation with the URL handler, which records
+    // an entry of its own; that entry takes the outcome, and the command's own stays pending.
     m_bodies.insert(QStringLiteral("show settings"),
-        [](ScriptCommands& self, const CommandRequest&, CommandRecord&) -> CommandReply {
+        [](ScriptCommands& self, const CommandRequest&, CommandRecord& record) -> CommandReply {
             if (!self.m_backEnd.host().isLaunched())
                 return fail(ScriptError {1101, unavailable(QStringLiteral("Show settings"))});
             self.m_backEnd.openSettingsWindow();
+            record.leavePending();
             return sentence(QStringLiteral("Settings window opened."));
         });
 
@@ -428,7 +431,7 @@ void ScriptCommands::registerApplicationCommands()
         });
 
     auto panels = [](bool show) {
-        return [show](ScriptCommands& self, const CommandRequest&, CommandRecord&) -> CommandReply {
+        return [show](ScriptCommands& self, const CommandRequest&, CommandRecord& record) -> CommandReply {
             const int number = show ? 1102 : 1103;
             if (!self.m_backEnd.host().isLaunched())
                 return fail(ScriptError {number,
@@ -439,6 +442,7 @@ void ScriptCommands::registerApplicationCommands()
             // A panel operation that could not run is no success.
             if (!outcome.success)
                 return fail(ScriptError {number, outcome.message});
+            record.leavePending();
             return sentence(
                 show ? QStringLiteral("Mini docks shown.") : QStringLiteral("Mini docks hidden."));
         };
@@ -546,13 +550,20 @@ void ScriptCommands::registerItemHandlers()
             std::optional<ScriptableDockItem> item = self.resolveDockItemReference(request.direct);
             if (!item)
                 item = self.resolveDockItemReference(request.receivers);
-            if (!item)
-                return fail(ScriptError {number,
-                    operation + QStringLiteral(" failed because the dock item could not be resolved.")});
+            // A reference that names no item is the object lookup's own error, as for any command.
+            if (!item) {
+                const ScriptValue& written = request.direct.isMissing() ? request.receivers : request.direct;
+                if (written.isReference())
+                    if (const auto found = self.m_objects.resolve(*written.reference); !found)
+                        return fail(found.error());
+                return fail(noSuchObject());
+            }
             switch (action) {
             case Action::open:
                 if (auto opened = self.m_backEnd.openDockItem(item->itemID, item->dockID, record); !opened)
                     return fail(ScriptError {number, opened.error().message});
+                // The command's sentence replaces the operation's.
+                record.reopen();
                 return sentence(QStringLiteral("Dock item opened."));
             case Action::run: {
                 auto ran = self.m_backEnd.runDockItem(item->itemID, item->dockID, record);

@@ -35,23 +35,25 @@ ScriptValue integerList(std::initializer_list<qint64> values)
     return ScriptValue::fromList(list);
 }
 
-// A list of whole numbers that fit 32 bits, padded with 0 to `count`; nothing for anything else.
+// The first `count` items of a list as 32-bit integers, an item that is no number read as 0 and missing
+// items as 0; nothing for a value that is no list or a number that does not fit 32 bits.
 std::optional<QList<qint64>> coordinates(const ScriptValue& value, qsizetype count)
 {
     if (value.type != ScriptValue::Type::list)
         return std::nullopt;
     QList<qint64> numbers;
     for (const ScriptValue& entry : value.list.mid(0, count)) {
-        std::optional<qint64> number;
+        qint64 number = 0;
         if (entry.type == ScriptValue::Type::integer)
             number = entry.integer;
-        else if (entry.type == ScriptValue::Type::real && std::isfinite(entry.real)
-            && std::fabs(entry.real) < 4.0e9)
+        else if (entry.type == ScriptValue::Type::real) {
+            if (!std::isfinite(entry.real) || std::fabs(entry.real) >= 4.0e9)
+                return std::nullopt;
             number = qint64(std::trunc(entry.real));
-        if (!number || *number < std::numeric_limits<qint32>::min()
-            || *number > std::numeric_limits<qint32>::max())
+        }
+        if (number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
             return std::nullopt;
-        numbers.append(*number);
+        numbers.append(number);
     }
     while (numbers.size() < count)
         numbers.append(0);
@@ -85,12 +87,9 @@ QString statusOf(const DockItem& item)
     return QStringLiteral("unsupported");
 }
 
-// The number of the Mini-Dock setters that report what they refuse (a blank name, a gone store).
-constexpr int miniDockSettingError = 1759;
-
 ScriptError noSuchProperty(const QString& key)
 {
-    return {-10000 - 6, QStringLiteral("Can't access the property \"%1\".").arg(key)};
+    return {-10000 - 6, QStringLiteral("Can’t access the property \"%1\".").arg(key)};
 }
 
 std::optional<qint64> wholeNumberOf(const ScriptValue& value)
@@ -117,6 +116,27 @@ std::optional<QString> textOf(const ScriptValue& value)
     if (value.isText() || value.type == ScriptValue::Type::enumeration)
         return value.text;
     return std::nullopt;
+}
+
+// A text property takes numbers and booleans as the language writes them ("5", "2.5", "true").
+std::optional<QString> textOrNumberAsText(const ScriptValue& value)
+{
+    switch (value.type) {
+    case ScriptValue::Type::integer:
+        return QString::number(value.integer);
+    case ScriptValue::Type::real: {
+        if (!std::isfinite(value.real))
+            return std::nullopt;
+        QString text = QString::number(value.real, 'g', 15).replace(QLatin1Char('e'), QLatin1Char('E'));
+        if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('E')))
+            text += QLatin1String(".0");
+        return text;
+    }
+    case ScriptValue::Type::boolean:
+        return value.boolean ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return textOf(value);
+    }
 }
 
 qint64 roundedHalfAway(double value)
@@ -644,47 +664,50 @@ Result<void, ScriptError> ScriptObjectModel::setProperty(
 
     if (const auto* dock = std::get_if<ScriptableMiniDock>(&object)) {
         const QUuid& id = dock->dockID;
+        // The silent setters raise no script error: a value they cannot take is told to the history only.
         if (key == QLatin1String("name")) {
-            const std::optional<QString> text = textOf(value);
-            if (!text)
-                return ScriptError {miniDockSettingError,
-                    QStringLiteral("Set mini dock name failed because the name is not text.")};
-            // Silent: a blank name leaves the name as it was (the back end refuses it quietly).
+            const std::optional<QString> text = textOrNumberAsText(value);
+            if (!text) {
+                record.failWith(
+                    QStringLiteral("Mini dock name could not be updated because the value was not text."));
+                return {};
+            }
+            // A blank name leaves the name as it was (the back end refuses it quietly).
             m_backEnd.setMiniDockName(id, *text);
             return {};
         }
         if (key == QLatin1String("palette")) {
             const std::optional<bool> flag = booleanOf(value);
-            // Told to the history only: the script goes on without an error.
             if (!flag) {
                 record.failWith(QStringLiteral(
                     "Mini dock palette mode could not be updated because the value was not boolean."));
                 return {};
             }
-            return check(miniDockSettingError, m_backEnd.setMiniDockPaletteMode(id, *flag, record));
+            m_backEnd.setMiniDockPaletteMode(id, *flag, record);
+            return {};
         }
         if (key == QLatin1String("default")) {
             const std::optional<bool> flag = booleanOf(value);
-            if (!flag)
-                return ScriptError {miniDockSettingError,
-                    QStringLiteral(
-                        "The default mini dock could not be changed because the value was not boolean.")};
-            return check(miniDockSettingError, m_backEnd.setMiniDockIsDefault(id, *flag));
+            if (!flag) {
+                record.failWith(QStringLiteral(
+                    "The default mini dock could not be changed because the value was not boolean."));
+                return {};
+            }
+            m_backEnd.setMiniDockIsDefault(id, *flag);
+            return {};
         }
         if (key == QLatin1String("enabled") || key == QLatin1String("accessibilityMode")
             || key == QLatin1String("speakLabelsOnHover")) {
             const std::optional<bool> flag = booleanOf(value);
-            if (!flag)
-                return ScriptError {miniDockSettingError,
-                    QStringLiteral("Mini dock could not be updated because the value was not boolean.")};
+            if (!flag) {
+                record.failWith(
+                    QStringLiteral("Mini dock could not be updated because the value was not boolean."));
+                return {};
+            }
+            // A store that has gone or a Mini-Dock that has gone: nothing to change.
             SettingsStore* store = m_backEnd.host().settingsStore();
-            if (!store)
-                return ScriptError {miniDockSettingError,
-                    QStringLiteral("Mini dock could not be updated because SettingsStore is unavailable.")};
-            if (!m_backEnd.miniDockConfig(id))
-                return ScriptError {miniDockSettingError,
-                    QStringLiteral(
-                        "Mini dock could not be updated because the referenced UUID is no longer valid.")};
+            if (!store || !m_backEnd.miniDockConfig(id))
+                return {};
             if (key == QLatin1String("enabled"))
                 store->setMiniDockEnabled(id, *flag);
             else if (key == QLatin1String("accessibilityMode"))
@@ -826,39 +849,40 @@ Result<ScriptValue, ScriptError> ScriptObjectModel::windowProperty(const QString
                                                         : 0;
     if (!number)
         return fail(noSuchProperty(key));
-    QRect frame;
+    QRectF frame;
     if (m_backEnd.host().isLaunched()) {
-        const std::optional<QRect> current = m_backEnd.host().settingsWindowFrame();
+        const std::optional<QRectF> current = m_backEnd.host().settingsWindowFrame();
         if (!current)
             return fail(ScriptError {number,
                 QStringLiteral(
                     "Settings window lookup failed because SettingsWindowController is unavailable.")});
         frame = *current;
     }
+    // Each value rounded on its own: the far corner is the rounded sum, not the sum of rounded values.
     switch (number) {
     case 2301:
-        return integerList({frame.x(), frame.y()});
+        return integerList({roundedHalfAway(frame.x()), roundedHalfAway(frame.y())});
     case 2311:
-        return ScriptValue::fromInteger(frame.width());
+        return ScriptValue::fromInteger(roundedHalfAway(frame.width()));
     case 2321:
-        return ScriptValue::fromInteger(frame.height());
+        return ScriptValue::fromInteger(roundedHalfAway(frame.height()));
     default:
-        return integerList(
-            {frame.x(), frame.y(), qint64(frame.x()) + frame.width(), qint64(frame.y()) + frame.height()});
+        return integerList({roundedHalfAway(frame.x()), roundedHalfAway(frame.y()),
+            roundedHalfAway(frame.x() + frame.width()), roundedHalfAway(frame.y() + frame.height())});
     }
 }
 
 Result<void, ScriptError> ScriptObjectModel::setWindowProperty(const QString& key, const ScriptValue& value)
 {
     ScriptingHost& host = m_backEnd.host();
-    auto current = [&host](int number) -> Result<QRect, ScriptError> {
-        if (const std::optional<QRect> frame = host.settingsWindowFrame())
+    auto current = [&host](int number) -> Result<QRectF, ScriptError> {
+        if (const std::optional<QRectF> frame = host.settingsWindowFrame())
             return *frame;
         return fail(ScriptError {number,
             QStringLiteral(
                 "Settings window update failed because SettingsWindowController is unavailable.")});
     };
-    auto apply = [&host](int number, const QRect& frame) -> Result<void, ScriptError> {
+    auto apply = [&host](int number, const QRectF& frame) -> Result<void, ScriptError> {
         if (!host.setSettingsWindowFrame(frame))
             return ScriptError {number,
                 QStringLiteral(
@@ -874,10 +898,10 @@ Result<void, ScriptError> ScriptObjectModel::setWindowProperty(const QString& ke
                                "list: {x, y}.")};
         if (!host.isLaunched())
             return {};
-        const Result<QRect, ScriptError> frame = current(2303);
+        const Result<QRectF, ScriptError> frame = current(2303);
         if (!frame)
             return frame.error();
-        return apply(2303, QRect(int(xy->at(0)), int(xy->at(1)), frame->width(), frame->height()));
+        return apply(2303, QRectF(qreal(xy->at(0)), qreal(xy->at(1)), frame->width(), frame->height()));
     }
     if (key == QLatin1String("bounds")) {
         const std::optional<QList<qint64>> box = coordinates(value, 4);
@@ -899,7 +923,7 @@ Result<void, ScriptError> ScriptObjectModel::setWindowProperty(const QString& ke
                     "{x, y, right, bottom}.")};
         if (!host.isLaunched())
             return {};
-        return apply(2333, QRect(int(box->at(0)), int(box->at(1)), int(width), int(height)));
+        return apply(2333, QRectF(qreal(box->at(0)), qreal(box->at(1)), qreal(width), qreal(height)));
     }
     if (key == QLatin1String("width") || key == QLatin1String("height")) {
         const bool isWidth = key == QLatin1String("width");
@@ -911,14 +935,14 @@ Result<void, ScriptError> ScriptObjectModel::setWindowProperty(const QString& ke
             return ScriptError {number,
                 QStringLiteral("Settings window update failed because %1 must be greater than zero.")
                     .arg(isWidth ? QStringLiteral("width") : QStringLiteral("height"))};
-        Result<QRect, ScriptError> frame = current(number);
+        Result<QRectF, ScriptError> frame = current(number);
         if (!frame)
             return frame.error();
-        QRect changed = *frame;
+        QRectF changed = *frame;
         if (isWidth)
-            changed.setWidth(int(*size));
+            changed.setWidth(qreal(*size));
         else
-            changed.setHeight(int(*size));
+            changed.setHeight(qreal(*size));
         return apply(number, changed);
     }
     return noSuchProperty(key);

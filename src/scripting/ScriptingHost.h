@@ -4,7 +4,7 @@
 #include "platform/Error.h"
 #include "platform/Result.h"
 
-#include <QRect>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -64,16 +64,17 @@ public:
     virtual bool hasSettingsWindow() const = 0;
     virtual void showSettingsWindow() = 0;
     virtual void setStatusColumnVisible(bool visible) = 0;
-    // The settings window's frame, the window built (and left hidden) when there is none yet; nothing
-    // without the window's controller.
-    virtual std::optional<QRect> settingsWindowFrame() = 0;
-    // Sets the frame without bringing the window forward; false without the window's controller.
-    virtual bool setSettingsWindowFrame(const QRect& frame) = 0;
+    // The settings window's frame in screen points, origin at the lower-left corner and y growing upwards;
+    // the window built (and left hidden) when there is none yet; nothing without the window's controller.
+    virtual std::optional<QRectF> settingsWindowFrame() = 0;
+    // Sets the frame (the same coordinates) without bringing the window forward; false without the
+    // window's controller.
+    virtual bool setSettingsWindowFrame(const QRectF& frame) = 0;
     // The show-all and hide-all operations of the panels; each records and completes an entry of its own.
     virtual Outcome showMiniDocks() = 0;
     virtual Outcome hideMiniDocks() = 0;
-    // Shows the folder in the file manager; whether it opened is not checked.
-    virtual void revealFolder(const QString& path) = 0;
+    // Opens the folder in the file manager; false when nothing on the desktop could open it.
+    virtual bool revealFolder(const QString& path) = 0;
     // Opens or runs the item as a click on it in a panel does.
     virtual void openItem(const DockItem& item) = 0;
 

@@ -66,6 +66,11 @@ TEST_F(AppleScriptDebugServiceTest, SuppressionDropsBeginsAndCompletionsUntilIts
     m_service.completeCommand(true, QStringLiteral("ignored"), std::nullopt);
     EXPECT_EQ(status(*before), QStringLiteral("Pending"));
     EXPECT_EQ(m_service.loadHistory().size(), 1);
+    // The command begun before the quiet spell (one that started a script run) is still completed by its
+    // id: nothing new is recorded, and its entry does not stay pending for ever.
+    m_service.completeCommand(true, QStringLiteral("Dock item opened."), before);
+    EXPECT_EQ(status(*before), QStringLiteral("Success"));
+    EXPECT_EQ(m_service.loadHistory().size(), 1);
 
     // A date equal to now has expired: it is removed and the command recorded.
     m_clock.advance(60);

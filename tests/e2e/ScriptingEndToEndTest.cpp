@@ -460,6 +460,20 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
          "hover "
          "of mini dock 2\nend tell",
             "true"},
+        // The silent setters raise no error: a number is a name as the language writes it, a value that is
+        // no boolean changes nothing.
+        {"tell application \"Lumarel\"\nset name of mini dock 2 to 5\nset n to name of mini dock 2\nset name "
+         "of mini dock 2 to \"Desk\"\nend tell\nn",
+            "5"},
+        {"tell application \"Lumarel\"\nset enabled of mini dock 2 to \"yes\"\nenabled of mini dock 2\nend "
+         "tell",
+            "true"},
+        {"tell application \"Lumarel\"\nset default of mini dock 2 to \"x\"\ndefault of mini dock 2\nend "
+         "tell",
+            "true"},
+        {"tell application \"Lumarel\"\nset speak labels on hover of mini dock 2 to \"no\"\nspeak labels on "
+         "hover of mini dock 2\nend tell",
+            "true"},
         {"tell application \"Lumarel\" to tell mini dock 2 to get {edge, label mode, icon size, trigger "
          "thickness}",
             "left, Hover Bubble, 64, 5"},
@@ -660,8 +674,9 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
             "Open failed because the dock item is a separator."},
         {"tell application \"Lumarel\" to tell mini dock \"Spare\" to remove dock item \"Made\"",
             "Dock item removed."},
-        {"tell application \"Lumarel\" to tell mini dock \"Spare\" to remove dock item \"Gone\"", "", 1724,
-            "Remove failed because the dock item could not be resolved."},
+        // A reference that names nothing is the lookup's error, as for any object.
+        {"tell application \"Lumarel\" to tell mini dock \"Spare\" to remove dock item \"Gone\"", "", -1728,
+            "~Can’t get dock item \"Gone\".*"},
         {"tell application \"Lumarel\" to tell mini dock \"Spare\" to delete dock item \"A\"", ""},
         {"tell application \"Lumarel\" to tell mini dock \"Spare\" to delete {dock item \"True\", dock item "
          "2}",
@@ -820,12 +835,24 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
             "Import mini docks failed because the file could not be found in Lumarel's Exports folder."},
         {"tell application \"Lumarel\" to import mini docks", "", 2501,
             "Import mini docks failed because the file name was missing."},
-        {"tell application \"Lumarel\" to reveal exports folder", "Opened Lumarel Exports folder."},
-        // The same Mini-Dock named twice is deleted once.
-        {"tell application \"Lumarel\" to delete {mini dock \"Fresh\", mini dock \"Fresh\"}", ""},
+        // The same Mini-Dock named twice: the later entry deletes it, the earlier one finds it gone.
+        {"tell application \"Lumarel\" to delete {mini dock \"Fresh\", mini dock \"Fresh\"}", "", 1306,
+            "Delete mini dock failed because the target mini dock no longer exists."},
+        {"tell application \"Lumarel\" to exists mini dock \"Fresh\"", "false"},
         {"tell application \"Lumarel\" to delete (mini docks whose name starts with \"Home-\")", ""},
         {"tell application \"Lumarel\" to name of every mini dock", "Work, Home, Spare"},
     });
+    // Revealing answers its sentence only when the desktop could open the folder; a desktop without a
+    // handler for folders gets the failure.
+    const ToolRun reveal
+        = runScript(desktop, QStringLiteral("tell application \"Lumarel\" to reveal exports folder"));
+    if (reveal.exitCode == 0) {
+        EXPECT_EQ(reveal.output, QStringLiteral("Opened Lumarel Exports folder."));
+    } else {
+        EXPECT_EQ(reveal.errorNumber, 2602) << reveal.errors.toStdString();
+        EXPECT_EQ(reveal.errorMessage,
+            QStringLiteral("Reveal exports folder failed because the Exports folder could not be opened."));
+    }
 
     // The settings window, hidden, placed and sized by scripts. Its width is its own: only the height
     // follows.
@@ -930,8 +957,7 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
         // A move takes the item its whole reference names, and fails when it cannot do what it says.
         {"tell application \"Lumarel\" to move dock item (dock item 1 of dock item \"Twin\" of mini dock "
          "\"Spare\") after dock item 1 of mini dock \"Spare\"",
-            "", 1815,
-            "Move failed because the source dock item is inside a folder; only top-level items move."},
+            "", 1815, "Move failed because the source dock item no longer exists in the target mini dock."},
         {"tell application \"Lumarel\" to move dock item (dock item 1 of mini dock \"Spare\") before dock "
          "item 1 of mini dock \"Home\"",
             "", 1815, "Move failed because the reference dock item does not belong to the same mini dock."},

@@ -36,15 +36,21 @@ TEST_F(ApplicationCommandsTest, SimpleCommandsAnswerTheirSentenceAndRecordIt)
         {QStringLiteral("show settings"), QStringLiteral("Settings window opened.")},
     };
     for (const Case& c : cases) {
+        const qsizetype before = entries().size();
         EXPECT_EQ(textOf(command(c.command)), c.sentence) << c.command.toStdString();
-        // The command's own entry is the older one when the operation recorded one of its own.
+        // Newest first. Showing the settings or the panels is the URL handler's operation, which records
+        // an entry of its own: that one takes the sentence, the command's own stays pending.
+        const bool twoEntries = c.command == QLatin1String("show settings")
+            || c.command == QLatin1String("show mini docks") || c.command == QLatin1String("hide mini docks");
         const auto recorded = entries();
-        const auto own = std::find_if(recorded.begin(), recorded.end(),
-            [&](const auto& entry) { return entry.command == c.command && entry.result == c.sentence; });
-        ASSERT_NE(own, recorded.end()) << c.command.toStdString();
-        EXPECT_EQ(own->success, true);
-        for (const auto& entry : recorded)
-            EXPECT_TRUE(entry.success.has_value()) << entry.command.toStdString() << " left pending";
+        ASSERT_EQ(recorded.size(), before + (twoEntries ? 2 : 1)) << c.command.toStdString();
+        EXPECT_EQ(recorded[0].command, c.command);
+        EXPECT_EQ(recorded[0].result, c.sentence) << c.command.toStdString();
+        EXPECT_EQ(recorded[0].success, true) << c.command.toStdString();
+        if (twoEntries) {
+            EXPECT_EQ(recorded[1].command, c.command);
+            EXPECT_FALSE(recorded[1].success.has_value()) << c.command.toStdString();
+        }
     }
     EXPECT_EQ(host.statusColumn, false);
     EXPECT_EQ(host.panelsShown, false);

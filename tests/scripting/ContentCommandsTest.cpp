@@ -135,13 +135,15 @@ TEST_F(ContentCommandsTest, DeleteFindsOneKindOfTargetAndReportsWhatItCouldNotRe
         entries().value(0).result, QStringLiteral("Removed dock item \"Report\" from mini dock \"Work\"."))
         << "the record tells of the first target in the list";
 
-    // The same Mini-Dock named twice is deleted once and the command succeeds.
+    // The same Mini-Dock named twice: the later entry deletes it, the earlier one then finds it gone, and
+    // the reply is that failure although the Mini-Dock is gone.
     const QDBusMessage twice = command(QStringLiteral("delete"),
         ScriptValue::fromList({miniDockAt(2), miniDockNamed(QStringLiteral("Home"))}));
-    EXPECT_EQ(twice.type(), QDBusMessage::ReplyMessage) << twice.errorMessage().toStdString();
+    EXPECT_EQ(twice.errorName(), ScriptingBus::errorName(1306));
+    EXPECT_EQ(twice.errorMessage(),
+        QStringLiteral("Delete mini dock failed because the target mini dock no longer exists."));
     EXPECT_EQ(dockNames(), QStringList {QStringLiteral("Work")});
-    EXPECT_EQ(entries().value(0).result, QStringLiteral("Deleted mini dock \"Home\"."));
-    EXPECT_EQ(entries().value(0).success, std::optional<bool>(true));
+    EXPECT_EQ(entries().value(0).success, std::optional<bool>(false));
 }
 
 TEST_F(ContentCommandsTest, ItemsAreRemovedByPositionFromAMiniDockOrAFolder)
@@ -356,10 +358,28 @@ TEST_F(ContentCommandsTest, AddCommandsCheckTheirInputBeforeChangingAnything)
         {QStringLiteral("add application"), text(m_dir.path()), {arg(QStringLiteral("to"), workRef())}, 1503,
             QStringLiteral(
                 "Add application failed because the path does not point to an application bundle.")},
+        // A relative path would be taken against whatever folder the program runs in.
         {QStringLiteral("add path"), text(QStringLiteral("relative/path")),
             {arg(QStringLiteral("to"), workRef())}, 1512,
-            QStringLiteral("Add path failed because the supplied value could not be resolved.\nPath: "
+            QStringLiteral("Add path failed because the path is relative; give a full path.\nPath: "
                            "\"relative/path\"")},
+        // A colon path names a volume first; one without a volume name is no path. Qt's own resources,
+        // whose paths begin with a colon, are never reached.
+        {QStringLiteral("add path"), text(QStringLiteral(":/dockview/symbols")),
+            {arg(QStringLiteral("to"), workRef())}, 1512,
+            QStringLiteral("Add path failed because the supplied Apple path could not be resolved.\nPath: "
+                           "\":/dockview/symbols\"")},
+        {QStringLiteral("add application"), text(QStringLiteral(":/com.orlendt.lumarel.desktop")),
+            {arg(QStringLiteral("to"), workRef())}, 1503,
+            QStringLiteral("Add path failed because the supplied Apple path could not be resolved.")},
+        {QStringLiteral("add path"), text(QStringLiteral("NoSuchVolume:Projects:")),
+            {arg(QStringLiteral("to"), workRef())}, 1513,
+            QStringLiteral(
+                "Add path failed because the path \"NoSuchVolume:Projects:\" could not be found.")},
+        // A value that is no path is quoted as the language writes it.
+        {QStringLiteral("add path"), ScriptValue::fromInteger(5), {arg(QStringLiteral("to"), workRef())},
+            1512,
+            QStringLiteral("Add path failed because the supplied value could not be resolved.\nPath: \"5\"")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command.toStdString() + " " + row.message.toStdString());
@@ -465,7 +485,9 @@ TEST_F(ContentCommandsTest, DuplicatesLandAfterTheirSourceOrAtTheEndElsewhere)
     EXPECT_EQ(titles(),
         (QStringList {QStringLiteral("Tools"), QStringLiteral("Report"), QStringLiteral("Site"),
             QStringLiteral("Site"), QString()}));
-    EXPECT_EQ(entries().value(0).result, QStringLiteral("Duplicated dock item \"Site\"."));
+    // The copy is the answer; the command's entry stays pending.
+    EXPECT_EQ(entries().value(0).command, QStringLiteral("duplicate dock item"));
+    EXPECT_FALSE(entries().value(0).success.has_value());
     // Second in its folder: third in the Mini-Dock's top level.
     resultOf(command(QStringLiteral("duplicate dock item"), nested(notes),
         {arg(QStringLiteral("named"), text(QStringLiteral("  ")))}));
@@ -638,7 +660,7 @@ TEST_F(ContentCommandsTest, MoveTakesTheItemItsWholeReferenceNames)
         {"an item inside a folder", itemAt(1, ref(tools)),
             {arg(QStringLiteral("after"), itemAt(3, workRef()))}, {}, 1815,
             QStringLiteral(
-                "Move failed because the source dock item is inside a folder; only top-level items move.")},
+                "Move failed because the source dock item no longer exists in the target mini dock.")},
         {"a name inside a folder that has none", itemNamed(QStringLiteral("Report"), ref(tools)),
             {arg(QStringLiteral("after"), itemAt(3, workRef()))}, {}, 1815,
             QStringLiteral("Move failed because the source dock item name could not be resolved.")},
@@ -713,6 +735,13 @@ TEST_F(ContentCommandsTest, ExportsNeverOverwriteAGoodFileWithAnEmptyPackage)
     EXPECT_EQ(textOf(command(QStringLiteral("reveal exports folder"))),
         QStringLiteral("Opened Lumarel Exports folder."));
     EXPECT_EQ(host.revealed, QStringList {dataFolder() + QStringLiteral("/Exports")});
+    // A desktop with nothing to open a folder: a failure, never the success sentence.
+    host.folderOpens = false;
+    const QDBusMessage unopened = command(QStringLiteral("reveal exports folder"));
+    EXPECT_EQ(unopened.errorName(), ScriptingBus::errorName(2602));
+    EXPECT_EQ(unopened.errorMessage(),
+        QStringLiteral("Reveal exports folder failed because the Exports folder could not be opened."));
+    EXPECT_EQ(entries().value(0).success, false);
 }
 
 // An export named like a link is written through it only when the link leads to a regular file: renaming
@@ -830,6 +859,62 @@ TEST_F(ContentCommandsTest, HierarchyInEveryLayoutAndForEverySubject)
     EXPECT_EQ(hierarchy(staleDock, {}).errorName(), ScriptingBus::errorName(2703));
 }
 
+TEST_F(ContentCommandsTest, OutputFormatByTermCodeOrNumber)
+{
+    home.items = {};
+    work.items = {report};
+    useSettings(makeSettings({work}));
+    startBus();
+    const QString tree = QStringLiteral("Lumarel\n└── Mini Dock “Work”\n    └── File “Report”");
+    const QString markdown = QStringLiteral("Lumarel\n\n# **Mini Dock “Work”**\n- Report");
+    const QString csvHeader = QStringLiteral("\"Depth\",\"Type\",\"Name\",\"Hierarchical Path\",\"Target\"");
+    const auto enumerator = [](const QString& term) {
+        ScriptValue value;
+        value.type = ScriptValue::Type::enumeration;
+        value.text = term;
+        return value;
+    };
+    // A number is the code's four characters read as one unsigned 32-bit number.
+    const auto code = [](const char* four) {
+        return ScriptValue::fromInteger(qint64((quint32(quint8(four[0])) << 24)
+            | (quint32(quint8(four[1])) << 16) | (quint32(quint8(four[2])) << 8) | quint32(quint8(four[3]))));
+    };
+    struct Row
+    {
+        ScriptValue format;
+        QString starts; // the text begins with it; empty: error 2701
+    };
+    const Row rows[] = {
+        {enumerator(QStringLiteral("LMmk")), markdown},
+        {enumerator(QStringLiteral("LMdt")), tree},
+        {enumerator(QStringLiteral("LMcv")), csvHeader},
+        {enumerator(QStringLiteral("LMtv")), QStringLiteral("Depth\tType")},
+        {enumerator(QStringLiteral("markdown")), markdown},
+        {enumerator(QStringLiteral("directory tree")), tree},
+        {enumerator(QStringLiteral("tsv")), QStringLiteral("Depth\tType")},
+        // An enumerator the dictionary does not have: the default layout, no error.
+        {enumerator(QStringLiteral("LMxx")), tree},
+        {code("LMmk"), markdown},
+        {code("LMcv"), csvHeader},
+        {ScriptValue::fromInteger(7), {}},
+        {ScriptValue::fromInteger(-1), {}},
+        {ScriptValue::fromBoolean(true), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(ScriptValueCodec::encode(row.format).toString().toStdString());
+        const QDBusMessage reply = command(
+            QStringLiteral("build hierarchy"), {}, {arg(QStringLiteral("outputFormat"), row.format)});
+        if (row.starts.isEmpty()) {
+            EXPECT_EQ(reply.errorName(), ScriptingBus::errorName(2701));
+            EXPECT_EQ(reply.errorMessage(),
+                QStringLiteral(
+                    "Build hierarchy requires CSV, TSV, directory tree, or Markdown as its output format."));
+        } else {
+            EXPECT_TRUE(textOf(reply).startsWith(row.starts)) << textOf(reply).toStdString();
+        }
+    }
+}
+
 TEST_F(ContentCommandsTest, ItemPropertiesAndElementsAtEveryDepth)
 {
     startBus();
@@ -883,13 +968,20 @@ TEST_F(ContentCommandsTest, SettingsWindowFrameTakesOnlyListsOfWholeNumbers)
         QString key;
         ScriptValue value;
         int number; // 0: accepted
-        QRect frame; // afterwards
+        QRectF frame; // afterwards, y growing upwards
     };
-    const QRect start {100, 200, 1041, 657};
+    const QRectF start {100, 200, 1041, 657};
     const QList<Row> rows {
         {QStringLiteral("position"), numbers({300}), 0, {300, 0, 1041, 657}},
         {QStringLiteral("position"), numbers({}), 0, {0, 0, 1041, 657}},
         {QStringLiteral("position"), numbers({5, 6, 7}), 0, {5, 6, 1041, 657}},
+        // An item that is no number reads as 0.
+        {QStringLiteral("position"),
+            ScriptValue::fromList({text(QStringLiteral("x")), ScriptValue::fromInteger(40)}), 0,
+            {0, 40, 1041, 657}},
+        {QStringLiteral("position"),
+            ScriptValue::fromList({ScriptValue::fromInteger(70), ScriptValue::missingValue()}), 0,
+            {70, 0, 1041, 657}},
         {QStringLiteral("position"), text(QStringLiteral("10, 10")), 2302, start},
         {QStringLiteral("position"), numbers({qint64(1) << 40, 0}), 2302, start},
         {QStringLiteral("bounds"), numbers({10, 10, 10, 500}), 2334, start},
@@ -910,6 +1002,13 @@ TEST_F(ContentCommandsTest, SettingsWindowFrameTakesOnlyListsOfWholeNumbers)
             EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         EXPECT_EQ(host.windowFrame, row.frame);
     }
+    // Every value read is rounded on its own, halves away from zero; the far corner is the rounded sum.
+    host.windowFrame = QRectF(100.5, 200, 1041, 657);
+    EXPECT_EQ(resultOf(get(property(QStringLiteral("bounds")))), numbers({101, 200, 1142, 857}));
+    EXPECT_EQ(resultOf(get(property(QStringLiteral("position")))), numbers({101, 200}));
+    EXPECT_EQ(set(property(QStringLiteral("bounds")), numbers({101, 200, 1142, 857})).type(),
+        QDBusMessage::ReplyMessage);
+    EXPECT_EQ(host.windowFrame, QRectF(101, 200, 1041, 657));
     host.settingsWindow = false;
     EXPECT_EQ(get(property(QStringLiteral("width"))).errorName(), ScriptingBus::errorName(2311));
 }

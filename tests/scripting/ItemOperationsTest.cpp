@@ -158,8 +158,9 @@ TEST_F(ItemOperationsTest, RemovingANestedItemNamesItsMiniDock)
     EXPECT_FALSE(stored(inner));
     EXPECT_FALSE(stored(innerFirst)) << "a folder goes with its contents";
 
+    // A reference that names nothing is the lookup's error, as for any object.
     const QDBusMessage again = command(QStringLiteral("remove dock item"), ref(outer));
-    EXPECT_EQ(again.errorName(), ScriptingBus::errorName(1724));
+    EXPECT_EQ(again.errorName(), ScriptingBus::errorName(-1728));
 }
 
 TEST_F(ItemOperationsTest, OpeningAndRunning)
@@ -173,7 +174,8 @@ TEST_F(ItemOperationsTest, OpeningAndRunning)
 
     EXPECT_EQ(
         textOf(command(QStringLiteral("open dock item"), deepRef())), QStringLiteral("Dock item opened."));
-    EXPECT_EQ(entries().value(0).result, QStringLiteral("Opened dock item \"Deep\"."));
+    // The command's sentence replaces the operation's in its record.
+    EXPECT_EQ(entries().value(0).result, QStringLiteral("Dock item opened."));
     EXPECT_EQ(textOf(command(QStringLiteral("run dock item"), {}, {}, ref(link))),
         QStringLiteral("Ran dock item \"Site\"."));
     EXPECT_EQ(entries().value(0).result, QStringLiteral("Opened dock item \"Site\"."));

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
 namespace lumarel {
 
 namespace {
@@ -191,6 +193,55 @@ TEST_F(MiniDockOperationsTest, SettersThatUsedToBeSilentReportWhatTheyRefuse)
         setFirst(QStringLiteral("palette"), ScriptValue::fromInteger(1)).type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(stored(first.id).isPalette);
     EXPECT_EQ(entries().value(0).result, QStringLiteral("Mini dock palette mode updated."));
+}
+
+TEST_F(MiniDockOperationsTest, SilentSettersNeverRaiseAScriptError)
+{
+    startBus();
+    // The name is text: numbers and booleans become text as the language writes them; other values and
+    // booleans that are not booleans change nothing, and the script goes on without an error.
+    struct Case
+    {
+        QString key;
+        ScriptValue value;
+        std::function<bool(const LumarelConfig&)> holds;
+    };
+    const ScriptValue aList = ScriptValue::fromList({text(QStringLiteral("a")), text(QStringLiteral("b"))});
+    const Case cases[] = {
+        {QStringLiteral("name"), ScriptValue::fromInteger(5),
+            [](const LumarelConfig& c) { return c.name == QStringLiteral("5"); }},
+        {QStringLiteral("name"), ScriptValue::fromReal(2.5),
+            [](const LumarelConfig& c) { return c.name == QStringLiteral("2.5"); }},
+        {QStringLiteral("name"), aList,
+            [](const LumarelConfig& c) { return c.name == QStringLiteral("2.5"); }},
+        {QStringLiteral("name"), ScriptValue::missingValue(),
+            [](const LumarelConfig& c) { return c.name == QStringLiteral("2.5"); }},
+        {QStringLiteral("enabled"), text(QStringLiteral("yes")),
+            [](const LumarelConfig& c) { return !c.isEnabled; }},
+        {QStringLiteral("enabled"), ScriptValue::fromInteger(1),
+            [](const LumarelConfig& c) { return c.isEnabled; }},
+        {QStringLiteral("accessibilityMode"), aList,
+            [](const LumarelConfig& c) { return !c.accessibilityMode; }},
+        {QStringLiteral("speakLabelsOnHover"), text(QStringLiteral("no")),
+            [](const LumarelConfig& c) { return !c.speakLabelsOnHover; }},
+        {QStringLiteral("speakLabelsOnHover"), ScriptValue::fromBoolean(true),
+            [](const LumarelConfig& c) { return c.speakLabelsOnHover; }},
+        {QStringLiteral("default"), text(QStringLiteral("x")),
+            [this](const LumarelConfig&) { return !store->settings().userDefaultMiniDockID; }},
+        {QStringLiteral("palette"), text(QStringLiteral("on")),
+            [](const LumarelConfig& c) { return !c.isPalette; }},
+    };
+    for (const Case& c : cases) {
+        const std::string what
+            = (c.key + QLatin1Char(' ') + ScriptValueCodec::encode(c.value).toString()).toStdString();
+        const QDBusMessage reply = setFirst(c.key, c.value);
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << what << reply.errorMessage().toStdString();
+        EXPECT_TRUE(c.holds(stored(first.id))) << what;
+    }
+    // What a setter could not take is in the history.
+    setFirst(QStringLiteral("enabled"), text(QStringLiteral("yes")));
+    EXPECT_EQ(entries().value(0).success, false);
+    EXPECT_FALSE(entries().value(0).result.value_or(QString()).isEmpty());
 }
 
 TEST_F(MiniDockOperationsTest, TheDefaultFlagMovesAndClearsOnlyItsOwn)

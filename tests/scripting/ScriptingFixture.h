@@ -44,14 +44,18 @@ public:
     void setStatusColumnVisible(bool visible) override { statusColumn = visible; }
     Outcome showMiniDocks() override { return panels(QStringLiteral("show mini docks"), true); }
     Outcome hideMiniDocks() override { return panels(QStringLiteral("hide mini docks"), false); }
-    void revealFolder(const QString& path) override { revealed.append(path); }
-    std::optional<QRect> settingsWindowFrame() override
+    bool revealFolder(const QString& path) override
+    {
+        revealed.append(path);
+        return folderOpens;
+    }
+    std::optional<QRectF> settingsWindowFrame() override
     {
         if (!settingsWindow)
             return std::nullopt;
         return windowFrame;
     }
-    bool setSettingsWindowFrame(const QRect& frame) override
+    bool setSettingsWindowFrame(const QRectF& frame) override
     {
         if (!settingsWindow)
             return false;
@@ -111,7 +115,8 @@ public:
     std::optional<bool> panelsShown;
     QList<DockItem> opened;
     QStringList revealed;
-    QRect windowFrame {100, 200, 1041, 657};
+    bool folderOpens = true;
+    QRectF windowFrame {100, 200, 1041, 657};
     Version appVersion {QStringLiteral("2.4"), QStringLiteral("311")};
     QString automatorRuns;
     QString shellRuns;

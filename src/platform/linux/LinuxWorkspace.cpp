@@ -1,5 +1,6 @@
 #include "platform/Workspace.h"
 
+#include "platform/DefaultApplications.h"
 #include "platform/SystemLog.h"
 
 #include <QDBusConnection>
@@ -9,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QStringList>
 
 namespace lumarel {
@@ -30,6 +32,16 @@ public:
     {
         if (!url.isValid() || url.scheme().isEmpty())
             return false;
+        // The desktop's opener starts even when nothing handles the file's type and then fails on its
+        // own, unseen: a file or folder without a default application is not opened.
+        if (url.isLocalFile()) {
+            const QString type = QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name();
+            if (!DefaultApplications::findDefaultHandler(type)) {
+                SystemLog::log(QStringLiteral("Lumarel found no application to open %1 (%2).")
+                                   .arg(url.toLocalFile(), type));
+                return false;
+            }
+        }
         return QDesktopServices::openUrl(url);
     }
 
