@@ -1,10 +1,44 @@
 #include "platform/Updater.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace lumarel {
 
 namespace {
+
+// A scheduled check is armed only when there is a feed to read: without one nothing could be found, and
+// the timer would wake a program at rest.
+TEST(UpdaterScheduleTest, AScheduledCheckIsArmedOnlyWithAFeed)
+{
+    const struct
+    {
+        const char* feed;
+        bool scheduled;
+    } cases[] = {
+        {"", false},
+        {"http://updates.example/feed.json", false}, // not https: no feed
+        {"https://updates.example/feed.json", true},
+        {"file:///nonexistent/feed.json", true},
+    };
+    const QByteArray before = qgetenv("LUMAREL_UPDATE_FEED_URL");
+    for (const auto& c : cases) {
+        qputenv("LUMAREL_UPDATE_FEED_URL", c.feed);
+        const std::unique_ptr<Updater> updater = Updater::createStandard(nullptr);
+        updater->startUpdater();
+        const auto* object = dynamic_cast<const QObject*>(updater.get());
+        ASSERT_NE(object, nullptr);
+        bool armed = false;
+        for (const QTimer* timer : object->findChildren<QTimer*>())
+            armed = armed || timer->isActive();
+        EXPECT_EQ(armed, c.scheduled) << c.feed;
+    }
+    if (before.isNull())
+        qunsetenv("LUMAREL_UPDATE_FEED_URL");
+    else
+        qputenv("LUMAREL_UPDATE_FEED_URL", before);
+}
 
 TEST(UpdaterFeedTest, OnlyANewerWellFormedVersionIsAnUpdate)
 {

@@ -33,6 +33,7 @@ class FeedUpdater final : public QObject, public Updater
 public:
     explicit FeedUpdater(UpdaterUserDriverDelegate* delegate)
         : m_delegate(delegate)
+        , m_schedule(this)
     {
         m_schedule.setSingleShot(true);
         connect(&m_schedule, &QTimer::timeout, this, [this] {
@@ -41,9 +42,11 @@ public:
         });
     }
 
+    // Without a feed a scheduled check finds nothing: no timer is armed, so a program at rest is not
+    // woken for it.
     void startUpdater() override
     {
-        if (!m_schedule.isActive())
+        if (!m_schedule.isActive() && !feedURL().isEmpty())
             m_schedule.start(firstScheduledCheckMs);
     }
 
