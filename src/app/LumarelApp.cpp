@@ -8,6 +8,7 @@
 #include "app/ScriptingHostAdapter.h"
 #include "app/SettingsWindowAdapter.h"
 #include "app/ShortcutActions.h"
+#include "app/WindowIcon.h"
 #include "applescript/AppleScriptDebugService.h"
 #include "applescript/AppleScriptFileReloader.h"
 #include "applescript/AppleScriptRunnerService.h"
@@ -301,7 +302,7 @@ void LumarelApp::setUpApplication()
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMAREL_VERSION));
     // Every window's icon, and the one the tools' panels show.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/lumarel.svg")));
+        QGuiApplication::setWindowIcon(renderedWindowIcon(QStringLiteral(":/icons/lumarel.svg")));
     // No display name is set: the window system would append it to every window title ("Lumarel
     // Settings — Lumarel"); the program's name still stands in wherever a display name is asked for.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.orlendt.lumarel"));
