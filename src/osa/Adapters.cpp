@@ -129,7 +129,8 @@ public:
                     cantGet(name(),
                         ObjectSpecifier {name(), QString(),
                             {{ObjectSpecifier::PartKind::ElementByName, QStringLiteral("file"),
-                                Value::text(path)}}});
+                                Value::text(path)}},
+                            Value()});
             }
             if (!m_services.revealFiles || !m_services.revealFiles(paths))
                 failed(name(), QStringLiteral("The file manager could not show the files."));

@@ -29,7 +29,8 @@ bool isPlainLabel(const QString& label)
         || internal::desktopRecordLabels().contains(label);
 }
 
-QString specifierText(const ObjectSpecifier& spec)
+// The parts of a reference, innermost last, each followed by " of ".
+QString partsText(const ObjectSpecifier& spec)
 {
     QString out;
     for (auto it = spec.parts.rbegin(); it != spec.parts.rend(); ++it) {
@@ -60,6 +61,12 @@ QString specifierText(const ObjectSpecifier& spec)
         }
         out += QStringLiteral(" of ");
     }
+    return out;
+}
+
+QString specifierText(const ObjectSpecifier& spec)
+{
+    QString out = partsText(spec);
     if (spec.applicationId.isEmpty())
         out += QStringLiteral("application ") + quotedText(spec.applicationName);
     else
@@ -147,9 +154,28 @@ void appendSource(QString& out, const Value& v, int depth, qsizetype limit = unb
     case ValueClass::Constant:
         out += v.string();
         break;
-    case ValueClass::Reference:
-        out += specifierText(*v.specifier());
+    case ValueClass::Reference: {
+        const ObjectSpecifier& spec = *v.specifier();
+        if (spec.base.isNothing()) {
+            out += specifierText(spec);
+            break;
+        }
+        // A reference into a value the script holds: its parts, then that value. A value that holds a
+        // reference into itself shows the inner one's value elided.
+        static thread_local bool inBase = false;
+        out += partsText(spec);
+        if (inBase) {
+            out += QStringLiteral("…");
+            break;
+        }
+        struct Inside
+        {
+            Inside() { inBase = true; }
+            ~Inside() { inBase = false; }
+        } inside;
+        appendSource(out, spec.base, depth + 1, limit);
         break;
+    }
     case ValueClass::Date:
         out += QStringLiteral("date ") + quotedText(dateText(v.realValue()));
         break;
@@ -228,7 +254,7 @@ void appendDescriptor(QString& out, const Value& v, int depth)
         out += QStringLiteral("'enum'(%1)").arg(v.string());
         break;
     case ValueClass::Reference:
-        out += QStringLiteral("'obj '(") + specifierText(*v.specifier()) + QLatin1Char(')');
+        out += QStringLiteral("'obj '(") + sourceText(v) + QLatin1Char(')');
         break;
     case ValueClass::Date:
         out += QStringLiteral("'ldt '(") + quotedText(dateText(v.realValue())) + QLatin1Char(')');

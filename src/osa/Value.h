@@ -225,6 +225,9 @@ struct ObjectSpecifier
     QString applicationName; // as written in `application "…"`, empty when given by id
     QString applicationId; // `application id "…"`
     std::vector<Part> parts; // outermost last: `name of window 1` is {window 1, name}
+    // A reference into a value of the script (`item 2 of {1, 2}`, `a reference to x of r`): the value the
+    // parts are taken from. Nothing for an application's object.
+    Value base;
 };
 
 // A script object made by a `script … end script` block: its own properties, its parent and the script

@@ -66,6 +66,9 @@ return d as text)",
     {R"(set d to date "December 15, 2026 at 4:05:09 PM"
 return {d's hours, d's month, d's date string})",
         R"({16, December, "Tuesday, December 15, 2026"})"},
+    // the ISO 8601 form, through the raw code of its class
+    {R"(return date "December 15, 2026 at 4:05:09 PM" as «class isot» as string)",
+        R"("2026-12-15T16:05:09")"},
 };
 INSTANTIATE_TEST_SUITE_P(Parts, DateScript, ::testing::ValuesIn(parts));
 

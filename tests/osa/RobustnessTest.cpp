@@ -287,6 +287,29 @@ TEST(Robustness, ValuesStopAtTheMemoryBudgetAsTheyGrow)
     }
 }
 
+TEST(Robustness, RunningOutOfMemoryPointsAtTheStatementThatRanOut)
+{
+    const struct
+    {
+        const char* script;
+        const char* statement;
+    } cases[] = {
+        {"set l to {}\nrepeat 10000000 times\nset end of l to 1\nend repeat", "set end of l to 1"},
+        {"set l to {1}\nrepeat 40 times\nset l to l & l\nend repeat", "set l to l & l"},
+        {"on grow(t)\n  return t & t\nend grow\nset t to \"abcdefgh\"\nrepeat 40 times\nset t to "
+         "grow(t)\nend repeat",
+            "return t & t"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const QString source = QString::fromUtf8(c.script);
+        const RunResult result = runWithBudget(source, 64);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().number, -108);
+        EXPECT_EQ(result.error().range, osa::test::rangeOf(source, QString::fromUtf8(c.statement)));
+    }
+}
+
 TEST(Robustness, TheBudgetCountsWhatIsHeldNotWhatWasMade)
 {
     // Texts and lists given up along the way are given back: the same work done many times passes.

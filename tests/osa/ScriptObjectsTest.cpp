@@ -176,6 +176,12 @@ const ObjectCase scriptObjects[] = {
     {"on double(x)\n  return x * 2\nend double\nset g to double\nreturn g(21)", "42"},
     {"on double(x)\n  return x * 2\nend double\nreturn double", "«handler double»"},
     {"on double(x)\n  return x * 2\nend double\nreturn class of double", "handler"},
+    {"on double(x)\n  return x * 2\nend double\nset g to my double\nreturn {class of g, g(4)}",
+        "{handler, 8}"},
+    {"script s\n  on double(x)\n    return x * 2\n  end double\n  on pick()\n    return my double\n  end "
+     "pick\n"
+     "end script\nreturn s's pick()",
+        "«handler double»"},
     {with(mapScript, "return map(double, {1, 2, 3})"), "{2, 4, 6}"},
     {with(mapScript, "return mReturn(double)'s |λ|(5)"), "10"},
     // extra arguments are ignored
@@ -188,6 +194,11 @@ const ObjectCase scriptObjects[] = {
          "return curry(add)'s |λ|(3)'s |λ|(4)"),
         "7"},
     {"on make()\n  return script\n    property v : 8\n  end script\nend make\nreturn v of make()", "8"},
+    // a script object made in a handler names itself in its own handlers
+    {"on f(n)\n  script go\n    on h(k)\n      if k = 0 then return 0\n      return 1 + (go's h(k - 1))\n    "
+     "end h\n"
+     "  end script\n  go's h(n)\nend f\nf(3)",
+        "3"},
     // a handler sees the properties of the object it is written in, whoever inherits it
     {"script P\n  property v : 1\n  on show()\n    return v\n  end show\nend script\n"
      "script C\n  property parent : P\n  property v : 2\nend script\nreturn C's show()",
@@ -387,6 +398,18 @@ const ResultCase tellScriptObject[] = {
         "6"},
     // a value that is not a script object: the names are the script's variables
     {"set x to 1\ntell {1, 2}\n  set x to x + 1\nend tell\nreturn x", "2"},
+    // a variable an object captured from the handler around it is no property: the handler that tells
+    // the object keeps its own variable of that name
+    {"on mk(v)\n  script p\n    on getV()\n      return v\n    end getV\n  end script\nend mk\non f(p)\n"
+     "  tell p\n    set v to 0\n  end tell\n  p's getV()\nend f\nf(mk(7))",
+        "7"},
+    {"on difference(xs, ys)\n  script p\n    on |λ|(v)\n      ys does not contain v\n    end |λ|\n  end "
+     "script\n"
+     "  filter(p, xs)\nend difference\non filter(p, xs)\n  tell p\n    set ys to {}\n"
+     "    repeat with x in xs\n      if |λ|(contents of x) then set end of ys to contents of x\n    end "
+     "repeat\n"
+     "    return ys\n  end tell\nend filter\nreturn difference({1, 2, 3, 4}, {2, 4})",
+        "{1, 3}"},
 };
 INSTANTIATE_TEST_SUITE_P(TellScriptObject, LanguageResult, ::testing::ValuesIn(tellScriptObject));
 

@@ -36,6 +36,9 @@ enum class Op : std::uint8_t
              // keys
     Property, // name of kids[0] (kids[0] null: tell target)
     Whose, // kids[0] the elements, kids[1] the test (`mini docks whose name is "x"`)
+    PropertiesOf, // `{a, b} of f(x)`: kids[0] the container, worked out once; kids[1..] Property or Element
+                  // nodes of no container, each taken of it in turn into a list
+    ReferenceTo, // `a reference to kids[0]`
     Count, // kids[0]
     Offset, // offset of kids[0] in kids[1]
     PosixFile, // kids[0]
@@ -250,6 +253,9 @@ struct ScriptDecl
     QString name; // lower-cased; empty for an anonymous one
     QString spelling;
     std::vector<QString> properties; // lower-cased, in the order of ScriptDef's initializers
+    // The first this many are declared with `property`; the rest are variables of the handler around it
+    // that its code uses (captured when the object is made).
+    int declaredProperties = 0;
     std::vector<QString> globals; // declared at its top level: seen by its handlers and the blocks inside it
     std::vector<int> handlers; // indexes into Program::handlers
     QHash<QString, int> handlerIndex; // name → index into Program::handlers

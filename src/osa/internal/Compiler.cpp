@@ -98,6 +98,7 @@ public:
         for (ScriptDecl& decl : m_program.scripts) {
             for (std::size_t i = 0; i < decl.properties.size(); ++i)
                 decl.propertyIndex.insert(decl.properties[i], int(i));
+            decl.declaredProperties = int(decl.properties.size());
         }
         m_enclosing.resize(m_program.scripts.size());
         for (Property& p : m_program.properties) {
@@ -338,8 +339,8 @@ private:
             n.slot = *global;
             return;
         }
-        // A handler's name alone is the handler as a value.
-        if (n.op == Op::Variable && n.aux == 0 && n.sub == 0) {
+        // A handler's name alone (or after `my`) is the handler as a value.
+        if (n.op == Op::Variable && n.sub == 0) {
             int level = 0;
             const int handler = lexicalHandler(n.name, level);
             if (handler >= 0) {

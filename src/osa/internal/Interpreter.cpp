@@ -265,6 +265,7 @@ private:
     }
 
     Flow exec(const Node& n);
+    Flow execStatement(const Node& n);
     Flow execBlock(const Node& block);
     Value eval(const Node& n);
     Value evalValue(const Node& n)
@@ -294,7 +295,7 @@ private:
         return !m_tellStack.empty()
                 && (ownObject(m_tellStack.back())
                     || (m_tellStack.back().scriptObject() && foreignObject(m_tellStack.back())))
-            ? findProperty(m_tellStack.back(), n.name)
+            ? findProperty(m_tellStack.back(), n.name, true)
             : nullptr;
     }
     void assign(const Node& target, const Value& value);
@@ -360,6 +361,19 @@ private:
     std::shared_ptr<ApplicationAdapter> adapterFor(const ObjectSpecifier& spec, const SourceRange& range);
     Value commandDirectParameter(const Node& n);
     Value referenceWith(const Value& base, ObjectSpecifier::Part part) const;
+    // References into the script's own values: `item 2 of {1, 2}` (a `repeat with x in` loop's variable),
+    // `a reference to x of r`.
+    static bool localReference(const Value& v)
+    {
+        return v.kind() == ValueClass::Reference && !v.specifier()->base.isNothing();
+    }
+    static Value localReferenceTo(Value base, std::optional<ObjectSpecifier::Part> part);
+    // What a reference into the script's values stands for (any other value as it is): operators,
+    // coercions and containers use it.
+    Value contents(const Value& v, const SourceRange& range);
+    Value partOf(const Value& container, const ObjectSpecifier::Part& part, const SourceRange& range);
+    void setContents(const Value& reference, const Value& value, const SourceRange& range);
+    Value referenceTo(const Node& n);
     void checkSize(qsizetype size, const SourceRange& range) const
     {
         if (m_limits.maxValueSize > 0 && size > m_limits.maxValueSize)
@@ -406,7 +420,9 @@ private:
     // A lookup that reaches a script object of another program stops there and gives it in `elsewhere`.
     const Handler* findHandler(const Value& object, const QString& name, std::shared_ptr<ScriptObject>& owner,
         Value* elsewhere = nullptr);
-    Value* findProperty(const Value& object, const QString& name);
+    // With `declaredOnly`, the variables an object captured from the handler around it are not its
+    // properties: they stay that handler's, resolved where they are written.
+    Value* findProperty(const Value& object, const QString& name, bool declaredOnly = false);
     Value makeScriptObject(const Node& n, const std::shared_ptr<ScriptObject>& outer);
     Value runScriptObject(const Node& n);
     Value runObject(const Value& target, const Node& n);
@@ -423,7 +439,7 @@ private:
     // statements
     Flow execRepeat(const Node& n);
     Flow execTry(const Node& n);
-    void raiseError(const Node& n);
+    [[noreturn]] void raiseError(const Node& n);
     void setProgressProperty(int which, const Value& v, const SourceRange& range);
     Value pathTo(const Node& n);
     double withDatePart(double secondsSinceEpoch, const QString& part, const Value& value, const Node& n);
@@ -647,6 +663,16 @@ Flow Interpreter::execBlock(const Node& block)
 Flow Interpreter::exec(const Node& n)
 {
     tick(n);
+    // Running out of memory ends the run at the statement that ran out (the innermost one).
+    try {
+        return execStatement(n);
+    } catch (const std::bad_alloc&) {
+        throw RunStopped {makeError(errors::outOfMemory, QStringLiteral("Out of memory."), n.range)};
+    }
+}
+
+Flow Interpreter::execStatement(const Node& n)
+{
     switch (n.op) {
     case Op::Block:
         return execBlock(n);
@@ -666,7 +692,7 @@ Flow Interpreter::exec(const Node& n)
         return Flow::Normal;
     }
     case Op::SetEnd: {
-        Value container = evalValue(*n.kids[0]);
+        Value container = contents(evalValue(*n.kids[0]), n.kids[0]->range);
         Value v = evalValue(*n.kids[1]);
         if (n.sub == 1)
             v = v.deepCopy();
@@ -863,7 +889,7 @@ Flow Interpreter::execRepeat(const Node& n)
         return Flow::Normal;
     }
     case Op::RepeatIn: {
-        Value list = evalValue(*n.kids[0]);
+        Value list = contents(evalValue(*n.kids[0]), n.kids[0]->range);
         if (list.kind() == ValueClass::Text) {
             list = Value::list(textElements(list.string(), ElementClass::Character, n.range));
         } else if (list.kind() != ValueClass::List) {
@@ -876,7 +902,10 @@ Flow Interpreter::execRepeat(const Node& n)
                 fail(cantGetError(
                     QStringLiteral("item %1 of %2").arg(i + 1).arg(shown(list)), n.kids[0]->range));
             }
-            slotRef(n.scope, n.slot, n.level) = list.items()[i];
+            // The variable is a reference to the item (`item 2 of {…}`), as the language has it.
+            slotRef(n.scope, n.slot, n.level) = localReferenceTo(list,
+                ObjectSpecifier::Part {ObjectSpecifier::PartKind::ElementByIndex, QStringLiteral("item"),
+                    Value::integer(std::int64_t(i) + 1)});
             const Flow f = body(*n.kids[1]);
             if (f == Flow::Exit)
                 return Flow::Normal;
@@ -1025,6 +1054,18 @@ void Interpreter::assign(const Node& target, const Value& value)
             target.range));
     }
     case Op::Property: {
+        // `set contents of r to v`: what the reference r stands for gets v.
+        if (target.kid(0) && target.name.compare(QLatin1String("contents"), Qt::CaseInsensitive) == 0) {
+            const Value reference = evalValue(*target.kid(0));
+            if (localReference(reference)) {
+                setContents(reference, value, target.range);
+                return;
+            }
+            if (reference.kind() == ValueClass::Reference) {
+                adapterFor(*reference.specifier(), target.range)->set(*reference.specifier(), value);
+                return;
+            }
+        }
         Value container = evalContainer(target.kid(0));
         // A date is a value: the variable that holds it gets the changed date.
         if (container.kind() == ValueClass::Date && target.kid(0)) {
@@ -1107,11 +1148,25 @@ Value Interpreter::eval(const Node& n)
     case Op::ToldVariable:
         if (const Value* property = toldProperty(n))
             return *property;
+        // `tell {1, 2, 3} to get length`: a name that is no variable is the told value's property.
+        if (n.scope != VariableScope::Dynamic
+            && (n.slot < 0 || slotRef(n.scope, n.slot, n.level).isNothing())) {
+            const Value target = tellTarget();
+            if (!m_tellStack.empty() && target.kind() != ValueClass::Script
+                && target.kind() != ValueClass::Reference)
+                return propertyOf(target, n.name, n);
+        }
         [[fallthrough]];
     case Op::Variable: {
         if (n.scope == VariableScope::Dynamic) {
             if (const Value* slot = dynamicSlot(n); slot && !slot->isNothing())
                 return *slot;
+            // `my h` names the handler of the object the handler runs for.
+            std::shared_ptr<ScriptObject> owner;
+            if (ownObject(m_me)) {
+                if (const Handler* h = findHandler(m_me, n.name, owner))
+                    return Value::handler(h, owner ? std::move(owner) : m_wholeObject);
+            }
         }
         if (n.slot < 0)
             fail(variableNotDefinedError(n.name, n.range));
@@ -1218,6 +1273,19 @@ Value Interpreter::eval(const Node& n)
     }
     case Op::Count:
         return count(n);
+    case Op::ReferenceTo:
+        return referenceTo(n);
+    case Op::PropertiesOf: {
+        const Value container = evalContainer(n.kids[0].get());
+        List items;
+        items.reserve(n.kids.size() - 1);
+        for (std::size_t i = 1; i < n.kids.size(); ++i) {
+            const Node& kid = *n.kids[i];
+            items.push_back(
+                kid.op == Op::Element ? elementOf(container, kid) : propertyOf(container, kid.name, kid));
+        }
+        return Value::list(std::move(items));
+    }
     case Op::Offset: {
         const QString needle = asText(evalValue(*n.kids[0]), n.kids[0]->range);
         const QString haystack = asText(evalValue(*n.kids[1]), n.kids[1]->range);
@@ -1492,7 +1560,12 @@ Value Interpreter::binary(const Node& n, const Value& a, const Value& b)
 Value Interpreter::arithmetic(BinaryOp op, const Value& left, const Value& right, const Node& n)
 {
     // Text operands count as the numbers they spell: "3" + 4 is 7.
-    auto numeric = [&](const Value& v, const Node& operand) {
+    auto numeric = [&](Value v, const Node& operand) {
+        if (localReference(v))
+            v = contents(v, operand.range);
+        // A one-item list counts as its item: `{10} - 2` is 8, an integer.
+        while (v.kind() == ValueClass::List && v.items().size() == 1)
+            v = Value(v.items().front());
         // `month of d * 1`: a month or weekday counts as its number.
         if (v.kind() == ValueClass::Constant) {
             if (const int number = std::max(monthNumber(v.string()), weekdayNumber(v.string())))
@@ -1595,6 +1668,8 @@ Value Interpreter::asList(const Value& v)
 
 Value Interpreter::concat(const Value& a, const Value& b, const Node& n)
 {
+    if (localReference(a) || localReference(b))
+        return concat(contents(a, n.kids[0]->range), contents(b, n.kids[1]->range), n);
     if (a.kind() == ValueClass::Text) {
         if (b.kind() != ValueClass::Record) {
             const QString right = asText(b, n.kids[1]->range);
@@ -1696,8 +1771,24 @@ bool Interpreter::equalScalars(const Value& a, const Value& b) const
     case ValueClass::File:
     case ValueClass::Alias:
         return a.string() == b.string();
-    case ValueClass::Reference:
-        return sourceText(a) == sourceText(b);
+    case ValueClass::Reference: {
+        const ObjectSpecifier& x = *a.specifier();
+        const ObjectSpecifier& y = *b.specifier();
+        if (x.base.isNothing() && y.base.isNothing())
+            return sourceText(a) == sourceText(b);
+        // References into the script's values: the same parts of the same value.
+        if (x.base.isNothing() || y.base.isNothing() || x.parts.size() != y.parts.size())
+            return false;
+        for (std::size_t i = 0; i < x.parts.size(); ++i) {
+            if (x.parts[i].kind != y.parts[i].kind || x.parts[i].name != y.parts[i].name
+                || !equalScalars(x.parts[i].key, y.parts[i].key))
+                return false;
+        }
+        if (x.base.storage() || y.base.storage())
+            return x.base.sameStorage(y.base);
+        return x.base.kind() == ValueClass::Script ? x.base.scriptObject() == y.base.scriptObject()
+                                                   : equalScalars(x.base, y.base);
+    }
     case ValueClass::Date:
         return a.realValue() == b.realValue();
     default:
@@ -1707,6 +1798,8 @@ bool Interpreter::equalScalars(const Value& a, const Value& b) const
 
 int Interpreter::compare(const Value& a, const Value& b, const Node& n)
 {
+    if (localReference(a) || localReference(b))
+        return compare(contents(a, n.kids[0]->range), contents(b, n.kids[1]->range), n);
     if (a.kind() == ValueClass::Date && b.kind() == ValueClass::Date)
         return a.realValue() < b.realValue() ? -1 : a.realValue() > b.realValue() ? 1 : 0;
     if (a.isNumber()) {
@@ -1727,6 +1820,8 @@ int Interpreter::compare(const Value& a, const Value& b, const Node& n)
 
 bool Interpreter::contains(const Value& container, const Value& part, const Node& n)
 {
+    if (localReference(container) || localReference(part))
+        return contains(contents(container, n.range), contents(part, n.range), n);
     if (container.kind() == ValueClass::Text) {
         const QString wanted = asText(part, n.range);
         if (plainText())
@@ -1763,6 +1858,8 @@ bool Interpreter::contains(const Value& container, const Value& part, const Node
 
 bool Interpreter::startsOrEnds(const Value& whole, const Value& part, bool starts, const Node& n)
 {
+    if (localReference(whole) || localReference(part))
+        return startsOrEnds(contents(whole, n.range), contents(part, n.range), starts, n);
     if (whole.kind() == ValueClass::Text) {
         const QString p = asText(part, n.range);
         if (!plainText()) {
@@ -1848,6 +1945,10 @@ int Interpreter::compareText(const QString& a, const QString& b) const
 QString Interpreter::asText(const Value& v, const SourceRange& range)
 {
     switch (v.kind()) {
+    case ValueClass::Reference:
+        if (localReference(v))
+            return asText(contents(v, range), range);
+        fail(cantMakeError(v, QStringLiteral("text"), range));
     case ValueClass::Text:
         return v.string();
     case ValueClass::Date:
@@ -1931,6 +2032,8 @@ double Interpreter::asNumber(const Value& v, const SourceRange& range)
 {
     if (v.isNumber())
         return v.realValue();
+    if (localReference(v))
+        return asNumber(contents(v, range), range);
     if (v.kind() == ValueClass::Text) {
         bool ok = false;
         const Value n = numberFromText(v.string(), ok);
@@ -1969,6 +2072,8 @@ bool Interpreter::asBoolean(const Value& v, const SourceRange& range)
 {
     if (v.kind() == ValueClass::Boolean)
         return v.booleanValue();
+    if (localReference(v))
+        return asBoolean(contents(v, range), range);
     if (v.kind() == ValueClass::Text) {
         if (v.string().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
             return true;
@@ -1984,6 +2089,11 @@ bool Interpreter::asBoolean(const Value& v, const SourceRange& range)
 
 Value Interpreter::coerce(const Value& v, const QString& cls, const SourceRange& range)
 {
+    if (localReference(v)) {
+        if (cls == QLatin1String("reference"))
+            return v;
+        return coerce(contents(v, range), cls, range);
+    }
     if (cls == QLatin1String("text"))
         return Value::text(asText(v, range));
     if (cls == QLatin1String("integer")) {
@@ -2057,6 +2167,11 @@ Value Interpreter::coerce(const Value& v, const QString& cls, const SourceRange&
     }
     if (cls == QLatin1String("class") && v.kind() == ValueClass::Class)
         return v;
+    // The ISO 8601 form of a date, in local time.
+    if (cls == QStringLiteral("«class isot»") && v.kind() == ValueClass::Date) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(v.realValue() * 1000)));
+        return Value::text(local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")));
+    }
     if (className(v) == cls)
         return v;
     fail(cantMakeError(v, cls, range));
@@ -2135,10 +2250,9 @@ List Interpreter::textElements(
             delimiters.append(m_tids.string());
         }
         delimiters.removeAll(QString());
-        if (delimiters.isEmpty()) {
-            add(text);
-            break;
-        }
+        // An empty delimiter (the default) splits a text into its characters.
+        if (delimiters.isEmpty())
+            return textElements(text, ElementClass::Character, range, limit);
         qsizetype start = 0;
         for (;;) {
             qsizetype best = -1;
@@ -2172,6 +2286,186 @@ Value Interpreter::referenceWith(const Value& base, ObjectSpecifier::Part part) 
     auto spec = std::make_shared<ObjectSpecifier>(*base.specifier());
     spec->parts.push_back(std::move(part));
     return Value::reference(std::move(spec));
+}
+
+Value Interpreter::localReferenceTo(Value base, std::optional<ObjectSpecifier::Part> part)
+{
+    auto spec = std::make_shared<ObjectSpecifier>();
+    spec->base = std::move(base);
+    if (part)
+        spec->parts.push_back(std::move(*part));
+    return Value::reference(std::move(spec));
+}
+
+Value Interpreter::contents(const Value& v, const SourceRange& range)
+{
+    // A list that holds a reference to itself recurses through here: `L as text`.
+    checkStack(range);
+    Value current = v;
+    // A list may hold a reference to its own item: the chain is followed only so far.
+    for (int hops = 0; localReference(current); ++hops) {
+        if (hops > 1000)
+            fail(cantGetError(shown(v), range));
+        const ObjectSpecifier& spec = *current.specifier();
+        current = spec.parts.empty() ? spec.base : partOf(spec.base, spec.parts.front(), range);
+    }
+    return current;
+}
+
+namespace {
+
+ElementClass elementClassNamed(const QString& name)
+{
+    static const std::pair<const char*, ElementClass> classes[]
+        = {{"item", ElementClass::Item}, {"character", ElementClass::Character}, {"word", ElementClass::Word},
+            {"paragraph", ElementClass::Paragraph}, {"text item", ElementClass::TextItem},
+            {"text", ElementClass::Text}, {"integer", ElementClass::Integer}, {"real", ElementClass::Real},
+            {"list", ElementClass::List}, {"record", ElementClass::Record}};
+    for (const auto& [spelled, cls] : classes) {
+        if (name == QLatin1String(spelled))
+            return cls;
+    }
+    return ElementClass::Other;
+}
+
+} // namespace
+
+Value Interpreter::partOf(const Value& container, const ObjectSpecifier::Part& part, const SourceRange& range)
+{
+    Node site;
+    site.range = range;
+    if (part.kind == ObjectSpecifier::PartKind::Property)
+        return propertyOf(container, part.name, site);
+    // The loop's case first: an item of a list by its index.
+    if (part.kind == ObjectSpecifier::PartKind::ElementByIndex && container.kind() == ValueClass::List
+        && part.key.kind() == ValueClass::Integer && part.name == QLatin1String("item")) {
+        const std::int64_t index = part.key.integerValue();
+        const auto size = std::int64_t(container.items().size());
+        const std::int64_t i = index < 0 ? size + index : index - 1;
+        if (index != 0 && i >= 0 && i < size)
+            return container.items()[std::size_t(i)];
+    }
+    site.op = Op::Element;
+    site.aux = int(elementClassNamed(part.name));
+    site.name = part.name;
+    site.kids.push_back(nullptr);
+    auto key = [&](const Value& v) {
+        auto literal = std::make_unique<Node>();
+        literal->op = Op::Literal;
+        literal->literal = v;
+        literal->range = range;
+        site.kids.push_back(std::move(literal));
+    };
+    switch (part.kind) {
+    case ObjectSpecifier::PartKind::ElementByIndex:
+        site.sub = int(ElementForm::Index);
+        key(part.key);
+        break;
+    case ObjectSpecifier::PartKind::ElementRange:
+        site.sub = int(ElementForm::Range);
+        if (part.key.kind() == ValueClass::List && part.key.count() == 2) {
+            key(part.key.items()[0]);
+            key(part.key.items()[1]);
+        }
+        break;
+    case ObjectSpecifier::PartKind::EveryElement:
+        site.sub = int(ElementForm::Every);
+        break;
+    case ObjectSpecifier::PartKind::ElementByName:
+        site.sub = int(ElementForm::Name);
+        key(part.key);
+        break;
+    default:
+        site.sub = int(ElementForm::Id);
+        key(part.key);
+        break;
+    }
+    return elementOf(container, site);
+}
+
+void Interpreter::setContents(const Value& reference, const Value& value, const SourceRange& range)
+{
+    const ObjectSpecifier& spec = *reference.specifier();
+    auto refuse = [&] {
+        fail(makeError(
+            -10006, QStringLiteral("Can’t set %1 to %2.").arg(shown(reference), shown(value)), range));
+    };
+    if (spec.parts.empty())
+        refuse();
+    const Value& container = spec.base;
+    const ObjectSpecifier::Part& part = spec.parts.front();
+    if (part.kind == ObjectSpecifier::PartKind::ElementByIndex && container.kind() == ValueClass::List
+        && part.name == QLatin1String("item")) {
+        const std::int64_t index = asInteger(part.key, range);
+        const auto size = std::int64_t(container.items().size());
+        const std::int64_t i = index < 0 ? size + index : index - 1;
+        if (index == 0 || i < 0 || i >= size)
+            fail(cantGetError(shown(reference), range));
+        Value v = value.holds(container) ? value.deepCopy() : value;
+        if (v.depth() + 1 > 1000)
+            fail(makeError(errors::stackOverflow, QStringLiteral("Stack overflow."), range));
+        container.growDepth(v.depth());
+        container.items()[std::size_t(i)] = std::move(v);
+        return;
+    }
+    if (part.kind == ObjectSpecifier::PartKind::Property && container.kind() == ValueClass::Record) {
+        for (auto& field : container.fields()) {
+            if (field.first.compare(part.name, Qt::CaseInsensitive) == 0) {
+                field.second = value.holds(container) ? value.deepCopy() : value;
+                container.growDepth(field.second.depth());
+                return;
+            }
+        }
+    }
+    if (part.kind == ObjectSpecifier::PartKind::Property && container.kind() == ValueClass::Script) {
+        Value* slot = container.scriptObject() || foreignObject(container)
+            ? findProperty(container, part.name.toLower())
+            : nullptr;
+        if (!slot && !container.scriptObject() && !m_loaded) {
+            const auto global
+                = std::find(m_program.globals.begin(), m_program.globals.end(), part.name.toLower());
+            if (global != m_program.globals.end())
+                slot = &m_state.globals[std::size_t(global - m_program.globals.begin())];
+        }
+        if (slot) {
+            *slot = value;
+            return;
+        }
+    }
+    refuse();
+}
+
+Value Interpreter::referenceTo(const Node& n)
+{
+    const Node& target = *n.kids[0];
+    if (target.op == Op::Element || target.op == Op::Property) {
+        const Value container = evalContainer(target.kid(0));
+        ObjectSpecifier::Part part = target.op == Op::Element
+            ? elementPart(target)
+            : ObjectSpecifier::Part {ObjectSpecifier::PartKind::Property, target.name, Value()};
+        if (container.kind() == ValueClass::Reference)
+            return referenceWith(container, std::move(part));
+        return localReferenceTo(container, std::move(part));
+    }
+    // A variable of the script or of a script object stays one: its contents can be set.
+    if ((target.op == Op::Variable || target.op == Op::ToldVariable)
+        && (target.scope == VariableScope::Global || target.scope == VariableScope::Property)) {
+        Value owner = m_whole;
+        if (target.scope == VariableScope::Property) {
+            std::shared_ptr<ScriptObject> self = m_self;
+            for (int i = 0; i < target.level && self; ++i)
+                self = self->outer;
+            if (self)
+                owner = Value::script(std::move(self));
+        }
+        evalValue(target); // a variable with no value fails here, as it would when read
+        return localReferenceTo(std::move(owner),
+            ObjectSpecifier::Part {ObjectSpecifier::PartKind::Property, target.name, Value()});
+    }
+    Value v = evalValue(target);
+    if (v.kind() == ValueClass::Reference)
+        return v;
+    return localReferenceTo(std::move(v), std::nullopt);
 }
 
 std::shared_ptr<ApplicationAdapter> Interpreter::adapterFor(
@@ -2213,6 +2507,8 @@ Value Interpreter::evalContainer(const Node* container)
         value = evalValue(*container);
     }
     for (std::size_t i = m_spine.size(); i-- > base;) {
+        if (localReference(value))
+            value = contents(value, container ? container->range : m_spine[i]->range);
         const Node& outer = *m_spine[i];
         if (outer.op == Op::Element) {
             value = value.kind() != ValueClass::Reference ? elementOf(value, outer)
@@ -2223,13 +2519,15 @@ Value Interpreter::evalContainer(const Node* container)
                 : referenceWith(value, {ObjectSpecifier::PartKind::Property, outer.name, Value()});
         }
     }
+    if (localReference(value))
+        value = contents(value, container ? container->range : SourceRange());
     return value;
 }
 
 Value Interpreter::tellTargetOf(const Node& n)
 {
     if (n.op != Op::Element && n.op != Op::Whose && n.op != Op::Property && n.op != Op::Term)
-        return evalValue(n);
+        return contents(evalValue(n), n.range);
     // A reference to many objects stays one reference, as written: each term inside asks it of all of
     // them at once (`tell dock items of … to get {name, id}`). One object is looked up first, as before.
     const Value target = evalContainer(&n);
@@ -2750,14 +3048,14 @@ Value* Interpreter::dynamicSlot(const Node& n)
     return n.slot >= 0 ? &m_state.globals[std::size_t(n.slot)] : nullptr;
 }
 
-Value* Interpreter::findProperty(const Value& object, const QString& name)
+Value* Interpreter::findProperty(const Value& object, const QString& name, bool declaredOnly)
 {
     // Bounded: a parent chain that loops back stops here.
     Value current = object;
     for (int hops = 0; hops < maxParentChain && current.kind() == ValueClass::Script; ++hops) {
         if (foreignObject(current)) {
             Interpreter* runner = runnerFor(current);
-            return runner ? runner->findProperty(current, name) : nullptr;
+            return runner ? runner->findProperty(current, name, declaredOnly) : nullptr;
         }
         if (!current.scriptObject())
             return nullptr;
@@ -2773,7 +3071,7 @@ Value* Interpreter::findProperty(const Value& object, const QString& name)
             return &o.parent;
         const ScriptDecl& decl = m_program.scripts[std::size_t(o.declaration)];
         const auto it = decl.propertyIndex.constFind(name);
-        if (it != decl.propertyIndex.constEnd())
+        if (it != decl.propertyIndex.constEnd() && (!declaredOnly || *it < decl.declaredProperties))
             return &o.properties[std::size_t(*it)];
         current = o.parent;
     }
@@ -2826,6 +3124,15 @@ Value Interpreter::makeScriptObject(const Node& n, const std::shared_ptr<ScriptO
         object->properties.push_back(kid.op == Op::ScriptDef ? makeScriptObject(kid, object)
                 : kid.op == Op::Variable && kid.sub == 2     ? m_frame[kid.slot]
                                                              : evalValue(kid));
+    }
+    // An object that names itself in its handlers (`go's h(k - 1)`) captured its own variable before the
+    // variable held it: it holds itself there.
+    if (!n.name.isEmpty() && n.scope == VariableScope::Local) {
+        for (std::size_t i = 1; i < n.kids.size(); ++i) {
+            const Node& kid = *n.kids[i];
+            if (kid.op == Op::Variable && kid.sub == 2 && kid.slot == n.slot && kid.name == n.name)
+                object->properties[i - 1] = Value::script(object);
+        }
     }
     Value value = Value::script(std::move(object));
     if (!n.name.isEmpty() && n.slot >= 0)

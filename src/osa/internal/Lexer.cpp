@@ -1,6 +1,7 @@
 #include "osa/internal/Lexer.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace lumarel::osa::internal {
 
@@ -188,8 +189,19 @@ std::vector<Token> tokenize(const QString& source)
             if (term.isEmpty())
                 term = rawCodeTerm(code.trimmed());
             i = close + 1;
-            if (term.isEmpty())
-                fail(QStringLiteral("expression"), QStringLiteral("unknown token"), {start, i - start});
+            if (term.isEmpty()) {
+                // Any other code stays raw, one word as written: `«class isot»`, `«constant ****rtxt»`.
+                static const QRegularExpression rawForm(
+                    QStringLiteral("^\\s*([A-Za-z]+)\\s+(\\S(?:.*\\S)?)\\s*$"));
+                const QRegularExpressionMatch form = rawForm.match(code);
+                if (!form.hasMatch())
+                    fail(QStringLiteral("expression"), QStringLiteral("unknown token"), {start, i - start});
+                const QString raw
+                    = QStringLiteral("«%1 %2»").arg(form.captured(1).toLower(), form.captured(2));
+                push(TokenKind::Word, start, raw);
+                tokens.back().spelling = raw;
+                continue;
+            }
             // One word token per word of the term, each covering the whole code.
             for (const QString& word : term.split(QLatin1Char(' '))) {
                 push(TokenKind::Word, start, word);
@@ -317,6 +329,12 @@ std::vector<Token> tokenize(const QString& source)
         if (singles.contains(c)) {
             ++i;
             push(TokenKind::Symbol, start, c == QChar(0x00F7) ? QStringLiteral("/") : QString(c));
+            continue;
+        }
+        // Lists written in square brackets, as some libraries do: `[1, 2]` is `{1, 2}`.
+        if (c == QLatin1Char('[') || c == QLatin1Char(']')) {
+            ++i;
+            push(TokenKind::Symbol, start, c == QLatin1Char('[') ? QStringLiteral("{") : QStringLiteral("}"));
             continue;
         }
         ++i;

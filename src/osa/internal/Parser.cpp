@@ -380,6 +380,13 @@ private:
     NodePtr parsePrimary(bool allowOf = true);
     NodePtr attachTo(NodePtr inner, NodePtr container, qsizetype start);
     NodePtr parseWord(bool allowOf);
+    // A raw code the language has no term for: `«class isot»` a class, `«constant ****xxxx»` a constant,
+    // `«property xxxx» of x` a property, `«event xxxxyyyy» x` a command no one answers.
+    static bool isRawCode(const Token& t)
+    {
+        return t.kind == TokenKind::Word && t.text.startsWith(QChar(0x00AB));
+    }
+    NodePtr parseRawCode(bool allowOf);
     NodePtr parseBridgeCall(NodePtr receiver, qsizetype start);
     // The addition whose name starts at the current token, or none.
     const AdditionSpec* additionHere() const;
@@ -1665,7 +1672,8 @@ QString Parser::parseClassName()
     if (acceptWords({"posix", "path"}))
         return QStringLiteral("posix path");
     if (cur().kind == TokenKind::Word || cur().kind == TokenKind::PipedWord) {
-        QString name = take().text.toLower();
+        // A raw code keeps its case: `«class TEXT»` is not `«class text»`.
+        QString name = isRawCode(cur()) ? take().text : take().text.toLower();
         if (name == QLatin1String("string"))
             name = QStringLiteral("text");
         return name;
@@ -2196,8 +2204,25 @@ NodePtr Parser::parsePrimary(bool allowOf)
                    })) {
                 take();
                 NodePtr container = parseContainer();
-                if (!isPure(*container))
-                    expected(QStringLiteral("a reference without commands"));
+                if (!isPure(*container)) {
+                    // A command's result is worked out once and each property taken of it.
+                    auto n = std::make_unique<Node>();
+                    n->op = Op::PropertiesOf;
+                    n->kids.push_back(std::move(container));
+                    for (NodePtr& kid : list->kids) {
+                        if (kid->op == Op::Variable || kid->op == Op::Term) {
+                            auto property = std::make_unique<Node>();
+                            property->op = Op::Property;
+                            property->name = kid->name;
+                            property->range = kid->range;
+                            property->kids.push_back(nullptr);
+                            kid = std::move(property);
+                        }
+                        n->kids.push_back(std::move(kid));
+                    }
+                    finish(*n, start);
+                    return n;
+                }
                 for (NodePtr& kid : list->kids) {
                     const qsizetype at = kid->range.location;
                     kid = attachTo(std::move(kid), copyOf(*container), at);
@@ -2430,6 +2455,34 @@ NodePtr Parser::parseAddition(const AdditionSpec& spec)
     return n;
 }
 
+NodePtr Parser::parseRawCode(bool allowOf)
+{
+    const qsizetype start = cur().range.location;
+    const QString raw = take().text;
+    const QString kind = raw.mid(1, raw.indexOf(QLatin1Char(' ')) - 1);
+    if (kind == QLatin1String("event")) {
+        auto n = node(Op::Call, start);
+        n->name = raw;
+        if (!atLineEnd() && (startsExpression() || isSymbol("(")))
+            n->kids.push_back(parseExpression());
+        finish(*n, start);
+        return n;
+    }
+    if ((kind == QLatin1String("class") || kind == QLatin1String("property")) && allowOf
+        && acceptWord("of")) {
+        auto n = std::make_unique<Node>();
+        n->op = Op::Property;
+        n->name = raw;
+        n->kids.push_back(parseContainer());
+        finish(*n, start);
+        return n;
+    }
+    auto n = node(Op::Literal, start);
+    n->literal = kind == QLatin1String("class") || kind == QLatin1String("type") ? Value::classNamed(raw)
+                                                                                 : Value::constant(raw);
+    return n;
+}
+
 NodePtr Parser::parseWord(bool allowOf)
 {
     const qsizetype start = cur().range.location;
@@ -2441,6 +2494,17 @@ NodePtr Parser::parseWord(bool allowOf)
         n->literal = std::move(v);
         return n;
     };
+    if (isRawCode(t))
+        return parseRawCode(allowOf);
+    // `a reference to item 1 of L` (also `a ref to`).
+    if (isWords({"a", "reference", "to"}) || isWords({"a", "ref", "to"})) {
+        m_p += 3;
+        auto n = std::make_unique<Node>();
+        n->op = Op::ReferenceTo;
+        n->kids.push_back(parsePostfix());
+        finish(*n, start);
+        return n;
+    }
     if (const AdditionSpec* addition = additionHere())
         return parseAddition(*addition);
     // A command of the told application inside an expression: `set d to make new mini dock named "X"`,
