@@ -21,7 +21,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -370,12 +369,13 @@ private:
         return !m_filter.shouldSkipDescendants(entry);
     }
 
-    // Folders are listed ahead of the walk by a few threads of their own, so that the walker, which
-    // alone keeps the listing order, seldom waits for the file system. Each folder listed puts the
-    // folders it holds that the walk will enter in front of the queue, so the listers work through
-    // the tree in the walk's own order. The walker takes a listing that is ready, waits for one in
-    // progress, and lists a folder itself when no one has started on it. The listers rest while
-    // many listings wait to be taken, and are woken only when needed.
+    // Folders are listed ahead of the walk by threads of their own, so that the walker, which alone
+    // keeps the listing order, seldom waits for the file system. Each folder listed queues the folders
+    // it holds that the walk will enter, and the listers take the queued folder the walk comes to first:
+    // however many list at once, they work through the tree in the walk's own order, just ahead of it.
+    // The walker takes a listing that is ready, waits for one in progress, and lists a folder itself
+    // when no one has started on it. The listers rest while many listings wait to be taken, and are
+    // woken only when needed.
     struct Listing
     {
         bool started = false;
@@ -390,6 +390,24 @@ private:
         QByteArray path;
         std::shared_ptr<const Folder> parent;
         quint32 nameOffset = 0;
+    };
+
+    // Orders the queue as a heap whose top is the folder the walk comes to first: paths compare byte by
+    // byte with the separator before every byte of a name, so a folder's subfolders come before the
+    // siblings after it, as the walk enters them.
+    struct WalksLater
+    {
+        bool operator()(const Queued& a, const Queued& b) const
+        {
+            const qsizetype n = std::min(a.path.size(), b.path.size());
+            for (qsizetype i = 0; i < n; ++i) {
+                const uchar x = a.path[i] == '/' ? 0 : uchar(a.path[i]);
+                const uchar y = b.path[i] == '/' ? 0 : uchar(b.path[i]);
+                if (x != y)
+                    return x > y;
+            }
+            return a.path.size() > b.path.size();
+        }
     };
 
     // Lists a folder and queues its subfolders for the listers.
@@ -410,10 +428,10 @@ private:
         bool wake = false;
         {
             std::lock_guard lock(m_listMutex);
-            // In front, first child first: the walk enters them next.
-            for (auto it = below.rbegin(); it != below.rend(); ++it) {
-                m_listings.insert(it->path, std::make_shared<Listing>());
-                m_listQueue.push_front(std::move(*it));
+            for (Queued& queued : below) {
+                m_listings.insert(queued.path, std::make_shared<Listing>());
+                m_listQueue.push_back(std::move(queued));
+                std::push_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
             }
             wake = callListerLocked();
         }
@@ -467,8 +485,9 @@ private:
                 }
                 if (m_listersDone)
                     return;
-                queued = std::move(m_listQueue.front());
-                m_listQueue.pop_front();
+                std::pop_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
+                queued = std::move(m_listQueue.back());
+                m_listQueue.pop_back();
                 listing = m_listings.value(queued.path);
                 if (!listing || listing->started)
                     continue;
@@ -961,7 +980,7 @@ private:
     std::mutex m_listMutex;
     std::condition_variable m_listerWork;
     std::condition_variable m_listingDone;
-    std::deque<Queued> m_listQueue;
+    std::vector<Queued> m_listQueue; // a heap, by WalksLater
     QHash<QByteArray, std::shared_ptr<Listing>> m_listings;
     const Listing* m_walkerWaitsFor = nullptr;
     size_t m_listedAhead = 0;
