@@ -48,7 +48,7 @@ protected:
     QTemporaryDir m_dir;
     int m_count = 0;
     FakeClock m_clock;
-    OsaScriptRunner m_runner {m_clock, {}, {}};
+    OsaScriptRunner m_runner {m_clock, {}, {}, {}};
 };
 
 // The request alone is enough: its script runs, and the result answers that request.
