@@ -55,6 +55,8 @@ struct DesktopHooks
     std::function<bool(const QUrl&)> openLocation;
     // The applications the user can start, for `choose application`.
     std::function<QList<InstalledApplication>()> applications;
+    // The file (desktop entry) of the application in front; nothing when none is known.
+    std::function<std::optional<QString>()> frontmostApplication;
     std::function<Result<VolumeSettings>()> volumeSettings;
     // Sets the levels given; the others stay.
     std::function<Result<void>(const VolumeSettings&)> setVolume;

@@ -26,6 +26,7 @@ struct FakeDesktop
     };
     VolumeSettings volume {40, 70, std::nullopt, false};
     ClipboardContents clipboard {{{QStringLiteral("text/plain;charset=utf-8"), 6}}, QStringLiteral("héllo")};
+    std::optional<QString> frontmost = QStringLiteral("/apps/io.atom.Atom.desktop");
     bool opens = true;
     std::optional<QString> speechFailure;
 
@@ -53,6 +54,7 @@ struct FakeDesktop
             return opens;
         };
         h.applications = [this] { return applications; };
+        h.frontmostApplication = [this] { return frontmost; };
         h.volumeSettings = [this]() -> Result<VolumeSettings> { return volume; };
         h.setVolume = [this](const VolumeSettings& v) -> Result<void> {
             auto level
@@ -124,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(SoundsSpeechAndAddresses, DesktopCommands,
         DesktopCase {
             "POSIX path of (path to application id \"io.atom.Atom\")", "\"/apps/io.atom.Atom.desktop\"", {}},
         DesktopCase {
-            "path to application \"Nowhere\"", "error -1728: Can’t get application \"Nowhere\".", {}}));
+            "path to application \"Nowhere\"", "error -1728: Can’t get application \"Nowhere\".", {}},
+        DesktopCase {"path to frontmost application", "alias \"/apps/io.atom.Atom.desktop\"", {}}));
 
 INSTANTIATE_TEST_SUITE_P(SoundLevels, DesktopCommands,
     ::testing::Values(
@@ -206,6 +209,8 @@ TEST(DesktopCommands, WithoutTheDesktopTheCommandFailsAtRunTime)
             "set the clipboard to \"a\""},
         {"choose application", -10000, "No application catalogue is available to this script.",
             "choose application"},
+        {"path to frontmost application", -10000,
+            "No list of running applications is available to this script.", "path to frontmost application"},
         // What only a Mac has.
         {"summarize \"A long text.\" in 1", -1708,
             "“summarize” needs the Mac’s summary service, which only a Mac has.",

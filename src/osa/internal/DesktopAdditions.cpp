@@ -582,6 +582,16 @@ Value applicationPath(const RuntimeServices& services, const QString& nameOrId, 
         range);
 }
 
+Value frontmostApplicationPath(const RuntimeServices& services, SourceRange range)
+{
+    const auto& frontmost = service(
+        services, &DesktopHooks::frontmostApplication, QStringLiteral("list of running applications"), range);
+    const std::optional<QString> path = frontmost();
+    if (!path)
+        throw ScriptException(cantGetError(QStringLiteral("path to frontmost application"), range));
+    return Value::alias(*path);
+}
+
 const QStringList& desktopRecordLabels()
 {
     static const QStringList labels

@@ -33,6 +33,9 @@ struct AdditionCall
 // `path to application "Name"` (or by its id): the installed application's file, from the catalogue.
 Value applicationPath(const RuntimeServices& services, const QString& nameOrId, bool byId, SourceRange range);
 
+// `path to frontmost application`: the file of the application in front.
+Value frontmostApplicationPath(const RuntimeServices& services, SourceRange range);
+
 // The additions that reach the desktop (sounds, speech, the clipboard, applications, addresses) or tell of
 // the system; nothing when `call.name` is none of them.
 std::optional<Value> desktopAddition(const AdditionCall& call);

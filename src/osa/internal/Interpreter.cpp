@@ -1356,6 +1356,8 @@ Value Interpreter::pathTo(const Node& n)
             fail(cantGetError(QStringLiteral("path to me"), n.range));
         return Value::alias(m_services.originPath);
     }
+    if (what == QLatin1String("frontmost application"))
+        return frontmostApplicationPath(m_services, n.range);
     if (what == QLatin1String("application") || what == QLatin1String("application id"))
         return applicationPath(m_services, asText(evalValue(*n.kids[0]), n.kids[0]->range),
             what == QLatin1String("application id"), n.range);

@@ -90,6 +90,10 @@ DesktopHooks DialogModule::desktopHooks()
         const DesktopHooks* module = moduleHooks();
         return module && module->openLocation(url);
     };
+    hooks.frontmostApplication = [this]() -> std::optional<QString> {
+        const DesktopHooks* module = moduleHooks();
+        return module ? module->frontmostApplication() : std::nullopt;
+    };
     hooks.clipboard = [this]() -> Result<ClipboardContents> {
         const DesktopHooks* module = moduleHooks();
         return module ? module->clipboard() : fail(missing());

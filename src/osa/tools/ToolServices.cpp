@@ -111,6 +111,7 @@ DesktopHooks desktopHooks(std::function<DialogModule*()> module)
             return module()->desktopHooks().say(request, cancelled);
         };
         hooks.openLocation = [module](const QUrl& url) { return module()->desktopHooks().openLocation(url); };
+        hooks.frontmostApplication = [module] { return module()->desktopHooks().frontmostApplication(); };
         hooks.clipboard = [module] { return module()->desktopHooks().clipboard(); };
         hooks.setClipboardText
             = [module](const QString& text) { return module()->desktopHooks().setClipboardText(text); };

@@ -4,6 +4,7 @@
 
 #include "WidgetDialogs.h"
 #include "osa/Desktop.h"
+#include "platform/RunningApplications.h"
 #include "platform/Speech.h"
 #include "platform/Workspace.h"
 
@@ -27,8 +28,9 @@ extern "C" Q_DECL_EXPORT void lumarel_osa_show_widget_dialog(
     *reply = lumarel::osa::showWidgetDialog(*request);
 }
 
-// The sounds, speech, addresses and clipboard, over the platform's layers; the widget application must
-// be running on the calling thread. The speech and the workspace live as long as the hooks.
+// The sounds, speech, addresses, the application in front and the clipboard, over the platform's layers; the
+// widget application must be running on the calling thread. The speech and the workspace live as long as the
+// hooks.
 extern "C" Q_DECL_EXPORT void lumarel_osa_desktop_hooks(lumarel::osa::DesktopHooks* hooks)
 {
     using namespace lumarel;
@@ -48,6 +50,14 @@ extern "C" Q_DECL_EXPORT void lumarel_osa_desktop_hooks(lumarel::osa::DesktopHoo
     };
     std::shared_ptr<Workspace> workspace = Workspace::createSystem();
     hooks->openLocation = [workspace](const QUrl& url) { return workspace->openURL(url); };
+    // The window manager's list is read when a script first asks.
+    auto running = std::make_shared<std::unique_ptr<RunningApplications>>();
+    hooks->frontmostApplication = [running]() -> std::optional<QString> {
+        if (!*running)
+            *running = RunningApplications::createSystem();
+        const std::optional<RunningApplication> front = (*running)->frontmostApplication();
+        return front ? front->bundlePath : std::nullopt;
+    };
     hooks->clipboard = []() -> Result<ClipboardContents> {
         ClipboardContents contents;
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
