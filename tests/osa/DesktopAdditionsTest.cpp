@@ -167,6 +167,10 @@ TEST(DesktopCommands, ClipboardOfAPictureHasNoText)
         {{QStringLiteral("image/png"), 1234}, {QStringLiteral("application/x-qt-image"), 9}}, std::nullopt};
     EXPECT_EQ(outcomeText(runWith(QStringLiteral("clipboard info"), desktop.hooks())),
         QStringLiteral("{{«class PNGf», 1234}}"));
+    EXPECT_EQ(outcomeText(runWith(QStringLiteral("clipboard info for «class PNGf»"), desktop.hooks())),
+        QStringLiteral("{{«class PNGf», 1234}}"));
+    EXPECT_EQ(outcomeText(runWith(QStringLiteral("clipboard info for string"), desktop.hooks())),
+        QStringLiteral("{}"));
     EXPECT_EQ(outcomeText(runWith(QStringLiteral("the clipboard"), desktop.hooks())),
         QStringLiteral("error -1700: The clipboard holds no text."));
 }
