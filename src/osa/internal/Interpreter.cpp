@@ -265,8 +265,8 @@ private:
     }
 
     Flow exec(const Node& n);
-    Flow execStatement(const Node& n);
     Flow execBlock(const Node& block);
+    [[noreturn, gnu::noinline]] static void outOfMemoryAt(const Node& statement);
     Value eval(const Node& n);
     Value evalValue(const Node& n)
     {
@@ -370,10 +370,13 @@ private:
     static Value localReferenceTo(Value base, std::optional<ObjectSpecifier::Part> part);
     // What a reference into the script's values stands for (any other value as it is): operators,
     // coercions and containers use it.
-    Value contents(const Value& v, const SourceRange& range);
+    [[gnu::noinline]] Value contents(const Value& v, const SourceRange& range);
     Value partOf(const Value& container, const ObjectSpecifier::Part& part, const SourceRange& range);
     void setContents(const Value& reference, const Value& value, const SourceRange& range);
     Value referenceTo(const Node& n);
+    // Out of line, as every rarer case of eval: their locals would sit in each frame of a recursion.
+    [[gnu::noinline]] Value propertiesOf(const Node& n);
+    [[gnu::noinline]] Value handlerOfMe(const Node& n);
     void checkSize(qsizetype size, const SourceRange& range) const
     {
         if (m_limits.maxValueSize > 0 && size > m_limits.maxValueSize)
@@ -471,6 +474,8 @@ private:
     Value userInteraction(const Node& n, const std::map<QString, Value>& params);
     QString filePath(const Value& v, const SourceRange& range);
     void delay(const Node& n);
+    // `set end of L to v`, `set beginning of …`: out of line, its locals would sit in every frame of exec.
+    [[gnu::noinline]] void setEnd(const Node& n);
 
     const Program& m_program;
     ScriptState& m_state;
@@ -652,27 +657,29 @@ Value Interpreter::runWithParameters(std::optional<Value> parameters)
 
 Flow Interpreter::execBlock(const Node& block)
 {
-    for (const auto& statement : block.kids) {
-        const Flow flow = exec(*statement);
-        if (flow != Flow::Normal)
-            return flow;
+    const Node* statement = nullptr;
+    // Running out of memory ends the run at the statement that ran out: the innermost block's.
+    try {
+        for (const auto& kid : block.kids) {
+            statement = kid.get();
+            const Flow flow = exec(*statement);
+            if (flow != Flow::Normal)
+                return flow;
+        }
+    } catch (const std::bad_alloc&) {
+        outOfMemoryAt(*statement);
     }
     return Flow::Normal;
+}
+
+void Interpreter::outOfMemoryAt(const Node& statement)
+{
+    throw RunStopped {makeError(errors::outOfMemory, QStringLiteral("Out of memory."), statement.range)};
 }
 
 Flow Interpreter::exec(const Node& n)
 {
     tick(n);
-    // Running out of memory ends the run at the statement that ran out (the innermost one).
-    try {
-        return execStatement(n);
-    } catch (const std::bad_alloc&) {
-        throw RunStopped {makeError(errors::outOfMemory, QStringLiteral("Out of memory."), n.range)};
-    }
-}
-
-Flow Interpreter::execStatement(const Node& n)
-{
     switch (n.op) {
     case Op::Block:
         return execBlock(n);
@@ -691,33 +698,9 @@ Flow Interpreter::execStatement(const Node& n)
         m_result = std::move(v);
         return Flow::Normal;
     }
-    case Op::SetEnd: {
-        Value container = contents(evalValue(*n.kids[0]), n.kids[0]->range);
-        Value v = evalValue(*n.kids[1]);
-        if (n.sub == 1)
-            v = v.deepCopy();
-        if (container.kind() != ValueClass::List) {
-            fail(makeError(-10006,
-                QStringLiteral("Can’t set %1 of %2 to %3.")
-                    .arg(n.aux == 1 ? QStringLiteral("beginning") : QStringLiteral("end"), shown(container),
-                        shown(v)),
-                n.range));
-        }
-        // A list never holds itself: put in a copy instead.
-        if (v.holds(container))
-            v = v.deepCopy();
-        checkSize(qsizetype(container.items().size()) + 1, n.range);
-        if (v.depth() + 1 > 1000)
-            fail(makeError(errors::stackOverflow, QStringLiteral("Stack overflow."), n.range));
-        container.growDepth(v.depth());
-        if (n.aux == 1)
-            container.items().insert(container.items().begin(), v);
-        else
-            container.items().push_back(v);
-        container.itemsGrew();
-        m_result = v;
+    case Op::SetEnd:
+        setEnd(n);
         return Flow::Normal;
-    }
     case Op::Return:
         m_returnValue = n.kids.empty() ? Value() : eval(*n.kids[0]);
         return Flow::Return;
@@ -797,6 +780,34 @@ Flow Interpreter::execStatement(const Node& n)
         m_result = eval(n);
         return Flow::Normal;
     }
+}
+
+void Interpreter::setEnd(const Node& n)
+{
+    Value container = contents(evalValue(*n.kids[0]), n.kids[0]->range);
+    Value v = evalValue(*n.kids[1]);
+    if (n.sub == 1)
+        v = v.deepCopy();
+    if (container.kind() != ValueClass::List) {
+        fail(makeError(-10006,
+            QStringLiteral("Can’t set %1 of %2 to %3.")
+                .arg(n.aux == 1 ? QStringLiteral("beginning") : QStringLiteral("end"), shown(container),
+                    shown(v)),
+            n.range));
+    }
+    // A list never holds itself: put in a copy instead.
+    if (v.holds(container))
+        v = v.deepCopy();
+    checkSize(qsizetype(container.items().size()) + 1, n.range);
+    if (v.depth() + 1 > 1000)
+        fail(makeError(errors::stackOverflow, QStringLiteral("Stack overflow."), n.range));
+    container.growDepth(v.depth());
+    if (n.aux == 1)
+        container.items().insert(container.items().begin(), v);
+    else
+        container.items().push_back(v);
+    container.itemsGrew();
+    m_result = v;
 }
 
 void Interpreter::delay(const Node& n)
@@ -1149,24 +1160,18 @@ Value Interpreter::eval(const Node& n)
         if (const Value* property = toldProperty(n))
             return *property;
         // `tell {1, 2, 3} to get length`: a name that is no variable is the told value's property.
-        if (n.scope != VariableScope::Dynamic
-            && (n.slot < 0 || slotRef(n.scope, n.slot, n.level).isNothing())) {
-            const Value target = tellTarget();
-            if (!m_tellStack.empty() && target.kind() != ValueClass::Script
-                && target.kind() != ValueClass::Reference)
-                return propertyOf(target, n.name, n);
-        }
+        if (n.scope != VariableScope::Dynamic && (n.slot < 0 || slotRef(n.scope, n.slot, n.level).isNothing())
+            && !m_tellStack.empty() && m_tellStack.back().kind() != ValueClass::Script
+            && m_tellStack.back().kind() != ValueClass::Reference)
+            return propertyOf(m_tellStack.back(), n.name, n);
         [[fallthrough]];
     case Op::Variable: {
         if (n.scope == VariableScope::Dynamic) {
             if (const Value* slot = dynamicSlot(n); slot && !slot->isNothing())
                 return *slot;
             // `my h` names the handler of the object the handler runs for.
-            std::shared_ptr<ScriptObject> owner;
-            if (ownObject(m_me)) {
-                if (const Handler* h = findHandler(m_me, n.name, owner))
-                    return Value::handler(h, owner ? std::move(owner) : m_wholeObject);
-            }
+            if (ownObject(m_me) && n.slot < 0)
+                return handlerOfMe(n);
         }
         if (n.slot < 0)
             fail(variableNotDefinedError(n.name, n.range));
@@ -1275,17 +1280,8 @@ Value Interpreter::eval(const Node& n)
         return count(n);
     case Op::ReferenceTo:
         return referenceTo(n);
-    case Op::PropertiesOf: {
-        const Value container = evalContainer(n.kids[0].get());
-        List items;
-        items.reserve(n.kids.size() - 1);
-        for (std::size_t i = 1; i < n.kids.size(); ++i) {
-            const Node& kid = *n.kids[i];
-            items.push_back(
-                kid.op == Op::Element ? elementOf(container, kid) : propertyOf(container, kid.name, kid));
-        }
-        return Value::list(std::move(items));
-    }
+    case Op::PropertiesOf:
+        return propertiesOf(n);
     case Op::Offset: {
         const QString needle = asText(evalValue(*n.kids[0]), n.kids[0]->range);
         const QString haystack = asText(evalValue(*n.kids[1]), n.kids[1]->range);
@@ -2435,6 +2431,27 @@ void Interpreter::setContents(const Value& reference, const Value& value, const 
         }
     }
     refuse();
+}
+
+Value Interpreter::propertiesOf(const Node& n)
+{
+    const Value container = evalContainer(n.kids[0].get());
+    List items;
+    items.reserve(n.kids.size() - 1);
+    for (std::size_t i = 1; i < n.kids.size(); ++i) {
+        const Node& kid = *n.kids[i];
+        items.push_back(
+            kid.op == Op::Element ? elementOf(container, kid) : propertyOf(container, kid.name, kid));
+    }
+    return Value::list(std::move(items));
+}
+
+Value Interpreter::handlerOfMe(const Node& n)
+{
+    std::shared_ptr<ScriptObject> owner;
+    if (const Handler* h = findHandler(m_me, n.name, owner))
+        return Value::handler(h, owner ? std::move(owner) : m_wholeObject);
+    fail(variableNotDefinedError(n.name, n.range));
 }
 
 Value Interpreter::referenceTo(const Node& n)
