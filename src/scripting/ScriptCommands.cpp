@@ -88,6 +88,30 @@ CommandReply ScriptCommands::get(const ScriptValue& spec)
     if (!spec.isReference())
         return spec; // a plain value is its own value
     const ObjectReference& reference = *spec.reference;
+    // `name of every dock item of every mini dock`: one list per outer object, as the language nests them.
+    if (reference.form == ObjectReference::Form::property && reference.container
+        && reference.container->namesMany() && reference.container->container
+        && reference.container->container->namesMany()) {
+        const Result<QList<ScriptObject>, ScriptError> outer
+            = m_objects.resolve(*reference.container->container);
+        if (!outer)
+            return fail(outer.error());
+        QList<ScriptValue> lists;
+        for (const ScriptObject& object : *outer) {
+            const ScriptValue one = m_objects.valueOf(object);
+            if (!one.isReference())
+                continue;
+            ObjectReference elements = *reference.container;
+            elements.container = one.reference;
+            ObjectReference property = reference;
+            property.container = std::make_shared<const ObjectReference>(std::move(elements));
+            CommandReply value = get(ScriptValue::fromReference(std::move(property)));
+            if (!value)
+                return value;
+            lists.append(*value);
+        }
+        return ScriptValue::fromList(lists);
+    }
     if (reference.form == ObjectReference::Form::property) {
         const Result<QList<ScriptObject>, ScriptError> resolved = reference.container
             ? m_objects.resolve(*reference.container)

@@ -264,6 +264,10 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
         // Nothing passes the test: an empty list, not a missing object.
         {"tell application \"Lumarel\" to name of dock items of mini dock 1 whose kind is \"URL\"", ""},
         {"tell application \"Lumarel\" to count (mini docks whose name is \"Gone\")", "0"},
+        // A property of every element of every Mini-Dock: one list per Mini-Dock.
+        {"tell application \"Lumarel\" to set r to name of every dock item of every mini dock\n{count of r, "
+         "count of item 1 of r, count of item 3 of r, item 2 of r}",
+            "3, 4, 0, News, Greet"},
         {"tell application \"Lumarel\"\nset d to mini dock \"Work\"\nname of dock item 4 of d\nend tell",
             "Hello"},
         {"tell application \"Lumarel\" to name of mini dock 9", "", -1728, nullptr},
@@ -769,6 +773,13 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
             "2\tAppleScript\tGreet\tLumarel/mini dock “Home”/“Greet”\t"},
         {"tell application \"Lumarel\" to build hierarchy mini dock \"Home\"",
             "Lumarel\n└── Mini Dock “Home”\n    ├── URL “News”\n    └── AppleScript “Greet”"},
+        // The formats written bare, as the README lists them, are the program's enumerators.
+        {"tell application \"Lumarel\" to build hierarchy mini dock \"Home\" output format directory tree",
+            "Lumarel\n└── Mini Dock “Home”\n    ├── URL “News”\n    └── AppleScript “Greet”"},
+        {"tell application \"Lumarel\" to build hierarchy mini dock \"Home\" output format markdown",
+            "Lumarel\n\n# **Mini Dock “Home”**\n- News\n- Greet"},
+        {"tell application \"Lumarel\" to build hierarchy mini dock \"Home\" output format csv",
+            "~\"Depth\",\"Type\",(?s).*"},
         {"tell application \"Lumarel\" to tell mini dock \"Home\" to build hierarchy output format "
          "\"markdown\"",
             "Lumarel\n\n# **Mini Dock “Home”**\n- News\n- Greet"},
@@ -1025,12 +1036,16 @@ TEST(ScriptingWithoutProgramTest, AProgramThatIsNotRunningIsReported)
             GTEST_SKIP() << tool << " is not installed; the end-to-end test needs it";
     ProgramDesktop desktop;
     ASSERT_TRUE(desktop.start()) << "Xvfb, the session bus or openbox did not start";
-    const ToolRun result = runScript(desktop, QStringLiteral("tell application \"Lumarel\" to ping"));
-    ASSERT_TRUE(result.finished);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.errorNumber, -600) << result.errors.toStdString();
-    EXPECT_EQ(result.errorMessage, QStringLiteral("Application isn’t running."))
-        << result.errors.toStdString();
+    // The program's words compile without it (they ship with the tools); the run reports it missing.
+    for (const char* script :
+        {"tell application \"Lumarel\" to ping", "tell application \"Lumarel\" to apple script log"}) {
+        const ToolRun result = runScript(desktop, QString::fromUtf8(script));
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, 1) << script;
+        EXPECT_EQ(result.errorNumber, -600) << script << ": " << result.errors.toStdString();
+        EXPECT_EQ(result.errorMessage, QStringLiteral("Application isn’t running."))
+            << result.errors.toStdString();
+    }
 }
 
 } // namespace

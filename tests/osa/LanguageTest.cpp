@@ -369,7 +369,7 @@ const ErrorCase compileErrors[] = {
     {"return (1 + 2", -2741, "Expected “)” but found end of script.", "<end>"},
     {"(* never closed", -2741, "Expected “*)” but found end of script.", "<end>"},
     {"return 1 2", -2740, "A number can’t go after this number.", "2"},
-    {"set x to y z", -2740, "A identifier can’t go after this identifier.", "z"},
+    {"set x to y z", -2740, "An identifier can’t go after this identifier.", "z"},
     {"set x to 1 +* 2", -2741, "Expected expression but found “*”.", "*"},
     {"exit repeat", -2755, "Exit statement was not in a repeat loop.", "exit repeat"},
     {"on f()\nend f\non F()\nend F", -2752, "The F handler is specified more than once.", "on F()\nend F"},

@@ -922,6 +922,15 @@ TEST_F(ContentCommandsTest, ItemPropertiesAndElementsAtEveryDepth)
     EXPECT_EQ(textOf(get(propertyOf(QStringLiteral("status"), ref(report)))), QStringLiteral("path only"));
     EXPECT_EQ(textOf(get(propertyOf(QStringLiteral("kind"), ref(separator)))), QStringLiteral("Separator"));
     EXPECT_EQ(resultOf(get(propertyOf(QStringLiteral("miniDock"), nested(notes)))), workRef());
+    // A property of every element of every Mini-Dock: one list per Mini-Dock, not one flat list.
+    const ScriptValue everyDock = element(ObjectReference::Form::every, QStringLiteral("miniDocks"), {});
+    const ScriptValue names = resultOf(get(propertyOf(QStringLiteral("name"),
+        element(ObjectReference::Form::every, QStringLiteral("dockItems"), {}, everyDock))));
+    EXPECT_EQ(names,
+        ScriptValue::fromList(
+            {ScriptValue::fromList({text(QStringLiteral("Tools")), text(QStringLiteral("Report")),
+                 text(QStringLiteral("Site")), text(QString())}),
+                ScriptValue::fromList({})}));
     const auto countOf = [&](const ScriptValue& spec) {
         return callAndWait(methodCall(QStringLiteral("Count"), {wire(spec)}))
             .arguments()

@@ -3,6 +3,8 @@
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimeZone>
 
 namespace lumarel {
@@ -104,6 +106,19 @@ TEST_F(ScriptingBusTest, RequestsWaitWhileAModalDialogIsOpen)
     host.modal = false;
     ASSERT_TRUE(waitUntil([&] { return pending.isFinished(); }, limitMs));
     EXPECT_EQ(textOf(pending.reply()), QStringLiteral("Lumarel is responding."));
+}
+
+// The shipped words are the ones scripts compile with while the program is not running: every command the
+// program answers is among them.
+TEST_F(ScriptingBusTest, TheTerminologyNamesEveryCommandThereIs)
+{
+    startBus();
+    const QJsonObject commands = QJsonDocument::fromJson(ScriptingService::terminology().toUtf8())
+                                     .object()
+                                     .value(QStringLiteral("commands"))
+                                     .toObject();
+    for (const QString& name : service->commands().commandNames())
+        EXPECT_TRUE(commands.contains(name)) << name.toStdString();
 }
 
 TEST_F(ScriptingBusTest, RequestsBeforeTheServiceIsAttachedWaitForIt)

@@ -143,6 +143,16 @@ TEST_F(TellApplicationTest, ScriptsReachTheProgramsObjectsAndCommands)
         // Labelled parameters after a parenthesised direct parameter; `as` as a label, not a coercion.
         {"tell application \"Lumarel\" to build hierarchy (mini dock \"Desk\") output format \"markdown\"",
             "Lumarel\n\n# **Mini Dock “Desk”**\n- Example", 0, ""},
+        // The formats written bare are the program's enumerators.
+        {"tell application \"Lumarel\" to build hierarchy mini dock \"Desk\" output format markdown",
+            "Lumarel\n\n# **Mini Dock “Desk”**\n- Example", 0, ""},
+        {"tell application \"Lumarel\" to build hierarchy mini dock \"Desk\" output format directory tree",
+            "Lumarel\n└── Mini Dock “Desk”\n    └── URL “Example”", 0, ""},
+        {"tell application \"Lumarel\" to build hierarchy mini dock \"Desk\" output format tsv",
+            "Depth\tType\tName\tHierarchical Path\tTarget\n0\tLumarel\tLumarel\tLumarel\t\n"
+            "1\tMini Dock\tDesk\tLumarel/mini dock “Desk”\t\n"
+            "2\tURL\tExample\tLumarel/mini dock “Desk”/“Example”\thttps://example.org/a",
+            0, ""},
         {"tell application \"Lumarel\" to export mini dock \"Desk\" as \"desk\"",
             "Exported mini dock \"Desk\" to desk.json.", 0, ""},
         {"tell application \"Lumarel\" to make new dock item kind \"url\" to mini dock \"Desk\" position 1 "
@@ -460,9 +470,15 @@ TEST_F(TellApplicationTest, AProgramThatIsNotRunningIsReported)
     if (HasFatalFailure() || IsSkipped())
         return;
     ASSERT_TRUE(QDBusConnection(serverName).unregisterService(QStringLiteral("com.orlendt.lumarel")));
-    const ToolRun result = run(QStringLiteral("tell application \"Lumarel\" to ping"));
-    EXPECT_EQ(result.errorNumber, -600);
-    EXPECT_EQ(result.errorMessage, QStringLiteral("Application isn’t running."));
+    // The program's words compile without it: the run, not the compilation, reports it missing.
+    for (const char* script :
+        {"tell application \"Lumarel\" to ping", "tell application \"Lumarel\" to apple script log",
+            "tell application \"Lumarel\" to set label mode of mini dock 1 to \"Hover Bubble\"",
+            "tell application \"Lumarel\" to build hierarchy output format \"csv\""}) {
+        const ToolRun result = run(QString::fromUtf8(script));
+        EXPECT_EQ(result.errorNumber, -600) << script << ": " << result.errorMessage.toStdString();
+        EXPECT_EQ(result.errorMessage, QStringLiteral("Application isn’t running.")) << script;
+    }
 }
 
 TEST_F(TellApplicationTest, ARequestThatOutlastsItsTimeoutFailsAndTheScriptGoesOn)

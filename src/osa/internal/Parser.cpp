@@ -291,8 +291,12 @@ private:
         };
         if (m_p > 0 && isOperand(prev) && isOperand(t) && !reservedWords().contains(t.text)
             && !reservedWords().contains(prev.text)) {
+            const QString what = describeToken(t);
+            // "An identifier", "A number": the article goes by the word's first letter.
+            const bool vowel = QStringLiteral("aeiou").contains(what.left(1));
             throw ScriptException(makeError(errors::syntaxCantGoAfter,
-                QStringLiteral("A %1 can’t go after this %2.").arg(describeToken(t), describeToken(prev)),
+                QStringLiteral("%1 %2 can’t go after this %3.")
+                    .arg(vowel ? QStringLiteral("An") : QStringLiteral("A"), what, describeToken(prev)),
                 t.range));
         }
         expected(QStringLiteral("end of line"));

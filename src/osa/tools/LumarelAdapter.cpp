@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -111,6 +112,7 @@ struct Terms
     QHash<QString, QString> properties; // "label mode" → "labelMode"
     QStringList multiWord;
     QStringList labels; // "to", "output format"
+    QStringList enumerators; // "markdown", "directory tree": values written as bare words
 
     static Terms read(const QString& json)
     {
@@ -148,6 +150,12 @@ struct Terms
                 all.append(wordsOf(key));
             }
         }
+        const QJsonObject enumerations = root.value(QStringLiteral("enumerations")).toObject();
+        for (auto it = enumerations.begin(); it != enumerations.end(); ++it)
+            for (const QString& key : it.value().toObject().keys()) {
+                terms.enumerators.append(wordsOf(key));
+                all.append(wordsOf(key));
+            }
         for (const QString& term : std::as_const(all)) {
             if (term.contains(QLatin1Char(' ')) && !terms.multiWord.contains(term))
                 terms.multiWord.append(term);
@@ -173,12 +181,20 @@ public:
 
     ApplicationTerms terms() override
     {
+        // An enumerator reads as a word of the told object, never as a variable of the script.
+        auto words = [](const Terms& t) -> ApplicationTerms {
+            return {t.multiWord, t.elements.keys(), t.labels, t.commands.keys(),
+                t.properties.keys() + t.enumerators};
+        };
         try {
-            const Terms& t = terminology();
-            return {t.multiWord, t.elements.keys(), t.labels, t.commands.keys(), t.properties.keys()};
+            return words(terminology());
         } catch (const ScriptException&) {
-            // Not running now: the run reports it when the script reaches the program.
-            return {};
+            // Not running now: the words shipped with the tools compile the script, and the run reports
+            // it when the script reaches the program.
+            QFile shipped(QStringLiteral(":/scripting/terminology.json"));
+            if (!shipped.open(QIODevice::ReadOnly))
+                return {};
+            return words(Terms::read(QString::fromUtf8(shipped.readAll())));
         }
     }
     bool takesReferences() const override { return true; }
@@ -203,6 +219,8 @@ public:
         if (last.kind == ObjectSpecifier::PartKind::Property) {
             const Terms& t = terminology();
             const QString name = last.name.toLower();
+            if (t.enumerators.contains(name))
+                return Value::constant(name);
             if (t.commands.contains(name) && !t.properties.contains(name)) {
                 ObjectSpecifier receivers = spec;
                 receivers.parts.pop_back();
@@ -432,8 +450,14 @@ private:
             return tagged(QStringLiteral("record"), QVariant::fromValue(argument));
         }
         case ValueClass::Reference:
-            if (value.specifier())
-                return reference(*value.specifier());
+            if (value.specifier()) {
+                // `output format markdown`: the program's enumerator, not a property named so.
+                const ObjectSpecifier& spec = *value.specifier();
+                if (!spec.parts.empty() && spec.parts.back().kind == ObjectSpecifier::PartKind::Property
+                    && terminology().enumerators.contains(spec.parts.back().name.toLower()))
+                    return tagged(QStringLiteral("enumeration"), spec.parts.back().name.toLower());
+                return reference(spec);
+            }
             break;
         default:
             break;
