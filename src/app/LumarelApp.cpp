@@ -54,6 +54,7 @@
 #include "platform/RequiredService.h"
 #include "platform/RunningApplications.h"
 #include "platform/ScreenGeometry.h"
+#include "platform/ShownDialogs.h"
 #include "platform/Speech.h"
 #include "platform/StatusItem.h"
 #include "platform/SystemLog.h"
@@ -409,7 +410,8 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
         -> std::unique_ptr<SettingsWindowPresenter> { return makeSettingsWindow(store, dockManager); };
     // A tray program: closing its last window does not end it, and it has no task-bar entry.
     environment.setAccessoryActivationPolicy = [] { QApplication::setQuitOnLastWindowClosed(false); };
-    environment.terminateApplication = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
+    // After the request that asked for it has been answered (a bus call gets its reply first).
+    environment.terminateApplication = [this] { QTimer::singleShot(0, this, &LumarelApp::quitProgram); };
     return environment;
 }
 
@@ -530,6 +532,9 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
     m_commandHistory = std::make_unique<AppleScriptDebugService>(
         m_systemDesktop->services.userDefaults, m_systemDesktop->services.clock);
     buildProgramServices();
+    // This copy holds the lock now: what a killed one left behind is nobody's.
+    if (m_instanceLock)
+        m_programServices->appleScript.removeLeftovers();
 
     AppDelegate::Environment environment = m_services.makeEnvironment
         ? m_services.makeEnvironment(m_bus.get())
@@ -630,13 +635,25 @@ void LumarelApp::startSettled()
         m_startAttempts->finished();
 }
 
+void LumarelApp::quitProgram()
+{
+    // What waits on an open prompt learns it was cancelled, as if the user had closed it.
+    cancelOpenDialogs();
+    // The helpers and what they started go before anything that may take a while.
+    if (m_programServices)
+        m_programServices->appleScript.endAllRuns();
+    // Not quit(): that first asks every window to close, and one that refuses (the settings window only
+    // hides, a panel's close means Cancel) would cancel the quit. The quit handling runs on aboutToQuit.
+    QCoreApplication::exit(0);
+}
+
 int LumarelApp::run()
 {
     useFullIconTheme();
     // SIGTERM and friends take the same path as the Quit command.
     m_terminationSignals = std::make_unique<TerminationSignals>();
-    connect(m_terminationSignals.get(), &TerminationSignals::terminationRequested, qApp,
-        [] { QCoreApplication::quit(); });
+    connect(m_terminationSignals.get(), &TerminationSignals::terminationRequested, this,
+        &LumarelApp::quitProgram);
     if (const std::optional<int> exitCode = start(QCoreApplication::arguments()))
         return *exitCode;
     // A crash from here on, also after the start got through, counts as a failed start.

@@ -108,6 +108,9 @@ public:
     std::optional<int> start(const QStringList& arguments);
     // start() and then the event loop.
     int run();
+    // The one way every quit takes (the tray, the bus, a newer copy, a termination signal): open prompts
+    // are answered as cancelled, script runs end, and the event loop is left; nothing open can refuse.
+    void quitProgram();
 
     AppDelegate* delegate() const { return m_delegate.get(); }
     // The start got through: its settings are loaded and applied (or it quit on its own), and the start

@@ -3,6 +3,7 @@
 #include "applescript/AppleScriptSourceNormalization.h"
 #include "platform/RegularFile.h"
 #include "vantrel/JsonCoding.h"
+#include "vantrel/RequestDirectory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,9 +61,46 @@ AppleScriptRunnerService::~AppleScriptRunnerService()
 {
     *m_alive = false;
     delete m_collectionWindowController.data();
-    // Runs still in flight when the service goes (the program quits) never get to remove their files.
+    endAllRuns();
+}
+
+void AppleScriptRunnerService::removeLeftovers() const
+{
+    if (m_places.temporaryFolder.isEmpty())
+        return;
+    static const QRegularExpression temporaryName(
+        QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.(applescript|scpt)$"));
+    const QDir folder(m_places.temporaryFolder);
+    for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (!file.isSymLink() && temporaryName.match(file.fileName()).hasMatch())
+            QFile::remove(file.filePath());
+
+    const QDir requests(folder.filePath(m_configuration.workingDirectoryName));
+    const QFileInfoList left = requests.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (left.isEmpty())
+        return;
+    // The command lines of every running process: a helper names its request's files.
+    QByteArray commandLines;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile line(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (pid.front().isDigit() && line.open(QIODevice::ReadOnly))
+            commandLines += line.readAll() + '\n';
+    }
+    for (const QFileInfo& request : left)
+        if (!commandLines.contains(QFile::encodeName(request.absoluteFilePath() + QLatin1Char('/'))))
+            RequestDirectory::removeTree(request.absoluteFilePath());
+}
+
+void AppleScriptRunnerService::endAllRuns()
+{
+    if (m_helperRunner)
+        m_helperRunner->endAll();
+    m_tools.killAll();
+    // Runs cut short this way never get to remove their files.
     for (const QString& path : std::as_const(m_temporaryFiles))
         QFile::remove(path);
+    m_temporaryFiles.clear();
+    m_progressPanel.hide();
 }
 
 QString AppleScriptRunnerService::keepTemporary(const QString& path) const

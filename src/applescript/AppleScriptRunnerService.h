@@ -66,6 +66,12 @@ public:
     QCoro::Task<OsaToolRun> decompile(QString path);
     // Stops every tool run in progress.
     void cancelToolRuns() { m_tools.cancelAll(); }
+    // The program quits: every helper and tool run is killed with what it started, its request folder and
+    // temporary scripts removed, and the progress panel hidden, before the quit handling writes anything.
+    void endAllRuns();
+    // Temporary scripts and request folders that a copy of the program ended by a kill left behind; a
+    // request folder that a running helper still names is kept. For the one running copy, at its start.
+    void removeLeftovers() const;
     OsaToolProcesses& toolProcesses() { return m_tools; }
 
     static QString appletFileName(const QString& name);

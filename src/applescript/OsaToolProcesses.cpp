@@ -52,6 +52,11 @@ OsaToolProcesses::OsaToolProcesses(Clock& clock, Timing timing)
 
 OsaToolProcesses::~OsaToolProcesses()
 {
+    killAll();
+}
+
+void OsaToolProcesses::killAll()
+{
     for (const std::weak_ptr<RunState>& weak : m_runs)
         if (std::shared_ptr<RunState> run = weak.lock())
             run->signalGroup(SIGKILL);

@@ -59,6 +59,8 @@ public:
 
     // Stops every run in progress; each ends as cancelled.
     void cancelAll();
+    // Kills every tool still running with its group at once and waits briefly for each (the program quits).
+    void killAll();
     int runningCount() const;
 
 private:

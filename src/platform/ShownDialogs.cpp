@@ -1,5 +1,6 @@
 #include "platform/ShownDialogs.h"
 
+#include <QApplication>
 #include <QDialog>
 
 namespace lumarel {
@@ -23,6 +24,20 @@ void showDialog(QDialog* dialog, std::function<void(int result)> finished)
     if (finished)
         QObject::connect(dialog, &QDialog::finished, dialog, std::move(finished));
     dialog->show();
+}
+
+void cancelOpenDialogs()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    // An answer may close or open others: each is looked at once, and only while it is still open.
+    QList<QPointer<QDialog>> open;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            open.append(dialog);
+    for (const QPointer<QDialog>& dialog : std::as_const(open))
+        if (dialog && dialog->isVisible())
+            dialog->reject();
 }
 
 void ShownDialogs::show(QDialog* dialog, std::function<void(int result)> finished)

@@ -14,6 +14,10 @@ namespace lumarel {
 // goes with it, unanswered.
 void showDialog(QDialog* dialog, std::function<void(int result)> finished);
 
+// Answers every dialog still open (prompts, alerts, panels, however shown) as cancelled: the program is
+// quitting and none of them may hold it.
+void cancelOpenDialogs();
+
 // Dialogs shown without an event loop of their own: each answers through its result once closed, so the
 // program (its scripting server included) goes on while one is open. Those still open when the owner
 // goes are closed unanswered: the code their answer would run belongs to something already gone.

@@ -24,6 +24,7 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -202,15 +203,21 @@ ScriptHelperProcessRunner::ScriptHelperProcessRunner(
 
 ScriptHelperProcessRunner::~ScriptHelperProcessRunner()
 {
+    endAll();
+}
+
+void ScriptHelperProcessRunner::endAll()
+{
     // Helpers still running are killed with their groups and reaped, and the folders of runs that never
-    // got to finish (the program quit meanwhile) go with them.
+    // got to finish go with them.
     for (QObject* child : m_orphans.children()) {
         if (auto* helper = dynamic_cast<HelperProcess*>(child)) {
             helper->signalGroup(SIGKILL);
             helper->waitForExit(1000);
         }
     }
-    for (auto run = m_runs.cbegin(); run != m_runs.cend(); ++run) {
+    const QHash<QUuid, Run> runs = std::exchange(m_runs, {});
+    for (auto run = runs.cbegin(); run != runs.cend(); ++run) {
         RequestDirectory::removeTree(requestDirectory(run.key()));
         run->endOnRunnerGone();
     }

@@ -43,6 +43,9 @@ public:
     QCoro::Task<Result<ScriptExecutionResult, Error>> execute(ScriptExecutionRequest request, double timeout,
         ProgressHandler progress, CancellationToken cancellation) override;
     void cancel(const QUuid& requestID) override;
+    // Ends every run at once, for the program's quit: each helper is killed with its group and reaped,
+    // and its request folder removed. The runs end cancelled without touching the runner again.
+    void endAll();
 
     // The requests whose helper is running.
     QList<QUuid> runningRequests() const { return m_runs.keys(); }

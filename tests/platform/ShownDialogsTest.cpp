@@ -1,4 +1,6 @@
 #include "platform/ShownDialogs.h"
+
+#include "platform/AlertPresenter.h"
 #include "support/OpenDialogs.h"
 
 #include <QDialog>
@@ -54,6 +56,38 @@ TEST(ShownDialogsTest, ADialogStillOpenWhenItsOwnerOrParentGoesIsClosedUnanswere
     deleteClosed();
     EXPECT_TRUE(visibleDialogs().isEmpty());
     EXPECT_FALSE(answered);
+}
+
+// The program's quit answers whatever is still open as cancelled, however it was shown: each dialog
+// answers once, none is left on screen, and an alert reports no button but "Cancel".
+TEST(ShownDialogsTest, CancellingOpenDialogsAnswersEachAsCancelled)
+{
+    auto parent = std::make_unique<QWidget>();
+    ShownDialogs dialogs;
+    QList<int> owned, free, sheet, alert;
+    dialogs.show(new QDialog, [&](int answer) { owned.append(answer); });
+    showDialog(new QDialog, [&](int answer) { free.append(answer); });
+    auto* windowModal = new QDialog(parent.get());
+    windowModal->setWindowModality(Qt::WindowModal);
+    showDialog(windowModal, [&](int answer) { sheet.append(answer); });
+    const std::unique_ptr<AlertPresenter> alerts = AlertPresenter::createSystem();
+    Alert question;
+    question.messageText = QStringLiteral("Replace the item?");
+    question.buttons = {QStringLiteral("Replace"), QStringLiteral("Cancel")};
+    alerts->present(question, [&](int answer) { alert.append(answer); });
+    ASSERT_EQ(visibleDialogs().size(), 4);
+
+    cancelOpenDialogs();
+
+    EXPECT_TRUE(visibleDialogs().isEmpty());
+    EXPECT_EQ(owned, QList<int> {QDialog::Rejected});
+    EXPECT_EQ(free, QList<int> {QDialog::Rejected});
+    EXPECT_EQ(sheet, QList<int> {QDialog::Rejected});
+    ASSERT_EQ(alert.size(), 1);
+    EXPECT_TRUE(alert.front() == -1 || alert.front() == 1) << "answered " << alert.front();
+    deleteClosed();
+    cancelOpenDialogs();
+    EXPECT_EQ(owned.size() + free.size() + sheet.size() + alert.size(), 4) << "each answers once";
 }
 
 } // namespace

@@ -291,27 +291,42 @@ TEST_F(HelperRunnerTest, LargeResultsAreReadWhole)
     EXPECT_FALSE(requestFoldersLeft());
 }
 
-// A runner that goes while its helpers run (the program quits) ends them with what they started and
-// leaves no request folder; the run then ends cancelled without touching the runner.
-TEST_F(HelperRunnerTest, ARunnerThatGoesEndsItsRunsAndRemovesTheirFolders)
+// A runner that goes while its helpers run, or is told to end them all (the program quits), ends them
+// with what they started at once and leaves no request folder; the run then ends cancelled without
+// touching the runner, and a runner that stays runs the next request as before.
+TEST_F(HelperRunnerTest, ARunnerThatGoesOrEndsAllEndsItsRunsAndRemovesTheirFolders)
 {
-    const ScriptExecutionRequest request = requestFor("fork-child");
-    std::optional<Outcome> out;
-    auto runner = std::make_unique<ScriptHelperProcessRunner>(fakeHelper, root(), m_clock);
-    auto task = captureResult(runner->execute(request, 30, {}, {}), out);
-    qint64 child = 0;
-    ASSERT_TRUE(waitForHelper([&] {
-        child = pidIn(beside(request, "child.pid"));
-        return child > 0 && processAlive(child);
-    }));
-    const qint64 helper = pidIn(beside(request, "helper.pid"));
-    EXPECT_TRUE(requestFoldersLeft());
-    runner.reset();
-    EXPECT_FALSE(requestFoldersLeft());
-    EXPECT_TRUE(waitForHelper([&] { return !processAlive(helper) && !processAlive(child); }));
-    ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
-    ASSERT_FALSE(out->ok());
-    EXPECT_EQ(out->error().code, ScriptExecutorError::cancelled);
+    for (const bool runnerGoes : {true, false}) {
+        SCOPED_TRACE(runnerGoes ? "the runner goes" : "the runner ends all");
+        const ScriptExecutionRequest request = requestFor("fork-child");
+        std::optional<Outcome> out;
+        auto runner = std::make_unique<ScriptHelperProcessRunner>(fakeHelper, root(), m_clock);
+        auto task = captureResult(runner->execute(request, 30, {}, {}), out);
+        qint64 child = 0;
+        ASSERT_TRUE(waitForHelper([&] {
+            child = pidIn(beside(request, "child.pid"));
+            return child > 0 && processAlive(child);
+        }));
+        const qint64 helper = pidIn(beside(request, "helper.pid"));
+        EXPECT_TRUE(requestFoldersLeft());
+        if (runnerGoes)
+            runner.reset();
+        else
+            runner->endAll();
+        EXPECT_FALSE(requestFoldersLeft());
+        EXPECT_TRUE(waitForHelper([&] { return !processAlive(helper) && !processAlive(child); }));
+        ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
+        ASSERT_FALSE(out->ok());
+        EXPECT_EQ(out->error().code, ScriptExecutorError::cancelled);
+        if (runner) {
+            EXPECT_TRUE(runner->runningRequests().isEmpty());
+            const ScriptExecutionRequest next = requestFor("complete");
+            std::optional<Outcome> nextOut;
+            auto nextTask = captureResult(runner->execute(next, 30, {}, {}), nextOut);
+            ASSERT_TRUE(waitForHelper([&] { return nextOut.has_value(); }));
+            EXPECT_TRUE(nextOut->ok()) << nextOut->error().message.toStdString();
+        }
+    }
 }
 
 TEST_F(HelperRunnerTest, CancelStopsOnlyTheNamedRun)
