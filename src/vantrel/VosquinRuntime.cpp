@@ -13,7 +13,10 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace lumarel::vantrel {
@@ -96,16 +99,127 @@ Result<void> VosquinRuntime::writeProgress(const ScriptProgressSnapshot& snapsho
 
 namespace {
 
-// Only async-signal-safe calls: the group is this process's own (see below).
-void endGroup(int)
+// Everything below runs in a signal handler too: async-signal-safe calls only, no allocation.
+
+pid_t hostAtStart = 0;
+// The request's three files, removed when the host has gone (nobody else would).
+constexpr std::size_t pathCapacity = 4096;
+char requestFiles[3][pathCapacity] = {};
+char requestFolder[pathCapacity] = {};
+
+// The parent of `pid` from /proc/<pid>/stat, or 0.
+pid_t parentOf(const char* pidText)
 {
+    char path[64] = "/proc/";
+    std::size_t length = 6;
+    for (const char* c = pidText; *c && length < sizeof path - 6; ++c)
+        path[length++] = *c;
+    std::memcpy(path + length, "/stat", 6);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char buffer[512];
+    const ssize_t read = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (read <= 0)
+        return 0;
+    buffer[read] = 0;
+    // "pid (name) state ppid …": the name may hold anything, the last ')' ends it.
+    const char* end = nullptr;
+    for (const char* c = buffer; *c; ++c)
+        if (*c == ')')
+            end = c;
+    if (!end || !end[1] || !end[2] || !end[3])
+        return 0;
+    pid_t parent = 0;
+    for (const char* c = end + 4; *c >= '0' && *c <= '9'; ++c)
+        parent = parent * 10 + (*c - '0');
+    return parent;
+}
+
+// Stops and then kills every descendant of this process: those of its group, those that left it
+// (setsid), and those it adopted as their reaper. Stopped first, so that none forks meanwhile; the
+// scan repeats until it finds no one new.
+void killDescendants()
+{
+    constexpr std::size_t capacity = 4096;
+    static pid_t found[capacity];
+    std::size_t count = 0;
+    const pid_t self = ::getpid();
+    auto known = [&](pid_t pid) {
+        if (pid == self)
+            return true;
+        for (std::size_t i = 0; i < count; ++i)
+            if (found[i] == pid)
+                return true;
+        return false;
+    };
+    for (bool more = true; more && count < capacity;) {
+        more = false;
+        const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (proc < 0)
+            break;
+        alignas(8) char entries[8192];
+        for (long bytes; (bytes = ::syscall(SYS_getdents64, proc, entries, sizeof entries)) > 0;) {
+            for (long offset = 0; offset < bytes;) {
+                struct Entry
+                {
+                    ino64_t inode;
+                    off64_t next;
+                    unsigned short length;
+                    unsigned char type;
+                    char name[1];
+                };
+                const auto* entry = reinterpret_cast<const Entry*>(entries + offset);
+                offset += entry->length;
+                if (entry->name[0] < '1' || entry->name[0] > '9')
+                    continue;
+                pid_t pid = 0;
+                for (const char* c = entry->name; *c >= '0' && *c <= '9'; ++c)
+                    pid = pid * 10 + (*c - '0');
+                if (known(pid) || !known(parentOf(entry->name)) || count >= capacity)
+                    continue;
+                ::kill(pid, SIGSTOP);
+                found[count++] = pid;
+                more = true;
+            }
+        }
+        ::close(proc);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        ::kill(found[i], SIGKILL);
+}
+
+void removeRequestFiles()
+{
+    for (const char* file : requestFiles)
+        if (file[0])
+            ::unlink(file);
+    // Only when nothing else is in it.
+    if (requestFolder[0])
+        ::rmdir(requestFolder);
+}
+
+void endEverything(int)
+{
+    killDescendants();
+    if (::getppid() != hostAtStart)
+        removeRequestFiles();
     ::kill(0, SIGKILL);
+}
+
+void copyPath(char* target, const QString& path)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    if (std::size_t(bytes.size()) < pathCapacity)
+        std::memcpy(target, bytes.constData(), std::size_t(bytes.size()) + 1);
 }
 
 } // namespace
 
 bool VosquinRuntime::endGroupOnTermination()
 {
+    hostAtStart = ::getppid();
     // Lead a group of our own (the host starts us so; started by hand we may share the caller's), so that
     // ending the group ends what the script started and nothing else.
     if (::getpgrp() != ::getpid())
@@ -113,11 +227,25 @@ bool VosquinRuntime::endGroupOnTermination()
     if (::getpgrp() != ::getpid())
         return false;
     struct sigaction action = {};
-    action.sa_handler = endGroup;
+    action.sa_handler = endEverything;
     sigemptyset(&action.sa_mask);
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&action.sa_mask, signalNumber);
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signalNumber, &action, nullptr);
+    // Commands that leave the group (setsid) and whose parents end are adopted by us, not by init, so
+    // that they can still be found and ended.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // However the host ends (SIGKILL included), we end with it; it may have gone before we got here.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != hostAtStart)
+        ::raise(SIGTERM);
     return true;
+}
+
+void VosquinRuntime::endDescendants()
+{
+    killDescendants();
 }
 
 int VosquinRuntime::run(const QStringList& arguments, InProcessScriptRunner& runner, const Clock& clock)
@@ -125,6 +253,13 @@ int VosquinRuntime::run(const QStringList& arguments, InProcessScriptRunner& run
     const auto invocation = VosquinInvocation::fromArguments(arguments);
     if (!invocation)
         return invalidArgumentsStatus;
+    copyPath(requestFiles[0], invocation->requestPath);
+    copyPath(requestFiles[1], invocation->resultPath);
+    copyPath(requestFiles[2], invocation->progressPath);
+    const QString folder = QFileInfo(invocation->requestPath).absolutePath();
+    if (folder == QFileInfo(invocation->resultPath).absolutePath()
+        && folder == QFileInfo(invocation->progressPath).absolutePath())
+        copyPath(requestFolder, folder);
     processRequest(*invocation, runner, clock);
     return 0;
 }

@@ -58,10 +58,13 @@ public:
     // The helper's exit status for a wrong command line.
     static constexpr int invalidArgumentsStatus = 64;
 
-    // SIGTERM, SIGINT and SIGHUP end the helper together with everything it started (its process
-    // group, which it leads from now on). False when it could not lead a group of its own; nothing is
-    // installed then.
+    // SIGTERM, SIGINT and SIGHUP, and the end of the host however it ends, end the helper together
+    // with everything it started: its process group, which it leads from now on, and every descendant
+    // that left the group (the helper adopts them as their reaper). When the host has gone, the request's
+    // files go too. False when it could not lead a group of its own; nothing is installed then.
     static bool endGroupOnTermination();
+    // Kills every descendant of the helper, in its group or not.
+    static void endDescendants();
 
     // Reads the request, runs the script, writes progress and the result. Returns the exit status;
     // a wrong command line writes nothing.

@@ -48,5 +48,8 @@ int main(int argc, char** argv)
     lumarel::OsaScriptRunner runner(clock,
         lumarel::osa::desktopAdapterServices(lumarel::ShortcutsCommandLine()), std::move(dialogs),
         lumarel::osa::desktopHooks(module));
-    return lumarel::vantrel::VosquinRuntime::run(arguments, runner, clock);
+    const int status = lumarel::vantrel::VosquinRuntime::run(arguments, runner, clock);
+    // What the script left running in the background goes with the run.
+    lumarel::vantrel::VosquinRuntime::endDescendants();
+    return status;
 }

@@ -409,6 +409,82 @@ TEST_F(VosquinHelperTest, AStoppedHelperEndsTheCommandsOfItsScript)
     }
 }
 
+// Whether `pid` names a process that still runs (an ended one waiting to be reaped does not).
+bool running(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return false;
+    const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype name = stat.lastIndexOf(')');
+    return name < 0 || stat.mid(name + 2, 1) != "Z";
+}
+
+// The helper ends with its host however the host ends (a kill included), and takes with it all its script
+// started: a command that ignores SIGTERM and one that left the helper's group (setsid) and was left by
+// its parent. The request's files go with a helper whose host has gone; while the host lives they are
+// the host's.
+TEST_F(VosquinHelperTest, TheHelperEndsWithItsHostAndEverythingItsScriptStartedEndsWithIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool signalHost;
+        int signalNumber;
+        bool requestFilesRemain;
+    };
+    const Case cases[] = {
+        {"the helper is asked to stop", false, SIGTERM, true},
+        {"the host is killed", true, SIGKILL, false},
+        {"the host is stopped", true, SIGTERM, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString dir = folder.path();
+        const auto pidAt = [&](const char* name) -> pid_t {
+            return readAll(dir + QLatin1Char('/') + QLatin1String(name)).trimmed().toInt();
+        };
+        const QByteArray d = QFile::encodeName(dir);
+        const QByteArray command = "trap '' TERM; (setsid sh -c 'echo $$ > " + d + "/s.part; mv " + d
+            + "/s.part " + d
+            + "/setsid.pid; exec sleep 301' > /dev/null 2>&1 &); sleep 300 > /dev/null 2>&1 "
+              "& echo $! > "
+            + d + "/i.part; mv " + d + "/i.part " + d + "/ignoring.pid; wait";
+        const QString script = writeFile(dir, QStringLiteral("script.applescript"),
+            "set progress total steps to 2\ndo shell script \"" + command + "\"\nreturn 1");
+        ScriptExecutionRequest request {QUuid::createUuid(), QUrl::fromLocalFile(script), std::nullopt};
+        writeFile(
+            dir, QStringLiteral("request.json"), serializeJson(request.toJson(), {JsonLayout::pretty, true}));
+
+        // The host: a shell that starts the helper, says its pid and waits.
+        QProcess host;
+        host.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+                QStringLiteral("\"$0\" \"$1\" \"$2\" \"$3\" & echo $! > \"$4\"; exec sleep 600"),
+                QStringLiteral(LUMAREL_VOSQUIN), dir + QStringLiteral("/request.json"),
+                dir + QStringLiteral("/result.json"), dir + QStringLiteral("/progress.json"),
+                dir + QStringLiteral("/helper.pid")});
+        ASSERT_TRUE(host.waitForStarted());
+        ASSERT_TRUE(waitUntil([&] { return pidAt("ignoring.pid") > 0 && pidAt("setsid.pid") > 0; }, 60000));
+        const pid_t helper = pidAt("helper.pid");
+        const pid_t ignoring = pidAt("ignoring.pid");
+        const pid_t detached = pidAt("setsid.pid");
+        ASSERT_GT(helper, 0);
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(dir + QStringLiteral("/progress.json")); }, 60000));
+
+        ::kill(c.signalHost ? pid_t(host.processId()) : helper, c.signalNumber);
+        for (const pid_t pid : {helper, ignoring, detached})
+            EXPECT_TRUE(waitUntil([&] { return !running(pid); }, 60000)) << "process " << pid << " runs on";
+        EXPECT_EQ(QFile::exists(dir + QStringLiteral("/request.json")), c.requestFilesRemain);
+        EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/result.json")));
+        if (!c.requestFilesRemain)
+            EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/progress.json")));
+        host.kill();
+        host.waitForFinished(60000);
+    }
+}
+
 // A script file that is no regular file is refused at once: opening a FIFO would wait for a writer.
 TEST_F(VosquinHelperTest, AScriptThatIsNoRegularFileIsRefused)
 {
