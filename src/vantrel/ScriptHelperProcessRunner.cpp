@@ -208,13 +208,19 @@ ScriptHelperProcessRunner::~ScriptHelperProcessRunner()
 
 void ScriptHelperProcessRunner::endAll()
 {
-    // Helpers still running are killed with their groups and reaped, and the folders of runs that never
-    // got to finish go with them.
-    for (QObject* child : m_orphans.children()) {
-        if (auto* helper = dynamic_cast<HelperProcess*>(child)) {
-            helper->signalGroup(SIGKILL);
-            helper->waitForExit(1000);
-        }
+    // Helpers still running are stopped with their groups and reaped, and the folders of runs that never
+    // got to finish go with them. SIGTERM first: the helper answers it at once by ending every process
+    // its script started, also those that left its group, which a kill of the group would miss.
+    QList<HelperProcess*> helpers;
+    for (QObject* child : m_orphans.children())
+        if (auto* helper = dynamic_cast<HelperProcess*>(child))
+            helpers.append(helper);
+    for (HelperProcess* helper : helpers)
+        helper->signalGroup(SIGTERM);
+    for (HelperProcess* helper : helpers) {
+        helper->waitForExit(int(m_timing.terminateGrace * 1000));
+        helper->signalGroup(SIGKILL);
+        helper->waitForExit(int(m_timing.killGrace * 1000));
     }
     const QHash<QUuid, Run> runs = std::exchange(m_runs, {});
     for (auto run = runs.cbegin(); run != runs.cend(); ++run) {
