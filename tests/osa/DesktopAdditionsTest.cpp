@@ -146,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(SoundLevels, DesktopCommands,
         DesktopCase {"set volume alert volume 50", "", {"volume out - in - alert 50 muted -"}},
         DesktopCase {"set volume", "error -1703: “set volume” needs a level to set.", {}},
         // A variable of that name is still a variable.
-        DesktopCase {"set volume to 5\nreturn volume + 1", "6", {}}));
+        DesktopCase {"set volume to 5\nreturn volume + 1", "6", {}},
+        DesktopCase {"set r to {volume:1}\nset volume of r to 3\nreturn r", "{volume:3}", {}}));
 
 INSTANTIATE_TEST_SUITE_P(TheClipboard, DesktopCommands,
     ::testing::Values(DesktopCase {"the clipboard", "\"héllo\"", {}},

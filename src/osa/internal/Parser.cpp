@@ -935,9 +935,9 @@ NodePtr Parser::parseStatement()
     DepthGuard guard(*this);
     const qsizetype start = cur().range.location;
     // `set eof f to 0`, `get eof f`, `set volume 3`, `get volume settings` are commands, not assignments;
-    // `set volume to x` sets a variable.
-    const bool eofCommand
-        = (isWord("set") || isWord("get")) && additionHere() && !isWords({"set", "volume", "to"});
+    // `set volume to x` and `set volume of x to y` set a variable or a property.
+    const bool eofCommand = (isWord("set") || isWord("get")) && additionHere()
+        && !isWords({"set", "volume", "to"}) && !isWords({"set", "volume", "of"});
     if (!eofCommand && acceptWord("set")) {
         if (isWord("end") || isWord("beginning")) {
             const bool beginning = isWord("beginning");
