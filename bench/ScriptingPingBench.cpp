@@ -53,9 +53,9 @@ public:
     void setStatusColumnVisible(bool) override { }
     Outcome showMiniDocks() override { return {true, {}}; }
     Outcome hideMiniDocks() override { return {true, {}}; }
-    void revealFolder(const QString&) override { }
-    std::optional<QRect> settingsWindowFrame() override { return std::nullopt; }
-    bool setSettingsWindowFrame(const QRect&) override { return false; }
+    bool revealFolder(const QString&) override { return true; }
+    std::optional<QRectF> settingsWindowFrame() override { return std::nullopt; }
+    bool setSettingsWindowFrame(const QRectF&) override { return false; }
     void openItem(const DockItem&) override { }
     Version version() const override { return {}; }
     QString helperVersionDescription() const override { return {}; }
