@@ -7,12 +7,15 @@
 #include "support/FakeClock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -169,6 +172,69 @@ TEST_F(AppleScriptRunnerServiceTest, RunsThroughTheHelperAndLeavesNoScriptBehind
                 << outcome.errorDescription.toStdString();
         EXPECT_TRUE(scriptsLeft().isEmpty());
     }
+}
+
+// The program's quit ends a run at once: its helper and the command it runs, its request folder and its
+// temporary script are gone when the call returns, and the run ends unsuccessful.
+TEST_F(AppleScriptRunnerServiceTest, EndingAllRunsLeavesNothingOfARunningScript)
+{
+    const QString pidFile = m_dir.filePath(QStringLiteral("command.pid"));
+    std::optional<RunOutcome> out;
+    auto task = runInto(*m_service,
+        QStringLiteral("do shell script \"echo $$ > '%1.part'; mv '%1.part' '%1'; exec sleep 300\"")
+            .arg(pidFile),
+        QStringLiteral("Test"), out);
+    const QDir requests(temp() + QStringLiteral("/Lumarel"));
+    qint64 command = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QFile file(pidFile);
+            command = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+            return command > 0;
+        },
+        60000));
+    ASSERT_FALSE(scriptsLeft().isEmpty());
+    ASSERT_FALSE(requests.isEmpty());
+
+    m_service->endAllRuns();
+    EXPECT_TRUE(scriptsLeft().isEmpty());
+    EXPECT_TRUE(requests.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    EXPECT_TRUE(waitUntil([&] { return ::kill(pid_t(command), 0) != 0; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return out.has_value(); }, 60000));
+    EXPECT_FALSE(out->succeeded());
+}
+
+// What a killed copy left is removed at the next start: its temporary scripts and request folders, but
+// not other files, and not a request folder whose helper still runs.
+TEST_F(AppleScriptRunnerServiceTest, LeftoversOfAnEndedCopyGoAndALiveRequestStays)
+{
+    const QString uuid = QStringLiteral("0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
+    const QString leftScript = temp() + QLatin1Char('/') + uuid + QStringLiteral(".applescript");
+    const QString leftCompiled = temp() + QLatin1Char('/') + uuid + QStringLiteral(".scpt");
+    const QString ownFile = temp() + QStringLiteral("/notes.applescript");
+    const QString leftRequest = temp() + QStringLiteral("/Lumarel/11111111-2222-3333-4444-555555555555");
+    const QString liveRequest = temp() + QStringLiteral("/Lumarel/66666666-7777-8888-9999-AAAAAAAAAAAA");
+    for (const QString& folder : {leftRequest, liveRequest})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& path : {leftScript, leftCompiled, ownFile,
+             leftRequest + QStringLiteral("/request.json"), liveRequest + QStringLiteral("/request.json")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // A process whose command line names the live request's files, as a helper's does.
+    QProcess helper;
+    helper.start(QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("sleep 600"), liveRequest + QStringLiteral("/request.json")});
+    ASSERT_TRUE(helper.waitForStarted());
+
+    m_service->removeLeftovers();
+    EXPECT_FALSE(QFile::exists(leftScript));
+    EXPECT_FALSE(QFile::exists(leftCompiled));
+    EXPECT_FALSE(QFile::exists(leftRequest));
+    EXPECT_TRUE(QFile::exists(ownFile));
+    EXPECT_TRUE(QFile::exists(liveRequest + QStringLiteral("/request.json")));
+    helper.kill();
+    helper.waitForFinished();
 }
 
 // Cancel is the panel's one control: its button, Escape once the panel has the focus (a click gave it),
