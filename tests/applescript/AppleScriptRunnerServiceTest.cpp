@@ -221,10 +221,11 @@ TEST_F(AppleScriptRunnerServiceTest, LeftoversOfAnEndedCopyGoAndALiveRequestStay
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    // A process whose command line names the live request's files, as a helper's does.
+    // A process whose command line names the live request's files, as a helper's does; it waits on its
+    // input with no child of its own.
     QProcess helper;
     helper.start(QStringLiteral("/bin/sh"),
-        {QStringLiteral("-c"), QStringLiteral("sleep 600"), liveRequest + QStringLiteral("/request.json")});
+        {QStringLiteral("-c"), QStringLiteral("read line"), liveRequest + QStringLiteral("/request.json")});
     ASSERT_TRUE(helper.waitForStarted());
 
     m_service->removeLeftovers();
