@@ -8,12 +8,13 @@ usage: bench/dock_peers.py BUILD_DIR [--rounds N] [--idle-seconds S] [--sweep-se
 its figures and its ratio to Plank print beside the others'. Only OTHER_BUILD_DIR/src/lumarel is used.
 
 Each round starts every program on a desktop of its own (Xvfb + openbox + xcompmgr) with 40 items, leaves the
-pointer still in the middle of the screen and counts, over the program's threads, the CPU time
+pointer still in the middle of the screen and counts, from 10 s after start (DOCK_PEERS_SETTLE) over --idle-seconds
+(default 300: five minutes at rest) and over the program's threads, the CPU time
 (/proc/<pid>/task/*/schedstat, in nanoseconds) and the wake-ups (voluntary context switches in
 /proc/<pid>/task/*/status: each is a thread going to sleep, to be woken once); then sweeps the pointer over the dock's items, 4 pixels every 16 ms, and counts
 the CPU time again, twice: the first sweep also pays what a program does once, at its first hover (fonts for
 the labels, icons at new sizes); the second is what every hover after it costs, which the goal compares. Then reads its memory (RSS and PSS). Prints min/median/max over the rounds beside the goals: idle CPU <= Plank's, <= 1 wake-up/s
-with the pointer still, hover sweep <= half of Plank's, RSS <= Plank's. "Qt floor" (bench/HoverFloor.cpp) is a bare Qt Widgets
+with the pointer still, no wake-up at all for Lumarel, hover sweep <= half of Plank's, RSS <= Plank's. "Qt floor" (bench/HoverFloor.cpp) is a bare Qt Widgets
 panel that repaints an icon's area under the pointer on every move: what Qt's own event and paint path costs.
 
 The peers come from their Debian packages; run as root, the script installs what is missing
@@ -183,13 +184,17 @@ PROGRAMS = {
 }
 
 
+def settle_seconds():
+    return float(os.environ.get("DOCK_PEERS_SETTLE", 10))
+
+
 def measure(build, name, idle_seconds, sweep_seconds):
     start, reveal, (vertical, lo, hi, across) = PROGRAMS[name]
     d = Desktop()
     try:
         d.xdotool("mousemove", WIDTH // 2, HEIGHT // 2)
         p = start(build, d)
-        time.sleep(float(os.environ.get("DOCK_PEERS_SETTLE", 10)))  # start-up work (icons, first layout) ends
+        time.sleep(settle_seconds())  # start-up work (icons, first layout) ends
         if p.poll() is not None:
             return None
         k0, t0 = counters(p.pid), time.monotonic()
@@ -206,7 +211,7 @@ def measure(build, name, idle_seconds, sweep_seconds):
             d.xdotool(*sweep_steps(sweep_seconds, vertical, lo, hi, across))
             k1, t1 = counters(p.pid), time.monotonic()
             sweeps.append(100 * used(k0, k1)[0] / (t1 - t0))
-        return idle_cpu, wakeups, sweeps[1], getattr(p, "log", []), sweeps[0], *memory(p.pid)
+        return idle_cpu, wakeups, sweeps[1], getattr(p, "log", []), sweeps[0], *memory(p.pid), switches
     finally:
         d.close()
 
@@ -226,7 +231,10 @@ def main():
     build = os.path.abspath(sys.argv[1])
     option = desktop_cpu.option
     rounds = option("--rounds", 5)
-    idle_seconds = option("--idle-seconds", 20.0)
+    # Five minutes: a timer armed at start (a cache's clean-up, a deferred check) fires well after the
+    # first seconds.
+    idle_seconds = option("--idle-seconds", 300.0)
+    settle = settle_seconds()
     sweep_seconds = option("--sweep-seconds", 10.0)
     names = option("--only", ",".join(PROGRAMS)).split(",")
     for name, other in desktop_cpu.also_builds():
@@ -241,19 +249,22 @@ def main():
                 print(f"round {r + 1}: {name} did not stay up", flush=True)
                 continue
             results[name].append(m)
-            print(f"round {r + 1}: {name}: idle {m[0]:.3f} % of a core, {m[1]:.1f} wake-ups/s; "
+            print(f"round {r + 1}: {name}: idle {m[0]:.3f} % of a core, {m[7]} wake-ups in {idle_seconds:.0f} s; "
                   f"first hover sweep {m[4]:.2f} %, hover sweep {m[2]:.2f} %; RSS {m[5]:.1f} MiB, PSS {m[6]:.1f} MiB"
                   + "".join(f"\n    {line}" for line in m[3]), flush=True)
 
     print(f"\n{rounds} rounds, min / median / max; idle over {idle_seconds:.0f} s, sweep over {sweep_seconds:.0f} s")
     for name, ms in results.items():
-        print(f"{name:11} idle CPU {spread([m[0] for m in ms], '%'):24} wake-ups {spread([m[1] for m in ms], '/s'):26}"
+        print(f"{name:11} idle CPU {spread([m[0] for m in ms], '%'):24} wake-ups {spread([m[7] for m in ms], ''):22}"
               f" first sweep {spread([m[4] for m in ms], '%'):24} hover {spread([m[2] for m in ms], '%'):24}"
               f" RSS {spread([m[5] for m in ms], 'MiB'):26} PSS {spread([m[6] for m in ms], 'MiB')}")
     ours, plank = results.get("Lumarel"), results.get("Plank")
     if ours:
         med = [statistics.median(m[i] for m in ours) for i in range(3)]
         print(f"goal: <= 1 wake-up/s with the pointer still: {med[1]:.2f} -> {'met' if med[1] <= 1 else 'NOT met'}")
+        most = max(m[7] for m in ours)
+        print(f"goal: no wake-up at rest over {idle_seconds:.0f} s, from {settle:.0f} s after start: at most {most} in a "
+              f"round -> {'met' if most == 0 else 'NOT met'}")
         if plank:
             pmed = [statistics.median(m[i] for m in plank) for i in range(3)]
             # Compared as printed: a difference below the last digit shown is no difference.
