@@ -200,6 +200,7 @@ public:
         for (auto& lister : listers)
             lister.join();
         m_walkDone.store(true);
+        readRest();
         std::vector<std::thread> readers;
         {
             std::lock_guard lock(m_jobMutex);
@@ -351,7 +352,7 @@ private:
             if (stack.back().next >= stack.back().children.size() && readerWanted())
                 publish();
         }
-        publish();
+        publish(true);
     }
 
     // Whether the walk goes below the folder of that name.
@@ -553,7 +554,8 @@ private:
     // Whether a reader rests or is yet to be started.
     bool readerWanted() const { return m_idleReaders.load() > 0 || m_startedReaders.load() < m_readerCount; }
 
-    void publish()
+    // `last`: the walk has ended, and the walker goes on to read as one more reader.
+    void publish(bool last = false)
     {
         if (m_pending.empty())
             return;
@@ -579,7 +581,9 @@ private:
         }
         m_pending.clear();
         m_nextSequence.store(sequence);
-        if (wantsAnotherReader(sequence - m_nextJob.load()))
+        const size_t waiting = sequence - m_nextJob.load();
+        const size_t walkerTakes = last ? std::min(waiting, entriesPerAwakeReader) : 0;
+        if (wantsAnotherReader(waiting - walkerTakes))
             wakeReaders(false);
     }
 
@@ -663,22 +667,40 @@ private:
                     continue;
                 }
             }
-            // These slots are this reader's alone until they are marked ready.
-            for (size_t sequence = first; sequence < first + count; ++sequence) {
-                Slot& slot = m_slots[sequence];
-                slot.results.clear();
-                slot.passed = matchEntry(slot.job, matcher, scratch, slot.results);
-                // A folder stays open only while entries of it wait.
-                slot.job.folder.reset();
-            }
-            for (size_t sequence = first; sequence < first + count; ++sequence)
-                m_slots[sequence].ready.store(true);
-            // Only the entry the committer sleeps on is worth waking it.
-            if (m_committerSleeping.load()) {
-                const size_t awaited = m_committed.load();
-                if (first <= awaited && awaited < first + count)
-                    wakeCommitter();
-            }
+            readJobs(first, count, matcher, scratch);
+        }
+    }
+
+    // Once the walk has ended, the walker reads what no reader has taken: a search of a few files needs
+    // no reader of its own.
+    void readRest()
+    {
+        if (stopped() || m_nextJob.load() >= m_nextSequence.load())
+            return;
+        TextMatcher matcher(m_matcher);
+        ReaderScratch scratch;
+        size_t first = 0;
+        for (size_t count = 0; !stopped() && (count = takeJobs(first)) > 0;)
+            readJobs(first, count, matcher, scratch);
+    }
+
+    // Matches the entries taken; their slots are the caller's alone until they are marked ready.
+    void readJobs(size_t first, size_t count, TextMatcher& matcher, ReaderScratch& scratch)
+    {
+        for (size_t sequence = first; sequence < first + count; ++sequence) {
+            Slot& slot = m_slots[sequence];
+            slot.results.clear();
+            slot.passed = matchEntry(slot.job, matcher, scratch, slot.results);
+            // A folder stays open only while entries of it wait.
+            slot.job.folder.reset();
+        }
+        for (size_t sequence = first; sequence < first + count; ++sequence)
+            m_slots[sequence].ready.store(true);
+        // Only the entry the committer sleeps on is worth waking it.
+        if (m_committerSleeping.load()) {
+            const size_t awaited = m_committed.load();
+            if (first <= awaited && awaited < first + count)
+                wakeCommitter();
         }
     }
 
