@@ -547,6 +547,22 @@ Result<ScriptValue, ScriptError> ScriptObjectModel::property(
         return ScriptValue::fromText(idOf(object));
     if (key == QLatin1String("name"))
         return ScriptValue::fromText(nameOf(object));
+    // Every object tells its class, as the language asks it of any object: the dictionary's term.
+    if (key == QLatin1String("class")) {
+        ScriptValue term;
+        term.type = ScriptValue::Type::enumeration;
+        if (std::holds_alternative<ScriptApplication>(object))
+            term.text = QStringLiteral("application");
+        else if (std::holds_alternative<ScriptSettingsWindow>(object))
+            term.text = QStringLiteral("settings window");
+        else if (std::holds_alternative<ScriptableMiniDock>(object))
+            term.text = QStringLiteral("mini dock");
+        else if (const auto* item = std::get_if<ScriptableDockItem>(&object))
+            term.text = item->isFolder ? QStringLiteral("folder") : QStringLiteral("dock item");
+        else
+            term.text = QStringLiteral("settings backup");
+        return term;
+    }
 
     if (std::holds_alternative<ScriptSettingsWindow>(object))
         return windowProperty(key);

@@ -270,6 +270,11 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
             "3, 4, 0, News, Greet"},
         {"tell application \"Lumarel\"\nset d to mini dock \"Work\"\nname of dock item 4 of d\nend tell",
             "Hello"},
+        // Every object tells its class by the dictionary's term.
+        {"tell application \"Lumarel\"\nset d to mini dock \"Work\"\n{class of d, class of dock item 1 of d, "
+         "class "
+         "of dock item \"Tools\" of d, class of settings window 1}\nend tell",
+            "mini dock, dock item, folder, settings window"},
         {"tell application \"Lumarel\" to name of mini dock 9", "", -1728, nullptr},
         {"tell application \"Lumarel\" to name of dock item \"Gone\" of mini dock \"Work\"", "", -1728,
             nullptr},

@@ -922,6 +922,13 @@ TEST_F(ContentCommandsTest, ItemPropertiesAndElementsAtEveryDepth)
     EXPECT_EQ(textOf(get(propertyOf(QStringLiteral("status"), ref(report)))), QStringLiteral("path only"));
     EXPECT_EQ(textOf(get(propertyOf(QStringLiteral("kind"), ref(separator)))), QStringLiteral("Separator"));
     EXPECT_EQ(resultOf(get(propertyOf(QStringLiteral("miniDock"), nested(notes)))), workRef());
+    // Every object tells its class by the dictionary's term.
+    for (const auto& [object, term] : {std::pair {workRef(), "mini dock"},
+             std::pair {ref(report), "dock item"}, std::pair {ref(tools), "folder"}}) {
+        const ScriptValue cls = resultOf(get(propertyOf(QStringLiteral("class"), object)));
+        EXPECT_EQ(cls.type, ScriptValue::Type::enumeration) << term;
+        EXPECT_EQ(cls.text, QString::fromLatin1(term));
+    }
     // A property of every element of every Mini-Dock: one list per Mini-Dock, not one flat list.
     const ScriptValue everyDock = element(ObjectReference::Form::every, QStringLiteral("miniDocks"), {});
     const ScriptValue names = resultOf(get(propertyOf(QStringLiteral("name"),
