@@ -308,6 +308,18 @@ TEST_F(TellApplicationTest, WhoseFiltersPickObjectsInTheProgram)
         {"tell application \"Lumarel\" to mini docks whose name is \"Gone\"", "", 0, ""},
         // A property of what nothing passes is an empty list, not a missing object.
         {"tell application \"Lumarel\" to name of every mini dock whose name is \"Gone\"", "", 0, ""},
+        // A property of the elements that pass a test is set on each of them, written with or without
+        // parentheses, with `whose` or `where`.
+        {"tell application \"Lumarel\"\nset trigger thickness of every mini dock whose name is \"Work\" to "
+         "7\n"
+         "trigger thickness of mini dock \"Work\"\nend tell",
+            "7", 0, ""},
+        {"tell application \"Lumarel\"\nset trigger thickness of mini docks where name is \"Work\" to 6\n"
+         "trigger thickness of mini dock \"Work\"\nend tell",
+            "6", 0, ""},
+        {"tell application \"Lumarel\"\nset icon size of (every mini dock whose name is \"Home\") to 40\n"
+         "icon size of mini dock \"Home\"\nend tell",
+            "40", 0, ""},
         {"tell application \"Lumarel\" to {version, build}", "2.4, 311", 0, ""},
         {"tell application \"Lumarel\" to mini docks whose colour is \"red\"", "", -1728,
             "Lumarel got an error: Can’t get colour."},

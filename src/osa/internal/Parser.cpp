@@ -1218,6 +1218,15 @@ NodePtr Parser::parseSetTarget()
     if (isSymbol("{"))
         return parsePattern(true);
     auto target = parsePostfix();
+    // `set p of every x whose test to v`: the test picks the elements, whose property is set.
+    if (target->op == Op::Whose && target->kids.size() == 2 && target->kids[0]
+        && target->kids[0]->op == Op::Property && !target->kids[0]->kids.empty()
+        && target->kids[0]->kids[0]) {
+        NodePtr property = std::move(target->kids[0]);
+        target->kids[0] = std::move(property->kids[0]);
+        property->kids[0] = std::move(target);
+        return property;
+    }
     switch (target->op) {
     case Op::Variable:
     case Op::Term:
