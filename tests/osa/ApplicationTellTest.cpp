@@ -390,6 +390,16 @@ TEST(ApplicationTellLabels, CommandsAnswerInsideExpressionsAndPropertiesBelongTo
         {"set label to 3\ntell application \"Labeller\"\nset label to 4\nend tell\nreturn label", "4", {}},
         // A term of the application written with bars is the script's variable.
         {"tell application \"Labeller\"\nset |name| to 5\nend tell\nreturn |name|", "5", {}},
+        // A loop's variable, a reference to an item of the script's list, reaches the application as the
+        // item, also inside a list or record.
+        {"repeat with x in {\"p\", \"q\"}\ntell application \"Labeller\" to add note x named {x, {k:x}}\n"
+         "end repeat\nreturn 0",
+            "0",
+            {QStringLiteral("add note \"p\" named: {\"p\", {k:\"p\"}}"),
+                QStringLiteral("add note \"q\" named: {\"q\", {k:\"q\"}}")}},
+        {"repeat with x in {\"z\"}\ntell application \"Labeller\" to set name of window 1 to x\nend repeat\n"
+         "return 0",
+            "0", {QStringLiteral("window 1 / name = \"z\"")}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.script);

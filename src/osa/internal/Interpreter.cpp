@@ -371,6 +371,10 @@ private:
     // What a reference into the script's values stands for (any other value as it is): operators,
     // coercions and containers use it.
     [[gnu::noinline]] Value contents(const Value& v, const SourceRange& range);
+    // The value with every reference into the script's values in it, at any depth, replaced by what it
+    // stands for: what an application is sent, as it can't reach the script's values.
+    Value plainValue(const Value& v, const SourceRange& range);
+    Value plainValueOn(const Value& v, const SourceRange& range, std::vector<const void*>& path);
     Value partOf(const Value& container, const ObjectSpecifier::Part& part, const SourceRange& range);
     void setContents(const Value& reference, const Value& value, const SourceRange& range);
     Value referenceTo(const Node& n);
@@ -1039,7 +1043,7 @@ void Interpreter::assign(const Node& target, const Value& value)
         if (container.kind() == ValueClass::Reference) {
             Value ref = referenceWith(container, elementPart(target));
             auto adapter = adapterFor(*ref.specifier(), target.range);
-            adapter->set(*ref.specifier(), value);
+            adapter->set(*ref.specifier(), plainValue(value, target.range));
             return;
         }
         if (container.kind() == ValueClass::List && target.aux == int(ElementClass::Item)
@@ -1073,7 +1077,8 @@ void Interpreter::assign(const Node& target, const Value& value)
                 return;
             }
             if (reference.kind() == ValueClass::Reference) {
-                adapterFor(*reference.specifier(), target.range)->set(*reference.specifier(), value);
+                adapterFor(*reference.specifier(), target.range)
+                    ->set(*reference.specifier(), plainValue(value, target.range));
                 return;
             }
         }
@@ -1110,7 +1115,8 @@ void Interpreter::assign(const Node& target, const Value& value)
         }
         if (container.kind() == ValueClass::Reference) {
             Value ref = referenceWith(container, {ObjectSpecifier::PartKind::Property, target.name, Value()});
-            adapterFor(*ref.specifier(), target.range)->set(*ref.specifier(), value);
+            adapterFor(*ref.specifier(), target.range)
+                ->set(*ref.specifier(), plainValue(value, target.range));
             return;
         }
         fail(makeError(-10006,
@@ -1121,7 +1127,7 @@ void Interpreter::assign(const Node& target, const Value& value)
         Value ref = referenceWith(tellTarget(), {ObjectSpecifier::PartKind::Property, target.name, Value()});
         if (ref.kind() != ValueClass::Reference)
             fail(variableNotDefinedError(target.name, target.range));
-        adapterFor(*ref.specifier(), target.range)->set(*ref.specifier(), value);
+        adapterFor(*ref.specifier(), target.range)->set(*ref.specifier(), plainValue(value, target.range));
         return;
     }
     default:
@@ -2310,6 +2316,44 @@ Value Interpreter::contents(const Value& v, const SourceRange& range)
     return current;
 }
 
+Value Interpreter::plainValue(const Value& v, const SourceRange& range)
+{
+    std::vector<const void*> path; // the lists and records being copied: one met again is left as it is
+    return plainValueOn(v, range, path);
+}
+
+Value Interpreter::plainValueOn(const Value& v, const SourceRange& range, std::vector<const void*>& path)
+{
+    if (localReference(v))
+        return plainValueOn(contents(v, range), range, path);
+    if ((v.kind() != ValueClass::List && v.kind() != ValueClass::Record) || path.size() > 100
+        || std::find(path.begin(), path.end(), v.storage()) != path.end())
+        return v;
+    auto holdsReference = [](const Value& item) {
+        return localReference(item) || item.kind() == ValueClass::List || item.kind() == ValueClass::Record;
+    };
+    path.push_back(v.storage());
+    Value out = v;
+    if (v.kind() == ValueClass::List) {
+        if (std::any_of(v.items().begin(), v.items().end(), holdsReference)) {
+            List items;
+            items.reserve(v.items().size());
+            for (const Value& item : v.items())
+                items.push_back(plainValueOn(item, range, path));
+            out = Value::list(std::move(items));
+        }
+    } else if (std::any_of(v.fields().begin(), v.fields().end(),
+                   [&](const auto& field) { return holdsReference(field.second); })) {
+        std::vector<std::pair<QString, Value>> fields;
+        fields.reserve(v.fields().size());
+        for (const auto& [label, value] : v.fields())
+            fields.emplace_back(label, plainValueOn(value, range, path));
+        out = Value::record(std::move(fields));
+    }
+    path.pop_back();
+    return out;
+}
+
 namespace {
 
 ElementClass elementClassNamed(const QString& name)
@@ -2985,6 +3029,10 @@ Value Interpreter::sendCommand(const QString& name, std::optional<Value> direct,
     auto adapter = adapterFor(*target.specifier(), n.range);
     CommandCall call;
     call.name = name;
+    if (direct)
+        direct = plainValue(*direct, n.range);
+    for (auto& parameter : labeledParameters)
+        parameter.second = plainValue(parameter.second, n.range);
     call.directParameter = std::move(direct);
     call.labeledParameters = std::move(labeledParameters);
     call.timeoutSeconds = m_timeout;
