@@ -60,6 +60,10 @@ struct DesktopHooks
     std::function<Result<VolumeSettings>()> volumeSettings;
     // Sets the levels given; the others stay.
     std::function<Result<void>(const VolumeSettings&)> setVolume;
+    // Mounts a file server's share and gives its local folder; the credentials may be empty.
+    std::function<Result<QString>(const QUrl& address, const QString& user, const QString& password,
+        const std::atomic<bool>* cancelled)>
+        mountVolume;
     std::function<Result<ClipboardContents>()> clipboard;
     std::function<Result<void>(const QString& text)> setClipboardText;
 };

@@ -64,6 +64,14 @@ struct FakeDesktop
                                  v.outputMuted ? QString::number(*v.outputMuted) : QStringLiteral("-")));
             return {};
         };
+        h.mountVolume = [this](const QUrl& address, const QString& user, const QString& password,
+                            const std::atomic<bool>*) -> Result<QString> {
+            calls.append(QStringLiteral("mount %1 as %2/%3").arg(address.toString(), user, password));
+            if (address.host() == QLatin1String("down"))
+                return fail(QStringLiteral("Connection refused"));
+            return QStringLiteral("/run/user/1000/gvfs/smb-share:server=%1,share=%2")
+                .arg(address.host(), address.path().mid(1));
+        };
         h.clipboard = [this]() -> Result<ClipboardContents> { return clipboard; };
         h.setClipboardText = [this](const QString& text) -> Result<void> {
             calls.append(QStringLiteral("clipboard ") + text);
@@ -128,6 +136,22 @@ INSTANTIATE_TEST_SUITE_P(SoundsSpeechAndAddresses, DesktopCommands,
         DesktopCase {
             "path to application \"Nowhere\"", "error -1728: Can’t get application \"Nowhere\".", {}},
         DesktopCase {"path to frontmost application", "alias \"/apps/io.atom.Atom.desktop\"", {}}));
+
+INSTANTIATE_TEST_SUITE_P(FileServers, DesktopCommands,
+    ::testing::Values(DesktopCase {"mount volume \"smb://files/team\"",
+                          "alias \"/run/user/1000/gvfs/smb-share:server=files,share=team/\"",
+                          {"mount smb://files/team as /"}},
+        DesktopCase {"mount volume \"team\" on server \"files\" as user name \"ann\" with password \"pw\"",
+            "alias \"/run/user/1000/gvfs/smb-share:server=files,share=team/\"",
+            {"mount smb://files/team as ann/pw"}},
+        DesktopCase {"mount volume \"sftp://files/home\" as user name \"ann\"",
+            "alias \"/run/user/1000/gvfs/smb-share:server=files,share=home/\"",
+            {"mount sftp://files/home as ann/"}},
+        DesktopCase {"mount volume \"smb://down/team\"", "error -10000: Connection refused",
+            {"mount smb://down/team as /"}},
+        DesktopCase {"mount volume \"team\"", "error -50: “team” isn’t the address of a file server.", {}},
+        DesktopCase {"mount volume \"team\" on server \"files\" in AppleTalk zone \"Z\"",
+            "error -1708: “mount volume … in AppleTalk zone” needs AppleTalk, which only a Mac has.", {}}));
 
 INSTANTIATE_TEST_SUITE_P(SoundLevels, DesktopCommands,
     ::testing::Values(
@@ -223,9 +247,8 @@ TEST(DesktopCommands, WithoutTheDesktopTheCommandFailsAtRunTime)
         {"choose remote application", -1708,
             "“choose remote application” needs remote Apple events, which only a Mac has.",
             "choose remote application"},
-        {"mount volume \"afp://server/share\"", -1708,
-            "“mount volume” needs the Mac’s file-server connections, which only a Mac has.",
-            "mount volume \"afp://server/share\""},
+        {"mount volume \"afp://server/share\"", -10000,
+            "No file-server connection is available to this script.", "mount volume \"afp://server/share\""},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.script);

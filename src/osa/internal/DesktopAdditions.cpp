@@ -501,6 +501,34 @@ Value listFolder(const AdditionCall& call)
     return Value::list(std::move(names));
 }
 
+// `mount volume "smb://server/share"`, or the share's name `on server`; the desktop mounts it as its file
+// manager does and the script gets the folder that stands for it.
+Value mountVolume(const AdditionCall& call)
+{
+    if (param(call, "in appletalk zone"))
+        macOnly(QStringLiteral("mount volume … in AppleTalk zone"), QStringLiteral("AppleTalk"), call.range);
+    const QString name = call.text(direct(call)).trimmed();
+    QUrl address;
+    if (const Value* server = param(call, "on server")) {
+        address.setScheme(QStringLiteral("smb"));
+        address.setHost(call.text(*server).trimmed());
+        address.setPath(QLatin1Char('/') + name);
+    } else {
+        address = QUrl(name, QUrl::StrictMode);
+    }
+    if (!address.isValid() || address.scheme().isEmpty() || address.host().isEmpty())
+        fail(-50, QStringLiteral("“%1” isn’t the address of a file server.").arg(name), call.range);
+    const Value* user = param(call, "as user name");
+    const Value* password = param(call, "with password");
+    const auto& mount = service(call, &DesktopHooks::mountVolume, QStringLiteral("file-server connection"));
+    const QString folder = checked(mount(address, user ? call.text(*user) : QString(),
+                                       password ? call.text(*password) : QString(), call.services.cancelled),
+        call.range);
+    if (call.services.cancelled && call.services.cancelled->load())
+        throw ScriptException(userCanceledError(call.range));
+    return Value::alias(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
 Value listDisks()
 {
     List names;
@@ -649,7 +677,7 @@ std::optional<Value> desktopAddition(const AdditionCall& call)
     if (name == QLatin1String("choose remote application"))
         macOnly(QStringLiteral("choose remote application"), QStringLiteral("remote Apple events"), range);
     if (name == QLatin1String("mount volume"))
-        macOnly(QStringLiteral("mount volume"), QStringLiteral("the Mac’s file-server connections"), range);
+        return mountVolume(call);
     if (name == QLatin1String("summarize"))
         macOnly(QStringLiteral("summarize"), QStringLiteral("the Mac’s summary service"), range);
     return std::nullopt;

@@ -2373,14 +2373,30 @@ NodePtr Parser::parseAddition(const AdditionSpec& spec)
         }
         return best;
     };
+    // `mount volume "x" on server "s" as user name "u"`: what reads as a coercion to `user` is the value
+    // followed by the `as user name` parameter, which `add` puts after it.
+    NodePtr userName;
+    auto parseValue = [&]() -> NodePtr {
+        NodePtr value = parseExpression();
+        if (n->name == QLatin1String("mount volume") && value->op == Op::Coerce
+            && value->name == QLatin1String("user") && acceptWord("name")) {
+            userName = parseExpression();
+            return std::move(value->kids[0]);
+        }
+        return value;
+    };
     auto add = [&](const QString& label, NodePtr value) {
         n->labels.push_back(label);
         n->kids.push_back(std::move(value));
+        if (userName) {
+            n->labels.push_back(QStringLiteral("as user name"));
+            n->kids.push_back(std::move(userName));
+        }
     };
     // `return` is the return character here, not the statement: `ASCII number return`.
     if (spec.direct && !atLineEnd() && !labelHere(spec.labels) && !isWord("with") && !isWord("without")
         && (startsExpression() || isSymbol("(") || isWord("return"))) {
-        NodePtr direct = parseExpression();
+        NodePtr direct = parseValue();
         // `read f as text`, `display alert "x" as critical`: the coercion is the command's `as` parameter.
         const bool read = n->name == QLatin1String("read");
         const bool alert = n->name == QLatin1String("display alert");
@@ -2427,7 +2443,7 @@ NodePtr Parser::parseAddition(const AdditionSpec& spec)
                 constant->literal = Value::constant(take().text);
                 add(name, std::move(constant));
             } else {
-                NodePtr value = parseExpression();
+                NodePtr value = parseValue();
                 // `… with prompt "x" as alias`: the coercion is the command's `as` parameter.
                 const bool takesAs = n->name == QLatin1String("display alert")
                     || n->name == QLatin1String("choose application");

@@ -5,6 +5,7 @@
 #include "WidgetDialogs.h"
 #include "osa/Rendering.h"
 #include "platform/InstalledApplications.h"
+#include "platform/NetworkVolumes.h"
 #include "platform/SoundVolume.h"
 #include "platform/TextDecoding.h"
 
@@ -121,6 +122,11 @@ DesktopHooks desktopHooks(std::function<DialogModule*()> module)
         for (const lumarel::InstalledApplication& entry : lumarel::InstalledApplications::list())
             applications.append({entry.name, entry.desktopFileID, entry.path});
         return applications;
+    };
+    hooks.mountVolume = [](const QUrl& address, const QString& user, const QString& password,
+                            const std::atomic<bool>* cancelled) {
+        return NetworkVolumes::mount(
+            address, user, password, [cancelled] { return cancelled && cancelled->load(); });
     };
     std::shared_ptr<SoundVolume> sound = SoundVolume::createSystem();
     hooks.volumeSettings = [sound]() -> Result<VolumeSettings> {
