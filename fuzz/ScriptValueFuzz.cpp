@@ -1,6 +1,6 @@
-// Values and references sent by scripts: a tree read from JSON (or, for any other first byte, CBOR),
-// decoded as the scripting server decodes what arrives on the bus. Whatever decodes must come back
-// unchanged through encoding and decoding again, and every refusal carries a reason.
+// Values and references sent by scripts: a tree read from JSON (or, for any other first byte, CBOR that
+// reads whole), decoded as the scripting server decodes what arrives on the bus. Whatever decodes must
+// come back unchanged through encoding and decoding again, and every refusal carries a reason.
 
 #include "FuzzSupport.h"
 #include "scripting/ScriptValueCodec.h"
@@ -43,8 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QVariant tree;
     if (!bytes.isEmpty() && (bytes.front() == '[' || bytes.front() == '{'))
         tree = QJsonDocument::fromJson(bytes).toVariant();
-    else
-        tree = QCborValue::fromCbor(bytes).toVariant();
+    else {
+        // Qt turns a document it could not read whole into a value that can crash on conversion (a
+        // truncated string); the program never reads CBOR, so a refused document gives no tree.
+        QCborParserError error;
+        const QCborValue value = QCborValue::fromCbor(bytes, &error);
+        if (error.error != QCborError::NoError)
+            return 0;
+        tree = value.toVariant();
+    }
 
     ScriptValueCodec::Limits limits;
     limits.maximumDepth = 12;
