@@ -102,6 +102,9 @@ public:
             *error = QString::fromLocal8Bit(std::strerror(failed));
             return nullptr;
         }
+        // The group is made from this side too, so that it exists before the first signal to it whichever
+        // side runs first; once the helper has started its program, only its own call counts (EACCES here).
+        ::setpgid(pid, pid);
         return new HelperProcess(pid, parent);
     }
 

@@ -126,17 +126,21 @@ TEST_F(HelperRunnerTest, TheHelperStartsInAGroupOfItsOwn)
     std::optional<Outcome> out;
     auto task = captureResult(m_runner.execute(request, 30, {}, {}), out);
     qint64 helper = 0;
+    const auto descriptors = [&helper] {
+        QStringList targets;
+        for (const int fd : {0, 1, 2})
+            targets.append(QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(helper).arg(fd)).symLinkTarget());
+        return targets;
+    };
+    // The helper's own shell redirects its output for a moment now and then: the state it keeps, not the
+    // state at one look.
+    const QStringList nullDevice(3, QStringLiteral("/dev/null"));
     ASSERT_TRUE(waitForHelper([&] {
         helper = pidIn(beside(request, "helper.pid"));
-        return processAlive(helper);
-    }));
+        return processAlive(helper) && descriptors() == nullDevice;
+    })) << descriptors().join(u',').toStdString();
     EXPECT_EQ(::getpgid(pid_t(helper)), pid_t(helper));
     EXPECT_NE(::getpgid(pid_t(helper)), ::getpgrp());
-    for (const char* fd : {"0", "1", "2"})
-        EXPECT_EQ(
-            QFileInfo(QStringLiteral("/proc/%1/fd/%2").arg(helper).arg(QLatin1String(fd))).symLinkTarget(),
-            QStringLiteral("/dev/null"))
-            << fd;
     m_runner.cancel(request.requestID);
     ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
     EXPECT_EQ(out->error().code, ScriptExecutorError::cancelled);

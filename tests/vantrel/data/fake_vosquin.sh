@@ -8,11 +8,12 @@ id=$(printf '%s\n' "$json" | sed -n 's/.*"requestID" *: *"\([^"]*\)".*/\1/p')
 script=$(printf '%s\n' "$json" | sed -n 's/.*"scriptURL" *: *"file:\/\/\([^"]*\)".*/\1/p')
 dir=$(dirname "$script")
 mode=$(head -n 1 "$script")
-echo $$ > "$dir/helper.pid"
 
 write() { # atomically, as the helper does
     printf '%s' "$2" > "$1.tmp" && mv "$1.tmp" "$1"
 }
+# Once this shell's own output is back on what it was started with.
+write "$dir/helper.pid" "$$"
 result_json() {
     write "$result" "{\"requestID\":\"$1\",\"status\":\"completed\",\"sourceResultDescription\":\"$2\",\"executionDuration\":0,\"startedAt\":0,\"completedAt\":0}"
 }
