@@ -12,8 +12,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <algorithm>
-
 namespace lumarel {
 
 namespace {
@@ -108,21 +106,41 @@ bool DesktopIntegration::writeIfChanged(const QString& path, const QByteArray& c
     return true;
 }
 
-bool DesktopIntegration::installFile(const QString& path, const QByteArray& content, const QString& group)
+QString DesktopIntegration::systemFileFor(const QString& path) const
 {
     const QString relative = QDir(m_dataHome).relativeFilePath(path);
-    const bool installed = std::any_of(m_systemDataDirs.cbegin(), m_systemDataDirs.cend(),
-        [&](const QString& folder) { return QFileInfo::exists(QDir(folder).filePath(relative)); });
-    if (!installed)
-        return writeIfChanged(path, content);
-    // The system's file holds; ours in the home shadows it, and is taken away once the program it starts
-    // has gone (run once from a build tree that was deleted since).
+    for (const QString& folder : m_systemDataDirs) {
+        const QString candidate = QDir(folder).filePath(relative);
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+bool DesktopIntegration::startsAProgram(const QString& path, const QString& group)
+{
     if (group.isEmpty() || !QFileInfo::exists(path))
         return false;
     const auto keys = DesktopEntryFile::readGroup(path, group);
     const QString program
         = keys ? DesktopEntryFile::execArguments(keys->value(QStringLiteral("Exec"))).value(0) : QString();
-    if (!program.isEmpty() && QFileInfo(program).isExecutable())
+    return !program.isEmpty() && QFileInfo(program).isExecutable();
+}
+
+QString DesktopIntegration::installedDesktopEntryPath() const
+{
+    const QString home = desktopEntryPath();
+    const QString system = systemFileFor(home);
+    return system.isEmpty() || startsAProgram(home, QStringLiteral("Desktop Entry")) ? home : system;
+}
+
+bool DesktopIntegration::installFile(const QString& path, const QByteArray& content, const QString& group)
+{
+    if (systemFileFor(path).isEmpty())
+        return writeIfChanged(path, content);
+    // The system's file holds; ours in the home shadows it, and is taken away once the program it starts
+    // has gone (run once from a build tree that was deleted since).
+    if (group.isEmpty() || !QFileInfo::exists(path) || startsAProgram(path, group))
         return false;
     if (!QFile::remove(path)) {
         SystemLog::log(QStringLiteral("Lumarel could not remove %1").arg(path));

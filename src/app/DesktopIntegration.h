@@ -31,6 +31,10 @@ public:
     QStringList install();
 
     QString desktopEntryPath() const;
+    // The desktop entry that names the program once `install` has run: ours in the data home, or the
+    // system's where that one holds. Known before the install, so that the program's own items name it
+    // from the very first start.
+    QString installedDesktopEntryPath() const;
     QString mimePackagePath() const;
     QString iconPath() const;
     QString busServicePath() const;
@@ -47,6 +51,10 @@ private:
     // the file in the home was written or removed. `group`: the key-file group whose Exec names the
     // program, empty for files that name none.
     bool installFile(const QString& path, const QByteArray& content, const QString& group);
+    // The system data folder's file standing in for `path` under the data home; empty when none holds it.
+    QString systemFileFor(const QString& path) const;
+    // Whether the key file at `path` starts a program that is there (its `group`'s Exec).
+    static bool startsAProgram(const QString& path, const QString& group);
 
     QString m_executablePath;
     QString m_dataHome;

@@ -514,6 +514,10 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
         options.userDefaults = &m_systemDesktop->services.userDefaults;
         options.clock = &m_systemDesktop->services.clock;
         options.recoverFromBackups = recovery != StartAttempts::Recovery::useFactorySettings;
+        // The desktop entry is installed only at the end of this start: the program's own items name it
+        // already, or the next start would change them.
+        options.applicationPath
+            = DesktopIntegration(QCoreApplication::applicationFilePath()).installedDesktopEntryPath();
         // Known before the settings load, so that a desktop without a dock keeps every edge usable.
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             X11SystemDockPreferences preferences;

@@ -163,6 +163,12 @@ public:
     void runPostLoadSteps();
     void installAccessibilityStarterDockIfNeeded();
     void migrateBuiltInContent();
+    // The built-in "Lumarel" item naming the program elsewhere than `applicationPath` (another copy, or
+    // this one before its desktop entry was installed).
+    bool namesOtherCopyOfThisProgram(const DockItem& item) const;
+    // Built-in items made during the load name the program as the store does, so that the next start has
+    // nothing to change.
+    void nameThisProgram(QList<DockItem>& items) const;
     bool installDefaultShiftItemsDockIfNeeded();
 
     // ---- Backups

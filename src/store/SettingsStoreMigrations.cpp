@@ -97,13 +97,29 @@ bool SettingsStore::installDefaultShiftItemsDockIfNeeded()
         [](const LumarelConfig& dock) { return dock.isShiftItemsDock; });
     if (!present) {
         AppSettings updated = m_settings;
-        updated.docks.insert(0, defaultShiftItemsDock());
+        LumarelConfig dock = defaultShiftItemsDock();
+        nameThisProgram(dock.items);
+        updated.docks.insert(0, std::move(dock));
         setSettings(std::move(updated));
     }
     AppSettings updated = m_settings;
     updated.didInstallDefaultShiftItemsDock = true;
     setSettings(std::move(updated));
     return true;
+}
+
+bool SettingsStore::namesOtherCopyOfThisProgram(const DockItem& item) const
+{
+    return item.kind == DockItemKind::application && equalsIgnoringCase(item.title, QStringLiteral("Lumarel"))
+        && item.target != m_options.applicationPath
+        && namesOwnApplication(item.target, m_options.applicationPath);
+}
+
+void SettingsStore::nameThisProgram(QList<DockItem>& items) const
+{
+    for (DockItem& item : items)
+        if (namesOtherCopyOfThisProgram(item))
+            item.target = m_options.applicationPath;
 }
 
 void SettingsStore::migrateBuiltInContent()
@@ -130,10 +146,7 @@ void SettingsStore::migrateBuiltInContent()
                 migrated = appleScriptSettingsItem(current.id);
 
             const DockItem& latest = migrated ? *migrated : stored;
-            if (latest.kind == DockItemKind::application
-                && equalsIgnoringCase(latest.title, QStringLiteral("Lumarel"))
-                && latest.target != m_options.applicationPath
-                && namesOwnApplication(latest.target, m_options.applicationPath)) {
+            if (namesOtherCopyOfThisProgram(latest)) {
                 DockItem relinked = latest;
                 relinked.target = m_options.applicationPath;
                 migrated = std::move(relinked);
@@ -148,6 +161,7 @@ void SettingsStore::migrateBuiltInContent()
         if (dock.name == QLatin1String("Mini-Dock B") && dock.items.size() < 3
             && holdsOnlyOldSystemAndWebPageItems(dock.items)) {
             dock.items = BuiltInContent::makeSystemAndWebPageItems();
+            nameThisProgram(dock.items);
             changed = true;
         }
 

@@ -94,6 +94,61 @@ TEST_F(DesktopIntegrationTest, InstallsEntryMimeTypeAndIconOnce)
         QStringLiteral("[D-BUS Service]\nName=com.orlendt.lumarel\nExec='/opt/it'\\''s/lumarel'\n"));
 }
 
+// The program's own items name its desktop entry before the first start has installed it: the path named
+// then is where the entry is once the install has run.
+TEST_F(DesktopIntegrationTest, TheInstalledEntryIsKnownBeforeTheInstall)
+{
+    QTemporaryDir programs;
+    ASSERT_TRUE(programs.isValid());
+    const QString present = programs.filePath(QStringLiteral("lumarel"));
+    QFile program(present);
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    ASSERT_TRUE(program.setPermissions(program.permissions() | QFileDevice::ExeOwner));
+    const QString gone = programs.filePath(QStringLiteral("gone/lumarel"));
+    const QString relative = QStringLiteral("applications/com.orlendt.lumarel.desktop");
+
+    enum class Named
+    {
+        home,
+        system
+    };
+    struct Case
+    {
+        const char* name;
+        bool systemEntry;
+        // The program that an entry already in the home starts; empty: none there.
+        QString homeCopyStarts;
+        Named expected;
+    };
+    const Case cases[] = {
+        {"first start, nothing installed", false, {}, Named::home},
+        {"first start of an installed package", true, {}, Named::system},
+        {"a copy in the home of a program that is there", true, present, Named::home},
+        {"a copy in the home of a program gone since", true, gone, Named::system},
+        {"our own copy, of a program gone since", false, gone, Named::home},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_system.path()).removeRecursively();
+        QFile::remove(m_dir.filePath(relative));
+        // A copy from an earlier run, before the package was installed.
+        if (!c.homeCopyStarts.isEmpty())
+            ASSERT_EQ(make(c.homeCopyStarts).install().value(0), m_dir.filePath(relative));
+        if (c.systemEntry)
+            installSystemFile(relative);
+
+        DesktopIntegration integration = make(present);
+        const QString named = integration.installedDesktopEntryPath();
+        EXPECT_EQ(named, c.expected == Named::home ? m_dir.filePath(relative) : m_system.filePath(relative));
+        integration.install();
+        EXPECT_TRUE(QFileInfo::exists(named));
+        // The home's copy is the one the desktop finds first: it is named whenever it is there.
+        EXPECT_EQ(QFileInfo::exists(m_dir.filePath(relative)), c.expected == Named::home);
+        EXPECT_EQ(make(present).installedDesktopEntryPath(), named);
+    }
+}
+
 // Installed from the package, the program still wrote its own copies into the home, which shadowed the
 // system's files; run once from a build tree, it left entries that started a program that was gone.
 TEST_F(DesktopIntegrationTest, FilesTheSystemHoldsAreNotCopiedAndStaleCopiesGo)

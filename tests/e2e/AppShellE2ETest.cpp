@@ -24,6 +24,7 @@
 
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
 #include <tuple>
 
 namespace lumarel {
@@ -219,6 +220,61 @@ TEST_F(AppShellE2ETest, PlainSecondStartReplacesTheRunningCopy)
     ShellDesktop::terminate(second);
     ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, startLimitMs));
     EXPECT_TRUE(m_desktop.output(second).contains(QStringLiteral("Lumarel quit")));
+}
+
+// The very first start makes the factory settings before it installs the program's desktop entry; the
+// program's own items name that entry from then on, and the next start, with nothing to change, leaves the
+// file as it was.
+TEST_F(AppShellE2ETest, ASecondStartWithNothingToChangeWritesNothing)
+{
+    const auto startAndQuit = [&] {
+        QProcess& copy = startRunningCopy();
+        ShellDesktop::terminate(copy);
+        ASSERT_TRUE(waitUntil([&] { return copy.state() == QProcess::NotRunning; }, startLimitMs));
+        EXPECT_TRUE(m_desktop.output(copy).contains(QStringLiteral("Lumarel quit")));
+    };
+    struct FileState
+    {
+        QByteArray content;
+        ino_t inode = 0;
+        timespec modified {};
+    };
+    const auto fileState = [&] {
+        FileState state;
+        QFile file(m_desktop.settingsPath());
+        if (file.open(QIODevice::ReadOnly))
+            state.content = file.readAll();
+        struct stat info
+        { };
+        if (::stat(QFile::encodeName(m_desktop.settingsPath()).constData(), &info) == 0) {
+            state.inode = info.st_ino;
+            state.modified = info.st_mtim;
+        }
+        return state;
+    };
+
+    startAndQuit();
+    const FileState first = fileState();
+    ASSERT_FALSE(first.content.isEmpty());
+    const QString entry = m_desktop.dataHome() + QStringLiteral("/applications/com.orlendt.lumarel.desktop");
+    ASSERT_TRUE(QFileInfo::exists(entry));
+    const Result<AppSettings> settings = decodeAppSettings(first.content);
+    ASSERT_TRUE(settings.ok());
+    QStringList ownTargets;
+    for (const LumarelConfig& dock : settings->docks)
+        for (const DockItem& item : dock.items)
+            if (item.kind == DockItemKind::application && item.title == QStringLiteral("Lumarel"))
+                ownTargets.append(item.target);
+    ASSERT_FALSE(ownTargets.isEmpty());
+    for (const QString& target : ownTargets)
+        EXPECT_EQ(target, entry);
+
+    startAndQuit();
+    const FileState second = fileState();
+    EXPECT_EQ(second.content, first.content);
+    EXPECT_EQ(second.inode, first.inode) << "the file was replaced";
+    EXPECT_EQ(second.modified.tv_sec, first.modified.tv_sec);
+    EXPECT_EQ(second.modified.tv_nsec, first.modified.tv_nsec);
 }
 
 TEST_F(AppShellE2ETest, StartWithAURLForwardsItAndEnds)

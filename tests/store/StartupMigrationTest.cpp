@@ -244,24 +244,48 @@ TEST_F(StartupMigrationTest, ShortMiniDockBIsRefilledOnlyWhileItHoldsBuiltInItem
 }
 
 // Every start used to rewrite settings.json. The file a start wrote, read by the next start, is left
-// alone: same bytes, same file.
+// alone: same bytes, same file. On the very first start the built-in content still finds the program at its
+// executable (its desktop entry is installed later in that start): its items already name the program as
+// the store does.
 TEST_F(StartupMigrationTest, AStartOverWhatTheLastStartWroteWritesNothing)
 {
-    {
-        auto first = makeStore();
-        ASSERT_TRUE(first->flush());
-    }
-    const QByteArray written = settingsFileBytes();
-    ASSERT_FALSE(written.isEmpty());
-    const QDateTime modified = QFileInfo(settingsPath()).fileTime(QFileDevice::FileModificationTime);
-    for (int start = 2; start <= 3; ++start) {
-        SCOPED_TRACE(start);
-        m_posted = 0;
-        auto store = makeStore();
-        EXPECT_FALSE(store->hasPendingSave());
-        EXPECT_TRUE(store->flush());
-        EXPECT_EQ(m_posted, 0);
-        EXPECT_EQ(settingsFileBytes(), written);
-        EXPECT_EQ(QFileInfo(settingsPath()).fileTime(QFileDevice::FileModificationTime), modified);
+    const QString executable = QStringLiteral("/home/me/build/src/lumarel");
+    for (const QString& builtInPath : {ownApplicationPath, executable}) {
+        SCOPED_TRACE(builtInPath.toStdString());
+        ASSERT_TRUE(QDir(dataFolder()).removeRecursively());
+        BuiltInContent::Environment environment;
+        environment.defaultBrowserApplication = [] { return std::optional<QString>(); };
+        environment.defaultMailApplication = [] { return std::optional<QString>(); };
+        environment.fileExists = [](const QString&) { return false; };
+        environment.ownApplicationPath = [builtInPath] { return builtInPath; };
+        BuiltInContent::setEnvironmentForTesting(environment);
+        {
+            auto first = makeStore();
+            ASSERT_TRUE(first->flush());
+            QStringList ownTargets;
+            for (const LumarelConfig& d : first->settings().docks)
+                for (const DockItem& i : d.items)
+                    if (i.kind == DockItemKind::application && i.title == QStringLiteral("Lumarel"))
+                        ownTargets.append(i.target);
+            EXPECT_EQ(ownTargets.size(), 2) << "Mini-Dock B and the Default Shift Items";
+            EXPECT_EQ(ownTargets.filter(ownApplicationPath).size(), ownTargets.size())
+                << ownTargets.join(u',').toStdString();
+        }
+        const QByteArray written = settingsFileBytes();
+        ASSERT_FALSE(written.isEmpty());
+        const QDateTime modified = QFileInfo(settingsPath()).fileTime(QFileDevice::FileModificationTime);
+        // The desktop entry is there now: the built-in content finds it.
+        environment.ownApplicationPath = [] { return ownApplicationPath; };
+        BuiltInContent::setEnvironmentForTesting(environment);
+        for (int start = 2; start <= 3; ++start) {
+            SCOPED_TRACE(start);
+            m_posted = 0;
+            auto store = makeStore();
+            EXPECT_FALSE(store->hasPendingSave());
+            EXPECT_TRUE(store->flush());
+            EXPECT_EQ(m_posted, 0);
+            EXPECT_EQ(settingsFileBytes(), written);
+            EXPECT_EQ(QFileInfo(settingsPath()).fileTime(QFileDevice::FileModificationTime), modified);
+        }
     }
 }
