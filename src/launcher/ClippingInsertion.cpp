@@ -40,6 +40,7 @@ struct ClippingInserter::PendingRestore
 {
     quint64 expectedChangeCount = 0;
     ClipboardSnapshot snapshot;
+    bool keystrokeSent = false;
     bool read = false;
     bool due = false;
     bool done = false;
@@ -79,11 +80,15 @@ void ClippingInserter::insertClipping(const QString& text)
     const QPointer<ClippingInserter> self(this);
     auto* data = new ReadWatchedMimeData([self, weak = std::weak_ptr<PendingRestore>(pending)] {
         const std::shared_ptr<PendingRestore> restore = weak.lock();
-        if (!restore || restore->read)
+        if (!restore || restore->read || !restore->keystrokeSent || !self)
+            return;
+        // Clipboard managers and watchers read every new content at once: only a read the paste can
+        // have caused counts.
+        if (!self->m_textInsertion.readMayBeThePaste())
             return;
         restore->read = true;
         // Not from inside the read: the clipboard is still handing this content out.
-        if (restore->due && self)
+        if (restore->due)
             QTimer::singleShot(0, self, [self, restore] { self->restoreOnce(restore); });
     });
     data->setText(text);
@@ -91,6 +96,7 @@ void ClippingInserter::insertClipping(const QString& text)
     // Our own write is counted before the paste, so only a later write stops the restore.
     pending->expectedChangeCount = m_changeCount;
 
+    pending->keystrokeSent = true;
     if (!m_textInsertion.canSynthesizeKeys() || !m_textInsertion.postPasteKeystroke()) {
         showAccessibilityPermissionAlert();
         return;

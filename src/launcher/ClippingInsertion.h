@@ -20,7 +20,8 @@ class TextInsertion;
 // accessibility layer takes it, else pasted from the clipboard with a synthesized Ctrl+V, and the
 // clipboard put back half a second later unless something else wrote it meanwhile. A paste target that
 // has not read the clipping by then gets until its read (at most `restoreLimitMs`): putting the old
-// content back first would paste that instead. Main thread only.
+// content back first would paste that instead. Reads that the paste cannot have caused (a clipboard
+// watcher's) do not count. Main thread only.
 class ClippingInserter : public QObject
 {
     Q_OBJECT

@@ -19,6 +19,11 @@ public:
     virtual bool canSynthesizeKeys() = 0;
     // Presses and releases Ctrl+V for the focused window; false when the events could not be sent.
     virtual bool postPasteKeystroke() = 0;
+    // Whether the read of this program's clipboard content being answered now can be the last paste's:
+    // by the program that had the keyboard focus when the keystroke was sent, and not asked for as the
+    // clipboard changed (as clipboard watchers and managers read). True where the window system does not
+    // tell who reads.
+    virtual bool readMayBeThePaste() = 0;
     // Whether this desktop has a settings panel for accessibility that can be opened.
     virtual bool canOpenAccessibilitySettings() = 0;
     virtual void openAccessibilitySettings() = 0;

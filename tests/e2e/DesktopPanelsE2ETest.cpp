@@ -25,36 +25,6 @@ bool writeClippingSettings(const QString& dataHome, const QString& clippingText)
     return writeSettings(dataHome, QStringLiteral("E2E Clips"), clipping);
 }
 
-// Lines a process wrote so far, kept across reads.
-class Lines
-{
-public:
-    explicit Lines(QProcess& process)
-        : m_process(process)
-    { }
-    const QStringList& read()
-    {
-        m_buffer += m_process.readAllStandardOutput();
-        while (true) {
-            const qsizetype end = m_buffer.indexOf('\n');
-            if (end < 0)
-                break;
-            m_lines.append(QString::fromUtf8(m_buffer.left(end)));
-            m_buffer.remove(0, end + 1);
-        }
-        return m_lines;
-    }
-    bool waitFor(const QString& line, int waitMs = limitMs)
-    {
-        return waitUntil([&] { return read().contains(line); }, waitMs);
-    }
-
-private:
-    QProcess& m_process;
-    QByteArray m_buffer;
-    QStringList m_lines;
-};
-
 class DesktopPanelsE2ETest : public ::testing::Test
 {
 protected:
@@ -165,7 +135,7 @@ TEST_P(DesktopPanelsClippingE2ETest, ClippingGoesIntoTheFocusedFieldAndThePanelB
         const qsizetype pasted = lines.indexOf(QStringLiteral("text:") + clippingText);
         return pasted >= 0 && lines.indexOf(QStringLiteral("clipboard:earlier clipboard"), pasted) > pasted;
     };
-    EXPECT_TRUE(waitUntil(restored, 5000)) << fieldLines.read().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(waitUntil(restored, limitMs)) << fieldLines.read().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(fieldLines.read().last(), QStringLiteral("clipboard:earlier clipboard"));
     EXPECT_EQ(lumarel.state(), QProcess::Running);
 }

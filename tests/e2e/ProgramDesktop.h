@@ -34,6 +34,36 @@ struct DesktopOptions
     bool windowManager = true;
 };
 
+// Lines a process wrote so far, kept across reads.
+class Lines
+{
+public:
+    explicit Lines(QProcess& process)
+        : m_process(process)
+    { }
+    const QStringList& read()
+    {
+        m_buffer += m_process.readAllStandardOutput();
+        while (true) {
+            const qsizetype end = m_buffer.indexOf('\n');
+            if (end < 0)
+                break;
+            m_lines.append(QString::fromUtf8(m_buffer.left(end)));
+            m_buffer.remove(0, end + 1);
+        }
+        return m_lines;
+    }
+    bool waitFor(const QString& line, int waitMs = limitMs)
+    {
+        return waitUntil([&] { return read().contains(line); }, waitMs);
+    }
+
+private:
+    QProcess& m_process;
+    QByteArray m_buffer;
+    QStringList m_lines;
+};
+
 class ProgramDesktop
 {
 public:

@@ -77,6 +77,27 @@ TEST_F(ClippingInsertionTest, TheRestoreWaitsForALateReadOfTheClipping)
     EXPECT_EQ(clipboard()->text(), QStringLiteral("earlier"));
 }
 
+// A clipboard watcher reads the clipping as soon as it is there: that read is not the paste, and the
+// earlier content waits for the paste target's read.
+TEST_F(ClippingInsertionTest, AReadThePasteCannotHaveCausedDoesNotCount)
+{
+    putRichContent();
+    insertion.readsAreThePaste = false;
+    QString watched;
+    insertion.onPaste = [&] { watched = clipboard()->text(); };
+    inserter.insertClipping(QStringLiteral("clip"));
+    EXPECT_EQ(watched, QStringLiteral("clip"));
+    EXPECT_EQ(clipboard()->text(), QStringLiteral("clip")); // the watcher again
+    ASSERT_TRUE(waitTimerTicks(ClippingInserter::restoreDelayMs)); // the restore was due
+    EXPECT_EQ(clipboard()->text(), QStringLiteral("clip"));
+    EXPECT_EQ(formats(), QStringList {QStringLiteral("text/plain")});
+
+    insertion.readsAreThePaste = true;
+    EXPECT_EQ(clipboard()->text(), QStringLiteral("clip")); // the paste target, late
+    ASSERT_TRUE(waitUntil([] { return clipboard()->text() == QStringLiteral("earlier"); }));
+    EXPECT_EQ(clipboard()->mimeData()->html(), QStringLiteral("<b>earlier</b>"));
+}
+
 TEST_F(ClippingInsertionTest, ACopyMadeMeanwhileStays)
 {
     putRichContent();

@@ -25,6 +25,7 @@ public:
             onPaste();
         return pasteSucceeds;
     }
+    bool readMayBeThePaste() override { return readsAreThePaste; }
     bool canOpenAccessibilitySettings() override { return hasSettings; }
     void openAccessibilitySettings() override { ++settingsOpened; }
 
@@ -32,6 +33,7 @@ public:
     bool keysAllowed = true;
     bool pasteSucceeds = true;
     bool hasSettings = false;
+    bool readsAreThePaste = true;
     std::function<void()> onPaste;
     QStringList accessibilityWrites;
     int pasteKeystrokes = 0;

@@ -1,11 +1,13 @@
 #include "platform/TextInsertion.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <qguiapplication_platform.h>
 
 #pragma push_macro("signals")
@@ -16,10 +18,14 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace lumarel {
@@ -161,6 +167,116 @@ Display* x11Display()
     return x11 ? x11->display() : nullptr;
 }
 
+xcb_connection_t* xcbConnection()
+{
+    if (!qGuiApp)
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The XFixes selection-change event as it comes over the wire.
+struct SelectionChangeEvent
+{
+    uint8_t responseType;
+    uint8_t subtype;
+    uint16_t sequence;
+    uint32_t window;
+    uint32_t owner;
+    uint32_t selection;
+    uint32_t timestamp;
+    uint32_t selectionTimestamp;
+};
+
+// Watches, on the program's own X connection and before Qt answers them, the requests for the clipboard
+// content this program holds and the changes of the clipboard's owner. The X server tells which program
+// asks (every window id carries its client's id bits) and the time of the event that made it ask.
+class ClipboardReaders final : public QAbstractNativeEventFilter
+{
+public:
+    // The X client asking for the clipboard now, and the time its request names (0: none).
+    struct Request
+    {
+        uint32_t client = 0;
+        uint32_t time = 0;
+    };
+
+    ClipboardReaders(Display* display, xcb_connection_t* connection)
+        : m_display(display)
+        , m_clientMask(~xcb_get_setup(connection)->resource_id_mask)
+        , m_ownClient(xcb_generate_id(connection) & m_clientMask)
+        , m_clipboard(uint32_t(XInternAtom(display, "CLIPBOARD", False)))
+    {
+        int errorBase = 0;
+        if (!XFixesQueryExtension(display, &m_fixesEventBase, &errorBase))
+            m_fixesEventBase = -1;
+        qGuiApp->installNativeEventFilter(this);
+    }
+    ~ClipboardReaders() override
+    {
+        if (qGuiApp)
+            qGuiApp->removeNativeEventFilter(this);
+    }
+
+    uint32_t clientOf(uint32_t window) const { return window & m_clientMask; }
+    uint32_t ownClient() const { return m_ownClient; }
+    // The request being answered now; none for a read from inside this program.
+    const std::optional<Request>& current() const { return m_current; }
+    // When the clipboard last became this program's, by the X server's clock.
+    std::optional<uint32_t> ownedSince() const { return m_ownedSince; }
+
+    // The client of the window that has the keyboard focus; none when the focus is on no window or follows
+    // the pointer.
+    std::optional<uint32_t> focusedClient() const
+    {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(m_display, &focus, &revert);
+        if (focus == None || focus == PointerRoot)
+            return std::nullopt;
+        return clientOf(uint32_t(focus));
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const int type = event->response_type & 0x7f;
+        if (type == XCB_SELECTION_REQUEST) {
+            const auto* request = static_cast<const xcb_selection_request_event_t*>(message);
+            if (request->selection == m_clipboard && clientOf(request->owner) == m_ownClient) {
+                m_current = Request {clientOf(request->requestor), request->time};
+                // Qt answers the request right after this filter; what reads later is not this request.
+                if (!m_clearPosted) {
+                    m_clearPosted = true;
+                    QTimer::singleShot(0, qGuiApp, [this] {
+                        m_clearPosted = false;
+                        m_current.reset();
+                    });
+                }
+            }
+        } else if (m_fixesEventBase >= 0 && type == m_fixesEventBase + XFixesSelectionNotify) {
+            const auto* change = static_cast<const SelectionChangeEvent*>(message);
+            if (change->selection == m_clipboard)
+                m_ownedSince = clientOf(change->owner) == m_ownClient && change->owner != None
+                    ? std::optional<uint32_t>(change->timestamp)
+                    : std::nullopt;
+        }
+        return false;
+    }
+
+private:
+    Display* m_display;
+    uint32_t m_clientMask;
+    uint32_t m_ownClient;
+    uint32_t m_clipboard;
+    int m_fixesEventBase = -1;
+    std::optional<Request> m_current;
+    std::optional<uint32_t> m_ownedSince;
+    bool m_clearPosted = false;
+};
+
 struct SettingsCommand
 {
     const char* program;
@@ -170,6 +286,14 @@ struct SettingsCommand
 class LinuxTextInsertion final : public TextInsertion
 {
 public:
+    LinuxTextInsertion()
+    {
+        Display* display = x11Display();
+        xcb_connection_t* connection = xcbConnection();
+        if (display && connection)
+            m_readers = std::make_unique<ClipboardReaders>(display, connection);
+    }
+
     bool insertTextViaAccessibility(const QString& text) override
     {
         if (text.isEmpty() || !accessibilityReady())
@@ -196,13 +320,30 @@ public:
         const KeyCode v = XKeysymToKeycode(display, XK_v);
         if (control == 0 || v == 0)
             return false;
-        bool sent = XTestFakeKeyEvent(display, control, True, CurrentTime)
+        m_pasteTarget = m_readers ? m_readers->focusedClient() : std::nullopt;
+        // The server holds the keys back a millisecond: the paste's key event is stamped later than the
+        // clipboard's change, which is the time a watcher's read names.
+        bool sent = XTestFakeKeyEvent(display, control, True, 1)
             && XTestFakeKeyEvent(display, v, True, CurrentTime)
             && XTestFakeKeyEvent(display, v, False, CurrentTime);
         // Ctrl is released whatever happened, so that it is never left held down.
         sent = XTestFakeKeyEvent(display, control, False, CurrentTime) && sent;
         XFlush(display);
         return sent;
+    }
+
+    bool readMayBeThePaste() override
+    {
+        if (!m_readers || !m_pasteTarget)
+            return true;
+        const std::optional<ClipboardReaders::Request>& request = m_readers->current();
+        // A read from inside this program pastes only into one of its own windows.
+        if ((request ? request->client : m_readers->ownClient()) != *m_pasteTarget)
+            return false;
+        const std::optional<uint32_t> changed = m_readers->ownedSince();
+        // Asked for at the clipboard's change, or earlier: a watcher's read, even by the paste target.
+        return !request || request->time == XCB_CURRENT_TIME || !changed
+            || int32_t(request->time - *changed) > 0;
     }
 
     bool canOpenAccessibilitySettings() override { return !settingsCommand().first.isEmpty(); }
@@ -215,6 +356,10 @@ public:
     }
 
 private:
+    std::unique_ptr<ClipboardReaders> m_readers;
+    // The client that had the keyboard focus when the last paste keystroke was sent.
+    std::optional<uint32_t> m_pasteTarget;
+
     // The accessibility bus answers only where a desktop runs it; the paste path covers the rest.
     // libatspi ends the whole process when a call finds no bus, and a start that failed cannot be
     // tried again: it is started only once its bus takes a connection, and never used after a failed start.

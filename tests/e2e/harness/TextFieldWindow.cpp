@@ -1,9 +1,12 @@
 // A small window with one text field for the end-to-end tests: it puts "earlier clipboard" on the
 // clipboard, then reports on standard output every change of its field ("text:…") and of the
-// clipboard ("clipboard:…"), one line each.
+// clipboard ("clipboard:…"), one line each. Options: --title TEXT, --keep-clipboard (puts nothing on
+// it), --no-watch (reads the clipboard only to paste), --paste-after-ms N (a slow program: pastes N ms
+// after Ctrl+V; -1: never).
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,21 +22,54 @@ void report(const char* what, const QString& value)
     std::fflush(stdout);
 }
 
+// A field whose paste waits, or never comes.
+class SlowField final : public QLineEdit
+{
+public:
+    explicit SlowField(int pasteAfterMs, QWidget* parent)
+        : QLineEdit(parent)
+        , m_pasteAfterMs(pasteAfterMs)
+    { }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (m_pasteAfterMs == 0 || !event->matches(QKeySequence::Paste)) {
+            QLineEdit::keyPressEvent(event);
+            return;
+        }
+        if (m_pasteAfterMs > 0)
+            QTimer::singleShot(m_pasteAfterMs, this, [this] { paste(); });
+    }
+
+private:
+    int m_pasteAfterMs;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const auto option = [&](const QString& name) {
+        const qsizetype at = arguments.indexOf(name);
+        return at >= 0 ? arguments.value(at + 1) : QString();
+    };
+    const QString title = option(QStringLiteral("--title"));
+    const bool watch = !arguments.contains(QStringLiteral("--no-watch"));
     QWidget window;
-    window.setWindowTitle(QStringLiteral("E2E Text Field"));
-    auto* field = new QLineEdit(&window);
+    window.setWindowTitle(title.isEmpty() ? QStringLiteral("E2E Text Field") : title);
+    auto* field = new SlowField(option(QStringLiteral("--paste-after-ms")).toInt(), &window);
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(field);
     window.setGeometry(700, 400, 400, 80);
     QObject::connect(field, &QLineEdit::textChanged, [](const QString& text) { report("text", text); });
-    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
-        [] { report("clipboard", QGuiApplication::clipboard()->text()); });
-    QGuiApplication::clipboard()->setText(QStringLiteral("earlier clipboard"));
+    if (watch)
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+            [] { report("clipboard", QGuiApplication::clipboard()->text()); });
+    if (!arguments.contains(QStringLiteral("--keep-clipboard")))
+        QGuiApplication::clipboard()->setText(QStringLiteral("earlier clipboard"));
     window.show();
     window.activateWindow();
     field->setFocus();
