@@ -83,6 +83,57 @@ TEST(DockPanelsOnDisplay, LeftPanelShowsAtTheEdgeAndHidesAfterThePointerLeaves)
     EXPECT_EQ(harness.state(), QProcess::Running) << "the program is still running";
 }
 
+// A press on the desktop under openbox goes to openbox's grab, so no move with the button held, not even
+// a warp as a drag's moves are, is sent to the program: the strip must still see the pointer arrive.
+TEST(DockPanelsOnDisplay, AMoveWithTheButtonHeldShowsThePanelAtEachEdge)
+{
+    for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool", "openbox"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not installed; the end-to-end test needs it";
+
+    e2e::ProgramDesktop desktop;
+    ASSERT_TRUE(desktop.start({QStringLiteral("1920x1080"), true}))
+        << "Xvfb, openbox or the session bus did not start";
+    const QString dataFolder = writeSettings(desktop.dataHome() + QStringLiteral("/Lumarel"));
+    ASSERT_FALSE(dataFolder.isEmpty());
+    ASSERT_TRUE(desktop.pointTo({960, 540}));
+
+    QProcess& harness
+        = desktop.launch(QStringLiteral(DOCK_PANELS_HARNESS), {dataFolder}, QProcess::ForwardedErrorChannel);
+    ASSERT_TRUE(harness.waitForStarted(hangLimitMs));
+    ASSERT_EQ(firstLineOf(harness, hangLimitMs), QByteArray("ready"));
+
+    struct Case
+    {
+        const char* dock;
+        QPoint edge;
+        const char* button;
+    };
+    const Case cases[] = {
+        {"E2E Right", {1919, 540}, "1"},
+        {"E2E Left", {0, 540}, "1"},
+        {"E2E Right", {1919, 600}, "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dock) + ", button " + c.button);
+        const QString dock = QString::fromLatin1(c.dock);
+        ASSERT_TRUE(desktop.run(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("540"),
+                QStringLiteral("mousedown"), QString::fromLatin1(c.button)}));
+        // Moves along the way, as a drag makes them, each a warp.
+        for (int step = 1; step <= 4; ++step)
+            ASSERT_TRUE(desktop.pointTo(QPoint(960, 540) + (c.edge - QPoint(960, 540)) * step / 4));
+        EXPECT_TRUE(waitUntil([&] { return isMapped(desktop, dock); }, hangLimitMs))
+            << "the panel shows while the button is still held";
+        ASSERT_TRUE(desktop.run(
+            QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QString::fromLatin1(c.button)}));
+        ASSERT_TRUE(desktop.pointTo({960, 540}));
+        EXPECT_TRUE(waitUntil([&] { return !isMapped(desktop, dock); }, hangLimitMs))
+            << "and hides after the pointer left";
+    }
+    EXPECT_EQ(harness.state(), QProcess::Running) << "the program is still running";
+}
+
 } // namespace
 
 } // namespace lumarel

@@ -37,7 +37,7 @@ protected:
                 ++modifierReads;
                 return modifiers;
             },
-            [this] { return buttons; }, [] { return std::unique_ptr<PointerActivity>(); }};
+            [this] { return buttons; }, {}, [] { return std::unique_ptr<PointerActivity>(); }};
     }
 
     QPoint position {500, 500};
@@ -148,6 +148,7 @@ public:
     struct State
     {
         bool moves = false;
+        bool buttons = false;
         bool modifiers = false;
         bool paused = false;
         bool waiting = false;
@@ -161,9 +162,10 @@ public:
     }
     ~FakeActivity() override { m_state->activity = nullptr; }
 
-    void watch(bool moves, bool modifiers) override
+    void watch(bool moves, bool buttons, bool modifiers) override
     {
         m_state->moves = moves;
+        m_state->buttons = buttons;
         m_state->modifiers = modifiers;
     }
     void pause() override { m_state->paused = true; }
@@ -197,7 +199,8 @@ protected:
                 ++modifierReads;
                 return modifiers;
             },
-            [] { return Qt::MouseButtons(); }, [this] { return std::make_unique<FakeActivity>(&desktop); }};
+            [] { return Qt::MouseButtons(); }, [this] { return std::optional<Qt::MouseButtons>(held); },
+            [this] { return std::make_unique<FakeActivity>(&desktop); }};
         source.clock = &clock;
         return source;
     }
@@ -207,6 +210,7 @@ protected:
     FakeActivity::State desktop;
     QPoint position {500, 500};
     Qt::KeyboardModifiers modifiers;
+    Qt::MouseButtons held; // as the display server has them
     int positionReads = 0;
     int modifierReads = 0;
     FixedScreenGeometry screens {{QRect(0, 0, 1920, 1080)}};
@@ -283,6 +287,72 @@ TEST_F(ActivityPointerStateTest, ActivityTicksAtOnceThenOncePerInterval)
         EXPECT_FALSE(desktop.paused) << "and the desktop's events flow again";
         clock.advance(1);
         EXPECT_EQ(seen, "mpmpp");
+    }
+}
+
+// While a button is held, whoever grabbed the pointer (the window pressed on, a drag from another program
+// or our own) takes its moves, and a warp then reaches no one: the desktop tells only that the button
+// went down. The strip's watchers must still look every interval until it is up again, wherever it was
+// pressed.
+TEST_F(ActivityPointerStateTest, WhileAButtonIsHeldTheWatchersLookEveryInterval)
+{
+    struct Case
+    {
+        const char* name;
+        bool overOurWindow; // a drag that starts in one of our windows
+        Qt::MouseButton button;
+    };
+    const Case cases[] = {
+        {"left button over the desktop", false, Qt::LeftButton},
+        {"right button over the desktop", false, Qt::RightButton},
+        {"left button in our window", true, Qt::LeftButton},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string seen;
+        const PointerState::MonitorToken strip = pointer.addGlobalMonitor(
+            moved | dragged | pointerEventMask(PointerEventType::rightMouseDragged), 80,
+            [&](const PointerEvent&) { seen += "m"; });
+        const PointerState::MonitorToken stripPoll = pointer.addPoll(80, [&] { seen += "p"; });
+        QWindow window;
+        window.setGeometry(400, 400, 300, 300);
+        position = {500, 500};
+        drainEvents();
+        if (c.overOurWindow) {
+            QEnterEvent enter(QPointF(100, 100), QPointF(100, 100), QPointF(position));
+            QCoreApplication::sendEvent(&window, &enter);
+            ASSERT_TRUE(pointer.pointerInOwnWindow());
+            EXPECT_FALSE(desktop.moves);
+        }
+        EXPECT_TRUE(desktop.buttons) << "presses are watched wherever the pointer is";
+        seen.clear();
+
+        held = c.button;
+        happen();
+        EXPECT_EQ(seen, "p") << "the press brings a look at once";
+        position = {1919, 540};
+        clock.advance(0.08);
+        EXPECT_EQ(seen, "pmp") << "a move nobody reported is found at the next interval";
+        clock.advance(0.08);
+        EXPECT_EQ(seen, "pmpp") << "and the looks go on while the button stays down";
+        position = {1900, 540};
+        clock.advance(0.08);
+        EXPECT_EQ(seen, "pmppmp");
+
+        held = {};
+        happen();
+        clock.advance(0.08);
+        EXPECT_EQ(seen, "pmppmpp") << "the release waited for the interval";
+        clock.advance(0.08);
+        EXPECT_FALSE(pointer.hasPendingTick())
+            << "with the button up, a resting pointer leaves nothing running";
+        clock.advance(1);
+        EXPECT_EQ(seen, "pmppmpp");
+
+        pointer.removeMonitor(strip);
+        pointer.removeMonitor(stripPoll);
+        EXPECT_FALSE(desktop.buttons);
+        drainEvents();
     }
 }
 

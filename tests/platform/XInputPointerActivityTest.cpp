@@ -57,7 +57,7 @@ protected:
 
 TEST_F(XInputPointerActivityTest, DeviceMovesAndWarpsOverTheDesktopAreReported)
 {
-    activity->watch(true, false);
+    activity->watch(true, false, false);
     xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("5"), QStringLiteral("5")});
     EXPECT_TRUE(waitUntil([&] { return reports > 0; })) << "raw motion of the XTest device";
     reports = 0;
@@ -65,9 +65,20 @@ TEST_F(XInputPointerActivityTest, DeviceMovesAndWarpsOverTheDesktopAreReported)
     EXPECT_TRUE(waitUntil([&] { return reports > 0; })) << "a warp onto the desktop background";
 }
 
+// Presses and releases are what tells of a held button: the moves during it may be warps nobody hears of.
+TEST_F(XInputPointerActivityTest, ButtonPressesAndReleasesAreReportedWhenWatched)
+{
+    activity->watch(false, true, false);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    EXPECT_TRUE(waitUntil([&] { return reports > 0; })) << "the press";
+    reports = 0;
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_TRUE(waitUntil([&] { return reports > 0; })) << "the release";
+}
+
 TEST_F(XInputPointerActivityTest, ModifierKeysAreReportedWhenWatched)
 {
-    activity->watch(false, true);
+    activity->watch(false, false, true);
     xdotool({QStringLiteral("keydown"), QStringLiteral("shift")});
     EXPECT_TRUE(waitUntil([&] { return reports > 0; }));
     xdotool({QStringLiteral("keyup"), QStringLiteral("shift")});
@@ -76,7 +87,7 @@ TEST_F(XInputPointerActivityTest, ModifierKeysAreReportedWhenWatched)
 // While paused, moves wait for resume, which says that they came, and wake no handler.
 TEST_F(XInputPointerActivityTest, PausedActivityWaitsForResume)
 {
-    activity->watch(true, false);
+    activity->watch(true, false, false);
     activity->pause();
     xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("5"), QStringLiteral("5")});
     EXPECT_TRUE(waitUntil([&] {

@@ -90,6 +90,11 @@ QPoint LinuxPointerState::readPosition() const
     return m_source.position ? m_source.position() : QCursor::pos();
 }
 
+std::optional<Qt::MouseButtons> LinuxPointerState::readHeldButtons() const
+{
+    return m_source.heldButtons ? m_source.heldButtons() : buttonsHeldNow();
+}
+
 Qt::MouseButtons LinuxPointerState::readButtons() const
 {
     return m_source.buttons ? m_source.buttons() : QGuiApplication::mouseButtons();
@@ -225,7 +230,7 @@ void LinuxPointerState::setPointerWindow(QWindow* window)
     m_pointerWindow = window;
     if (!m_activity || !m_activityIntervalMs || wasInside == pointerInOwnWindow())
         return;
-    m_activity->watch(!pointerInOwnWindow(), m_watchingModifiers);
+    m_activity->watch(!pointerInOwnWindow(), true, m_watchingModifiers);
     // Out of our windows, the global monitors learn at once where the pointer went.
     if (!pointerInOwnWindow())
         activityCame();
@@ -322,7 +327,8 @@ void LinuxPointerState::restartPoll()
         m_watchingModifiers = false;
         if (m_activity) {
             m_activityIntervalMs = 0;
-            m_activity->watch(false, false);
+            m_activity->watch(false, false, false);
+            m_buttonHeld = false;
             if (m_spacing) {
                 std::exchange(m_spacing, nullptr)->cancel();
                 m_activity->resume();
@@ -341,7 +347,7 @@ void LinuxPointerState::restartPoll()
             m_lastPosition = m_samplePosition;
         }
         m_activityIntervalMs = interval;
-        m_activity->watch(!pointerInOwnWindow(), watching);
+        m_activity->watch(!pointerInOwnWindow(), true, watching);
         updateFiltering();
         return;
     }
@@ -383,13 +389,15 @@ void LinuxPointerState::spaceActivityTicks()
     if (!m_activityIntervalMs)
         return;
     // Activity that comes within the interval waits unread and brings one more tick when it ends; a
-    // pointer that came to rest leaves nothing running.
+    // pointer that came to rest leaves nothing running. While a button is held the ticks go on regardless:
+    // whoever grabbed the pointer for the press or a drag takes its moves, and warps then reach no one.
     m_activity->pause();
     m_spacing = m_source.clock->asyncAfter(
         m_activityIntervalMs / 1000.0,
         [this] {
             m_spacing.reset();
-            if (m_activity->resume() && m_activityIntervalMs) {
+            const bool came = m_activity->resume();
+            if ((came || m_buttonHeld) && m_activityIntervalMs) {
                 poll();
                 spaceActivityTicks();
             }
@@ -400,6 +408,10 @@ void LinuxPointerState::spaceActivityTicks()
 void LinuxPointerState::poll()
 {
     sample();
+    if (m_activity) {
+        const std::optional<Qt::MouseButtons> held = readHeldButtons();
+        m_buttonHeld = held && *held != Qt::NoButton;
+    }
     const QScopedValueRollback ticking(m_ticking, true);
     const QPoint position = m_samplePosition;
     Qt::KeyboardModifiers modifiers = m_lastModifiers;

@@ -26,7 +26,8 @@ namespace lumarel {
 // them.
 // Where the desktop reports pointer activity (XInput2), a tick runs only when something happened: at
 // once, then at most once per interval while the activity goes on, with no timer at all while the pointer
-// rests. Elsewhere a timer ticks at the interval.
+// rests, and once per interval while a button is held, moved or not. Elsewhere a timer ticks at the
+// interval.
 // While the pointer is over one of our own windows, Qt already hands every move to the local monitors:
 // the desktop is not asked for moves until the pointer leaves (modifier keys are still watched).
 class LinuxPointerState final : public QObject, public PointerState
@@ -38,6 +39,7 @@ public:
         std::function<QPoint()> position; // top-left pixels, as QCursor::pos()
         std::function<Qt::KeyboardModifiers()> modifiers;
         std::function<Qt::MouseButtons()> buttons; // the buttons that this program saw go down
+        std::function<std::optional<Qt::MouseButtons>()> heldButtons; // as buttonsHeldNow()
         // Unset: XInput2 on the X display where there is one; a factory that returns null means polling.
         std::function<std::unique_ptr<PointerActivity>()> activity;
         Clock* clock = nullptr; // spaces the ticks that activity brings; null: a system clock of its own
@@ -88,6 +90,7 @@ private:
 
     QPoint readPosition() const;
     Qt::MouseButtons readButtons() const;
+    std::optional<Qt::MouseButtons> readHeldButtons() const;
     bool watchesModifiers() const;
     void sample() const;
     // An event in our own windows tells where the pointer is as well as asking would.
@@ -121,6 +124,7 @@ private:
     bool m_watchingModifiers = false;
     bool m_ticking = false;
     bool m_firstTickPending = false;
+    bool m_buttonHeld = false; // at the last tick that followed activity
     int m_activityIntervalMs = 0;
     Qt::KeyboardModifiers m_lastLocalModifiers;
     bool m_filtering = false;

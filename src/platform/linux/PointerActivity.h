@@ -4,16 +4,16 @@
 
 namespace lumarel {
 
-// Tells, as it happens, that the pointer moved or a modifier key changed anywhere on the desktop, so that
-// nobody has to look at the pointer while it rests. It says only that something happened; the pointer
-// state reads the position and keys itself.
+// Tells, as it happens, that the pointer moved, a button went down or up or a modifier key changed
+// anywhere on the desktop, so that nobody has to look at the pointer while it rests. It says only that
+// something happened; the pointer state reads the position and keys itself.
 class PointerActivity
 {
 public:
     virtual ~PointerActivity() = default;
 
-    // What to report; with both off the X server sends nothing.
-    virtual void watch(bool moves, bool modifiers) = 0;
+    // What to report; with all off the X server sends nothing.
+    virtual void watch(bool moves, bool buttons, bool modifiers) = 0;
     // Called on the main thread after a batch of events, unless paused.
     void setHandler(std::function<void()> handler) { m_handler = std::move(handler); }
     // While paused, events wait unread and wake nobody; resume reads them and tells whether any came.

@@ -55,16 +55,21 @@ XInputPointerActivity::~XInputPointerActivity()
     XCloseDisplay(m_display);
 }
 
-void XInputPointerActivity::watch(bool moves, bool modifiers)
+void XInputPointerActivity::watch(bool moves, bool buttons, bool modifiers)
 {
-    if (moves == m_moves && modifiers == m_modifiers)
+    if (moves == m_moves && buttons == m_buttons && modifiers == m_modifiers)
         return;
     m_moves = moves;
+    m_buttons = buttons;
     m_modifiers = modifiers;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     if (moves) {
         XISetMask(bits, XI_RawMotion);
         XISetMask(bits, XI_Motion);
+    }
+    if (buttons) {
+        XISetMask(bits, XI_RawButtonPress);
+        XISetMask(bits, XI_RawButtonRelease);
     }
     XIEventMask mask {XIAllMasterDevices, int(sizeof bits), bits};
     XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);

@@ -14,7 +14,8 @@ namespace lumarel {
 
 // Pointer activity from the X server on a connection of our own: XInput2 raw motion on the root window
 // (sent for every move of a real device, whatever window is under the pointer), plain motion on the root
-// window (pointer warps over the desktop background), and XKB state changes for the modifier keys.
+// window (pointer warps over the desktop background), raw button presses and releases (also during
+// another client's grab, when warps are reported nowhere) and XKB state changes for the modifier keys.
 class XInputPointerActivity final : public QObject, public PointerActivity
 {
 public:
@@ -24,7 +25,7 @@ public:
     static std::unique_ptr<XInputPointerActivity> open(const QByteArray& displayName);
     ~XInputPointerActivity() override;
 
-    void watch(bool moves, bool modifiers) override;
+    void watch(bool moves, bool buttons, bool modifiers) override;
     void pause() override;
     bool resume() override;
 
@@ -41,6 +42,7 @@ private:
     bool m_paused = false;
     bool m_cameWhilePaused = false;
     bool m_moves = false;
+    bool m_buttons = false;
     bool m_modifiers = false;
 };
 
