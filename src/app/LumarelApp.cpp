@@ -499,12 +499,14 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
     m_bus->registerInstance();
     m_systemDesktop = std::make_unique<SystemDesktop>();
 
-    // Counted before the settings are read: a settings file that made the last starts fail is set aside.
+    // Counted before the settings are read: a settings file that made the last runs crash is set aside.
+    // Crashes are recorded from here on, so that one while the settings are read or applied counts too.
     StartAttempts::Recovery recovery = StartAttempts::Recovery::none;
     if (!m_services.dataFolder.isEmpty()) {
         m_startAttempts = std::make_unique<StartAttempts>(m_services.dataFolder);
         recovery = m_startAttempts->begin(m_systemDesktop->services.clock.now());
-        connect(qApp, &QCoreApplication::aboutToQuit, this, &LumarelApp::startSettled);
+        if (m_recordCrashes)
+            m_startAttempts->recordCrashes();
     }
 
     if (m_services.makeSettingsStore) {
@@ -602,11 +604,6 @@ void LumarelApp::finishLaunching(const LaunchRequest& request)
     m_scriptingService
         = std::make_unique<ScriptingService>(*m_scriptingHost, *m_commandHistory, *m_notifications);
     m_scriptingBus->setService(m_scriptingService.get());
-    // The settings are applied: the panels exist. A window request the X server refuses ends the program on
-    // the round trip, not at the call, so the start counts as one that got through only after it.
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        QGuiApplication::sync();
-    startSettled();
     // Once the tray icon is up: nothing the running copy does needs these files, and writing them the
     // first time (and updating the desktop's caches) takes longer than the rest of the start.
     if (m_services.installDesktopIntegration)
@@ -633,12 +630,6 @@ void LumarelApp::finishLaunching(const LaunchRequest& request)
     }
 }
 
-void LumarelApp::startSettled()
-{
-    if (m_startAttempts)
-        m_startAttempts->finished();
-}
-
 void LumarelApp::quitProgram()
 {
     // What waits on an open prompt learns it was cancelled, as if the user had closed it.
@@ -658,11 +649,10 @@ int LumarelApp::run()
     m_terminationSignals = std::make_unique<TerminationSignals>();
     connect(m_terminationSignals.get(), &TerminationSignals::terminationRequested, this,
         &LumarelApp::quitProgram);
+    // The program's own process: its crashes count (in-process tests leave the handler alone).
+    m_recordCrashes = true;
     if (const std::optional<int> exitCode = start(QCoreApplication::arguments()))
         return *exitCode;
-    // A crash from here on, also after the start got through, counts as a failed start.
-    if (m_startAttempts)
-        m_startAttempts->recordCrashes();
     const int status = QCoreApplication::exec();
     SystemLog::log(QStringLiteral("Lumarel quit"));
     return status;

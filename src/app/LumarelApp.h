@@ -81,8 +81,8 @@ public:
         // playback; tests leave them out.
         bool desktopItemServices = false;
         // The data folder: the lock that lets one copy at a time use the settings, and the start marker,
-        // which sets the settings file aside after two failed starts in a row; empty: neither (tests). The
-        // program passes its data folder.
+        // which sets the settings file aside after two runs in a row that crashed; empty: neither (tests).
+        // The program passes its data folder.
         QString dataFolder;
         // How long a start waits for the running copy to quit and give up the lock.
         int instanceLockWaitMs = otherInstanceQuitTimeoutMs;
@@ -113,9 +113,6 @@ public:
     void quitProgram();
 
     AppDelegate* delegate() const { return m_delegate.get(); }
-    // The start got through: its settings are loaded and applied (or it quit on its own), and the start
-    // marker is cleared.
-    void startSettled();
     SettingsStore* settingsStore() const { return m_store.get(); }
     InstanceBus* instanceBus() const { return m_bus.get(); }
     ShortcutActions* shortcutActions() const { return m_shortcutActions.get(); }
@@ -156,6 +153,7 @@ private:
     std::unique_ptr<ScriptingHostAdapter> m_scriptingHost;
     std::unique_ptr<ScriptingService> m_scriptingService;
     std::unique_ptr<StartAttempts> m_startAttempts;
+    bool m_recordCrashes = false;
 };
 
 } // namespace lumarel

@@ -67,36 +67,26 @@ StartAttempts::Recovery StartAttempts::begin(const QDateTime& now)
     const RegularFileRead read = readRegularFile(filePath(markerFileName), 64);
     bool number = false;
     const int counted = read ? QString::fromLatin1(read.data).trimmed().toInt(&number) : 0;
-    const bool lastFailed
-        = QFileInfo::exists(filePath(pendingFileName)) || QFileInfo::exists(filePath(crashFileName));
-    m_failedStarts = lastFailed ? (number ? std::max(counted, 0) : 0) + 1 : 0;
+    // However the last run ended, only the crash handler's record makes it a failed one.
+    const bool lastCrashed = QFileInfo::exists(filePath(crashFileName));
+    m_failedStarts = lastCrashed ? (number ? std::max(counted, 0) : 0) + 1 : 0;
 
     QDir().mkpath(m_dataFolder);
     QFile::remove(filePath(crashFileName));
     if (m_failedStarts == 0)
         QFile::remove(filePath(markerFileName));
-    for (const auto& [name, content] : {std::pair {markerFileName, QByteArray::number(m_failedStarts)},
-             std::pair {pendingFileName, QByteArray("1")}}) {
-        if (name == markerFileName && m_failedStarts == 0)
-            continue;
-        if (const Result<void> written = writeRegularFile(filePath(name), content); !written)
-            SystemLog::log(QStringLiteral("Lumarel could not write its start marker: ") + written.error());
-    }
+    else if (const Result<void> written
+             = writeRegularFile(filePath(markerFileName), QByteArray::number(m_failedStarts));
+             !written)
+        SystemLog::log(QStringLiteral("Lumarel could not write its start marker: ") + written.error());
 
     if (m_failedStarts < failuresBeforeSettingAside)
         return Recovery::none;
-    SystemLog::log(QStringLiteral("Lumarel did not finish starting %1 times in a row; the settings file "
-                                  "is set aside")
+    SystemLog::log(QStringLiteral("Lumarel crashed %1 times in a row; the settings file is set aside")
                        .arg(m_failedStarts));
     setAsideSettingsFile(now);
     return m_failedStarts == failuresBeforeSettingAside ? Recovery::setAsideSettingsFile
                                                         : Recovery::useFactorySettings;
-}
-
-void StartAttempts::finished()
-{
-    // The count stays until the next start: a crash after this point still makes this start a failed one.
-    QFile::remove(filePath(pendingFileName));
 }
 
 void StartAttempts::recordCrashes() const

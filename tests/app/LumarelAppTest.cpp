@@ -217,40 +217,53 @@ TEST_F(LumarelAppStartTest, RequestsGoToTheRunningCopy)
     }
 }
 
-// A settings file that ended every start (a Mini-Dock name too long for the X server did) was read again
-// at every start, so the program never ran again.
-TEST_F(LumarelAppStartTest, TwoStartsThatNeverRanSetTheSettingsFileAside)
+// A settings file that made every start crash was read again at every start, so the program never ran
+// again; two starts killed from outside set a healthy one aside.
+TEST_F(LumarelAppStartTest, OnlyTwoRunsThatCrashedSetTheSettingsFileAside)
 {
     auto good = storeWith(settingsOf({dock(QStringLiteral("Good"), ScreenEdge::left, true)}));
     ASSERT_TRUE(good->createProtectedBackup(QStringLiteral("Manual")).ok());
     good.reset();
-    writeSettingsFile(settingsOf({dock(QStringLiteral("Fatal"), ScreenEdge::left, true)}));
-
+    const auto setAside = [&] {
+        return QDir(dataFolder()).entryList({QStringLiteral("settings.failed-start-*.json")}, QDir::Files);
+    };
     LumarelApp::Services withMarker = services();
     withMarker.dataFolder = dataFolder();
-    for (int start = 0; start < 2; ++start) {
-        // Ends before it settles, as a start that the X server ends does.
-        LumarelApp app(withMarker);
-        ASSERT_EQ(app.start({QStringLiteral("lumarel")}), std::nullopt);
-        EXPECT_EQ(app.settingsStore()->settings().docks.value(0).name, QStringLiteral("Fatal")) << start;
-    }
+    const struct
     {
+        const char* end;
+        bool crashRecorded; // what the crash handler leaves behind
+        QString third; // the first Mini-Dock of the third start
+    } cases[] = {
+        {"killed or ended before it ran", false, QStringLiteral("Mine")},
+        {"crashed", true, QStringLiteral("Good")},
+    };
+    for (const auto& c : cases) {
+        for (const QString& name : setAside())
+            QFile::remove(QDir(dataFolder()).filePath(name));
+        writeSettingsFile(settingsOf({dock(QStringLiteral("Mine"), ScreenEdge::left, true)}));
+        for (int start = 0; start < 2; ++start) {
+            LumarelApp app(withMarker);
+            ASSERT_EQ(app.start({QStringLiteral("lumarel")}), std::nullopt);
+            EXPECT_EQ(app.settingsStore()->settings().docks.value(0).name, QStringLiteral("Mine")) << c.end;
+            if (c.crashRecorded) {
+                QFile record(QDir(dataFolder()).filePath(StartAttempts::crashFileName));
+                ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+                record.write("11\n");
+            }
+        }
+        {
+            LumarelApp app(withMarker);
+            ASSERT_EQ(app.start({QStringLiteral("lumarel")}), std::nullopt);
+            EXPECT_EQ(app.settingsStore()->settings().docks.value(0).name, c.third) << c.end;
+            EXPECT_EQ(setAside().size(), c.crashRecorded ? 1 : 0) << c.end;
+        }
+        // A run without a crash: the next start reads the settings file as usual.
         LumarelApp app(withMarker);
         ASSERT_EQ(app.start({QStringLiteral("lumarel")}), std::nullopt);
-        EXPECT_EQ(app.settingsStore()->settings().docks.value(0).name, QStringLiteral("Good"));
-        EXPECT_EQ(QDir(dataFolder())
-                      .entryList({QStringLiteral("settings.failed-start-*.json")}, QDir::Files)
-                      .size(),
-            1);
-        app.startSettled();
+        EXPECT_EQ(app.settingsStore()->settings().docks.value(0).name, c.third) << c.end;
+        EXPECT_EQ(setAside().size(), c.crashRecorded ? 1 : 0) << c.end;
     }
-    // Settled: the next start reads the settings file as usual.
-    LumarelApp app(withMarker);
-    ASSERT_EQ(app.start({QStringLiteral("lumarel")}), std::nullopt);
-    EXPECT_EQ(app.settingsStore()->settings().docks.value(0).name, QStringLiteral("Good"));
-    EXPECT_EQ(
-        QDir(dataFolder()).entryList({QStringLiteral("settings.failed-start-*.json")}, QDir::Files).size(),
-        1);
 }
 
 // The program makes the clips of trimmed media items as soon as it has read its settings, and again when
@@ -281,7 +294,7 @@ TEST_F(LumarelAppStartTest, AStartThatCannotHaveTheLockEndsWithoutReadingTheSett
     }
     EXPECT_TRUE(log.contains(QStringLiteral("did not quit when asked")))
         << log.lines().join('\n').toStdString();
-    EXPECT_FALSE(QFileInfo::exists(QDir(dataFolder()).filePath(StartAttempts::pendingFileName)))
+    EXPECT_FALSE(QFileInfo::exists(QDir(dataFolder()).filePath(StartAttempts::markerFileName)))
         << "a start that ends here is no failed start";
 
     // Once the running copy has gone, a start takes the lock; so does one after a copy that was killed.
@@ -350,7 +363,7 @@ TEST_F(LumarelAppStartTest, TrimmedMediaItemsGetTheirClipsFromTheStartAndOnEvery
     }
 }
 
-TEST_F(LumarelAppStartTest, StartsThatSettleKeepTheSettingsFile)
+TEST_F(LumarelAppStartTest, StartsThatEndWithoutACrashKeepTheSettingsFile)
 {
     writeSettingsFile(settingsOf({dock(QStringLiteral("Mine"), ScreenEdge::left, true)}));
     LumarelApp::Services withMarker = services();
@@ -359,7 +372,6 @@ TEST_F(LumarelAppStartTest, StartsThatSettleKeepTheSettingsFile)
         LumarelApp app(withMarker);
         ASSERT_EQ(app.start({QStringLiteral("lumarel")}), std::nullopt);
         EXPECT_EQ(app.settingsStore()->settings().docks.value(0).name, QStringLiteral("Mine")) << start;
-        app.startSettled();
     }
 }
 

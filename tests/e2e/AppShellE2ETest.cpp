@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -366,6 +368,48 @@ TEST_F(AppShellE2ETest, KillsAfterTheStartKeepTheSettingsAndCrashesSetThemAside)
         startAndEnd(SIGSEGV);
     QProcess& recovered = startRunningCopy();
     EXPECT_EQ(setAside().size(), 1) << m_desktop.output(recovered).toStdString();
+}
+
+// Two starts killed while they started (one 1.5 s after a change, one just after it was up) set a healthy
+// settings file aside, and a user without a backup got the factory Mini-Docks.
+TEST_F(AppShellE2ETest, KillsAtAnyMomentOfTheStartNeverSetTheSettingsAside)
+{
+    ASSERT_TRUE(e2e::writeSettings(m_desktop.dataHome(), QStringLiteral("Unbacked-Work"),
+        makeItem(DockItemKind::url, QStringLiteral("Site"), QStringLiteral("https://example.org"))));
+    const QDir data(QFileInfo(m_desktop.settingsPath()).absolutePath());
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    for (int i = 0; i < 5; ++i) {
+        // From right after the launch to just after the start marker: the moment is not ours to choose.
+        const bool afterMarker = i % 2 == 1;
+        const int delayMs = int(random.bounded(afterMarker ? 60 : 1500));
+        QProcess& copy = m_desktop.launchLumarel();
+        QElapsedTimer since;
+        since.start();
+        if (afterMarker)
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    return m_desktop.output(copy).contains(QStringLiteral(" started"))
+                        || copy.state() == QProcess::NotRunning;
+                },
+                startLimitMs));
+        since.restart();
+        waitUntil(
+            [&] { return since.elapsed() >= delayMs || copy.state() == QProcess::NotRunning; }, startLimitMs);
+        if (copy.state() == QProcess::Running)
+            ::kill(pid_t(copy.processId()), SIGKILL);
+        ASSERT_TRUE(waitUntil([&] { return copy.state() == QProcess::NotRunning; }, startLimitMs))
+            << "seed " << seed;
+    }
+    QProcess& after = startRunningCopy();
+    EXPECT_TRUE(data.entryList({QStringLiteral("settings.failed-start-*.json")}, QDir::Files).isEmpty())
+        << "seed " << seed << "\n"
+        << m_desktop.output(after).toStdString();
+    QFile settings(m_desktop.settingsPath());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << "seed " << seed;
+    const Result<AppSettings> read = decodeAppSettings(settings.readAll());
+    ASSERT_TRUE(read.ok()) << "seed " << seed;
+    EXPECT_EQ(read->docks.value(0).name, QStringLiteral("Unbacked-Work")) << "seed " << seed;
 }
 
 class URLCommandsE2ETest : public AppShellE2ETest

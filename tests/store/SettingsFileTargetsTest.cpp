@@ -97,7 +97,7 @@ TEST_F(SettingsFileTargetsTest, ALinkToARegularFileIsWrittenThroughAndStays)
         QStringList {QStringLiteral("lumarel.json")});
 }
 
-// ---- Starts that never got to run
+// ---- Runs that crashed
 
 class StartAttemptsTest : public StoreFixture
 {
@@ -108,15 +108,22 @@ protected:
     }
 };
 
-// A settings file that ends every start (a name too long for the X server did) was read at every start.
-TEST_F(StartAttemptsTest, TwoFailedStartsInARowSetTheSettingsFileAside)
+// A settings file that made every start crash was read at every start.
+TEST_F(StartAttemptsTest, TwoCrashedRunsInARowSetTheSettingsFileAside)
 {
     writeSettingsFile(settingsOf({dock(QStringLiteral("Fatal"), ScreenEdge::left, true)}));
+    const auto crash = [&] {
+        // What the crash handler leaves behind.
+        QFile record(QDir(dataFolder()).filePath(StartAttempts::crashFileName));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write("11\n");
+    };
     using Recovery = StartAttempts::Recovery;
     const Recovery expected[] = {Recovery::none, Recovery::none, Recovery::setAsideSettingsFile};
     for (const Recovery recovery : expected) {
-        StartAttempts start(dataFolder()); // the process ends before finished()
+        StartAttempts start(dataFolder());
         EXPECT_EQ(start.begin(m_clock.now()), recovery);
+        crash();
     }
     ASSERT_EQ(setAside(), QStringList {QStringLiteral("settings.failed-start-2026-03-14-09-26-53.json")});
     EXPECT_FALSE(QFileInfo::exists(settingsPath()));
@@ -124,74 +131,68 @@ TEST_F(StartAttemptsTest, TwoFailedStartsInARowSetTheSettingsFileAside)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(decodeAppSettings(kept.readAll())->docks.at(0).name, QStringLiteral("Fatal"));
 
-    // The start from the newest backup failed as well: the next one starts from the factory settings.
+    // The run from the newest backup crashed as well: the next one starts from the factory settings.
     writeSettingsFile(settingsOf({dock(QStringLiteral("From backup"), ScreenEdge::left, true)}));
-    StartAttempts again(dataFolder());
-    EXPECT_EQ(again.begin(m_clock.now()), Recovery::useFactorySettings);
-    EXPECT_EQ(setAside().size(), 2) << "an earlier copy is never replaced";
+    {
+        StartAttempts again(dataFolder());
+        EXPECT_EQ(again.begin(m_clock.now()), Recovery::useFactorySettings);
+        EXPECT_EQ(setAside().size(), 2) << "an earlier copy is never replaced";
+    }
 
-    // A start that gets through counts from zero again.
-    again.finished();
+    // A run that did not crash counts from zero again.
     StartAttempts next(dataFolder());
     EXPECT_EQ(next.begin(m_clock.now()), Recovery::none);
     EXPECT_EQ(next.failedStarts(), 0);
 }
 
-TEST_F(StartAttemptsTest, StartsThatFinishNeverSetAnythingAside)
+TEST_F(StartAttemptsTest, RunsThatDoNotCrashNeverSetAnythingAside)
 {
     writeSettingsFile(settingsOf({dock(QStringLiteral("Fine"), ScreenEdge::left, true)}));
     for (int i = 0; i < 5; ++i) {
         StartAttempts start(dataFolder());
         EXPECT_EQ(start.begin(m_clock.now()), StartAttempts::Recovery::none);
-        start.finished();
     }
     EXPECT_TRUE(setAside().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(settingsPath()));
     EXPECT_FALSE(QFileInfo::exists(QDir(dataFolder()).filePath(StartAttempts::markerFileName)));
 }
 
-// Three starts killed (SIGKILL) a second after they were up set the user's settings aside: a start counted
-// as failed until it had run for five seconds. Only a crash, or an end before the settings are applied, is a
-// failed start.
-TEST_F(StartAttemptsTest, OnlyCrashesAndEndsBeforeTheSettingsAreAppliedAreFailedStarts)
+// Two starts killed (SIGKILL) while they started set the user's healthy settings aside. Only a run that
+// ended by the program's own crash counts, whenever it came.
+TEST_F(StartAttemptsTest, OnlyRunsThatEndedByACrashAreFailedStarts)
 {
     enum class End
     {
-        killedOnceApplied,
-        killedBeforeApplied,
-        crashedOnceApplied,
-        crashedBeforeApplied,
-        quitBeforeApplied,
+        killed,
+        exited,
+        crashed,
     };
     const struct
     {
         End end;
-        int signal; // how the start's process ends; 0: it exits
-        // What two such starts in a row leave for the third.
+        int signal; // how the run's process ends; 0: it exits
+        // What two such runs in a row leave for the third.
         StartAttempts::Recovery third;
     } cases[] = {
-        {End::killedOnceApplied, SIGKILL, StartAttempts::Recovery::none},
-        {End::quitBeforeApplied, 0, StartAttempts::Recovery::none},
-        {End::killedBeforeApplied, SIGKILL, StartAttempts::Recovery::setAsideSettingsFile},
-        {End::crashedOnceApplied, SIGABRT, StartAttempts::Recovery::setAsideSettingsFile},
-        {End::crashedBeforeApplied, SIGABRT, StartAttempts::Recovery::setAsideSettingsFile},
+        {End::killed, SIGKILL, StartAttempts::Recovery::none},
+        {End::killed, SIGTERM, StartAttempts::Recovery::none},
+        {End::exited, 0, StartAttempts::Recovery::none},
+        {End::crashed, SIGABRT, StartAttempts::Recovery::setAsideSettingsFile},
+        {End::crashed, SIGSEGV, StartAttempts::Recovery::setAsideSettingsFile},
     };
     const QDateTime now = m_clock.now();
     for (const auto& c : cases) {
         QDir(dataFolder()).removeRecursively();
         writeSettingsFile(settingsOf({dock(QStringLiteral("Mine"), ScreenEdge::left, true)}));
         for (int start = 0; start < 2; ++start) {
-            // Each start in a process of its own, which ends as the case says.
+            // Each run in a process of its own, which ends as the case says.
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
                 StartAttempts attempts(dataFolder());
                 attempts.begin(now);
                 attempts.recordCrashes();
-                if (c.end == End::killedOnceApplied || c.end == End::crashedOnceApplied
-                    || c.end == End::quitBeforeApplied)
-                    attempts.finished();
-                if (c.end == End::crashedOnceApplied || c.end == End::crashedBeforeApplied)
+                if (c.signal == SIGABRT)
                     std::abort();
                 if (c.signal != 0)
                     ::raise(c.signal);
@@ -205,7 +206,7 @@ TEST_F(StartAttemptsTest, OnlyCrashesAndEndsBeforeTheSettingsAreAppliedAreFailed
                 EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << int(c.end);
         }
         StartAttempts third(dataFolder());
-        EXPECT_EQ(third.begin(now), c.third) << int(c.end);
+        EXPECT_EQ(third.begin(now), c.third) << int(c.end) << " " << c.signal;
         EXPECT_EQ(setAside().isEmpty(), c.third == StartAttempts::Recovery::none) << int(c.end);
         EXPECT_EQ(QFileInfo::exists(settingsPath()), c.third == StartAttempts::Recovery::none) << int(c.end);
     }
@@ -216,17 +217,25 @@ TEST_F(StartAttemptsTest, AnUnreadableMarkerCountsAsNone)
 {
     QDir().mkpath(dataFolder());
     const QString marker = QDir(dataFolder()).filePath(StartAttempts::markerFileName);
+    // The marker is read only after a crash.
+    const auto crashed = [&] {
+        QFile record(QDir(dataFolder()).filePath(StartAttempts::crashFileName));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write("11\n");
+    };
     for (const QByteArray& bytes : {QByteArray("-7"), QByteArray("many"), QByteArray(100, '9')}) {
         QFile::remove(marker);
         QFile file(marker);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
+        crashed();
         StartAttempts start(dataFolder());
         EXPECT_EQ(start.begin(m_clock.now()), StartAttempts::Recovery::none) << bytes.constData();
     }
     QFile::remove(marker);
     ASSERT_EQ(::mkfifo(QFile::encodeName(marker).constData(), 0600), 0);
+    crashed();
     StartAttempts start(dataFolder());
     EXPECT_EQ(start.begin(m_clock.now()), StartAttempts::Recovery::none);
     EXPECT_TRUE(isFifo(marker));
