@@ -155,7 +155,8 @@ std::optional<QUuid> AppleScriptDebugService::beginCommand(const QString& name)
         return std::nullopt;
     const QDateTime date = now();
     const QUuid id = QUuid::createUuid();
-    change(lastCommandKey, QJsonValue(name));
+    const QString command = AutomationHistoryService::summary(name);
+    change(lastCommandKey, QJsonValue(command));
     if (date.isValid())
         change(lastDateKey, QJsonValue(date.toUTC().toString(Qt::ISODateWithMs)));
     change(lastResultKey, std::nullopt);
@@ -163,7 +164,7 @@ std::optional<QUuid> AppleScriptDebugService::beginCommand(const QString& name)
     change(pendingIDKey, QJsonValue(uuidText(id)));
 
     QList<HistoryEntry>& entries = changeHistory();
-    entries.prepend({id, name, storedDate(date), std::nullopt, std::nullopt});
+    entries.prepend({id, command, storedDate(date), std::nullopt, std::nullopt});
     if (entries.size() > maximumEntryCount)
         entries.resize(maximumEntryCount);
     return id;
@@ -177,8 +178,9 @@ void AppleScriptDebugService::completeCommand(
     if (isHistorySuppressed() && (!id || stringValue(pendingIDKey) != std::optional<QString>(uuidText(*id))))
         return;
     change(lastSuccessKey, QJsonValue(success));
-    if (message)
-        change(lastResultKey, QJsonValue(*message));
+    const std::optional<QString> kept = AutomationHistoryService::summary(message);
+    if (kept)
+        change(lastResultKey, QJsonValue(*kept));
     else
         change(lastResultKey, std::nullopt);
 
@@ -193,7 +195,7 @@ void AppleScriptDebugService::completeCommand(
     const qsizetype index = entry - current.begin();
     HistoryEntry& changed = changeHistory()[index];
     changed.success = success;
-    changed.result = message;
+    changed.result = kept;
 }
 
 QList<AppleScriptDebugService::HistoryEntry> AppleScriptDebugService::loadHistory() const

@@ -182,11 +182,31 @@ void AutomationHistoryService::saveHistory(
     defaults.setData(key, encodeHistory(entries));
 }
 
+QString AutomationHistoryService::summary(const QString& text)
+{
+    if (text.size() <= summaryCharacterLimit)
+        return text;
+    qsizetype kept = summaryCharacterLimit;
+    // Never half a surrogate pair.
+    if (text.at(kept - 1).isHighSurrogate())
+        --kept;
+    return text.left(kept) + QStringLiteral("\u2026\n[cut: %1 characters in all]").arg(text.size());
+}
+
+std::optional<QString> AutomationHistoryService::summary(const std::optional<QString>& text)
+{
+    return text ? std::optional<QString>(summary(*text)) : std::nullopt;
+}
+
 void AutomationHistoryService::recordEntry(
     UserDefaults& defaults, const HistoryEntry& entry, const QString& key)
 {
     QList<HistoryEntry> entries = loadHistory(defaults, key);
-    entries.prepend(entry);
+    HistoryEntry kept = entry;
+    for (std::optional<QString>* text :
+        {&kept.itemName, &kept.path, &kept.command, &kept.message, &kept.output})
+        *text = summary(*text);
+    entries.prepend(std::move(kept));
     if (entries.size() > maximumEntryCount)
         entries.resize(maximumEntryCount);
     saveHistory(defaults, entries, key);

@@ -38,12 +38,19 @@ public:
     static inline const QString automatorHistoryKey = QStringLiteral("Lumarel.AutomatorWorkflowHistory");
     static inline const QString shellScriptHistoryKey = QStringLiteral("Lumarel.ShellScriptHistory");
     static constexpr qsizetype maximumEntryCount = 25;
+    // Every text a history keeps is a summary of at most this many characters (and the mark): the whole
+    // output of a run lives in its window or the execution log, never in the preferences.
+    static constexpr qsizetype summaryCharacterLimit = 4096;
+
+    // The text as a history keeps it: whole when short enough, else its start and a mark that it was cut.
+    static QString summary(const QString& text);
+    static std::optional<QString> summary(const std::optional<QString>& text);
 
     // The entries stored under the key, newest first (undated ones last). Entries that cannot be read
     // are left out; the others are kept.
     static QList<HistoryEntry> loadHistory(const UserDefaults& defaults, const QString& key);
     static void saveHistory(UserDefaults& defaults, const QList<HistoryEntry>& entries, const QString& key);
-    // Puts the entry first and keeps the newest 25.
+    // Puts the entry, summarised, first and keeps the newest 25.
     static void recordEntry(UserDefaults& defaults, const HistoryEntry& entry, const QString& key);
 
     // The text of one stored history, or `emptyText` when it holds nothing.

@@ -15,10 +15,20 @@
 namespace lumarel {
 
 // Small typed preferences (histories, remembered folders, window state), keys exactly as the
-// program names them. Kept in one JSON file, written atomically on every change.
+// program names them. Kept in one JSON file, written atomically on every change. The file never grows
+// past its bound: a change that would make it larger is refused. A file that cannot be read whole is
+// never replaced by an empty one: what reads is kept (the largest values dropped until it fits the bound),
+// else the copy of the last start that read it whole.
 class UserDefaults
 {
 public:
+    // The most the file may hold. Every history keeps summaries, so its 25 entries stay far below.
+    static constexpr qsizetype maximumFileSize = 8 * 1024 * 1024;
+    // A larger file is not read at all (only the last good copy is).
+    static constexpr qint64 readLimit = 256LL * 1024 * 1024;
+    // Beside the file: the file as the last start read it whole.
+    static inline const QString lastGoodSuffix = QStringLiteral(".last-good");
+
     // The program's defaults, in QStandardPaths::GenericConfigLocation + "/Lumarel/defaults.json". The
     // program makes them once and hands them on.
     static std::unique_ptr<UserDefaults> createStandard();
@@ -55,7 +65,9 @@ public:
 
 private:
     void load();
-    bool save() const;
+    // Writes `values` when they fit the bound and makes them the current ones; false when refused.
+    bool commit(const QJsonObject& values);
+    bool save(const QByteArray& bytes) const;
     void set(const QString& key, const QJsonValue& value);
 
     QString m_filePath;

@@ -58,6 +58,25 @@ TEST_F(AppleScriptDebugServiceTest, CompletionReachesOnlyTheEntryItNames)
     EXPECT_EQ(m_service.loadHistory().first().result, QStringLiteral("done"));
 }
 
+// A 200 MB result went whole into the history and the last result, and so into the preferences file.
+TEST_F(AppleScriptDebugServiceTest, AHugeResultIsKeptAsASummary)
+{
+    const QString huge = QStringLiteral("first line\n") + QString(20 * 1024 * 1024, QLatin1Char('x'));
+    const std::optional<QUuid> id = m_service.beginCommand(QStringLiteral("Source: Dock Item\nItem: Huge"));
+    ASSERT_TRUE(id);
+    m_service.completeCommand(true, huge, id);
+    m_service.flushHistory();
+    const std::optional<QString> last = m_defaults.stringValue(AppleScriptDebugService::lastResultKey);
+    const std::optional<QString> kept = m_service.loadHistory().value(0).result;
+    for (const std::optional<QString>& text : {last, kept}) {
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->startsWith(QStringLiteral("first line\nxxx")));
+        EXPECT_LT(text->size(), AutomationHistoryService::summaryCharacterLimit + 100);
+        EXPECT_TRUE(text->contains(QStringLiteral("cut")));
+    }
+    EXPECT_EQ(m_service.loadHistory().value(0).command, QStringLiteral("Source: Dock Item\nItem: Huge"));
+}
+
 TEST_F(AppleScriptDebugServiceTest, SuppressionDropsBeginsAndCompletionsUntilItsDatePasses)
 {
     const std::optional<QUuid> before = m_service.beginCommand(QStringLiteral("before"));

@@ -72,6 +72,52 @@ TEST_F(AutomationHistoryTest, KeepsTheNewest25NewestFirst)
     EXPECT_TRUE(AutomationHistoryService::loadHistory(defaults, shellKey).isEmpty());
 }
 
+// Every history kept its runs' outputs whole: megabytes per run, in the preferences file. A history keeps a
+// summary of each text: its start and a mark that it was cut.
+TEST_F(AutomationHistoryTest, EveryTextIsKeptAsABoundedSummary)
+{
+    const qsizetype limit = AutomationHistoryService::summaryCharacterLimit;
+    const QString emoji = QString::fromUtf8("😀");
+    const struct
+    {
+        const char* name;
+        QString text;
+        QString kept; // the start the summary keeps; the whole text when nothing is cut
+        bool cut;
+    } cases[] = {
+        {"short", QStringLiteral("built"), QStringLiteral("built"), false},
+        {"exactly at the limit", QString(limit, QLatin1Char('a')), QString(limit, QLatin1Char('a')), false},
+        {"megabytes of control bytes", QStringLiteral("begin") + QString(3 * 1024 * 1024, QChar(1)),
+            QStringLiteral("begin") + QString(limit - 5, QChar(1)), true},
+        // A surrogate pair is kept whole or left out whole.
+        {"a pair across the limit", QString(limit - 1, QLatin1Char('b')) + emoji + QStringLiteral("tail"),
+            QString(limit - 1, QLatin1Char('b')), true},
+    };
+    for (const auto& c : cases) {
+        Entry recorded = entry(QStringLiteral("Chatty"), at(1));
+        recorded.message = c.text;
+        recorded.output = c.text;
+        recorded.command = c.text;
+        AutomationHistoryService::clearHistory(defaults, AutomationHistoryKind::shellScript);
+        AutomationHistoryService::recordEntry(defaults, recorded, shellKey);
+        const QList<Entry> entries = AutomationHistoryService::loadHistory(defaults, shellKey);
+        ASSERT_EQ(entries.size(), 1) << c.name;
+        for (const std::optional<QString>& kept :
+            {entries.first().message, entries.first().output, entries.first().command}) {
+            ASSERT_TRUE(kept) << c.name;
+            if (!c.cut) {
+                EXPECT_EQ(*kept, c.text) << c.name;
+                continue;
+            }
+            EXPECT_TRUE(kept->startsWith(c.kept)) << c.name;
+            const QString mark = kept->mid(c.kept.size());
+            EXPECT_FALSE(mark.contains(QChar(1)) || mark.contains(emoji)) << c.name;
+            EXPECT_TRUE(mark.contains(QStringLiteral("cut"))) << c.name;
+            EXPECT_TRUE(mark.contains(QString::number(c.text.size()))) << "the whole length, " << c.name;
+        }
+    }
+}
+
 TEST_F(AutomationHistoryTest, LoadingSortsByDateNewestFirstUndatedLastAndStable)
 {
     AutomationHistoryService::saveHistory(defaults,

@@ -2,8 +2,10 @@
 #include "launcher/ShellScriptHelpers.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTemporaryDir>
 
 namespace lumarel {
 
@@ -310,6 +312,43 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, CompletionTest,
         CompletionCase {"Cancelled", "", {Phase::cancelled, 0}, false, "Cancelled"},
         CompletionCase {"StillRunning", "", {Phase::running, 0}, false, "Running"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A shell item printing 3 MB of control bytes, run 7 times, grew defaults.json to 131 MB; the next start
+// found it too large to read and began with no preferences at all.
+TEST_F(ShellRunTest, MegabytesOfOutputRunThirtyTimesKeepThePreferencesSmallAndReadableWhole)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("defaults.json"));
+    UserDefaults onDisk(path);
+    onDisk.setString(QStringLiteral("Lumarel.Kept"), QStringLiteral("mine"));
+    ItemLauncherServices withFile = launcherServices();
+    withFile.userDefaults = &onDisk;
+    ItemLauncher fileLauncher(withFile);
+    // Each control byte costs six in JSON.
+    const QString output
+        = QStringLiteral("begin ") + QString(3 * 1024 * 1024, QChar(1)) + QStringLiteral("end");
+    for (int run = 0; run < 30; ++run) {
+        const qsizetype started = shell.configurations.size();
+        fileLauncher.open(shellItem(QStringLiteral("./chatty.sh")));
+        ASSERT_TRUE(waitUntil([&] { return shell.configurations.size() > started; })) << run;
+        clock.advance(1);
+        shell.finish(started, output, {Phase::succeeded, 0});
+    }
+    EXPECT_LT(QFileInfo(path).size(), 1024 * 1024);
+
+    UserDefaults reread(path);
+    EXPECT_EQ(reread.stringValue(QStringLiteral("Lumarel.Kept")), QStringLiteral("mine"));
+    const QList<Entry> entries
+        = AutomationHistoryService::loadHistory(reread, AutomationHistoryService::shellScriptHistoryKey);
+    ASSERT_EQ(entries.size(), AutomationHistoryService::maximumEntryCount);
+    for (const Entry& entry : entries) {
+        ASSERT_TRUE(entry.message);
+        EXPECT_TRUE(entry.message->startsWith(QStringLiteral("begin ") + QChar(1)));
+        EXPECT_LT(entry.message->size(), output.size());
+        EXPECT_EQ(entry.success, true);
+    }
+}
 
 TEST_F(ShellRunTest, RecordedCommandNamesTheInterpreterAndArguments)
 {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <sys/stat.h>
@@ -174,6 +175,95 @@ TEST_F(UserDefaultsTest, CorruptedFileReadsEmptyAndIsKeptAside)
         EXPECT_EQ(readAll(file() + QStringLiteral(".corrupt")), bytes);
         EXPECT_FALSE(QFileInfo::exists(file() + QStringLiteral(".corrupt-2")));
     }
+}
+
+// No value, however it arrives, makes the file pass its bound: the change is refused and what was there
+// stays, in memory and on disk.
+TEST_F(UserDefaultsTest, AChangeThatWouldPassTheBoundIsRefused)
+{
+    const QString tooLarge(UserDefaults::maximumFileSize, QLatin1Char('x'));
+    const QString key = QStringLiteral("Lumarel.ShellScriptHistory");
+    const struct
+    {
+        const char* how;
+        std::function<void(UserDefaults&)> change;
+    } cases[] = {
+        {"setString", [&](UserDefaults& d) { d.setString(key, tooLarge); }},
+        {"setData", [&](UserDefaults& d) { d.setData(key, tooLarge.toLatin1()); }},
+        {"setStringList", [&](UserDefaults& d) { d.setStringList(key, {tooLarge}); }},
+        {"setJsonValue", [&](UserDefaults& d) { d.setJsonValue(key, QJsonArray {tooLarge}); }},
+        {"update",
+            [&](UserDefaults& d) {
+                d.update({{key, QJsonValue(tooLarge)}, {QStringLiteral("b"), true}});
+            }},
+        // Many values that are each small, together too many.
+        {"many",
+            [&](UserDefaults& d) {
+                for (int i = 0; i < 20; ++i)
+                    d.setString(key + QString::number(i), tooLarge.left(UserDefaults::maximumFileSize / 16));
+            }},
+    };
+    for (const auto& c : cases) {
+        QDir(m_dir.path()).removeRecursively();
+        LogCapture log;
+        UserDefaults defaults(file());
+        defaults.setString(key, QStringLiteral("small"));
+        c.change(defaults);
+        EXPECT_LE(QFileInfo(file()).size(), UserDefaults::maximumFileSize) << c.how;
+        EXPECT_TRUE(log.contains(QStringLiteral("refused"))) << c.how;
+        UserDefaults reread(file());
+        EXPECT_EQ(reread.stringValue(key), QStringLiteral("small")) << c.how;
+        EXPECT_EQ(defaults.stringValue(key), QStringLiteral("small")) << c.how;
+        EXPECT_FALSE(reread.contains(QStringLiteral("b"))) << c.how;
+    }
+}
+
+// A 131 MB file written before the bound held was moved aside at the next start, which began with no
+// preferences at all. What reads is kept, less the largest values, and the file is brought within bounds.
+TEST_F(UserDefaultsTest, AFileOverTheBoundKeepsEverythingButItsLargestValues)
+{
+    QDir().mkpath(QFileInfo(file()).absolutePath());
+    QJsonObject written {{QStringLiteral("Lumarel.Folder"), QStringLiteral("/home/me/Scripts")},
+        {QStringLiteral("Lumarel.Flag"), true},
+        {QStringLiteral("Lumarel.ShellScriptHistory"), QString(20 * 1024 * 1024, QLatin1Char('A'))},
+        {QStringLiteral("Lumarel.AppleScriptHistory"),
+            QString(UserDefaults::maximumFileSize / 2, QLatin1Char('B'))}};
+    writeAll(file(), QJsonDocument(written).toJson(QJsonDocument::Compact));
+
+    LogCapture log;
+    UserDefaults defaults(file());
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("Lumarel.Folder")), QStringLiteral("/home/me/Scripts"));
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("Lumarel.Flag")), true);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("Lumarel.AppleScriptHistory"))->size(),
+        UserDefaults::maximumFileSize / 2);
+    EXPECT_FALSE(defaults.contains(QStringLiteral("Lumarel.ShellScriptHistory")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Lumarel.ShellScriptHistory")));
+    EXPECT_LE(QFileInfo(file()).size(), UserDefaults::maximumFileSize);
+    UserDefaults reread(file());
+    EXPECT_EQ(reread.stringValue(QStringLiteral("Lumarel.Folder")), QStringLiteral("/home/me/Scripts"));
+}
+
+// A file that cannot be read whole is never replaced by an empty one: the copy that the last start read
+// whole takes its place, and the file itself is kept aside.
+TEST_F(UserDefaultsTest, AnUnreadableFileGivesWayToTheLastGoodCopy)
+{
+    {
+        UserDefaults first(file());
+        first.setString(QStringLiteral("Lumarel.Folder"), QStringLiteral("/home/me/Scripts"));
+    }
+    UserDefaults second(file()); // reads the file whole
+    second.setBool(QStringLiteral("Lumarel.Later"), true);
+    writeAll(file(), "{\"Lumarel.Folder\": \"/home/me/Scr");
+
+    LogCapture log;
+    UserDefaults third(file());
+    EXPECT_EQ(third.stringValue(QStringLiteral("Lumarel.Folder")), QStringLiteral("/home/me/Scripts"));
+    EXPECT_TRUE(log.contains(QStringLiteral("last good copy")));
+    third.setBool(QStringLiteral("Lumarel.Flag"), true);
+    EXPECT_EQ(readAll(file() + QStringLiteral(".corrupt")), "{\"Lumarel.Folder\": \"/home/me/Scr");
+    UserDefaults reread(file());
+    EXPECT_EQ(reread.stringValue(QStringLiteral("Lumarel.Folder")), QStringLiteral("/home/me/Scripts"));
+    EXPECT_EQ(reread.boolValue(QStringLiteral("Lumarel.Flag")), true);
 }
 
 TEST_F(UserDefaultsTest, AnEarlierCorruptCopyIsNotReplaced)

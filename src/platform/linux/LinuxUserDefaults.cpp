@@ -11,7 +11,12 @@
 #include <QMutexLocker>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace lumarel {
 
@@ -32,6 +37,40 @@ bool containsNonFinite(const QJsonValue& value)
                 return true;
     }
     return false;
+}
+
+QByteArray encoded(const QJsonObject& values)
+{
+    return QJsonDocument(values).toJson(QJsonDocument::Indented);
+}
+
+// The object a file holds, or nothing when it cannot be read whole or is no JSON object.
+std::optional<QJsonObject> readObject(const RegularFileRead& file)
+{
+    if (!file)
+        return std::nullopt;
+    QJsonParseError error {};
+    const QJsonDocument document = QJsonDocument::fromJson(file.data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// Drops the largest values until the rest fits the bound; the keys dropped, with their sizes.
+QStringList fitIntoBound(QJsonObject& values)
+{
+    std::vector<std::pair<qsizetype, QString>> sizes;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        sizes.emplace_back(encoded(QJsonObject {{it.key(), it.value()}}).size(), it.key());
+    std::sort(sizes.begin(), sizes.end(), std::greater<>());
+    QStringList dropped;
+    for (const auto& [size, key] : sizes) {
+        if (encoded(values).size() <= UserDefaults::maximumFileSize)
+            break;
+        values.remove(key);
+        dropped.append(QStringLiteral("%1 (%2 bytes)").arg(key).arg(size));
+    }
+    return dropped;
 }
 
 // The first free "<file>.corrupt", "<file>.corrupt-2", ... so that an older copy is never replaced.
@@ -69,8 +108,9 @@ void UserDefaults::remove(const QString& key)
     QMutexLocker lock(&m_mutex);
     if (!m_values.contains(key))
         return;
-    m_values.remove(key);
-    save();
+    QJsonObject values = m_values;
+    values.remove(key);
+    commit(values);
 }
 
 std::optional<QJsonValue> UserDefaults::jsonValue(const QString& key) const
@@ -191,27 +231,44 @@ void UserDefaults::setJsonValue(const QString& key, const QJsonValue& value)
 void UserDefaults::update(const QHash<QString, std::optional<QJsonValue>>& changes)
 {
     QMutexLocker lock(&m_mutex);
+    QJsonObject values = m_values;
     bool changed = false;
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
         if (!it.value() || it.value()->isUndefined()) {
-            if (m_values.contains(it.key())) {
-                m_values.remove(it.key());
+            if (values.contains(it.key())) {
+                values.remove(it.key());
                 changed = true;
             }
         } else if (!containsNonFinite(*it.value())) {
-            m_values.insert(it.key(), *it.value());
+            values.insert(it.key(), *it.value());
             changed = true;
         }
     }
     if (changed)
-        save();
+        commit(values);
 }
 
 void UserDefaults::set(const QString& key, const QJsonValue& value)
 {
     QMutexLocker lock(&m_mutex);
-    m_values.insert(key, value);
-    save();
+    QJsonObject values = m_values;
+    values.insert(key, value);
+    commit(values);
+}
+
+bool UserDefaults::commit(const QJsonObject& values)
+{
+    const QByteArray bytes = encoded(values);
+    if (bytes.size() > maximumFileSize) {
+        SystemLog::log(QStringLiteral("Lumarel user defaults refused a change: the file would hold %1 bytes, "
+                                      "more than its bound of %2")
+                           .arg(bytes.size())
+                           .arg(maximumFileSize));
+        return false;
+    }
+    m_values = values;
+    save(bytes);
+    return true;
 }
 
 void UserDefaults::reload()
@@ -226,22 +283,43 @@ void UserDefaults::load()
     m_unreadableFileOnDisk = false;
     if (m_filePath.isEmpty() || !QFileInfo::exists(m_filePath))
         return;
-    const RegularFileRead file = readRegularFile(m_filePath);
-    QJsonParseError error {};
-    QJsonDocument document;
-    if (file)
-        document = QJsonDocument::fromJson(file.data, &error);
-    if (!file || error.error != QJsonParseError::NoError || !document.isObject()) {
-        // A device or a FIFO in its place is not ours to move aside: saves are refused until it is gone.
-        m_unreadableFileOnDisk = file.status != RegularFileRead::notRegularFile;
-        SystemLog::log(
-            QStringLiteral("Lumarel user defaults could not be read, starting empty: %1").arg(m_filePath));
+    const QString lastGood = m_filePath + lastGoodSuffix;
+    const RegularFileRead file = readRegularFile(m_filePath, readLimit);
+    if (std::optional<QJsonObject> values = readObject(file)) {
+        if (file.data.size() > maximumFileSize) {
+            // Written before the bound held: keep everything but the largest values, and write what is
+            // kept at once, so that no later start reads all of it again.
+            const QStringList dropped = fitIntoBound(*values);
+            SystemLog::log(QStringLiteral("Lumarel user defaults were larger than their bound; dropped: %1")
+                               .arg(dropped.join(QStringLiteral(", "))));
+            m_values = *values;
+            save(encoded(m_values));
+            return;
+        }
+        m_values = *values;
+        // The copy to fall back on when the file cannot be read whole, written only when it changed.
+        if (readRegularFile(lastGood, maximumFileSize).data != file.data)
+            if (const Result<void> written = writeRegularFile(
+                    lastGood, file.data, {false, QFileDevice::ReadOwner | QFileDevice::WriteOwner});
+                !written)
+                SystemLog::log(QStringLiteral("Lumarel user defaults could not keep a good copy: %1")
+                                   .arg(written.error()));
         return;
     }
-    m_values = document.object();
+    // A device or a FIFO in its place is not ours to move aside: saves are refused until it is gone.
+    m_unreadableFileOnDisk = file.status != RegularFileRead::notRegularFile;
+    if (std::optional<QJsonObject> values = readObject(readRegularFile(lastGood, maximumFileSize))) {
+        m_values = *values;
+        SystemLog::log(QStringLiteral("Lumarel user defaults could not be read whole, using the last good "
+                                      "copy: %1")
+                           .arg(m_filePath));
+        return;
+    }
+    SystemLog::log(
+        QStringLiteral("Lumarel user defaults could not be read, starting empty: %1").arg(m_filePath));
 }
 
-bool UserDefaults::save() const
+bool UserDefaults::save(const QByteArray& bytes) const
 {
     if (m_filePath.isEmpty())
         return true;
@@ -259,7 +337,6 @@ bool UserDefaults::save() const
     }
     m_unreadableFileOnDisk = false;
 
-    const QByteArray bytes = QJsonDocument(m_values).toJson(QJsonDocument::Indented);
     const Result<void> written
         = writeRegularFile(m_filePath, bytes, {false, QFileDevice::ReadOwner | QFileDevice::WriteOwner});
     if (!written)
