@@ -43,10 +43,9 @@ int openForAppend(const QByteArray& path)
 {
     int fd;
     do {
-        // Read and write: the last byte is checked before appending. Non-blocking, so that a FIFO put in
-        // the log's place cannot stall the run.
+        // Non-blocking, so that a FIFO put in the log's place cannot stall the run.
         fd = ::open(
-            path.constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+            path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -118,27 +117,6 @@ Result<void> ScriptExecutionLogWriter::append(const ScriptExecutionLogEntry& ent
     QByteArray bytes = *line;
     bytes.append('\n');
 
-    if (info.st_size > 0 && info.st_size + bytes.size() > m_limits.maxFileBytes) {
-        // Moving the full file aside keeps its lines whole; the next line starts a new file.
-        if (::rename(path.constData(), QFile::encodeName(rotatedFilePath()).constData()) != 0)
-            return systemError("rotated", errno);
-        ::close(fd);
-        fd = openForAppend(path);
-        if (fd < 0)
-            return systemError("opened", errno);
-        if (::fstat(fd, &info) != 0)
-            return systemError("read", errno);
-        if (!S_ISREG(info.st_mode))
-            return QStringLiteral("The execution log is not a regular file.");
-    }
-
-    if (info.st_size > 0) {
-        // A writer that stopped half way left a line without its line feed: end it first, so that the new
-        // entry stands on a line of its own.
-        char last = '\n';
-        if (::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
-            bytes.prepend('\n');
-    }
     if ((info.st_mode & 077) != 0)
         ::fchmod(fd, 0600);
 

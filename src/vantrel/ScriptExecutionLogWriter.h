@@ -10,15 +10,13 @@
 namespace lumarel::vantrel {
 
 // Appends one JSON line per run to the execution log, one call at a time. Keeps no file open between
-// calls, so the file can be read or moved meanwhile.
+// calls, so the file can be read or moved meanwhile. The log is the whole record of the runs: it is never
+// rewritten, truncated or rotated.
 class ScriptExecutionLogWriter
 {
 public:
     struct Limits
     {
-        // A file that would grow past this is moved aside to "<name>.1" (replacing the older one) and a
-        // new file begins.
-        qint64 maxFileBytes = 8 * 1024 * 1024;
         // Result texts and paths longer than this many characters are cut, ending with "…". By default
         // no result the host reads is cut: the log keeps what the result holds.
         qsizetype maxFieldLength = resultFileLimit;
@@ -30,10 +28,9 @@ public:
     ScriptExecutionLogWriter& operator=(const ScriptExecutionLogWriter&) = delete;
 
     const QString& filePath() const { return m_filePath; }
-    QString rotatedFilePath() const { return m_filePath + QStringLiteral(".1"); }
 
     // Creates the folder and the file (owner-only) when missing; writes the line with one appending
-    // write, after a line feed when the file's last line lacks one.
+    // write, right after the file's last byte.
     Result<void> append(const ScriptExecutionLogEntry& entry);
 
     // The entry as it goes into the log: long texts cut.

@@ -3,6 +3,7 @@
 #include "VantrelTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QThread>
@@ -105,16 +106,16 @@ TEST_F(ScriptExecutionLogTest, AppendsLinesInCallOrderWithEngineByType)
     EXPECT_TRUE(lines[1].contains("\"name\":\"b.scpt\""));
 }
 
-TEST_F(ScriptExecutionLogTest, PartialLastLineIsEndedBeforeTheNewEntry)
+// The log is only ever appended to: what a writer left behind stays as it is, and the new entry begins
+// right after its last byte.
+TEST_F(ScriptExecutionLogTest, APartialLastLineIsFollowedRightAfterItsLastByte)
 {
     writeFile(m_dir.path(), QStringLiteral("Lumarel/Logs/ScriptExecutionLog.jsonl"), "{\"engine\":\"osa");
     ScriptExecutionLogWriter writer(logPath());
-    ASSERT_TRUE(writer.append(entryFor(QStringLiteral("/s/a.scpt"))).ok());
+    const ScriptExecutionLogEntry entry = entryFor(QStringLiteral("/s/a.scpt"));
+    ASSERT_TRUE(writer.append(entry).ok());
 
-    const auto lines = linesOf(logPath());
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], QByteArray("{\"engine\":\"osa"));
-    EXPECT_TRUE(ScriptExecutionLogEntry::fromJson(objectOf(lines[1])).ok());
+    EXPECT_EQ(readAll(logPath()), QByteArray("{\"engine\":\"osa") + *entry.encodeLine() + '\n');
 }
 
 TEST_F(ScriptExecutionLogTest, ExistingLogBecomesOwnerOnly)
@@ -130,7 +131,7 @@ TEST_F(ScriptExecutionLogTest, ExistingLogBecomesOwnerOnly)
 
 TEST_F(ScriptExecutionLogTest, LongTextsAreCut)
 {
-    ScriptExecutionLogWriter writer(logPath(), {1024 * 1024, 100});
+    ScriptExecutionLogWriter writer(logPath(), {100});
     ScriptExecutionLogEntry entry = entryFor(QStringLiteral("/s/a.scpt"));
     entry.result.sourceResultDescription = QString(5000, QLatin1Char('x'));
     // A surrogate pair straddling the cut stays whole or goes whole.
@@ -144,42 +145,38 @@ TEST_F(ScriptExecutionLogTest, LongTextsAreCut)
     EXPECT_EQ(decoded->result.errorMessage, QString(98, QLatin1Char('e')) + QChar(0x2026));
 }
 
-// The log keeps what the result holds: a result as large as the host reads goes in whole, on a line of
-// its own in a fresh file when it outgrows the file's bound.
-TEST_F(ScriptExecutionLogTest, ALargeResultIsLoggedWhole)
+// Two runs with results of some megabytes erased every earlier entry: the log was moved aside past 8 MB,
+// replacing the copy moved aside before. Every entry stays, whole, in the one file, in call order.
+TEST_F(ScriptExecutionLogTest, TwoLargeResultsKeepEveryEntry)
 {
-    ScriptExecutionLogWriter writer(logPath(), {1500, ScriptExecutionLogWriter::Limits {}.maxFieldLength});
-    ASSERT_TRUE(writer.append(entryFor(QStringLiteral("/s/small.scpt"))).ok());
-    ScriptExecutionLogEntry entry = entryFor(QStringLiteral("/s/large.scpt"));
-    const QString large = QString(3 * 1024 * 1024, QLatin1Char('x')) + QStringLiteral("end");
-    entry.result.sourceResultDescription = large;
-    entry.result.rawResultDescription = large;
-    ASSERT_TRUE(writer.append(entry).ok());
+    ScriptExecutionLogWriter writer(logPath());
+    const QString large = QString(9 * 1024 * 1024, QLatin1Char('x')) + QStringLiteral("end");
+    const struct
+    {
+        const char* name;
+        bool large;
+    } runs[] = {{"first.scpt", false}, {"a.scpt", true}, {"between.scpt", false}, {"b.scpt", true},
+        {"last.scpt", false}};
+    for (const auto& run : runs) {
+        ScriptExecutionLogEntry entry = entryFor(QStringLiteral("/s/") + QLatin1String(run.name));
+        if (run.large) {
+            entry.result.sourceResultDescription = large;
+            entry.result.rawResultDescription = large;
+        }
+        ASSERT_TRUE(writer.append(entry).ok()) << run.name;
+    }
 
     const auto lines = linesOf(logPath());
-    ASSERT_EQ(lines.size(), 1);
-    const auto decoded = ScriptExecutionLogEntry::fromJson(objectOf(lines.first()));
-    ASSERT_TRUE(decoded.ok());
-    EXPECT_EQ(decoded->result.sourceResultDescription, large);
-    EXPECT_EQ(decoded->result.rawResultDescription, large);
-    EXPECT_TRUE(linesOf(writer.rotatedFilePath()).first().contains("small.scpt"));
-}
-
-TEST_F(ScriptExecutionLogTest, FullLogIsMovedAsideWithWholeLines)
-{
-    ScriptExecutionLogWriter writer(logPath(), {1500, 16 * 1024});
-    for (int i = 0; i < 6; ++i)
-        ASSERT_TRUE(writer.append(entryFor(QStringLiteral("/s/%1.scpt").arg(i))).ok());
-
-    const QString rotated = writer.rotatedFilePath();
-    ASSERT_TRUE(QFileInfo::exists(rotated));
-    EXPECT_LE(QFileInfo(logPath()).size(), 1500);
-    EXPECT_LE(QFileInfo(rotated).size(), 1500);
-    const auto current = linesOf(logPath());
-    ASSERT_FALSE(current.isEmpty());
-    EXPECT_TRUE(current.last().contains("\"name\":\"5.scpt\""));
-    for (const QByteArray& line : current + linesOf(rotated))
-        EXPECT_TRUE(ScriptExecutionLogEntry::fromJson(objectOf(line)).ok());
+    ASSERT_EQ(lines.size(), qsizetype(std::size(runs)));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto decoded = ScriptExecutionLogEntry::fromJson(objectOf(lines.at(i)));
+        ASSERT_TRUE(decoded.ok()) << i;
+        EXPECT_EQ(decoded->script.name, QLatin1String(runs[i].name));
+        EXPECT_EQ(decoded->result.sourceResultDescription,
+            runs[i].large ? std::optional<QString>(large) : std::nullopt);
+    }
+    EXPECT_EQ(QDir(QFileInfo(logPath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+        QStringList {QFileInfo(logPath()).fileName()});
 }
 
 TEST_F(ScriptExecutionLogTest, FailuresLeaveNothingBehind)
