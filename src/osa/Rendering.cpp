@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -99,7 +100,8 @@ void appendSource(QString& out, const Value& v, int depth, qsizetype limit = unb
         break;
     case ValueClass::Text:
         // A long text in a message shows its start only.
-        out += quotedText(limit == unbounded ? v.string() : v.string().left(limit - out.size()));
+        out += quotedText(
+            limit == unbounded ? QStringView(v.string()) : QStringView(v.string()).left(limit - out.size()));
         full(out, limit);
         break;
     case ValueClass::Integer:
@@ -268,15 +270,19 @@ void appendDescriptor(QString& out, const Value& v, int depth)
     }
 }
 
-void appendReadable(QString& out, const Value& v, int depth)
+void appendReadable(QString& out, const Value& v, int depth, qsizetype limit = unbounded)
 {
     if (depth > maxRenderDepth) {
         out += QStringLiteral("…");
         return;
     }
+    if (full(out, limit))
+        return;
     switch (v.kind()) {
     case ValueClass::Text:
-        out += v.string();
+        out += limit == unbounded ? QStringView(v.string())
+                                  : QStringView(v.string()).left(limit - out.size());
+        full(out, limit);
         break;
     case ValueClass::List: {
         bool first = true;
@@ -284,7 +290,9 @@ void appendReadable(QString& out, const Value& v, int depth)
             if (!first)
                 out += QStringLiteral(", ");
             first = false;
-            appendReadable(out, item, depth + 1);
+            appendReadable(out, item, depth + 1, limit);
+            if (full(out, limit))
+                return;
         }
         break;
     }
@@ -295,7 +303,9 @@ void appendReadable(QString& out, const Value& v, int depth)
                 out += QStringLiteral(", ");
             first = false;
             out += label + QLatin1Char(':');
-            appendReadable(out, value, depth + 1);
+            appendReadable(out, value, depth + 1, limit);
+            if (full(out, limit))
+                return;
         }
         break;
     }
@@ -309,14 +319,27 @@ void appendReadable(QString& out, const Value& v, int depth)
         out += QStringLiteral("date ") + dateText(v.realValue());
         break;
     default:
-        appendSource(out, v, depth);
+        appendSource(out, v, depth, limit);
         break;
     }
+}
+
+// A rendering bounded one character past `maxLength`: reaching that far means it does not fit.
+std::optional<QString> within(QString out, qsizetype maxLength)
+{
+    if (out.size() > maxLength)
+        return std::nullopt;
+    return out;
 }
 
 } // namespace
 
 QString quotedText(const QString& text)
+{
+    return quotedText(QStringView(text));
+}
+
+QString quotedText(QStringView text)
 {
     QString out;
     out.reserve(text.size() + 2);
@@ -373,6 +396,20 @@ QString sourceText(const Value& value, qsizetype maxLength)
     QString out;
     appendSource(out, value, 0, maxLength);
     return out;
+}
+
+std::optional<QString> sourceTextWithin(const Value& value, qsizetype maxLength)
+{
+    QString out;
+    appendSource(out, value, 0, std::max<qsizetype>(maxLength, 0) + 1);
+    return within(std::move(out), maxLength);
+}
+
+std::optional<QString> readableTextWithin(const Value& value, qsizetype maxLength)
+{
+    QString out;
+    appendReadable(out, value, 0, std::max<qsizetype>(maxLength, 0) + 1);
+    return within(std::move(out), maxLength);
 }
 
 QString descriptorText(const Value& value)

@@ -80,6 +80,16 @@ Result<ScriptExecutionResult> ScriptExecutionResult::fromJson(const QJsonObject&
     return result;
 }
 
+QString resultTooLargeMessage(std::optional<qint64> bytes)
+{
+    constexpr qint64 megabyte = 1024 * 1024;
+    const QString size = bytes ? QStringLiteral("%1 MB").arg((*bytes + megabyte - 1) / megabyte)
+                               : QStringLiteral("more than %1 MB").arg(resultFileLimit / megabyte);
+    return QStringLiteral("The script's result is too large to return (%1; at most %2 MB are returned).")
+        .arg(size)
+        .arg(resultFileLimit / megabyte);
+}
+
 Result<QByteArray> encodeResultFile(const ScriptExecutionResult& result)
 {
     const auto object = result.toJson(DateForm::referenceSeconds);

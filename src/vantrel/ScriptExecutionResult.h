@@ -53,6 +53,10 @@ struct ScriptExecutionResult
 // encodes larger with a failure that says so, so a result it wrote is always read whole.
 inline constexpr qint64 resultFileLimit = 256LL * 1024 * 1024;
 
+// The message of a result that would pass the limit; `bytes` is its size when known, else it stopped
+// being counted at the limit.
+QString resultTooLargeMessage(std::optional<qint64> bytes);
+
 // The helper's result-file form: pretty-printed, sorted keys, dates as seconds since 2001, "/" escaped.
 Result<QByteArray> encodeResultFile(const ScriptExecutionResult& result);
 Result<ScriptExecutionResult> decodeResultFile(const QByteArray& bytes);

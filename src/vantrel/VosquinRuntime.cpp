@@ -81,11 +81,8 @@ Result<void> VosquinRuntime::writeResult(const ScriptExecutionResult& result, co
         return fail(bytes.error());
     // The host reads no more than this; what it would refuse is replaced by a failure that says why.
     if (bytes->size() > resultFileLimit) {
-        bytes = encodeResultFile(failureResult(result.requestID,
-            QStringLiteral("The script's result is too large to return (%1 MB; at most %2 MB are returned).")
-                .arg((bytes->size() + 1024 * 1024 - 1) / (1024 * 1024))
-                .arg(resultFileLimit / (1024 * 1024)),
-            result.startedAt, result.completedAt));
+        bytes = encodeResultFile(failureResult(
+            result.requestID, resultTooLargeMessage(bytes->size()), result.startedAt, result.completedAt));
         if (!bytes)
             return fail(bytes.error());
     }

@@ -22,11 +22,12 @@ std::optional<QString> presentText(const QString& text)
 } // namespace
 
 OsaScriptRunner::OsaScriptRunner(const Clock& clock, osa::AdapterServices adapterServices,
-    osa::DialogHook dialogs, osa::DesktopHooks desktop)
+    osa::DialogHook dialogs, osa::DesktopHooks desktop, qint64 resultLimit)
     : m_clock(clock)
     , m_adapterServices(std::move(adapterServices))
     , m_dialogs(std::move(dialogs))
     , m_desktop(std::move(desktop))
+    , m_resultLimit(resultLimit)
 { }
 
 ScriptExecutionResult OsaScriptRunner::execute(
@@ -88,11 +89,21 @@ ScriptExecutionResult OsaScriptRunner::execute(const QUrl& scriptURL, const Scri
     if (!run) {
         finish(ScriptExecutionStatus::failed, &run.error());
     } else {
-        if (const std::optional<osa::Value>& value = *run) {
-            result.sourceResultDescription = osa::sourceText(*value);
-            result.rawResultDescription = osa::readableText(*value);
+        const std::optional<osa::Value>& value = *run;
+        // Both texts go into the result file, each character as one byte at least: the rendering stops
+        // as soon as they would pass its limit, however large the value.
+        std::optional<QString> source = value ? osa::sourceTextWithin(*value, m_resultLimit) : std::nullopt;
+        std::optional<QString> readable = value && source
+            ? osa::readableTextWithin(*value, m_resultLimit - source->size())
+            : std::nullopt;
+        if (value && !readable) {
+            finish(ScriptExecutionStatus::failed, nullptr);
+            result.errorMessage = resultTooLargeMessage(std::nullopt);
+        } else {
+            result.sourceResultDescription = std::move(source);
+            result.rawResultDescription = std::move(readable);
+            finish(ScriptExecutionStatus::completed, nullptr);
         }
-        finish(ScriptExecutionStatus::completed, nullptr);
     }
     // The last progress set before the script ended reaches the handler before the result is returned.
     if (bridge)

@@ -13,9 +13,10 @@ class OsaScriptRunner final : public vantrel::InProcessScriptRunner
 {
 public:
     // `dialogs` shows the script's dialogs; without one every user interaction fails. `desktop` carries
-    // out the additions that need the desktop.
+    // out the additions that need the desktop. A result whose texts hold more than `resultLimit`
+    // characters together ends the run as a failure that says so.
     OsaScriptRunner(const Clock& clock, osa::AdapterServices adapterServices, osa::DialogHook dialogs,
-        osa::DesktopHooks desktop);
+        osa::DesktopHooks desktop, qint64 resultLimit = vantrel::resultFileLimit);
 
     // The request's own script (its bookmark when that resolves), started now.
     vantrel::ScriptExecutionResult execute(
@@ -29,6 +30,7 @@ private:
     osa::AdapterServices m_adapterServices;
     osa::DialogHook m_dialogs;
     osa::DesktopHooks m_desktop;
+    const qint64 m_resultLimit;
 };
 
 } // namespace lumarel

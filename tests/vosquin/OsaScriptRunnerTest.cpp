@@ -62,6 +62,51 @@ TEST_F(OsaScriptRunnerTest, TheRequestsOwnScriptRunsAndItsResultAnswersIt)
     EXPECT_EQ(result.startedAt, m_clock.now());
 }
 
+// A 300 MB result was rendered whole, twice, and encoded before its size was known: 193 s and 3.4 GB in
+// the helper. The size is counted as the result is rendered; past the bound the run fails and says why.
+TEST_F(OsaScriptRunnerTest, AResultPastTheBoundFailsWithoutBeingRenderedWhole)
+{
+    // The texts of a result: its source form and its readable form, together at most 1000 characters.
+    OsaScriptRunner bounded {m_clock, {}, {}, {}, 1000};
+    const auto script = [](int length, int items) {
+        return QByteArray("set t to \"\"\nrepeat ") + QByteArray::number(length)
+            + " times\nset t to t & \"x\"\nend repeat\n"
+            + (items == 0 ? QByteArray("return t")
+                          : "set l to {}\nrepeat " + QByteArray::number(items)
+                        + " times\nset l to l & {t}\nend repeat\nreturn l");
+    };
+    const struct
+    {
+        const char* name;
+        int length; // of the text
+        int items; // a list of that many such texts; 0: the text itself
+        bool fits;
+    } cases[] = {
+        // "x…x" with its quotes, and x…x: 501 + 499.
+        {"a text just at the bound", 499, 0, true},
+        {"a text just past the bound", 500, 0, false},
+        {"a list within the bound", 60, 5, true},
+        {"a list past the bound", 60, 10, false},
+    };
+    for (const auto& c : cases) {
+        const ScriptExecutionResult result = bounded.execute(request(writeScript(script(c.length, c.items))));
+        if (c.fits) {
+            EXPECT_EQ(result.status, ScriptExecutionStatus::completed) << c.name;
+            ASSERT_TRUE(result.sourceResultDescription && result.rawResultDescription) << c.name;
+            EXPECT_TRUE(result.rawResultDescription->startsWith(QString(c.length, QLatin1Char('x'))))
+                << c.name;
+            EXPECT_LE(result.sourceResultDescription->size() + result.rawResultDescription->size(), 1000)
+                << c.name;
+            continue;
+        }
+        EXPECT_EQ(result.status, ScriptExecutionStatus::failed) << c.name;
+        EXPECT_TRUE(result.errorMessage.value_or(QString()).startsWith(
+            QStringLiteral("The script's result is too large to return")))
+            << c.name;
+        EXPECT_FALSE(result.sourceResultDescription || result.rawResultDescription) << c.name;
+    }
+}
+
 // Each way a run can fail is a result; only a script that was read has a place in its text to point at.
 TEST_F(OsaScriptRunnerTest, FailuresCarryARangeOnlyWhereTheScriptHasOne)
 {
