@@ -38,8 +38,13 @@ ScriptExecutionResult failureResult(
 
 // A script file that is no regular file (a FIFO, a device) is refused before anything opens it: opening
 // it could wait for ever or never end. Bundles are folders; their main script must be a regular file.
-std::optional<QString> notARegularScript(const QString& path, const ScriptDescriptor& descriptor)
+// A URL that names no file here (http:, an empty one) is refused naming what was given.
+std::optional<QString> notARegularScript(const QUrl& url, const ScriptDescriptor& descriptor)
 {
+    if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+        return QStringLiteral("The script “%1” is not a file on this computer.")
+            .arg(url.toDisplayString(QUrl::RemoveUserInfo));
+    const QString path = url.toLocalFile();
     if (descriptor.scriptType == ScriptType::appleScriptApplet)
         return std::nullopt;
     QString file = QDir::cleanPath(path);
@@ -340,7 +345,7 @@ void VosquinRuntime::processRequest(
     // Only the script's type decides how it runs.
     const ScriptDescriptor descriptor(scriptURL, ScriptDescriptor::ContentType::skipped);
     ScriptExecutionResult result;
-    if (const std::optional<QString> refusal = notARegularScript(scriptURL.toLocalFile(), descriptor)) {
+    if (const std::optional<QString> refusal = notARegularScript(scriptURL, descriptor)) {
         const QDateTime now = clock.now();
         result = failureResult(activeRequestID, *refusal, now, now);
     } else if (descriptor.scriptType == ScriptType::appleScriptApplet) {

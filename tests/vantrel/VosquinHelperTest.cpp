@@ -504,6 +504,35 @@ TEST_F(VosquinHelperTest, AScriptThatIsNoRegularFileIsRefused)
     }
 }
 
+// A request whose script is an http: URL failed with "File  wasn’t found.": no name, two spaces.
+TEST_F(VosquinHelperTest, AScriptURLThatIsNoFileIsRefusedByItsName)
+{
+    const struct
+    {
+        const char* given;
+        QString named; // how the message names it
+    } cases[] = {
+        {"http://example.org/Tool.scpt", QStringLiteral("http://example.org/Tool.scpt")},
+        {"https://me:secret@example.org/a.applescript", QStringLiteral("https://example.org/a.applescript")},
+        {"ftp://example.org/Tool.app", QStringLiteral("ftp://example.org/Tool.app")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        ScriptExecutionRequest request {
+            QUuid::createUuid(), QUrl(QString::fromLatin1(c.given)), std::nullopt};
+        writeFile(m_dir.path(), QStringLiteral("request.json"),
+            serializeJson(request.toJson(), {JsonLayout::pretty, true}));
+        QFile::remove(path("result.json"));
+        EXPECT_EQ(runHelper(), 0);
+        const auto written = result();
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->requestID, request.requestID);
+        EXPECT_EQ(written->status, ScriptExecutionStatus::failed);
+        EXPECT_EQ(written->errorMessage,
+            QStringLiteral("The script “%1” is not a file on this computer.").arg(c.named));
+    }
+}
+
 // A large result is written whole: the host reads all the helper writes.
 TEST_F(VosquinHelperTest, ALargeResultIsWrittenWhole)
 {
