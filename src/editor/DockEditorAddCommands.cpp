@@ -81,6 +81,7 @@ DockEditorAddCommands::DockEditorAddCommands(
              std::pair {&m_services.startNewShellScript, "shell script editor"},
              std::pair {&m_services.startNewSearch, "Lumarel Search editor"}})
         requireService(*hook ? hook : nullptr, owner, name);
+    requireService(m_services.createApplet ? &m_services.createApplet : nullptr, owner, "applet builder");
     if (!m_services.promptURL)
         m_services.promptURL
             = [this](QWidget* parent, std::function<void(std::optional<NamedLink>)> answered) {
@@ -109,12 +110,6 @@ DockEditorAddCommands::DockEditorAddCommands(
         // No script runner handed in: no icon, as when the Shortcuts app gives none.
         m_services.fetchShortcutIconPNGBase64
             = [](UserShortcut) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
-    if (!m_services.createApplet)
-        m_services.createApplet = [](QString, QString) -> QCoro::Task<AppletBuild> {
-            co_return AppletBuild {{},
-                tr("Applets cannot be built yet: the AppleScript engine is not available in this version of "
-                   "Lumarel.")};
-        };
 }
 
 // ---- Storing

@@ -77,8 +77,8 @@ public:
         // Runs on a worker thread.
         std::function<QList<UserShortcut>()> listUserShortcuts;
         std::function<QCoro::Task<std::optional<QString>>(UserShortcut)> fetchShortcutIconPNGBase64;
+        // Required: builds the applet of a script, and the sheets that make new script and search items.
         std::function<QCoro::Task<AppletBuild>(QString source, QString name)> createApplet;
-        // Required: the sheets that make new script and search items.
         std::function<void()> startNewAppleScript;
         std::function<void()> startNewShellScript;
         std::function<void()> startNewSearch;

@@ -44,6 +44,10 @@ protected:
             {&services.startNewAppleScript, &services.startNewShellScript, &services.startNewSearch})
             if (!*hook)
                 *hook = [this] { ++m_sheetsStarted; };
+        if (!services.createApplet)
+            services.createApplet = [](QString, QString) -> QCoro::Task<DockEditorAddCommands::AppletBuild> {
+                co_return DockEditorAddCommands::AppletBuild {{}, QStringLiteral("not in this test")};
+            };
         m_commands = std::make_unique<DockEditorAddCommands>(context(), std::move(services));
         return *m_commands;
     }

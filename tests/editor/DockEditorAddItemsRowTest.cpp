@@ -27,6 +27,9 @@ TEST_F(DockEditorAddItemsRowTest, MenusHoldEveryEntryInOrderAndRunThem)
 {
     DockEditorAddCommands::Services services;
     services.startNewAppleScript = services.startNewShellScript = services.startNewSearch = [] {};
+    services.createApplet = [](QString, QString) -> QCoro::Task<DockEditorAddCommands::AppletBuild> {
+        co_return DockEditorAddCommands::AppletBuild {{}, QStringLiteral("not in this test")};
+    };
     services.promptURL = [](QWidget*, auto answered) {
         answered(DockEditorAddCommands::NamedLink {QStringLiteral("Docs"), QStringLiteral("https://x.org/")});
     };
@@ -67,6 +70,9 @@ TEST_F(DockEditorAddItemsRowTest, AScreenReaderOpensEachMenuAndRunsAnEntry)
 {
     DockEditorAddCommands::Services services;
     services.startNewAppleScript = services.startNewShellScript = services.startNewSearch = [] {};
+    services.createApplet = [](QString, QString) -> QCoro::Task<DockEditorAddCommands::AppletBuild> {
+        co_return DockEditorAddCommands::AppletBuild {{}, QStringLiteral("not in this test")};
+    };
     services.promptURL = [](QWidget*, auto answered) {
         answered(DockEditorAddCommands::NamedLink {QStringLiteral("Docs"), QStringLiteral("https://x.org/")});
     };
