@@ -1,5 +1,7 @@
 #include "vantrel/CompatibilitySuiteReport.h"
 
+#include "platform/ShownText.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -46,6 +48,10 @@ CompatibilityTestResult compatibilityTestResult(
         result.state = CompatibilityTestRunState::failed;
         result.message = QStringLiteral("Assertion mismatch: ") + mismatches.join(QStringLiteral("; "))
             + QLatin1Char('.');
+        // A run that ended otherwise than expected says why, so that the report alone explains it (a
+        // helper that could not even start fails every test the same way).
+        if (run.status != test.expectedOutcome->status && run.errorMessage && !run.errorMessage->isEmpty())
+            *result.message += QStringLiteral(" The run ended with: ") + shownText(*run.errorMessage);
     }
     return result;
 }

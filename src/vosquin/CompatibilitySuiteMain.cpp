@@ -6,6 +6,7 @@
 // passed, 1 when one failed, 2 when the suite was stopped, 64 for a wrong command line.
 
 #include "platform/Clock.h"
+#include "platform/DataPaths.h"
 #include "platform/ProgressPanelWindow.h"
 #include "platform/ToolPaths.h"
 #include "vantrel/CompatibilitySuiteSummary.h"
@@ -63,8 +64,18 @@ QCoro::Task<int> runSuite(const Options& options, Clock& clock)
         {QStringLiteral("Lumarel Compatibility Suite"), QStringLiteral("com.orlendt.lumarel"),
             QStringLiteral(LUMAREL_VERSION), QStringLiteral(LUMAREL_VERSION)},
         QStringLiteral("Lumarel"), false, QStringLiteral("Vosquin (one process per request)"));
+    // The program's own private folder: a shared temporary folder would let others see or replace the
+    // requests.
+    const QString temporary = DataPaths::privateTemp();
+    if (temporary.isEmpty()) {
+        write(stderr,
+            QStringLiteral("lumarel-compatibility-suite: no private temporary folder can be had (%1 or "
+                           "/tmp/lumarel-<uid> is not a folder of this user's alone).\n")
+                .arg(QStringLiteral("$XDG_RUNTIME_DIR/lumarel")));
+        co_return 1;
+    }
     ScriptHelperProcessRunner helper(configuration.helperExecutableURL.toLocalFile(),
-        QDir(QDir::tempPath()).filePath(configuration.workingDirectoryName), clock);
+        QDir(temporary).filePath(configuration.workingDirectoryName), clock);
     ScriptRunnerService service(configuration, helper, clock);
     ScriptProgressPanelController panel([](const QString& title, const QString& accessibleName) {
         return ProgressPanelWindow::create(title, accessibleName);

@@ -125,6 +125,27 @@ TEST_F(CompatibilitySuiteRunTest, RunsAutomaticTestsAndJudgesTheirResults)
             QStringLiteral("finish BasicReturn.applescript passed")}));
 }
 
+// Where the helper could not run (its request folder refused), every test failed with only "Assertion
+// mismatch… observed Failed": the report did not say why.
+TEST_F(CompatibilitySuiteRunTest, ARunThatEndsOtherwiseThanExpectedCarriesItsReason)
+{
+    const QString reason = QStringLiteral("Vosquin exited without a result (status 1).");
+    test::writeFile(m_dir.path(), row(1).relativePath, "x");
+    m_answer = [&](const QUrl&) {
+        ScriptExecutionResult result;
+        result.status = ScriptExecutionStatus::failed;
+        result.errorMessage = reason;
+        return result;
+    };
+    const auto report = run(QUrl::fromLocalFile(m_dir.path()), {row(1)});
+    ASSERT_EQ(report.entries.size(), 1);
+    EXPECT_EQ(report.entries[0].result.state, CompatibilityTestRunState::failed);
+    const QString message = report.entries[0].result.message.value_or(QString());
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Assertion mismatch: expected Completed, observed Failed")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(reason)) << message.toStdString();
+}
+
 // A test without an expectation passes with the observed status's title.
 TEST_F(CompatibilitySuiteRunTest, ATestWithoutAnExpectationPassesWithTheStatusTitle)
 {
