@@ -659,11 +659,16 @@ TEST_F(DockEditorAddCommandsTest, AppleScriptResults)
 
 TEST_F(DockEditorAddCommandsTest, AppletsConvertTheSavedItemOnlyWhileItExists)
 {
-    // Without a script engine the applet fails clearly and nothing changes.
-    QCoro::waitFor(
-        commands().saveAppleScriptAsApplet(QStringLiteral("beep"), QStringLiteral("Beeper"), std::nullopt));
+    // A build that fails says why and changes nothing.
+    DockEditorAddCommands::Services failing;
+    failing.createApplet = [](QString, QString) -> QCoro::Task<DockEditorAddCommands::AppletBuild> {
+        co_return DockEditorAddCommands::AppletBuild {{}, QStringLiteral("The applet folder is read-only.")};
+    };
+    QCoro::waitFor(commands(failing).saveAppleScriptAsApplet(
+        QStringLiteral("beep"), QStringLiteral("Beeper"), std::nullopt));
     ASSERT_EQ(alertTitles(), QStringList {QStringLiteral("Could Not Create Applet")});
-    EXPECT_TRUE(m_alerts.alerts()[0].informativeText.contains(QStringLiteral("not available")));
+    EXPECT_TRUE(
+        m_alerts.alerts()[0].informativeText.contains(QStringLiteral("The applet folder is read-only.")));
     EXPECT_EQ(itemCount(), 1);
 
     const QString applet = makeFolder(QStringLiteral("Script Applets/Beeper.app"));
