@@ -26,6 +26,8 @@ struct Alert
     QString messageText;
     QString informativeText;
     QStringList buttons = {QCoreApplication::translate("AlertPresenter", "OK")};
+    // Who asks: the alert stands in front of its window (else the window the user works in).
+    QPointer<QObject> asker;
 };
 
 class AlertPresenter
@@ -57,7 +59,10 @@ public:
 inline void presentFor(
     QObject* context, AlertPresenter& alerts, const Alert& alert, std::function<void(int)> answered)
 {
-    alerts.present(alert, [context = QPointer<QObject>(context), answered = std::move(answered)](int answer) {
+    Alert asked = alert;
+    if (!asked.asker)
+        asked.asker = context;
+    alerts.present(asked, [context = QPointer<QObject>(context), answered = std::move(answered)](int answer) {
         if (context && answered)
             answered(answer);
     });

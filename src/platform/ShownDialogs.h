@@ -6,13 +6,15 @@
 #include <functional>
 
 class QDialog;
+class QObject;
 
 namespace lumarel {
 
 // Shows `dialog` without an event loop of its own, with the modality it has (application-modal unless
-// set), deletes it once closed and calls `finished` with its result code first. A dialog with a parent
-// goes with it, unanswered.
-void showDialog(QDialog* dialog, std::function<void(int result)> finished);
+// set), in front of the window that asks, deletes it once closed and calls `finished` with its result
+// code first. The window that asks: the dialog's parent's, else the window of `asker` (or of the nearest
+// widget it belongs to), else the one the user works in. A dialog with a parent goes with it, unanswered.
+void showDialog(QDialog* dialog, std::function<void(int result)> finished, const QObject* asker = nullptr);
 
 // Answers every dialog still open (prompts, alerts, panels, however shown) as cancelled: the program is
 // quitting and none of them may hold it.
@@ -30,7 +32,7 @@ public:
     ~ShownDialogs();
 
     // showDialog(), and the dialog is closed unanswered if still open when this goes.
-    void show(QDialog* dialog, std::function<void(int result)> finished);
+    void show(QDialog* dialog, std::function<void(int result)> finished, const QObject* asker = nullptr);
 
 private:
     QList<QPointer<QDialog>> m_open;

@@ -1,6 +1,7 @@
 #include "settings_ui/TransferPanelPresenter.h"
 
-#include <QApplication>
+#include "platform/ShownDialogs.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -23,26 +24,22 @@ class QtTransferPanelPresenter final : public TransferPanelPresenter
 public:
     void openPanel(const Panel& panel, std::function<void(std::optional<PanelResult>)> done) override
     {
-        auto* dialog = new QFileDialog(QApplication::activeWindow());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto* dialog = new QFileDialog;
         QComboBox* accessory = configure(*dialog, panel);
         QPointer<QComboBox> guard(accessory);
-        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, guard, done](int result) {
+        m_shown.show(dialog, [dialog, guard, done](int result) {
             if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
                 done(std::nullopt);
                 return;
             }
             done(PanelResult {dialog->selectedFiles().constFirst(), guard ? guard->currentIndex() : -1});
         });
-        dialog->open();
     }
 
     void openChoiceAlert(
         const Alert& alert, const QStringList& choices, std::function<void(ChoiceResult)> done) override
     {
-        auto* dialog = new QDialog(QApplication::activeWindow());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowModality(Qt::ApplicationModal);
+        auto* dialog = new QDialog;
         dialog->setWindowTitle(alert.messageText);
         auto* layout = new QVBoxLayout(dialog);
         auto* message = new QLabel(alert.messageText, dialog);
@@ -70,11 +67,10 @@ public:
             });
         }
         layout->addWidget(buttons);
-        QObject::connect(dialog, &QDialog::finished, dialog, [popup, chosen, done = std::move(done)] {
+        m_shown.show(dialog, [popup, chosen, done = std::move(done)](int) {
             if (done)
                 done(ChoiceResult {*chosen, popup->currentIndex()});
         });
-        dialog->open();
     }
 
 private:
@@ -128,6 +124,8 @@ private:
         grid->addWidget(popup, row, 1);
         return popup;
     }
+
+    ShownDialogs m_shown;
 };
 
 } // namespace

@@ -45,7 +45,10 @@ constexpr int hugeSettingsLimitMs = 180000;
 class ShellDesktop : public e2e::ProgramDesktop
 {
 public:
-    bool start() { return ProgramDesktop::start({QStringLiteral("1920x1080"), false}); }
+    bool start(bool windowManager)
+    {
+        return ProgramDesktop::start({QStringLiteral("1920x1080"), windowManager});
+    }
 
     QString settingsPath() const { return dataHome() + QStringLiteral("/Lumarel/settings.json"); }
 
@@ -132,7 +135,9 @@ protected:
         for (const char* tool : {"Xvfb", "dbus-daemon", "dbus-send"})
             if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
                 GTEST_SKIP() << tool << " is not installed; the end-to-end test needs it";
-        ASSERT_TRUE(m_desktop.start()) << "Xvfb or the session bus did not start";
+        if (m_windowManager && QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+            GTEST_SKIP() << "openbox is not installed; the test needs a window manager";
+        ASSERT_TRUE(m_desktop.start(m_windowManager)) << "Xvfb, the session bus or openbox did not start";
     }
 
     // A running copy that has taken its name and read its settings.
@@ -151,6 +156,8 @@ protected:
         return copy;
     }
 
+    // Whether the desktop has a window manager (openbox); without, windows are placed as the program asks.
+    bool m_windowManager = false;
     ShellDesktop m_desktop;
 };
 
@@ -952,6 +959,136 @@ TEST_F(SettingsAccessibilityE2ETest, ScriptingCallsAreAnsweredWhileAnOpenPanelIs
     EXPECT_TRUE(tell(QStringLiteral("ping")).has_value());
     EXPECT_FALSE(QFileInfo::exists(folder)) << "the answer for a removed item writes nothing";
     EXPECT_TRUE(storedTargets(QStringLiteral("Work")).isEmpty());
+    EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
+}
+
+// The same, on a desktop with a window manager, which stacks the windows as a user sees them.
+class QuestionsE2ETest : public SettingsAccessibilityE2ETest
+{
+protected:
+    QuestionsE2ETest() { m_windowManager = true; }
+
+    // Where the accessibility bus says the push button shows (its centre), once it shows.
+    std::optional<QPoint> buttonCentre(const QString& name)
+    {
+        QProcess& driver = m_desktop.launch(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(LUMAREL_TEST_DATA "/button_centre_atspi.py"), name});
+        if (!waitUntil([&] { return driver.state() == QProcess::NotRunning; }, 120000)
+            || driver.exitCode() != 0)
+            return std::nullopt;
+        const QStringList centre = m_desktop.output(driver).trimmed().split(u' ');
+        if (centre.size() != 2)
+            return std::nullopt;
+        return QPoint(centre[0].toInt(), centre[1].toInt());
+    }
+
+    // The window the window manager keeps `window` in front of (decimal id), if any.
+    QString transientParent(const QString& window) const
+    {
+        // xprop prints "WM_TRANSIENT_FOR(WINDOW): window id # 0x…".
+        const QString value
+            = QString::fromLatin1(m_desktop
+                                      .run(QStringLiteral("xprop"),
+                                          {QStringLiteral("-id"), window, QStringLiteral("WM_TRANSIENT_FOR")})
+                                      .value_or(QByteArray()));
+        static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+        const QRegularExpressionMatch match = id.match(value);
+        return match.hasMatch() ? QString::number(match.captured(0).toULongLong(nullptr, 16)) : QString();
+    }
+
+    QStringList storedNames() const
+    {
+        QStringList names;
+        for (const QJsonValue& dock : storedSettings().value(QStringLiteral("docks")).toArray())
+            names.append(dock.toObject().value(QStringLiteral("name")).toString());
+        return names;
+    }
+};
+
+// Each question of the settings window holds the window until it is answered: a click on the window's
+// own buttons (the one that asked among them) changes nothing and leaves the question in front, without
+// a second question; scripting is still answered meanwhile. The delete acts on the Mini-Dock selected
+// when asking, whatever is selected by the time of the answer.
+TEST_F(QuestionsE2ETest, AQuestionHoldsItsWindowAndStaysInFrontUntilAnswered)
+{
+    ASSERT_NO_FATAL_FAILURE(writeHomeAndWork({}));
+    ASSERT_NO_FATAL_FAILURE(startAccessibilityBus());
+    QProcess& running = startRunningCopy({QStringLiteral("lumarel://show-settings")});
+    ASSERT_EQ(running.state(), QProcess::Running);
+    QString settings;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            settings = m_desktop.windows(QStringLiteral("Lumarel Settings")).value(0);
+            return !settings.isEmpty();
+        },
+        startLimitMs));
+    const std::optional<QPoint> add = buttonCentre(QStringLiteral("Add Mini-Dock"));
+    ASSERT_TRUE(add.has_value()) << m_desktop.output(running).toStdString();
+    ASSERT_TRUE(tell(QStringLiteral("select mini dock \"Work\"")).has_value());
+
+    const struct
+    {
+        const char* opener;
+        QString window;
+        const char* dismiss;
+    } questions[] = {
+        {"Delete Selected", QStringLiteral("Lumarel"), "Cancel"},
+        {"Import…", QStringLiteral("Import Lumarel Settings or Mini-Dock"), "Cancel"},
+        {"Export/Share Mini-Dock…", QStringLiteral("Export or Share Mini-Dock"), "Cancel"},
+    };
+    for (const auto& q : questions) {
+        SCOPED_TRACE(q.opener);
+        const std::optional<QPoint> opener = buttonCentre(QString::fromUtf8(q.opener));
+        ASSERT_TRUE(opener.has_value());
+        const QStringList before = m_desktop.windows(q.window);
+        m_desktop.click(*opener);
+        QString question;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const QString& shown : m_desktop.windows(q.window))
+                    if (!before.contains(shown))
+                        question = shown;
+                return !question.isEmpty();
+            },
+            startLimitMs))
+            << m_desktop.output(running).toStdString();
+        EXPECT_EQ(transientParent(question), settings)
+            << "the question stands in front of the settings window";
+
+        // Clicks on the window: on a button that would add a Mini-Dock, and on the one that asked.
+        m_desktop.click(*add);
+        m_desktop.click(*opener);
+        // A scripting call after the clicks: answered while the question is open.
+        const std::optional<QByteArray> names = tell(QStringLiteral("get name of every mini dock"));
+        ASSERT_TRUE(names.has_value()) << m_desktop.output(running).toStdString();
+        EXPECT_EQ(names->trimmed(), QByteArray("Home, Work")) << "the clicks changed nothing";
+        QStringList opened = m_desktop.windows(q.window);
+        for (const QString& shown : before)
+            opened.removeAll(shown);
+        EXPECT_EQ(opened, QStringList {question}) << "no second question";
+        const QStringList stack = m_desktop.stackingOrder();
+        EXPECT_GT(stack.indexOf(question), stack.indexOf(settings)) << "the question stays in front";
+
+        const std::optional<QPoint> dismiss = buttonCentre(QString::fromUtf8(q.dismiss));
+        ASSERT_TRUE(dismiss.has_value());
+        m_desktop.click(*dismiss);
+        ASSERT_TRUE(waitUntil([&] { return !m_desktop.windows(q.window).contains(question); }, startLimitMs));
+    }
+    EXPECT_EQ(storedNames(), (QStringList {QStringLiteral("Home"), QStringLiteral("Work")}));
+
+    // Asked with Work selected; Home is selected by a script before the answer: Work goes.
+    const std::optional<QPoint> remove = buttonCentre(QStringLiteral("Delete Selected"));
+    ASSERT_TRUE(remove.has_value());
+    const QStringList before = m_desktop.windows(QStringLiteral("Lumarel"));
+    m_desktop.click(*remove);
+    ASSERT_FALSE(newProgramWindow(before).isEmpty());
+    ASSERT_TRUE(tell(QStringLiteral("select mini dock \"Home\"")).has_value());
+    const std::optional<QPoint> confirm = buttonCentre(QStringLiteral("Delete"));
+    ASSERT_TRUE(confirm.has_value());
+    m_desktop.click(*confirm);
+    EXPECT_TRUE(
+        waitUntil([&] { return storedNames() == QStringList {QStringLiteral("Home")}; }, startLimitMs))
+        << storedNames().join(u' ').toStdString();
     EXPECT_EQ(running.state(), QProcess::Running) << m_desktop.output(running).toStdString();
 }
 

@@ -1,4 +1,5 @@
 #include "platform/AlertPresenter.h"
+#include "platform/ShownDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,13 +38,15 @@ public:
             return;
         }
         auto* box = new QMessageBox;
-        box->setAttribute(Qt::WA_DeleteOnClose);
         const QList<QAbstractButton*> buttons = setUp(*box, alert);
-        QObject::connect(box, &QMessageBox::finished, box, [box, buttons, done = std::move(done)] {
-            if (done)
-                done(static_cast<int>(buttons.indexOf(box->clickedButton())));
-        });
-        box->open();
+        // Shown as every dialog of the program is: application-modal, in front of the window that asked.
+        m_shown.show(
+            box,
+            [box, buttons, done = std::move(done)](int) {
+                if (done)
+                    done(static_cast<int>(buttons.indexOf(box->clickedButton())));
+            },
+            alert.asker.data());
     }
 
 private:
@@ -78,8 +81,14 @@ private:
                 box.setEscapeButton(button);
             buttons.append(button);
         }
+        // Without a "Cancel", Escape and the title bar's close answer with the last button ("Done"), as
+        // they would with one.
+        if (!box.escapeButton() && buttons.size() > 1)
+            box.setEscapeButton(buttons.constLast());
         return buttons;
     }
+
+    ShownDialogs m_shown;
 };
 
 } // namespace
