@@ -67,6 +67,7 @@
 #include "platform/linux/X11SystemDockPreferences.h"
 #include "scripting/ScriptingBus.h"
 #include "scripting/ScriptingService.h"
+#include "settings_ui/MiniDockEditorRequest.h"
 #include "store/SettingsStore.h"
 #include "store/StartAttempts.h"
 
@@ -243,6 +244,9 @@ void LumarelApp::buildProgramServices()
             m_delegate->openSettingsSoon();
     };
     ItemContextMenuServices::Hooks menuHooks;
+    menuHooks.showMiniDockInSettings = [this](const QUuid& dockID, MiniDockEditorDestination destination) {
+        showMiniDockInSettings(dockID, destination);
+    };
     ItemLauncherServices launcher;
     launcher.clock = &desktop.clock;
     launcher.userDefaults = &desktop.userDefaults;
@@ -574,6 +578,21 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
 
     QTimer::singleShot(0, this, [this, request] { finishLaunching(request); });
     return std::nullopt;
+}
+
+void LumarelApp::showMiniDockInSettings(const QUuid& dockID, MiniDockEditorDestination destination)
+{
+    if (!m_delegate)
+        return;
+    const QList<LumarelConfig>& docks = m_store->settings().docks;
+    if (std::none_of(
+            docks.cbegin(), docks.cend(), [&](const LumarelConfig& dock) { return dock.id == dockID; }))
+        return;
+    // The window and its view exist before the post, so the view receives it.
+    m_delegate->openSettingsFromMenu();
+    m_notifications->post(SettingsNotifications::selectMiniDockInSettings,
+        {{SettingsNotifications::dockIDKey, QVariant::fromValue(dockID)},
+            {SettingsNotifications::editorDestinationKey, rawValue(destination)}});
 }
 
 void LumarelApp::publishShortcutLists()

@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/SettingsWindowAdapter.h"
+#include "dockview/MiniDockEditorDestination.h"
 
 #include <QObject>
 #include <QPointer>
@@ -132,6 +133,9 @@ private:
     void finishLaunching(const LaunchRequest& request);
     // Hands the bus a fresh copy of the Mini-Dock lists; after every change of the settings or the panels.
     void publishShortcutLists();
+    // Brings up the settings window on that Mini-Dock's control panel or contents editor; nothing when the
+    // Mini-Dock is gone or the delegate is not there yet.
+    void showMiniDockInSettings(const QUuid& dockID, MiniDockEditorDestination destination);
 
     Services m_services;
     // Held from before the settings are read until the program ends; released last.

@@ -1,5 +1,6 @@
 #include "ProgramDesktop.h"
 #include "model/DockItem.h"
+#include "model/LumarelConfig.h"
 #include "support/EventLoop.h"
 
 #include <QImage>
@@ -138,6 +139,81 @@ TEST_P(DesktopPanelsClippingE2ETest, ClippingGoesIntoTheFocusedFieldAndThePanelB
     EXPECT_TRUE(waitUntil(restored, limitMs)) << fieldLines.read().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(fieldLines.read().last(), QStringLiteral("clipboard:earlier clipboard"));
     EXPECT_EQ(lumarel.state(), QProcess::Running);
+}
+
+// "Mini-Dock Options" in a panel item's menu brings up the settings window on that Mini-Dock (listed
+// after another, so it is not the one selected at first): its Control Panel, or its Contents editor.
+TEST_F(DesktopPanelsE2ETest, ThePanelMenuOpensTheEditorOnItsMiniDock)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()
+        || !desktop.run(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import pyatspi")}))
+        GTEST_SKIP() << "python3-pyatspi is not installed; the test reads the editor with it";
+    const struct
+    {
+        const char* entry;
+        // Down presses in "Mini-Dock Options" from its first entry.
+        int downs;
+        QString window;
+    } entries[] = {
+        {"Open Mini-Dock Control Panel", 1, QStringLiteral("Control Panel: E2E Links")},
+        {"Open Mini-Dock Contents Editor", 2, QStringLiteral("Mini-Dock Contents")},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.entry);
+        ProgramDesktop own;
+        ASSERT_TRUE(own.start());
+        DockItem link
+            = DockItem::makeURLItem(QStringLiteral("Only Here"), QStringLiteral("https://example.org/"));
+        LumarelConfig other;
+        other.id = QUuid::createUuid();
+        other.name = QStringLiteral("Other");
+        other.edge = ScreenEdge::right;
+        DockItem elsewhere
+            = DockItem::makeURLItem(QStringLiteral("Elsewhere"), QStringLiteral("https://example.com/"));
+        other.items = {elsewhere};
+        ASSERT_TRUE(writeSettings(own.dataHome(), QStringLiteral("E2E Links"), link, {other}));
+        ASSERT_TRUE(own.run(QStringLiteral("dbus-send"),
+            {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                QStringLiteral("org.a11y.Bus.GetAddress")}));
+        own.setEnvironmentValue(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        QProcess& lumarel = own.launch(QStringLiteral(LUMAREL_PROGRAM), {});
+        ASSERT_TRUE(lumarel.waitForStarted(limitMs));
+        QString where;
+        const std::optional<QPoint> item = own.onlyItemCentre(QStringLiteral("E2E Links"), where);
+        ASSERT_TRUE(item) << "the panel did not show: " << lumarel.readAll().toStdString();
+
+        const auto programWindows = [&] {
+            return QString::fromLatin1(own.run(QStringLiteral("xdotool"),
+                                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                  QStringLiteral("--class"), QStringLiteral("lumarel")})
+                                           .value_or(QByteArray()))
+                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        };
+        const qsizetype shown = programWindows().size();
+        own.pointTo(*item);
+        own.run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+        // The menu takes the keyboard once it is mapped.
+        ASSERT_TRUE(waitUntil([&] { return programWindows().size() > shown; }, limitMs)) << "no menu";
+        // From the bottom: the two Mini-Dock entries, "Remove…", then "Mini-Dock Options".
+        QStringList keys {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("400"),
+            QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Up"),
+            QStringLiteral("Right")};
+        for (int i = 0; i < e.downs; ++i)
+            keys << QStringLiteral("Down");
+        keys << QStringLiteral("Return");
+        own.run(QStringLiteral("xdotool"), keys);
+
+        EXPECT_TRUE(waitUntil([&] { return !own.windows(e.window).isEmpty(); }, limitMs))
+            << "no " << e.window.toStdString() << " window; " << lumarel.readAll().toStdString();
+        // The editor shows that Mini-Dock's item, not the other one's.
+        QProcess& reader = own.launch(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(LUMAREL_TEST_DATA "/shows_within_atspi.py"), e.window,
+                QStringLiteral("Only Here")});
+        ASSERT_TRUE(waitUntil([&] { return reader.state() == QProcess::NotRunning; }, limitMs));
+        EXPECT_EQ(reader.exitCode(), 0) << reader.readAll().toStdString();
+        EXPECT_EQ(lumarel.state(), QProcess::Running);
+    }
 }
 
 } // namespace

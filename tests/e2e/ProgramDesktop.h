@@ -296,12 +296,23 @@ public:
     // click went, for failure messages.
     bool clickOnlyItem(const QString& dockName, QString& clicked)
     {
+        const std::optional<QPoint> point = onlyItemCentre(dockName, clicked);
+        if (!point)
+            return false;
+        click(*point);
+        return true;
+    }
+
+    // Shows the Mini-Dock `dockName`, waits for its slide to end and gives the middle of its only item;
+    // `where` says how it was found, for failure messages.
+    std::optional<QPoint> onlyItemCentre(const QString& dockName, QString& where)
+    {
         const std::optional<QString> panel = showLeftPanel(dockName);
         if (!panel)
-            return false;
+            return std::nullopt;
         const std::optional<QRect> settled = settledFrame(*panel);
         if (!settled)
-            return false;
+            return std::nullopt;
         const QRect frame = *settled;
         // The panel's room may reach under other windows: only the first drawn stretch is the panel.
         const QImage screen = screenshot();
@@ -316,19 +327,18 @@ public:
                 drawnRight = x;
         }
         if (drawnLeft < 0)
-            return false;
+            return std::nullopt;
         const QPoint point((drawnLeft + drawnRight) / 2, frame.center().y());
-        clicked = QStringLiteral("clicked at %1,%2 in the panel %3,%4 %5x%6 drawn from x %7 to %8")
-                      .arg(point.x())
-                      .arg(point.y())
-                      .arg(frame.x())
-                      .arg(frame.y())
-                      .arg(frame.width())
-                      .arg(frame.height())
-                      .arg(drawnLeft)
-                      .arg(drawnRight);
-        click(point);
-        return true;
+        where = QStringLiteral("at %1,%2 in the panel %3,%4 %5x%6 drawn from x %7 to %8")
+                    .arg(point.x())
+                    .arg(point.y())
+                    .arg(frame.x())
+                    .arg(frame.y())
+                    .arg(frame.width())
+                    .arg(frame.height())
+                    .arg(drawnLeft)
+                    .arg(drawnRight);
+        return point;
     }
 
 private:
@@ -343,8 +353,9 @@ private:
     QHash<QString, QString> m_extraEnvironment;
 };
 
-// One left Mini-Dock, kept open while the pointer is away, holding `item`.
-inline bool writeSettings(const QString& dataHome, const QString& dockName, const DockItem& item)
+// One left Mini-Dock, kept open while the pointer is away, holding `item`; `before` are listed first.
+inline bool writeSettings(const QString& dataHome, const QString& dockName, const DockItem& item,
+    const QList<LumarelConfig>& before = {})
 {
     AppSettings settings;
     settings.reservedSystemDockEdge = ScreenEdge::bottom;
@@ -357,7 +368,8 @@ inline bool writeSettings(const QString& dataHome, const QString& dockName, cons
     dock.isEnabled = true;
     dock.autoHideDelay = 999;
     dock.items = {item};
-    settings.docks = {dock};
+    settings.docks = before;
+    settings.docks.append(dock);
     QFile file(dataHome + QStringLiteral("/Lumarel/settings.json"));
     return file.open(QIODevice::WriteOnly)
         && file.write(*encodeAppSettings(settings, JsonStyle::Compact)) > 0;
