@@ -205,12 +205,14 @@ QSizeF measureMiniDockPreviewSize(const LumarelConfig& dock)
 
 QSizeF miniDockPreviewCanvasSize(const LumarelConfig& dock)
 {
-    const QSizeF measured = measureMiniDockPreviewSize(dock);
-    if (dock.edge == ScreenEdge::bottom) {
-        const QSizeF panel = bottomPanelSize(int(drawnItems(dock).size()));
-        return {std::max({1200.0, measured.width(), panel.width()}), std::max(140.0, measured.height())};
-    }
-    return {std::max(360.0, measured.width()), std::max(720.0, measured.height())};
+    // The measured frame is taller than the drawn panel; only the panel itself widens the canvas, which
+    // twelve bottom cells do.
+    const int count = int(drawnItems(dock).size());
+    if (dock.edge == ScreenEdge::bottom)
+        return {std::max(1200.0, bottomPanelSize(count).width()), 140};
+    const double stack = count * M::iconSize + std::max(0, count - 1) * M::iconSpacing;
+    return {std::max(360.0, measureMiniDockPreviewSize(dock).width()),
+        std::max(720.0, stack + 2 * M::dockPadding)};
 }
 
 QImage renderMiniDockPreviewImage(const LumarelConfig& dock, const std::optional<ScreenEdge>& edge)

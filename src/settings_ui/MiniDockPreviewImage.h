@@ -30,7 +30,8 @@ struct MiniDockPreviewMetrics
 QSizeF measureMiniDockPreviewSize(const LumarelConfig& dock);
 // The width of one side bubble for an item.
 double sideBubbleWidth(const DockItem& item);
-// The canvas the picture is drawn on, in points: at least the measured Mini-Dock, so nothing is cut.
+// The canvas the picture is drawn on, in points: 360 × 720 at a side, 1200 × 140 at the bottom, wider
+// only where the drawn panel is, so nothing drawn is cut.
 QSizeF miniDockPreviewCanvasSize(const LumarelConfig& dock);
 // Rendered at twice the canvas size; `edge` overrides the Mini-Dock's own edge on a copy.
 QImage renderMiniDockPreviewImage(const LumarelConfig& dock, const std::optional<ScreenEdge>& edge);

@@ -72,10 +72,13 @@ TEST(MiniDockPreviewImageTest, PicturesAreTwiceTheCanvasAndNeverCropTheMiniDock)
     const Case cases[] = {
         {0, ScreenEdge::left, {720, 1440}},
         {1, ScreenEdge::right, {720, 1440}},
-        {13, ScreenEdge::left, {720, 1468}},
-        {1, ScreenEdge::bottom, {2400, 392}},
+        // Twelve side items are measured taller than the canvas, but their panel fits in it.
+        {13, ScreenEdge::left, {720, 1440}},
+        // A canvas 1200 wide and 140 high: the bottom panel's bubbles and icons fit in its height.
+        {0, ScreenEdge::bottom, {2400, 280}},
+        {1, ScreenEdge::bottom, {2400, 280}},
         // Twelve bottom cells are wider than the usual canvas: it grows with them.
-        {13, ScreenEdge::bottom, {2 * (12 * 140 + 11 * 12 + 24), 392}},
+        {13, ScreenEdge::bottom, {2 * (12 * 140 + 11 * 12 + 24), 280}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.items << " items, edge " << int(c.edge));
