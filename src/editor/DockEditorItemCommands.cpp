@@ -365,7 +365,12 @@ void DockEditorItemCommands::chooseCustomIcon(const DockItem& item)
     const Result<QString> folder = CustomIconFolder::ensureCustomIconFolder();
     if (folder.ok())
         panel.directory = folder.value();
-    chooseForItem(panel, item, [this](const DockItem& chosenFor, const QString& path) {
+    // The item is looked up again only when the icon is set: an image chosen for an item deleted meanwhile
+    // is still kept in the library, and the user is told why the icon went nowhere.
+    showOpenPanelFor(this, *m_context.fileDialogs, panel, [this, itemID = item.id](const QStringList& paths) {
+        if (paths.isEmpty())
+            return;
+        const QString& path = paths.constFirst();
         const bool accessing = Bookmarks::startAccessingSecurityScopedResource(path);
         // Through the icon decoder: the file may be anything, and its size is checked before decoding.
         const std::optional<QImage> image = IconImageDecoder::decodeFile(path);
@@ -380,7 +385,7 @@ void DockEditorItemCommands::chooseCustomIcon(const DockItem& item)
         const Result<QString> copy = CustomIconFolder::copyImageToCustomIconFolder(path);
         if (!copy.ok())
             SystemLog::log(QStringLiteral("Lumarel could not preserve custom icon: ") + copy.error());
-        setItemCustomIcon(value, chosenFor.id);
+        setItemCustomIcon(value, itemID);
         if (accessing)
             Bookmarks::stopAccessingSecurityScopedResource(path);
     });

@@ -463,8 +463,9 @@ enum class Meanwhile
 };
 
 // An open panel changes nothing until it is answered; then it acts on the item as it is stored then,
-// unless the item, its Mini-Dock or the editor is gone by then: the answer is left alone, without an
-// alert and without writing anything.
+// unless the item, its Mini-Dock or the editor is gone by then: the answer is left alone, without
+// writing anything. A custom icon chosen for an item removed meanwhile says so: the item is looked up
+// only when its icon is set.
 TEST_F(DockEditorItemCommandsTest, PanelsActOnlyOnceAnsweredAndOnlyOnAnItemStillThere)
 {
     TempHome home; // the icon library lives in the data folder
@@ -489,6 +490,8 @@ TEST_F(DockEditorItemCommandsTest, PanelsActOnlyOnceAnsweredAndOnlyOnAnItemStill
         std::function<QString(int)> answer;
         bool saves;
         std::function<bool(int, const QUuid&)> done;
+        // The alert when the item was removed meanwhile; none: nothing is said.
+        QStringList removedAlert = {};
     } cases[] = {
         {"Choose Custom Icon", web, &DockEditorItemCommands::chooseCustomIcon, [&](int) { return picture; },
             false,
@@ -496,7 +499,8 @@ TEST_F(DockEditorItemCommandsTest, PanelsActOnlyOnceAnsweredAndOnlyOnAnItemStill
                 const QList<DockItem> now = itemsOf(m_editable.id);
                 return std::any_of(now.cbegin(), now.cend(),
                     [&](const DockItem& it) { return it.id == id && it.customIconDataBase64.has_value(); });
-            }},
+            },
+            {QStringLiteral("Icon Update Failed")}},
         {"Refresh Bookmark", lostFile, &DockEditorItemCommands::refreshItemBookmark,
             [&](int) { return moved; }, false,
             [&](int, const QUuid& id) {
@@ -551,7 +555,7 @@ TEST_F(DockEditorItemCommandsTest, PanelsActOnlyOnceAnsweredAndOnlyOnAnItemStill
                 EXPECT_FALSE(c.done(attempt, target.id));
                 EXPECT_EQ(itemsOf(dockID), before);
             }
-            EXPECT_TRUE(alertTitles().isEmpty()) << alertTitles().join(u'|').toStdString();
+            EXPECT_EQ(alertTitles(), meanwhile == Meanwhile::itemRemoved ? c.removedAlert : QStringList());
         }
 }
 
