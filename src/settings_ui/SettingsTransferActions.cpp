@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace lumarel {
@@ -135,6 +136,13 @@ void SettingsTransferActions::exportOrShareSelectedMiniDock(Qt::KeyboardModifier
         }
         if (chosen.accessoryIndex != 0)
             return;
+        // Deleted while the panel was open: an empty package is no export of it, and nothing is written.
+        const QList<LumarelConfig>& docks = m_services.settingsStore->settings().docks;
+        if (std::none_of(
+                docks.cbegin(), docks.cend(), [&](const LumarelConfig& dock) { return dock.id == dockID; })) {
+            showAlert(tr("Export Failed"), tr("Mini dock could not be found."));
+            return;
+        }
         const StoreResult<QByteArray> data = m_services.settingsStore->exportMiniDocksData({dockID});
         const StoreResult<void> written
             = data ? AtomicFile::write(chosen.path, data.value(), false) : StoreResult<void>(data.error());
@@ -192,19 +200,27 @@ void SettingsTransferActions::shareAll()
     panel.kind = Panel::Kind::chooseFolder;
     panel.title = tr("Select Folder for Shared Mini-Docks");
     panel.message = tr("Choose the folder where Lumarel should create folders for all mini-docks.");
-    // A cancelled folder panel shares nothing: no success to report, and an earlier one stays. The
-    // Mini-Docks shared are those there when the folder is chosen.
-    openPanel(panel, [this](const TransferPanelPresenter::PanelResult& chosen) {
-        const StoreResult<MiniDockSharing::Result> shared
-            = m_services.sharing->shareAllMiniDocks(chosen.path);
-        if (!shared) {
-            showAlert(tr("Share Failed"), shared.error().message);
-            return;
-        }
-        m_host.showTransferStatus(shared.value().removedPrivateData
-                ? tr("All Mini-Docks shared without their bookmarks and environment values")
-                : tr("All Mini-Docks shared"));
-    });
+    // The Mini-Docks shared are those there when the folder is chosen. A cancelled folder panel shares
+    // nothing but ends the share without an error, so the status appears then too.
+    m_services.panels->openPanel(panel,
+        [self = QPointer<SettingsTransferActions>(this)](
+            std::optional<TransferPanelPresenter::PanelResult> chosen) {
+            if (!self)
+                return;
+            if (!chosen || chosen->path.isEmpty()) {
+                self->m_host.showTransferStatus(tr("All Mini-Docks shared"));
+                return;
+            }
+            const StoreResult<MiniDockSharing::Result> shared
+                = self->m_services.sharing->shareAllMiniDocks(chosen->path);
+            if (!shared) {
+                self->showAlert(tr("Share Failed"), shared.error().message);
+                return;
+            }
+            self->m_host.showTransferStatus(shared.value().removedPrivateData
+                    ? tr("All Mini-Docks shared without their bookmarks and environment values")
+                    : tr("All Mini-Docks shared"));
+        });
 }
 
 void SettingsTransferActions::exportAllMiniDocks()

@@ -221,11 +221,6 @@ TEST_F(SettingsTransferTest, CancellingKeepsAnEarlierStatusAndChangesNothing)
             m_panels.cancelNext();
             actions().exportOrShareAllMiniDocks();
         },
-        [&] {
-            m_alerts.answerNext(1); // "Share All…", then the folder panel is cancelled
-            m_panels.cancelNext();
-            actions().exportOrShareAllMiniDocks();
-        },
     };
     for (std::size_t index = 0; index < std::size(cancelled); ++index) {
         SCOPED_TRACE(index);
@@ -341,6 +336,55 @@ TEST_F(SettingsTransferTest, ShareAllSharesOnlyOnceAFolderIsChosen)
     ASSERT_TRUE(QDir().mkpath(later));
     m_panels.answers.answerOpen(TransferPanelPresenter::PanelResult {later});
     EXPECT_TRUE(QDir(later).isEmpty());
+}
+
+// Share All ends without an error when its folder panel is cancelled, so its status appears then too;
+// nothing is written.
+TEST_F(SettingsTransferTest, ShareAllCancelledInItsFolderPanelStillReportsItsStatus)
+{
+    makeView(settingsOf({dock(QStringLiteral("Work"), ScreenEdge::left)}));
+    m_alerts.answerNext(1); // "Share All…"
+    m_panels.cancelNext();
+    actions().exportOrShareAllMiniDocks();
+    EXPECT_EQ(m_panels.panels().last().title, QStringLiteral("Select Folder for Shared Mini-Docks"));
+    EXPECT_EQ(m_view->lastTransferStatus(), QStringLiteral("All Mini-Docks shared"));
+    EXPECT_TRUE(QDir(m_exports.path()).isEmpty());
+    EXPECT_TRUE(m_workspace.revealed().isEmpty());
+}
+
+// A Mini-Dock deleted while the export or share panel is open is neither exported nor shared: the user is
+// told it could not be found, no file is written and nothing is revealed or reported.
+TEST_F(SettingsTransferTest, AMiniDockDeletedWhileItsPanelIsOpenIsNotExported)
+{
+    const struct
+    {
+        const char* name;
+        int accessoryIndex;
+        QString title;
+    } cases[] = {
+        {"export", 0, QStringLiteral("Export Failed")},
+        {"share", 1, QStringLiteral("Share Failed")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeView(settingsOf({dock(QStringLiteral("Home"), ScreenEdge::left),
+            dock(QStringLiteral("Work"), ScreenEdge::right)}));
+        const QUuid work = m_store->settings().docks.last().id;
+        m_view->setSelectedDockID(work);
+        m_alerts.clear();
+        m_panels.answers.keepOpen();
+        actions().exportOrShareSelectedMiniDock(Qt::NoModifier);
+        ASSERT_EQ(m_panels.answers.openCount(), 1);
+        m_store->deleteMiniDock(work);
+        m_panels.answers.answerOpen(TransferPanelPresenter::PanelResult {
+            exportPath(QStringLiteral("Work.lumarel")), c.accessoryIndex});
+        ASSERT_EQ(m_alerts.alerts().size(), 1);
+        EXPECT_EQ(lastAlert().messageText, c.title);
+        EXPECT_EQ(lastAlert().informativeText, QStringLiteral("Mini dock could not be found."));
+        EXPECT_TRUE(QDir(m_exports.path()).isEmpty());
+        EXPECT_TRUE(m_workspace.revealed().isEmpty());
+        EXPECT_FALSE(m_view->lastTransferStatus().has_value());
+    }
 }
 
 TEST_F(SettingsTransferTest, WithoutSharingServiceShareFailsWithItsMessage)
