@@ -110,9 +110,9 @@ DockEditorAddCommands::BrowserTabReading BrowserTabImport::readBrowserTabs(
         const osa::Value& url = item.items()[1];
         if (title.kind() != osa::ValueClass::Text || url.kind() != osa::ValueClass::Text)
             continue;
-        // The script names a tab without a title by its address; the add names it by its host instead.
-        const QString name = title.string() == url.string() ? QString() : title.string();
-        reading.tabs.append({name, url.string()});
+        // Untitled tabs read as an empty title, which the add names by its host; a tab titled with its
+        // own address keeps that title.
+        reading.tabs.append({title.string(), url.string()});
     }
     return reading;
 }

@@ -319,7 +319,7 @@ public:
                 if (property == QLatin1String("url"))
                     return Value::text(tab.url);
                 if (property == QLatin1String("name") || property == QLatin1String("title"))
-                    return tab.title.isEmpty() ? Value::missing() : Value::text(tab.title);
+                    return Value::text(tab.title);
             }
         }
         return NamedAdapter::get(spec);

@@ -22,12 +22,16 @@ TEST(BrowserTabImportTest, TheScriptReadsTheFrontWindowsTabsInOrder)
     const BrowserSessions::Reading session {Status::read,
         {{{QStringLiteral("Docs"), QStringLiteral("https://docs.org/")},
              {QString(), QStringLiteral("https://untitled.org/")}, {QStringLiteral("Empty"), QString()},
+             {QStringLiteral("https://titled.org/a/b/c"), QStringLiteral("https://titled.org/a/b/c")},
              {QStringLiteral("Say \"hi\""), QStringLiteral("file:///tmp/a%20b.html")}},
             {{QStringLiteral("Back"), QStringLiteral("https://back.org/")}}}};
     const QStringList expected {QStringLiteral("Docs | https://docs.org/"),
         // A tab without a title stays untitled, for the add to name it by its host; one without an
         // address is left out.
-        QStringLiteral(" | https://untitled.org/"), QStringLiteral("Say \"hi\" | file:///tmp/a%20b.html")};
+        QStringLiteral(" | https://untitled.org/"),
+        // A title that is its own address is the title.
+        QStringLiteral("https://titled.org/a/b/c | https://titled.org/a/b/c"),
+        QStringLiteral("Say \"hi\" | file:///tmp/a%20b.html")};
     for (const TabImportBrowser browser : {TabImportBrowser::safari, TabImportBrowser::googleChrome}) {
         const auto reading = BrowserTabImport::readBrowserTabs(browser, session);
         ASSERT_FALSE(reading.error) << reading.error->toStdString();

@@ -85,10 +85,13 @@ TEST_F(DockEditorAddCommandsTest, FileAddsMakeTheItemOfTheChosenFile)
     }
     EXPECT_EQ(m_scrollRequests, 3);
     EXPECT_TRUE(m_alerts.alerts().isEmpty());
-    // The panel opened in Documents first, then where the last file was chosen.
+    // The panel opened in Documents first (at home where there is no Documents folder), then where the
+    // last file was chosen.
     ASSERT_EQ(m_dialogs.openPanels.size(), 3);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     EXPECT_EQ(m_dialogs.openPanels[0].directory,
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        QFileInfo(documents).isDir() ? documents
+                                     : QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     EXPECT_EQ(m_dialogs.openPanels[1].directory, QFileInfo(notes).absolutePath());
     EXPECT_EQ(AddPanelFolderMemory(m_defaults).lastFileFolderURL(), QFileInfo(entry).absolutePath());
 }
@@ -512,18 +515,22 @@ TEST_F(DockEditorAddCommandsTest, BrowserTabsReadFromTheDefaultBrowser)
     const BrowserSessions::Reading session {BrowserSessions::Status::read,
         {{{QString(), QStringLiteral("https://untitled.org/a/b/page.html")},
             {QString(), QStringLiteral("https://home.example.org/")},
-            {QStringLiteral("Docs"), QStringLiteral("https://docs.org/")}}},
+            {QStringLiteral("Docs"), QStringLiteral("https://docs.org/")},
+            // Titled with its own address: only an empty title is replaced.
+            {QStringLiteral(" https://same.org/a/b/c.html "),
+                QStringLiteral("https://same.org/a/b/c.html")}}},
         QStringLiteral("Firefox ESR")};
     DockEditorAddCommands::Services services;
     services.readBrowserTabs
         = [&](TabImportBrowser browser) { return BrowserTabImport::readBrowserTabs(browser, session); };
     commands(services).addBrowserTabItems(TabImportBrowser::safari);
-    ASSERT_EQ(itemCount(), 4);
+    ASSERT_EQ(itemCount(), 5);
     EXPECT_EQ(items()[1].title, QStringLiteral("untitled.org/…/page.html"));
     EXPECT_EQ(items()[2].title, QStringLiteral("home.example.org"));
     EXPECT_EQ(items()[3].title, QStringLiteral("Docs"));
+    EXPECT_EQ(items()[4].title, QStringLiteral("https://same.org/a/b/c.html"));
     ASSERT_EQ(m_alerts.alerts().size(), 1);
-    EXPECT_EQ(m_alerts.alerts()[0].informativeText, QStringLiteral("Added 3 tabs from Firefox ESR to Work."));
+    EXPECT_EQ(m_alerts.alerts()[0].informativeText, QStringLiteral("Added 4 tabs from Firefox ESR to Work."));
 
     // Nothing addable: the alert names the same browser.
     const BrowserSessions::Reading internal {BrowserSessions::Status::read,
@@ -535,7 +542,7 @@ TEST_F(DockEditorAddCommandsTest, BrowserTabsReadFromTheDefaultBrowser)
     EXPECT_EQ(alertTitles(), QStringList {QStringLiteral("No Supported Tabs")});
     EXPECT_EQ(m_alerts.alerts()[0].informativeText,
         QStringLiteral("The front Firefox ESR window only contains internal or unsupported URLs."));
-    EXPECT_EQ(itemCount(), 4);
+    EXPECT_EQ(itemCount(), 5);
 }
 
 TEST_F(DockEditorAddCommandsTest, DisplayTitlesAndShortcutLinks)

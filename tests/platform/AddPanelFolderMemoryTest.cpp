@@ -2,6 +2,7 @@
 #include "support/ScopedUserDefaults.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QJsonValue>
 #include <QStandardPaths>
 
@@ -61,8 +62,8 @@ TEST_P(AddPanelFolderMemoryTest, RemembersOrFallsBack)
     // The other panel's memory must not leak into this one.
     defaults.defaults().setString(otherKey, QStringLiteral("/other/panel"));
 
-    const QString fallback = QStandardPaths::writableLocation(
-        c.fileFolder ? QStandardPaths::DocumentsLocation : QStandardPaths::HomeLocation);
+    // A fresh home has no Documents folder: the file panel falls back to the home folder too.
+    const QString fallback = home.home();
     ASSERT_FALSE(fallback.isEmpty());
     const QString result = c.fileFolder ? AddPanelFolderMemory(defaults.defaults()).lastFileFolderURL()
                                         : AddPanelFolderMemory(defaults.defaults()).lastFolderURL();
@@ -74,13 +75,21 @@ TEST_P(AddPanelFolderMemoryTest, RemembersOrFallsBack)
 INSTANTIATE_TEST_SUITE_P(Cases, AddPanelFolderMemoryTest, ::testing::ValuesIn(folderCases),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AddPanelFolderMemoryDefaultsTest, FallbacksAreHomeAndDocuments)
+// The file panel starts in Documents where that folder exists, else in the home folder; the folder panel
+// starts at home.
+TEST(AddPanelFolderMemoryDefaultsTest, FallbacksAreHomeAndAnExistingDocumentsFolder)
 {
-    TempHome home;
-    ScopedUserDefaults defaults;
-    const AddPanelFolderMemory folders(defaults.defaults());
-    EXPECT_EQ(folders.lastFolderURL(), QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
-    EXPECT_EQ(folders.lastFolderURL(), home.home());
-    EXPECT_EQ(
-        folders.lastFileFolderURL(), QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    for (const bool documentsExist : {false, true}) {
+        SCOPED_TRACE(documentsExist);
+        TempHome home;
+        ScopedUserDefaults defaults;
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        ASSERT_NE(documents, home.home());
+        if (documentsExist) {
+            ASSERT_TRUE(QDir().mkpath(documents));
+        }
+        const AddPanelFolderMemory folders(defaults.defaults());
+        EXPECT_EQ(folders.lastFolderURL(), home.home());
+        EXPECT_EQ(folders.lastFileFolderURL(), documentsExist ? documents : home.home());
+    }
 }

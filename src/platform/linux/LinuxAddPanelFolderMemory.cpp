@@ -25,7 +25,11 @@ QString rememberedFolder(
         if (QDir::isAbsolutePath(path))
             return QDir::cleanPath(path);
     }
-    return QStandardPaths::writableLocation(fallback);
+    // A panel opened at a folder that is not there shows another and types the missing name into the
+    // file name field: the home folder stands in for a Documents folder that does not exist.
+    const QString location = QStandardPaths::writableLocation(fallback);
+    return QFileInfo(location).isDir() ? location
+                                       : QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
 }
 
 void remember(UserDefaults& defaults, const QString& key, const QString& path, bool isDirectory)
