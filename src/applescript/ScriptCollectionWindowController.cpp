@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -54,6 +55,18 @@ QPushButton* button(const QString& title, const QString& iconName, QWidget* pare
     if (!iconName.isEmpty())
         control->setIcon(QIcon::fromTheme(iconName));
     return control;
+}
+
+// Return and Enter press `button` while `view` shows: the window is no dialog, so a default button
+// alone would not take them.
+void pressOnReturn(QPushButton* button, QWidget* view)
+{
+    button->setDefault(true);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), view);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+    }
 }
 
 // A view: a vertical stack with 20 points of padding, 560 wide, of the given height.
@@ -149,11 +162,13 @@ void ScriptCollectionWindowController::showFailure(const QString& message, std::
     QWidget* view = stack(16, 300, layout);
     view->setObjectName(QStringLiteral("failureView"));
     layout->addWidget(headline(tr("Script Collection Failed"), view));
-    layout->addWidget(monospacedText(message, view), 1);
+    QPlainTextEdit* text = monospacedText(message, view);
+    text->setAccessibleName(tr("Failure message"));
+    layout->addWidget(text, 1);
     auto* row = new QHBoxLayout;
     row->addStretch();
     QPushButton* close = button(tr("Close"), {}, view);
-    close->setDefault(true);
+    pressOnReturn(close, view);
     QObject::connect(close, &QPushButton::clicked, view, [onClose] {
         if (onClose)
             onClose();
@@ -171,7 +186,9 @@ void ScriptCollectionWindowController::showResult(const QString& scriptName, con
     QWidget* view = stack(16, 380, layout);
     view->setObjectName(QStringLiteral("resultView"));
     layout->addWidget(headline(scriptName, view));
-    layout->addWidget(monospacedText(entryText, view), 1);
+    QPlainTextEdit* text = monospacedText(entryText, view);
+    text->setAccessibleName(tr("Script result"));
+    layout->addWidget(text, 1);
     auto* divider = new QFrame(view);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
@@ -192,7 +209,7 @@ void ScriptCollectionWindowController::showResult(const QString& scriptName, con
     row->addWidget(again);
     QPushButton* primary = button(
         nextScriptName ? tr("Run Next") : tr("Finish"), QStringLiteral("media-playback-start"), view);
-    primary->setDefault(true);
+    pressOnReturn(primary, view);
     row->addWidget(primary);
     layout->addLayout(row);
     QObject::connect(quit, &QPushButton::clicked, view, [onQuit] { onQuit(); });

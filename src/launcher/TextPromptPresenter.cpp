@@ -48,6 +48,9 @@ public:
         layout->addWidget(informative);
         auto* field = new QLineEdit(dialog);
         field->setMinimumSize(fieldSize);
+        // A screen reader names the field after the question.
+        field->setAccessibleName(alert.messageText);
+        message->setBuddy(field);
         layout->addWidget(field);
 
         auto* buttons = new QDialogButtonBox(dialog);
@@ -61,14 +64,17 @@ public:
         QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
         layout->addWidget(buttons);
 
-        m_dialogs.show(dialog, [field, answered = std::move(answered)](int result) {
-            if (!answered)
-                return;
-            if (result != QDialog::Accepted)
-                answered(std::nullopt);
-            else
-                answered(field->text());
-        });
+        m_dialogs.show(
+            dialog,
+            [field, answered = std::move(answered)](int result) {
+                if (!answered)
+                    return;
+                if (result != QDialog::Accepted)
+                    answered(std::nullopt);
+                else
+                    answered(field->text());
+            },
+            alert.asker.data());
         field->setFocus();
     }
 

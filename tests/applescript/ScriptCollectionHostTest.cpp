@@ -2,6 +2,7 @@
 // the step-by-step run in the collection window, and one collection at a time.
 
 #include "applescript/AppleScriptRunnerService.h"
+#include "applescript/ScriptCollectionWindowController.h"
 
 #include "support/EventLoop.h"
 #include "support/FakeClock.h"
@@ -9,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +265,42 @@ TEST(ScriptCollectionWindowTest, AnswersOnceAndACloseWhileAResultWaitsQuits)
     ASSERT_TRUE(second->isAnswered());
     EXPECT_EQ(ScriptCollectionActionChannel::Awaiter {second}.await_resume(), Action::quit);
     EXPECT_TRUE(window.didRequestQuit);
+}
+
+// Return and Enter press the default button of a result ("Run Next") and of a failure ("Close"), also
+// while the result text has the keyboard; the texts are named for a screen reader.
+TEST(ScriptCollectionWindowTest, ReturnPressesTheDefaultButton)
+{
+    using Action = vantrel::ScriptCollectionInteractiveAction;
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(int(key));
+        ScriptCollectionWindowController window;
+        vantrel::ScriptCollectionInteractiveStep step;
+        step.item.relativePath = QStringLiteral("a.applescript");
+        step.item.descriptor.displayName = QStringLiteral("a.applescript");
+        auto channel = std::make_shared<ScriptCollectionActionChannel>();
+        window.presentStep(step, channel);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QPlainTextEdit* result = window.findChild<QPlainTextEdit*>();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->accessibleName(), QStringLiteral("Script result"));
+        result->setFocus();
+        QTest::keyClick(result, key);
+        ASSERT_TRUE(channel->isAnswered());
+        EXPECT_EQ(ScriptCollectionActionChannel::Awaiter {channel}.await_resume(), Action::runNext);
+
+        bool closed = false;
+        window.showFailure(QStringLiteral("broken"), [&] { closed = true; });
+        drainEvents(0);
+        QPlainTextEdit* message = nullptr;
+        for (QPlainTextEdit* text : window.findChildren<QPlainTextEdit*>())
+            if (text->isVisible())
+                message = text;
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->accessibleName(), QStringLiteral("Failure message"));
+        QTest::keyClick(message, key);
+        EXPECT_TRUE(closed);
+    }
 }
 
 } // namespace

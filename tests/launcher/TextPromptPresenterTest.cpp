@@ -51,6 +51,8 @@ TEST_P(TextPromptAnswerTest, AnswersWhenAButtonClosesIt)
     auto* field = open.first()->findChild<QLineEdit*>();
     ASSERT_NE(field, nullptr);
     EXPECT_GE(field->minimumWidth(), 420);
+    EXPECT_EQ(field->accessibleName(), QStringLiteral("Shell Script Arguments"))
+        << "named for a screen reader";
     field->setText(QStringLiteral("-v  file"));
 
     QAbstractButton* button = dialogButton(open.first(), QString::fromUtf8(GetParam().button));

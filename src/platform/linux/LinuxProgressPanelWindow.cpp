@@ -71,6 +71,7 @@ public:
         layout->addWidget(m_title);
         m_bar = new QProgressBar(content);
         m_bar->setTextVisible(false);
+        m_bar->setAccessibleName(QStringLiteral("Progress"));
         layout->addWidget(m_bar);
         auto* row = new QHBoxLayout;
         m_caption = new QLabel(content);
