@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
+
 namespace lumarel {
 
 namespace {
@@ -70,7 +72,7 @@ QByteArray GrepSearchEditorDefaults::toJson() const
     QJsonArray filters;
     for (const GrepSearchFileTypeFilter filter : fileTypeFilters)
         filters.append(rawValue(filter));
-    QJsonObject object {
+    const std::pair<QString, QJsonValue> fields[] = {
         {QStringLiteral("name"), name},
         {QStringLiteral("query"), query},
         {QStringLiteral("rootPath"), rootPath},
@@ -90,7 +92,17 @@ QByteArray GrepSearchEditorDefaults::toJson() const
         {QStringLiteral("maxResults"), double(maxResults)},
         {QStringLiteral("contextLineCount"), double(contextLineCount)},
     };
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    // Keys in the record's field order, which a QJsonObject would sort.
+    const auto compact = [](const QJsonValue& value) {
+        return QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    };
+    QByteArray json = "{";
+    for (const auto& [key, value] : fields) {
+        if (json.size() > 1)
+            json += ',';
+        json += compact(key) + ':' + compact(value);
+    }
+    return json + '}';
 }
 
 std::optional<GrepSearchEditorDefaults> GrepSearchEditorDefaults::fromJson(const QByteArray& data)

@@ -80,6 +80,36 @@ TEST_F(SearchDefaultsTest, RememberedValuesComeBackAsTheyWereTyped)
         editor.loadLastSearchDefaults().fileTypeFilters, std::set {GrepSearchFileTypeFilter::allTextFiles});
 }
 
+// The stored record lists its eighteen keys in the record's field order, as a plain encoder writes them.
+TEST_F(SearchDefaultsTest, TheRecordIsWrittenWithItsKeysInFieldOrder)
+{
+    GrepSearchEditorDefaults record = GrepSearchEditorDefaults::factory();
+    record.fileTypeFilters = {GrepSearchFileTypeFilter::shellScripts};
+    const QByteArray json = record.toJson();
+    const QStringList fieldOrder {QStringLiteral("name"), QStringLiteral("query"), QStringLiteral("rootPath"),
+        QStringLiteral("rootBookmarkDataBase64"), QStringLiteral("filePattern"),
+        QStringLiteral("excludePattern"), QStringLiteral("caseSensitive"), QStringLiteral("usesRegex"),
+        QStringLiteral("includesHiddenFiles"), QStringLiteral("includesSubfolders"),
+        QStringLiteral("matchMode"), QStringLiteral("fileTypeFilters"),
+        QStringLiteral("appleScriptContentMode"), QStringLiteral("workflowContentMode"),
+        QStringLiteral("shortcutContentMode"), QStringLiteral("emailMode"), QStringLiteral("maxResults"),
+        QStringLiteral("contextLineCount")};
+    qsizetype previous = -1;
+    for (const QString& key : fieldOrder) {
+        const qsizetype at = json.indexOf('"' + key.toUtf8() + "\":");
+        EXPECT_GT(at, previous) << key.toStdString() << " in " << json.toStdString();
+        previous = at;
+    }
+    // Still the same record when read back.
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(json, &error).object();
+    EXPECT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_EQ(object.keys().size(), fieldOrder.size());
+    EXPECT_EQ(object.value(QStringLiteral("fileTypeFilters")).toArray(),
+        QJsonArray {QStringLiteral("shellScripts")});
+    EXPECT_EQ(object.value(QStringLiteral("maxResults")).toInt(), 100);
+}
+
 TEST_F(SearchDefaultsTest, UnreadableRecordsGiveTheBuiltInsWhole)
 {
     GrepSearchEditorDefaults remembered = GrepSearchEditorDefaults::factory();
