@@ -181,9 +181,10 @@ TEST_F(Adapters, BrowserTabScriptListsTheFrontWindowsTabs)
                    {QString(), QStringLiteral("https://example.org/untitled")},
                    {QStringLiteral("Blank"), QString()}},
         {{QStringLiteral("Other window"), QStringLiteral("https://example.org/other")}}};
-    const QString expected
-        = QStringLiteral("{{\"News\", \"https://example.org/news\"}, "
-                         "{\"https://example.org/untitled\", \"https://example.org/untitled\"}}");
+    // An untitled tab's name is an empty text, which the add replaces by a title made from the address;
+    // a name that is the address itself could not be told from one.
+    const QString expected = QStringLiteral(
+        "{{\"News\", \"https://example.org/news\"}, {\"\", \"https://example.org/untitled\"}}");
     EXPECT_EQ(run(script.arg(QStringLiteral("Safari"), QStringLiteral("name"))), expected);
     EXPECT_EQ(run(script.arg(QStringLiteral("Google Chrome"), QStringLiteral("title"))), expected);
     EXPECT_TRUE(browsersAsked.contains(QStringLiteral("Google Chrome")));
