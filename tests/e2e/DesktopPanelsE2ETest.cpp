@@ -145,8 +145,9 @@ TEST_P(DesktopPanelsClippingE2ETest, ClippingGoesIntoTheFocusedFieldAndThePanelB
 // after another, so it is not the one selected at first): its Control Panel, or its Contents editor.
 TEST_F(DesktopPanelsE2ETest, ThePanelMenuOpensTheEditorOnItsMiniDock)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()
-        || !desktop.run(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import pyatspi")}))
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import pyatspi")});
+    if (!probe.waitForFinished(limitMs) || probe.exitCode() != 0)
         GTEST_SKIP() << "python3-pyatspi is not installed; the test reads the editor with it";
     const struct
     {
@@ -154,9 +155,12 @@ TEST_F(DesktopPanelsE2ETest, ThePanelMenuOpensTheEditorOnItsMiniDock)
         // Down presses in "Mini-Dock Options" from its first entry.
         int downs;
         QString window;
+        // Whether the window lists the Mini-Dock's items.
+        bool listsItems;
     } entries[] = {
-        {"Open Mini-Dock Control Panel", 1, QStringLiteral("Control Panel: E2E Links")},
-        {"Open Mini-Dock Contents Editor", 2, QStringLiteral("Mini-Dock Contents")},
+        // Its title names the Mini-Dock.
+        {"Open Mini-Dock Control Panel", 1, QStringLiteral("Control Panel: E2E Links"), false},
+        {"Open Mini-Dock Contents Editor", 2, QStringLiteral("Mini-Dock Contents"), true},
     };
     for (const auto& e : entries) {
         SCOPED_TRACE(e.entry);
@@ -207,6 +211,10 @@ TEST_F(DesktopPanelsE2ETest, ThePanelMenuOpensTheEditorOnItsMiniDock)
         EXPECT_TRUE(waitUntil([&] { return !own.windows(e.window).isEmpty(); }, limitMs))
             << "no " << e.window.toStdString() << " window; " << lumarel.readAll().toStdString();
         // The editor shows that Mini-Dock's item, not the other one's.
+        if (!e.listsItems) {
+            EXPECT_EQ(lumarel.state(), QProcess::Running);
+            continue;
+        }
         QProcess& reader = own.launch(QStringLiteral("/usr/bin/python3"),
             {QStringLiteral(LUMAREL_TEST_DATA "/shows_within_atspi.py"), e.window,
                 QStringLiteral("Only Here")});
