@@ -379,6 +379,13 @@ TEST(ApplicationTellLabels, CommandsAnswerInsideExpressionsAndPropertiesBelongTo
         // An element counted from the end.
         {"tell application \"Labeller\" to return name of window -1", "\"window -1 / name\"",
             {QStringLiteral("window -1 / name")}},
+        // A parenthesised get, or property, is asked for alone; what follows is taken of its answer.
+        {"tell application \"Labeller\" to return length of (get name of window 2)", "15",
+            {QStringLiteral("window 2 / name")}},
+        {"tell application \"Labeller\" to return word 2 of (label of window 2)", "\"2\"",
+            {QStringLiteral("window 2 / label")}},
+        {"tell application \"Labeller\" to return item 1 of (get {name of window 1, 7})",
+            "\"window 1 / name\"", {QStringLiteral("window 1 / name")}},
         // Several properties of one object.
         {"tell application \"Labeller\" to return {name, label} of window 2",
             "{\"window 2 / name\", \"window 2 / label\"}",

@@ -243,6 +243,18 @@ TEST_F(TellApplicationTest, PropertiesCountsExportsAndRemovalsReadAsWritten)
         {"tell application \"Lumarel\"\ncount (mini docks whose name is \"Home\")\nend tell", "1", 0, ""},
         {"tell application \"Lumarel\" to count of (dock items of dock item \"Tools\" of mini dock \"Work\")",
             "1", 0, ""},
+        // A parenthesised get, or property of the program's objects, is asked first; what is taken of it
+        // after is taken of the answer, in the script.
+        {"tell application \"Lumarel\" to get item 1 of (get name of every mini dock)", "Work", 0, ""},
+        {"tell application \"Lumarel\" to get length of (get name of mini dock 1)", "4", 0, ""},
+        {"tell application \"Lumarel\" to item 2 of (name of every mini dock)", "Home", 0, ""},
+        {"tell application \"Lumarel\" to length of (name of mini dock 2)", "4", 0, ""},
+        {"tell application \"Lumarel\" to character 1 of item -1 of (get name of every mini dock)", "H", 0,
+            ""},
+        {"tell application \"Lumarel\" to name of item 2 of (get every mini dock)", "Home", 0, ""},
+        {"tell application \"Lumarel\"\nset n to item 1 of (get name of every mini dock)\nn & \"!\"\nend "
+         "tell",
+            "Work!", 0, ""},
         {"tell application \"Lumarel\" to export mini dock \"Work\" as \"Work.json\"",
             "Exported mini dock \"Work\" to Work.json.", 0, ""},
         {"tell application \"Lumarel\"\nset f to \"Desk\"\nexport mini dock 2 as f\nend tell",

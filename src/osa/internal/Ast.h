@@ -214,6 +214,9 @@ struct Node
     // Variable: written inside `tell <value>` without being declared: the told script object's property of
     // that name when it has one, else the variable.
     bool told = false;
+    // Element or Property: worked out as a value before anything is taken of it (`item 1 of (get …)`),
+    // not folded into the reference around it.
+    bool askedFirst = false;
     QString name;
     Value literal;
     std::vector<QString> labels;

@@ -2553,6 +2553,8 @@ Value Interpreter::evalContainer(const Node* container)
     const SpineMark mark(m_spine);
     const std::size_t base = mark.base;
     while (container && (container->op == Op::Element || container->op == Op::Property)) {
+        if (container->askedFirst)
+            break;
         m_spine.push_back(container);
         container = container->kid(0);
     }

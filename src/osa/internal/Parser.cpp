@@ -171,6 +171,14 @@ constexpr ElementWord elementWords[] = {
     {"record", "records", ElementClass::Record},
 };
 
+// `item 2 of …`, `characters of …`: the language's own elements, not an application's command.
+bool isLanguageElementWord(const QString& word)
+{
+    return std::any_of(std::begin(elementWords), std::end(elementWords), [&](const ElementWord& w) {
+        return word == QLatin1String(w.singular) || word == QLatin1String(w.plural);
+    });
+}
+
 const QSet<QString>& classNames()
 {
     static const QSet<QString> names = {QStringLiteral("integer"), QStringLiteral("real"),
@@ -1135,6 +1143,7 @@ bool Parser::startsApplicationCommand() const
         = isSymbol("(", 1) && (cur().text.contains(QLatin1Char(' ')) || m_commands.contains(cur().text));
     return m_tellApplication > 0 && cur().kind == TokenKind::Word && !reservedWords().contains(cur().text)
         && !classNames().contains(cur().text) && !m_elementClasses.contains(cur().text)
+        && !(isLanguageElementWord(cur().text) && !m_commands.contains(cur().text))
         && !m_commandLabels.contains(cur().text)
         && (startsExpression(1) || startsCommandLabel(1) || startsCommandFlag(1) || termWithGroup)
         && !additionHere();
@@ -2203,6 +2212,10 @@ NodePtr Parser::parsePrimary(bool allowOf)
             auto inner = parseExpression();
             skipNewlines();
             expectSymbol(")");
+            // An application's property in parentheses is asked for on its own; what follows works on
+            // the answer.
+            if (m_tellApplication > 0 && inner->op == Op::Property)
+                inner->askedFirst = true;
             // The parentheses belong to the expression's range for error reports.
             inner->range = {start, lastEnd() - start};
             return inner;
@@ -2297,6 +2310,7 @@ NodePtr Parser::copyOf(const Node& n)
     copy->variableLevel = n.variableLevel;
     copy->sentToMe = n.sentToMe;
     copy->told = n.told;
+    copy->askedFirst = n.askedFirst;
     copy->name = n.name;
     copy->literal = n.literal;
     copy->labels = n.labels;
@@ -2731,7 +2745,9 @@ NodePtr Parser::parseWord(bool allowOf)
     }
     if (w == QLatin1String("get")) {
         take();
-        return parsePostfix();
+        auto asked = parsePostfix();
+        asked->askedFirst = true;
+        return asked;
     }
     if (isWords({"current", "application"})) {
         m_p += 2;
