@@ -3,6 +3,7 @@
 #include "applescript/AppleScriptRunnerService.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Bookmarks.h"
+#include "platform/DiskPath.h"
 #include "platform/FileDialogPresenter.h"
 
 #include <QCoreApplication>
@@ -80,7 +81,7 @@ std::optional<QString> AppleScriptFileReloader::existingScriptPath(const DockIte
     // A stale bookmark still names the file it last saw.
     if (const std::optional<ResolvedBookmarkResult> resolved = DockItem::resolveBookmark(item))
         candidates.append(resolved->url.toLocalFile());
-    if (!item.target.isEmpty())
+    if (isAbsoluteDiskPath(item.target))
         candidates.append(item.target);
     for (const QString& path : std::as_const(candidates))
         if (!path.isEmpty() && existsAt(path))
@@ -107,7 +108,7 @@ QCoro::Task<std::optional<QString>> AppleScriptFileReloader::chooseScriptPath(Do
     panel.allowsMultipleSelection = false;
     panel.nameFilters = allowedScriptNameFilters();
     panel.packageExtensions = {QStringLiteral("scptd")};
-    if (!item.target.isEmpty())
+    if (isAbsoluteDiskPath(item.target))
         panel.directory = QFileInfo(item.target).absolutePath();
     const QStringList chosen = co_await OpenPanelAnswer(m_fileDialogs, panel);
     if (chosen.isEmpty())

@@ -1,6 +1,7 @@
 #include "docks/DockExternalDropState.h"
 
 #include "docks/DragState.h"
+#include "platform/DiskPath.h"
 
 #include <QByteArrayList>
 #include <QCoreApplication>
@@ -39,7 +40,7 @@ std::optional<QUrl> standardizedFileURL(const QUrl& url)
     if (!url.isLocalFile())
         return std::nullopt;
     const QString path = url.path(QUrl::FullyDecoded);
-    if (path.isEmpty())
+    if (!isAbsoluteDiskPath(path))
         return std::nullopt;
     return QUrl::fromLocalFile(QDir::cleanPath(path));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/DefaultApplications.h"
 #include "platform/DesktopEntryFile.h"
+#include "platform/DiskPath.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -119,7 +120,7 @@ QIcon DesktopApplicationCatalog::icon(const QString& applicationPath)
     const QString icon = entry ? entry->value(QStringLiteral("Icon")).trimmed() : QString();
     if (icon.isEmpty())
         return QIcon::fromTheme(QStringLiteral("application-x-executable"));
-    if (QDir::isAbsolutePath(icon))
+    if (isAbsoluteDiskPath(icon))
         return QIcon(icon);
     return QIcon::fromTheme(icon, QIcon::fromTheme(QStringLiteral("application-x-executable")));
 }

@@ -5,6 +5,7 @@
 #include "launcher/SymbolImages.h"
 #include "platform/Applications.h"
 #include "platform/DefaultApplications.h"
+#include "platform/DiskPath.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -60,7 +61,7 @@ QIcon themeIcon(const QStringList& names)
 // A declared icon: an absolute picture file, else a theme name.
 QIcon declaredIcon(const QString& icon)
 {
-    if (QFileInfo(icon).isAbsolute())
+    if (isAbsoluteDiskPath(icon))
         return QFileInfo::exists(icon) ? QIcon(icon) : QIcon();
     return themeIcon({icon});
 }
@@ -125,7 +126,7 @@ ItemIcon appleMusicApplicationIcon()
 
 bool itemTargetExists(const DockItem& item)
 {
-    return !item.target.isEmpty() && QFileInfo::exists(item.target);
+    return isAbsoluteDiskPath(item.target) && QFileInfo::exists(item.target);
 }
 
 ItemIcon applicationItemIcon(const DockItem& item)

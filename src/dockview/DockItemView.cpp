@@ -9,6 +9,7 @@
 #include "launcher/ItemActivityState.h"
 #include "launcher/PixelAlignedImage.h"
 #include "launcher/SymbolImages.h"
+#include "platform/DiskPath.h"
 #include "platform/PointerState.h"
 #include "platform/RequiredService.h"
 #include "platform/ShownText.h"
@@ -164,7 +165,7 @@ bool DockItemView::canRevealInFinder(const DockItem& item)
     case DockItemKind::unsupported:
         if (const std::optional<ResolvedBookmarkResult> resolved = DockItem::resolveBookmark(item))
             return resolved->url.isLocalFile() && QFileInfo::exists(resolved->url.toLocalFile());
-        return !item.target.isEmpty() && QFileInfo::exists(item.target);
+        return isAbsoluteDiskPath(item.target) && QFileInfo::exists(item.target);
     case DockItemKind::url:
     case DockItemKind::separator:
     case DockItemKind::appleScript:

@@ -7,6 +7,7 @@
 #include "editor/MediaEditorView.h"
 #include "launcher/Shortcuts.h"
 #include "media/MediaExportService.h"
+#include "model/ItemRules.h"
 #include "platform/FileDialogPresenter.h"
 #include "platform/RequiredService.h"
 #include "platform/UserDefaults.h"
@@ -113,7 +114,7 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
     if (!item.editInAutomator)
         item.editInAutomator = [this](const DockItem& it) {
             if (m_services.workspace)
-                m_services.workspace->openURL(QUrl::fromLocalFile(it.target));
+                m_services.workspace->openURL(targetFileURL(it));
         };
     item.exportMediaItem = m_services.exportMediaItem;
     if (!item.exportMediaItem && m_services.fileDialogs && m_view.services().alerts)

@@ -139,7 +139,7 @@ void DockEditorItemCommands::openEditorItem(const DockItem& item)
     case DockItemKind::file:
     case DockItemKind::folder:
         if (m_context.workspace)
-            m_context.workspace->openURL(QUrl::fromLocalFile(item.target));
+            m_context.workspace->openURL(targetFileURL(item));
         return;
     case DockItemKind::url: {
         const QUrl url(item.target, QUrl::StrictMode);
@@ -228,7 +228,7 @@ void DockEditorItemCommands::toggleBBEditProjectFolderMode(const DockItem& item)
 void DockEditorItemCommands::revealItemInFinder(const DockItem& item)
 {
     if (m_context.workspace)
-        m_context.workspace->activateFileViewerSelectingURLs({QUrl::fromLocalFile(item.target)});
+        m_context.workspace->activateFileViewerSelectingURLs({targetFileURL(item)});
 }
 
 void DockEditorItemCommands::refreshItemIcon(const DockItem& item)

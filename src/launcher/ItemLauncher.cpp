@@ -10,6 +10,7 @@
 #include "launcher/ShortcutRunURL.h"
 #include "launcher/TextPromptPresenter.h"
 #include "media/MediaItemServices.h"
+#include "model/ItemRules.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Applications.h"
 #include "platform/Bookmarks.h"
@@ -46,7 +47,7 @@ struct ItemLocation
             url = resolved->url;
             accessing = Bookmarks::startAccessingSecurityScopedResource(url.toLocalFile());
         } else {
-            url = QUrl::fromLocalFile(item.target);
+            url = targetFileURL(item);
         }
     }
     ~ItemLocation()
@@ -293,8 +294,8 @@ void ItemLauncher::revealInFinder(const DockItem& item)
     }
     case DockItemKind::automatorWorkflow:
     case DockItemKind::media:
-        if (!item.target.isEmpty())
-            m_services.workspace->activateFileViewerSelectingURLs({QUrl::fromLocalFile(item.target)});
+        if (const QUrl url = targetFileURL(item); !url.isEmpty())
+            m_services.workspace->activateFileViewerSelectingURLs({url});
         return;
     }
 }

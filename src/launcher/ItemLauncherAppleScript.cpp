@@ -4,6 +4,7 @@
 #include "launcher/AppleScriptHistorySuppression.h"
 #include "launcher/AppleScriptRunner.h"
 #include "launcher/ScriptExecutionStateService.h"
+#include "model/ItemRules.h"
 #include "platform/Bookmarks.h"
 #include "platform/Clock.h"
 
@@ -85,7 +86,7 @@ void ItemLauncher::runAppleScriptFileItem(const DockItem& item)
     if (const auto resolved = DockItem::resolveBookmark(item))
         url = resolved->url;
     else
-        url = QUrl::fromLocalFile(item.target);
+        url = targetFileURL(item);
     if (!m_services.scriptState->begin(item.id))
         return;
     runAppleScriptFile(*this, item, url, m_services.clock->now());

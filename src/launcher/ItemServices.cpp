@@ -1,5 +1,6 @@
 #include "launcher/ItemServices.h"
 
+#include "model/ItemRules.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 
@@ -17,7 +18,7 @@ QUrl itemFileURL(const DockItem& item)
 {
     if (const auto resolved = DockItem::resolveBookmark(item))
         return resolved->url;
-    return item.target.isEmpty() ? QUrl() : QUrl::fromLocalFile(item.target);
+    return targetFileURL(item);
 }
 
 } // namespace

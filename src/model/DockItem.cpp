@@ -4,6 +4,7 @@
 #include "model/internal/DockItemFields.h"
 #include "platform/AddPanelFolderMemory.h"
 #include "platform/Bookmarks.h"
+#include "platform/DiskPath.h"
 #include "platform/SystemLog.h"
 
 #include <QCoreApplication>
@@ -215,7 +216,7 @@ std::optional<ResolvedBookmarkResult> DockItem::resolveBookmark(const DockItem& 
 BookmarkRefreshAttemptResult DockItem::refreshBookmark(const DockItem& item)
 {
     // A relative path would be taken from the working directory of the moment; it names no file.
-    if (item.target.isEmpty() || !QDir::isAbsolutePath(item.target))
+    if (!isAbsoluteDiskPath(item.target))
         return fail(tr("Item has no valid file path."));
     const QUrl url = QUrl::fromLocalFile(item.target);
     if (!QFileInfo::exists(pathOf(url)))
@@ -259,7 +260,7 @@ DockItem DockItem::relinked(const DockItem& item, const QUrl& url, const QString
 QUrl DockItem::relinkPanelStartDirectory(const DockItem& item, const AddPanelFolderMemory& folders)
 {
     const QString& target = item.target;
-    if (QDir::isAbsolutePath(target)) {
+    if (isAbsoluteDiskPath(target)) {
         if (target.endsWith(QLatin1Char('/')) || QFileInfo(target).isDir())
             return QUrl::fromLocalFile(target);
         const QString path = pathOf(QUrl::fromLocalFile(target));

@@ -1,5 +1,7 @@
 #include "model/ItemRules.h"
 
+#include "platform/DiskPath.h"
+
 #include <QSet>
 #include <QStringList>
 #include <QUrl>
@@ -48,7 +50,7 @@ bool isFolderTarget(const DockItem& item)
 {
     if (item.kind == DockItemKind::folder)
         return true;
-    if (item.target.isEmpty())
+    if (!isAbsoluteDiskPath(item.target))
         return false;
     const QFileInfo info(item.target);
     return info.isDir() && !isPackageExtension(info.suffix());
@@ -56,7 +58,12 @@ bool isFolderTarget(const DockItem& item)
 
 bool isPackageItem(const DockItem& item)
 {
-    return !item.target.isEmpty() && isPackage(QFileInfo(item.target));
+    return isAbsoluteDiskPath(item.target) && isPackage(QFileInfo(item.target));
+}
+
+QUrl targetFileURL(const DockItem& item)
+{
+    return isAbsoluteDiskPath(item.target) ? QUrl::fromLocalFile(item.target) : QUrl();
 }
 
 DockItem toggledAutomationFolder(const DockItem& item)

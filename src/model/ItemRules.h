@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace lumarel {
 
@@ -23,6 +24,9 @@ bool isPackage(const QFileInfo& file);
 bool isFolderTarget(const DockItem& item);
 // An item whose target is a package (its contents can be shown).
 bool isPackageItem(const DockItem& item);
+// The target as a file URL when it is an absolute path on the disk, else an empty URL: a relative path or
+// one of Qt's resources (":/…") names no file of the item's.
+QUrl targetFileURL(const DockItem& item);
 
 // An Auto Folder becomes a plain folder again; anything else becomes an Auto Folder, which has no opener.
 DockItem toggledAutomationFolder(const DockItem& item);

@@ -1,6 +1,7 @@
 #include "applescript/AppleScriptDebugService.h"
 #include "model/DockItemTree.h"
 #include "model/Enums.h"
+#include "platform/DiskPath.h"
 #include "scripting/AutomationBackEnd.h"
 #include "scripting/CommandRecord.h"
 #include "scripting/DockHierarchy.h"
@@ -186,7 +187,7 @@ Result<QString, QString> addPathOf(const ScriptValue& value)
         text = fileURL.toLocalFile();
     }
     text = ItemTreeEdits::expandTilde(text);
-    if (ItemTreeEdits::isAbsoluteDiskPath(text))
+    if (isAbsoluteDiskPath(text))
         return QDir::cleanPath(text);
     if (!text.contains(QLatin1Char(':')))
         return fail(QStringLiteral("Add path failed because the path is relative; give a full path."));

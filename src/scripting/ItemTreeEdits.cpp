@@ -3,6 +3,7 @@
 #include "docks/SupportedURLSchemes.h"
 #include "media/AppleMusicLinks.h"
 #include "model/DockItemTree.h"
+#include "platform/DiskPath.h"
 
 #include <QDir>
 #include <QMimeDatabase>
@@ -92,11 +93,6 @@ QString expandTilde(const QString& path)
     if (const passwd* entry = ::getpwnam(name.constData()); entry && entry->pw_dir)
         return QString::fromLocal8Bit(entry->pw_dir) + rest;
     return path;
-}
-
-bool isAbsoluteDiskPath(const QString& path)
-{
-    return path.startsWith(QLatin1Char('/'));
 }
 
 bool isMovieFile(const QString& path)

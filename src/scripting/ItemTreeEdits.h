@@ -37,9 +37,6 @@ Result<void, BackEndError> applyDockItemTarget(DockItem& item, const QString& tr
 
 // "~", "~/…" and "~user/…" expanded; other text unchanged.
 QString expandTilde(const QString& path);
-// Whether the text is an absolute path on the disk. Qt's own resources answer paths that begin with ":",
-// which QDir counts as absolute: a path from outside is on the disk only.
-bool isAbsoluteDiskPath(const QString& path);
 // Whether the file's type is a movie, by its name.
 bool isMovieFile(const QString& path);
 

@@ -4,6 +4,7 @@
 
 #include "model/BuiltInContent.h"
 #include "model/FactoryDefaults.h"
+#include "platform/DiskPath.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -27,7 +28,8 @@ const QStringList oldAccessibilityStarterTitles {QStringLiteral("System Settings
 // that is not mounted, and converting it would lose the item's folder settings.
 bool convertStaleFolderItem(DockItem& item)
 {
-    if (item.kind != DockItemKind::folder || item.target.isEmpty() || !QFileInfo::exists(item.target))
+    if (item.kind != DockItemKind::folder || !isAbsoluteDiskPath(item.target)
+        || !QFileInfo::exists(item.target))
         return false;
     const DockItemKind kind = inferDockItemKind(QUrl::fromLocalFile(item.target));
     if (kind == DockItemKind::folder)

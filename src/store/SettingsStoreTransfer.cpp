@@ -4,6 +4,7 @@
 
 #include "model/DockItemTree.h"
 #include "model/SettingsCoding.h"
+#include "platform/DiskPath.h"
 #include "store/DockTransferPackage.h"
 
 #include <QCoreApplication>
@@ -159,6 +160,13 @@ StoreResult<SettingsStore::ImportContent> SettingsStore::decodeImportData(const 
 
 QCoro::Task<SettingsStore::ImportFile> SettingsStore::readImportFile(QString path)
 {
+    // The path came from outside (a bus peer, a panel): a path on the disk only, never one of Qt's resources.
+    if (!isAbsoluteDiskPath(path)) {
+        ImportFile file;
+        file.read.status = RegularFileRead::noSuchFile;
+        file.read.reason = QStringLiteral("no such file");
+        co_return file;
+    }
     // Kept in a named variable: GCC 12 destroys temporaries of a co_await expression twice.
     QFuture<ImportFile> work = QtConcurrent::run([path] {
         ImportFile file;

@@ -156,6 +156,16 @@ TEST_F(AppleScriptFileReloaderTest, AMissingScriptIsLocatedThroughThePanel)
     EXPECT_EQ(updated->target, scpt);
 }
 
+// An imported item can name one of Qt's resources (":/…"): that is no file of the item's, and the panel
+// opens where it would for no path.
+TEST_F(AppleScriptFileReloaderTest, AResourcePathIsNoScriptFile)
+{
+    EXPECT_FALSE(reload(scriptItem(QStringLiteral(":/scripts/Backup.applescript"))));
+    ASSERT_EQ(m_dialogs.openPanels.size(), 1);
+    EXPECT_TRUE(m_dialogs.openPanels[0].directory.isEmpty())
+        << m_dialogs.openPanels[0].directory.toStdString();
+}
+
 // The reload waits for the panel without holding the program: nothing is read or answered while the
 // panel is open, and the reload goes on with the file chosen once it closes.
 TEST_F(AppleScriptFileReloaderTest, TheReloadWaitsForThePanelWithoutHoldingTheProgram)

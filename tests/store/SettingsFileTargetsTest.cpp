@@ -326,5 +326,37 @@ TEST_F(SettingsFileTargetsTest, AnImportFileIsReadAndCheckedOffTheMainThread)
     EXPECT_FALSE(file.content->ok());
 }
 
+TEST_F(SettingsFileTargetsTest, AnImportPathIsAnAbsolutePathOnTheDisk)
+{
+    DockTransferPackage package;
+    package.docks = {dock(QStringLiteral("Imported"), ScreenEdge::left)};
+    const QByteArray bytes = package.encode().value();
+    // The same file under names that only the working folder or Qt's resources could give a meaning.
+    ASSERT_TRUE(QDir().mkpath(elsewhere(QStringLiteral(":"))));
+    for (const QString& name : {QStringLiteral("plain.lumarel"), QStringLiteral(":/colon.lumarel")}) {
+        QFile file(elsewhere(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    const struct
+    {
+        QString path;
+        RegularFileRead::Status expected;
+    } cases[] = {
+        {elsewhere(QStringLiteral("plain.lumarel")), RegularFileRead::ok},
+        {QStringLiteral("plain.lumarel"), RegularFileRead::noSuchFile},
+        {QStringLiteral(":/colon.lumarel"), RegularFileRead::noSuchFile},
+        {QStringLiteral(":/com.orlendt.lumarel.desktop"), RegularFileRead::noSuchFile},
+    };
+    for (const auto& c : cases) {
+        const SettingsStore::ImportFile file = QCoro::waitFor(SettingsStore::readImportFile(c.path));
+        EXPECT_EQ(file.read.status, c.expected) << c.path.toStdString();
+        EXPECT_EQ(file.content.has_value(), c.expected == RegularFileRead::ok) << c.path.toStdString();
+    }
+    QDir::setCurrent(previous);
+}
+
 } // namespace
 } // namespace lumarel

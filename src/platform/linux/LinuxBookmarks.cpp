@@ -1,5 +1,7 @@
 #include "platform/Bookmarks.h"
 
+#include "platform/DiskPath.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -111,7 +113,7 @@ void Bookmarks::stopAccessingSecurityScopedResource(const QString&) { }
 Bookmarks::Creation Bookmarks::bookmarkData(const QString& path, Options options)
 {
     Creation creation;
-    if (!QDir::isAbsolutePath(path)) {
+    if (!isAbsoluteDiskPath(path)) {
         creation.error = ownError(notAbsolute, tr("The path “%1” is not an absolute path.").arg(path));
         creation.error.userInfo.insert(QStringLiteral("FilePath"), path);
         return creation;
@@ -144,7 +146,7 @@ Bookmarks::Resolution Bookmarks::resolve(const QByteArray& data, Options options
     const quint64 device = record.value(QStringLiteral("device")).toString().toULongLong(&deviceOk);
     const quint64 inode = record.value(QStringLiteral("inode")).toString().toULongLong(&inodeOk);
     const QJsonValue scope = record.value(QStringLiteral("securityScope"));
-    if (parseError.error != QJsonParseError::NoError || !document.isObject() || !QDir::isAbsolutePath(path)
+    if (parseError.error != QJsonParseError::NoError || !document.isObject() || !isAbsoluteDiskPath(path)
         || !deviceOk || !inodeOk || !scope.isBool()) {
         resolution.error = ownError(corruptData, tr("The bookmark data is corrupted."));
         return resolution;
