@@ -255,20 +255,17 @@ TEST_P(ProgramEndE2ETest, NothingOpenHoldsTheProgramAndNothingItStartedOutlivesI
     ASSERT_TRUE(
         waitUntil([&] { return !m_desktop.windows(QStringLiteral("Lumarel Settings")).isEmpty(); }, limitMs));
 
-    // An alert: a file that is no export, handed to the running copy. Not for the tray: while an
-    // application-modal question is open, the tray menu's keys do not reach its Quit entry yet.
-    if (c.way != Way::trayQuit) {
-        const QString notAnExport = file("broken.lumarel");
-        QFile broken(notAnExport);
-        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-        broken.write("not settings");
-        broken.close();
-        QProcess& sender = m_desktop.launch(QStringLiteral(LUMAREL_PROGRAM), {notAnExport});
-        ASSERT_TRUE(waitUntil([&] { return sender.state() == QProcess::NotRunning; }, limitMs));
-        ASSERT_TRUE(
-            waitUntil([&] { return !m_desktop.windows(QStringLiteral("Lumarel")).isEmpty(); }, limitMs))
-            << "the import failure is shown: " << output(lumarel).toStdString();
-    }
+    // An alert: a file that is no export, handed to the running copy. Open questions hold no way of
+    // quitting.
+    const QString notAnExport = file("broken.lumarel");
+    QFile broken(notAnExport);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not settings");
+    broken.close();
+    QProcess& sender = m_desktop.launch(QStringLiteral(LUMAREL_PROGRAM), {notAnExport});
+    ASSERT_TRUE(waitUntil([&] { return sender.state() == QProcess::NotRunning; }, limitMs));
+    ASSERT_TRUE(waitUntil([&] { return !m_desktop.windows(QStringLiteral("Lumarel")).isEmpty(); }, limitMs))
+        << "the import failure is shown: " << output(lumarel).toStdString();
     ASSERT_EQ(lumarel.state(), QProcess::Running);
 
     QProcess* successor = nullptr;

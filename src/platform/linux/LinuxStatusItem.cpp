@@ -3,6 +3,7 @@
 #include "platform/ShownText.h"
 #include "platform/linux/X11SelectionOwnerWatch.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -15,6 +16,14 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWidget>
+#include <qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 
 namespace lumarel {
 
@@ -36,6 +45,56 @@ bool isModifierKey(int key)
     }
 }
 
+// Qt drops the clicks of every window an open question blocks, the tray's icon among them, yet a quit
+// must stay at hand then. Its menu, a popup, is never blocked: the icon's clicks open it here instead.
+class BlockedTrayClicks final : public QAbstractNativeEventFilter
+{
+public:
+    explicit BlockedTrayClicks(std::function<void()> clicked)
+        : m_clicked(std::move(clicked))
+    {
+        // Qt takes the pointer's buttons as XInput2 events.
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection)
+            return;
+        static constexpr char name[] = "XInputExtension";
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+            connection, xcb_query_extension(connection, sizeof(name) - 1, name), nullptr);
+        if (reply && reply->present)
+            m_inputOpcode = reply->major_opcode;
+        free(reply);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t" || m_inputOpcode < 0 || !QApplication::activeModalWidget())
+            return false;
+        const auto* event = static_cast<const xcb_ge_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) != XCB_GE_GENERIC || event->extension != m_inputOpcode
+            || event->event_type != buttonPress)
+            return false;
+        // The device event's button and window, both within the event's first 32 bytes.
+        const auto* bytes = static_cast<const char*>(message);
+        quint32 button = 0;
+        quint32 window = 0;
+        std::memcpy(&button, bytes + 16, sizeof button);
+        std::memcpy(&window, bytes + 24, sizeof window);
+        if (button != 1 && button != 3)
+            return false;
+        const QWidget* widget = QWidget::find(window);
+        if (!widget || !widget->inherits("QSystemTrayIconSys"))
+            return false;
+        m_clicked();
+        return true;
+    }
+
+private:
+    static constexpr quint16 buttonPress = 4;
+    std::function<void()> m_clicked;
+    int m_inputOpcode = -1;
+};
+
 // QSystemTrayIcon with a QMenu that we pop up ourselves: a menu handed to the tray host would be
 // drawn by the host, which could not follow the Option key while open.
 class TrayStatusItem final : public StatusItem
@@ -50,6 +109,8 @@ public:
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
                 popUpMenu();
         });
+        m_blockedClicks = std::make_unique<BlockedTrayClicks>([this] { popUpMenu(); });
+        QCoreApplication::instance()->installNativeEventFilter(m_blockedClicks.get());
         // The desktop's tray often starts after us (launch at login), and may restart: watch for it
         // rather than asking once. The X server says when the tray's selection changes hands; where it
         // cannot, a look every 2 s.
@@ -194,6 +255,7 @@ private:
     }
 
     QSystemTrayIcon* m_tray = nullptr;
+    std::unique_ptr<BlockedTrayClicks> m_blockedClicks;
     QString m_iconName;
     QTimer m_trayWatch;
     std::unique_ptr<X11SelectionOwnerWatch> m_trayOwner;
