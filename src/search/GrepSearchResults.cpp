@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <utility>
 
 namespace lumarel {
 
@@ -184,6 +185,21 @@ void GrepSearchResults::append(const GrepSearchResults& other, qsizetype count)
     }
     if (stored)
         m_stored.append(QList<QString>(other.m_stored.cbegin(), other.m_stored.cbegin() + stored));
+}
+
+void GrepSearchResults::append(GrepSearchResults&& other, qsizetype count)
+{
+    if (count < 0 || count > other.size())
+        count = other.size();
+    if (count < other.size() || !isEmpty() || !m_files.isEmpty() || !m_stored.isEmpty()) {
+        append(std::as_const(other), count);
+        return;
+    }
+    m_files = std::move(other.m_files);
+    m_hits = std::move(other.m_hits);
+    m_stored = std::move(other.m_stored);
+    m_lastFile.reset();
+    other.clear();
 }
 
 void GrepSearchResults::truncate(qsizetype size)

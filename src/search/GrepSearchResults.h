@@ -64,6 +64,8 @@ public:
     void append(const GrepSearchResult& result);
     // The first `count` hits of `other` (all when -1), after these.
     void append(const GrepSearchResults& other, qsizetype count = -1);
+    // The same, taking the hits of `other` when they go whole into an empty list.
+    void append(GrepSearchResults&& other, qsizetype count = -1);
     void truncate(qsizetype size);
     // Drops every hit and file, keeping the room.
     void clear();

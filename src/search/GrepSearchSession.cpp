@@ -57,6 +57,17 @@ void GrepSearchSession::appendGrepSearchResults(const GrepSearchResults& batch, 
     Q_EMIT resultsChanged();
 }
 
+void GrepSearchSession::appendGrepSearchResults(GrepSearchResults&& batch, qint64 limit)
+{
+    if (!isRunning() || batch.isEmpty())
+        return;
+    const qint64 room = limit - m_results.size();
+    if (room < 1)
+        return;
+    m_results.append(std::move(batch), qsizetype(std::min<qint64>(room, batch.size())));
+    Q_EMIT resultsChanged();
+}
+
 void GrepSearchSession::appendGrepSearchResults(const QList<GrepSearchResult>& batch, qint64 limit)
 {
     if (!isRunning() || batch.isEmpty())

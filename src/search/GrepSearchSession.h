@@ -67,6 +67,8 @@ public:
     // The scan's ways in; each does nothing once the session has left `running`.
     // Appends from the front of `batch` as many results as the limit still allows.
     void appendGrepSearchResults(const GrepSearchResults& batch, qint64 limit);
+    // The same, taking the hits of a batch that fits whole rather than copying them.
+    void appendGrepSearchResults(GrepSearchResults&& batch, qint64 limit);
     void appendGrepSearchResults(const QList<GrepSearchResult>& batch, qint64 limit);
     void finishGrepSearchSession(const State& state);
     void addScannedFiles(qint64 count);

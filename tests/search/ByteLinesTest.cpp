@@ -58,6 +58,116 @@ TEST(ByteLines, LineEndsAndStartsAreFoundAsByteByByte)
     }
 }
 
+// Valid UTF-8 is what the standard allows and nothing else, wherever a character stands: at the start, in
+// the middle or at the end of a block, cut by a block's end, or cut by the end of the bytes.
+TEST(ByteLines, TextIsValidUtf8ExactlyAsTheStandardSays)
+{
+    struct Case
+    {
+        const char* name;
+        std::string character;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"two bytes", "\xC3\xA9", true},
+        {"smallest of two bytes", "\xC2\x80", true},
+        {"three bytes", "\xE2\x80\x99", true},
+        {"smallest of three bytes", "\xE0\xA0\x80", true},
+        {"last before the surrogates", "\xED\x9F\xBF", true},
+        {"first after the surrogates", "\xEE\x80\x80", true},
+        {"byte order mark", "\xEF\xBB\xBF", true},
+        {"four bytes", "\xF0\x9F\x98\x80", true},
+        {"largest character", "\xF4\x8F\xBF\xBF", true},
+        {"several in a row", "\xC3\xA9\xE2\x80\x99\xF0\x9F\x98\x80\xC3\xA9", true},
+        {"overlong two bytes", "\xC0\x80", false},
+        {"overlong two bytes, C1", "\xC1\xBF", false},
+        {"overlong three bytes", "\xE0\x9F\xBF", false},
+        {"overlong four bytes", "\xF0\x8F\xBF\xBF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"last surrogate", "\xED\xBF\xBF", false},
+        {"past the largest character", "\xF4\x90\x80\x80", false},
+        {"lead byte F5", "\xF5\x80\x80\x80", false},
+        {"byte FF", "\xFF", false},
+        {"lone continuation", "\x80", false},
+        {"continuation after a whole character", "\xC3\xA9\xBF", false},
+        {"lead before ASCII",
+            "\xC3"
+            "A",
+            false},
+        {"three-byte lead cut after one",
+            "\xE2\x80"
+            "A",
+            false},
+        {"four-byte lead cut after two",
+            "\xF0\x9F\x98"
+            "A",
+            false},
+        {"lead before a lead", "\xC3\xC3\xA9", false},
+    };
+    for (const Case& c : cases) {
+        // Before it: 0 to 130 bytes of ASCII, across the ends of blocks of 32 and 128; after it: none, a
+        // little, or more than a block.
+        for (size_t before = 0; before <= 130; ++before) {
+            for (const size_t after : {size_t(0), size_t(1), size_t(5), size_t(40), size_t(140)}) {
+                const std::string text = std::string(before, 'a') + c.character + std::string(after, 'b');
+                EXPECT_EQ(isValidUtf8(bytes(text), text.size()), c.valid)
+                    << c.name << " after " << before << " bytes, before " << after;
+            }
+        }
+    }
+    // A character cut by the end of the bytes.
+    for (const std::string cut : {"\xC3", "\xE2\x80", "\xF0\x9F\x98", "\xF0"}) {
+        for (size_t before = 0; before <= 130; ++before) {
+            const std::string text = std::string(before, 'a') + cut;
+            EXPECT_FALSE(isValidUtf8(bytes(text), text.size())) << "cut after " << before << " bytes";
+        }
+    }
+    EXPECT_TRUE(isValidUtf8(nullptr, 0));
+    // Every text made of valid pieces is valid, and a byte past what a character allows in it is not.
+    std::mt19937 random(3);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = randomText(random) + randomText(random) + randomText(random) + randomText(random);
+        ASSERT_TRUE(isValidUtf8(bytes(text), text.size())) << text;
+        text.insert(random() % (text.size() + 1), "\xFE");
+        ASSERT_FALSE(isValidUtf8(bytes(text), text.size())) << text;
+    }
+}
+
+// The line of a hit after a long stretch without one, and a whole text's line breaks, are counted as
+// byte by byte, whatever the breaks (of one, two or three bytes) and wherever they fall.
+TEST(ByteLines, LineBreaksAreCountedAcrossLongStretches)
+{
+    GrepSearchConfiguration configuration = searchConfiguration(QStringLiteral("/"), QStringLiteral("zzhit"));
+    TextMatcher matcher(configuration);
+    const auto breaksIn = [](const std::string& text, size_t to) {
+        const unsigned char* p = bytes(text);
+        qint64 count = 0;
+        for (size_t i = 0; i < to;) {
+            const size_t length = lineBreakLength(p, text.size(), i);
+            count += length ? 1 : 0;
+            i += length ? length : 1;
+        }
+        return count;
+    };
+    std::mt19937 random(9);
+    std::vector<TextMatcher::LineHit> hits;
+    for (int round = 0; round < 300; ++round) {
+        std::string stretch;
+        const int pieces = int(random() % 40);
+        for (int i = 0; i < pieces; ++i)
+            stretch += randomText(random);
+        // Up to 40 random texts (a few kilobytes) before the hit.
+        const std::string text = stretch + "\nzzhit" + randomText(random);
+        ASSERT_TRUE(matcher.scanBytes(bytes(text), text.size(), 10, nullptr, hits));
+        ASSERT_EQ(hits.size(), 1u) << text;
+        EXPECT_EQ(hits[0].lineIndex, breaksIn(text, stretch.size() + 1)) << text;
+        qint64 lineBreaks = -1;
+        ASSERT_TRUE(matcher.scanBytes(bytes(stretch), stretch.size(), 10, nullptr, hits, &lineBreaks));
+        EXPECT_TRUE(hits.empty());
+        EXPECT_EQ(lineBreaks, breaksIn(stretch, stretch.size())) << stretch;
+    }
+}
+
 // The file scan (byte search, line counting, non-ASCII candidates) finds the lines that matching each
 // line on its own finds.
 TEST(ByteLines, TheFileScanFindsTheLinesThatMatchOneByOne)

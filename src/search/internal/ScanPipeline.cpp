@@ -919,7 +919,7 @@ private:
                 const qint64 room = m_limit - delivered;
                 const qsizetype count = qsizetype(std::min<qint64>(results.size(), room));
                 delivered += count;
-                pendingResults.append(results, count);
+                pendingResults.append(std::move(results), count);
                 // Few files have hits: their slots keep no room for the next entry.
                 results = GrepSearchResults();
                 // The entries after the one that reached the limit are neither counted nor reported.
@@ -962,7 +962,7 @@ private:
             target,
             [session = m_session, count, results = std::move(results), state, limit = m_limit]() mutable {
                 session->addScannedFiles(count);
-                session->appendGrepSearchResults(results, limit);
+                session->appendGrepSearchResults(std::move(results), limit);
                 if (state)
                     session->finishGrepSearchSession(*state);
             },

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -432,9 +436,9 @@ static int bitCount(uint64_t x)
 #endif
 }
 
-// Counts the line breaks in [from, to), which holds no cut break at its end, and moves `lineStart`
-// past the last of them. Runs of ASCII are counted a block at a time.
-qint64 countLineBreaks(const unsigned char* p, size_t n, size_t from, size_t to, size_t& lineStart)
+// Counts the line breaks in [from, to), which holds no cut break at its end. Runs of ASCII are counted a
+// block at a time.
+qint64 countLineBreaksSse2(const unsigned char* p, size_t n, size_t from, size_t to)
 {
     constexpr size_t block = 64;
     qint64 count = 0;
@@ -461,17 +465,12 @@ qint64 countLineBreaks(const unsigned char* p, size_t n, size_t from, size_t to,
 #endif
             // Other bytes: only a lead byte of U+0085, U+2028 or U+2029 starts a break among them. One
             // that ends past the block is counted here; its other bytes are no lead bytes in the next.
-            size_t last = breaks ? i + block - size_t(std::countl_zero(breaks)) : 0;
             count += bitCount(breaks);
             for (uint64_t rest = high; rest; rest &= rest - 1) {
                 const size_t at = i + size_t(std::countr_zero(rest));
-                if (const size_t length = p[at] == 0xC2 || p[at] == 0xE2 ? lineBreakLength(p, n, at) : 0) {
+                if ((p[at] == 0xC2 || p[at] == 0xE2) && lineBreakLength(p, n, at))
                     ++count;
-                    last = std::max(last, at + length);
-                }
             }
-            if (last)
-                lineStart = last;
             i += block;
             continue;
         }
@@ -481,7 +480,6 @@ qint64 countLineBreaks(const unsigned char* p, size_t n, size_t from, size_t to,
             const size_t length = lineBreakLength(p, n, i);
             if (length) {
                 i += length;
-                lineStart = i;
                 ++count;
             } else {
                 ++i;
@@ -491,11 +489,67 @@ qint64 countLineBreaks(const unsigned char* p, size_t n, size_t from, size_t to,
     return count;
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+// As countLineBreaksSse2 for the whole blocks of 64 bytes from `from` on; moves `from` to where it
+// stopped. One-byte breaks are summed in byte lanes, added up every 127 blocks; only the lead bytes of
+// U+0085, U+2028 and U+2029 are looked at one by one.
+__attribute__((target("avx2"))) qint64 countLineBreakBlocksAvx2(
+    const unsigned char* p, size_t n, size_t& from, size_t to)
+{
+    constexpr size_t block = 64;
+    const __m256i first = _mm256_set1_epi8(0x0A), three = _mm256_set1_epi8(3);
+    const __m256i c2 = _mm256_set1_epi8(char(0xC2)), e2 = _mm256_set1_epi8(char(0xE2));
+    const __m256i zero = _mm256_setzero_si256();
+    qint64 count = 0;
+    __m256i lanes = zero; // each byte lane counts down (a break is -1), at most 2 per block
+    __m256i sums = zero;
+    unsigned inLanes = 0;
+    size_t i = from;
+    for (; to - i >= block; i += block) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+        const __m256i offsetA = _mm256_sub_epi8(a, first), offsetB = _mm256_sub_epi8(b, first);
+        lanes = _mm256_add_epi8(lanes, _mm256_cmpeq_epi8(_mm256_min_epu8(offsetA, three), offsetA));
+        lanes = _mm256_add_epi8(lanes, _mm256_cmpeq_epi8(_mm256_min_epu8(offsetB, three), offsetB));
+        const uint64_t leads = uint64_t(uint32_t(_mm256_movemask_epi8(
+                                   _mm256_or_si256(_mm256_cmpeq_epi8(a, c2), _mm256_cmpeq_epi8(a, e2)))))
+            | uint64_t(uint32_t(
+                  _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(b, c2), _mm256_cmpeq_epi8(b, e2)))))
+                << 32;
+        for (uint64_t rest = leads; rest; rest &= rest - 1) {
+            if (lineBreakLength(p, n, i + size_t(std::countr_zero(rest))))
+                ++count;
+        }
+        if (++inLanes == 127) {
+            sums = _mm256_add_epi64(sums, _mm256_sad_epu8(_mm256_sub_epi8(zero, lanes), zero));
+            lanes = zero;
+            inLanes = 0;
+        }
+    }
+    sums = _mm256_add_epi64(sums, _mm256_sad_epu8(_mm256_sub_epi8(zero, lanes), zero));
+    alignas(32) uint64_t parts[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(parts), sums);
+    count += qint64(parts[0] + parts[1] + parts[2] + parts[3]);
+    from = i;
+    return count;
+}
+#endif
+
+qint64 countLineBreaks(const unsigned char* p, size_t n, size_t from, size_t to)
+{
+    qint64 count = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    if (hasAvx2)
+        count = countLineBreakBlocksAvx2(p, n, from, to);
+#endif
+    return count + countLineBreaksSse2(p, n, from, to);
+}
+
 bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits,
     const std::atomic<bool>* cancelled, std::vector<LineHit>& hits, qint64* lineBreaks)
 {
     hits.clear();
-    size_t ignored = 0;
     if (lineBreaks)
         *lineBreaks = 0;
     if (maximumHits == 0)
@@ -533,7 +587,7 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
     }
     if (!m_canMatch) {
         if (lineBreaks)
-            *lineBreaks = countLineBreaks(p, n, 0, n, ignored);
+            *lineBreaks = countLineBreaks(p, n, 0, n);
         return true;
     }
 
@@ -597,7 +651,7 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
             match = lineMatch(p, start, end);
         }
         if (match) {
-            lineIndex += countLineBreaks(p, n, scanned, start, ignored);
+            lineIndex += countLineBreaks(p, n, scanned, start);
             scanned = start;
             hits.push_back({lineIndex, start, end, *match});
             if (hits.size() >= maximumHits)
@@ -611,7 +665,7 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
     if (!hits.empty() && !valid())
         return false;
     if (lineBreaks)
-        *lineBreaks = lineIndex + countLineBreaks(p, n, scanned, n, ignored);
+        *lineBreaks = lineIndex + countLineBreaks(p, n, scanned, n);
     return true;
 }
 

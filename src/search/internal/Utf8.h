@@ -14,20 +14,26 @@
 
 namespace lumarel::search_internal {
 
-// The number of ASCII bytes at the start; looks at whole blocks at a time, which the compiler turns
-// into vector code.
+// The number of ASCII bytes at the start; looks at sixteen bytes at a time.
 inline size_t asciiPrefixLength(const unsigned char* p, size_t n)
 {
-    constexpr size_t block = 64;
     size_t i = 0;
-    while (n - i >= block) {
-        unsigned char high = 0;
-        for (size_t k = 0; k < block; ++k)
-            high |= p[i + k];
-        if (high & 0x80)
+#ifdef __SSE2__
+    for (; n - i >= 64; i += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))))
             break;
-        i += block;
     }
+    for (; n - i >= 16; i += 16) {
+        const unsigned high
+            = unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+        if (high)
+            return i + size_t(std::countr_zero(high));
+    }
+#endif
     while (i < n && p[i] < 0x80)
         ++i;
     return i;
@@ -54,55 +60,7 @@ inline size_t widenAscii(char16_t* out, const unsigned char* p, size_t n)
 }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off sequence.
-// Runs of ASCII are skipped a block at a time.
-inline bool isValidUtf8(const unsigned char* p, size_t n)
-{
-    size_t i = asciiPrefixLength(p, n);
-    while (i < n) {
-        if (n - i >= 8) {
-            uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (n - i < length)
-            return false;
-        if (p[i + 1] < low || p[i + 1] > high)
-            return false;
-        for (size_t k = 2; k < length; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-        }
-        i += length;
-    }
-    return true;
-}
+bool isValidUtf8(const unsigned char* p, size_t n);
 
 // Valid UTF-8 as text; a byte-order mark at the very start is dropped, as the strict decoder does.
 inline QString decodeUtf8(const unsigned char* p, size_t n, bool atFileStart = true)
