@@ -498,7 +498,7 @@ __attribute__((target("avx2"))) qint64 countLineBreakBlocksAvx2(
 {
     constexpr size_t block = 64;
     const __m256i first = _mm256_set1_epi8(0x0A), three = _mm256_set1_epi8(3);
-    const __m256i c2 = _mm256_set1_epi8(char(0xC2)), e2 = _mm256_set1_epi8(char(0xE2));
+    const __m256i c2 = _mm256_set1_epi8(char(0xC2)), notBit5 = _mm256_set1_epi8(char(0xDF));
     const __m256i zero = _mm256_setzero_si256();
     qint64 count = 0;
     __m256i lanes = zero; // each byte lane counts down (a break is -1), at most 2 per block
@@ -511,14 +511,16 @@ __attribute__((target("avx2"))) qint64 countLineBreakBlocksAvx2(
         const __m256i offsetA = _mm256_sub_epi8(a, first), offsetB = _mm256_sub_epi8(b, first);
         lanes = _mm256_add_epi8(lanes, _mm256_cmpeq_epi8(_mm256_min_epu8(offsetA, three), offsetA));
         lanes = _mm256_add_epi8(lanes, _mm256_cmpeq_epi8(_mm256_min_epu8(offsetB, three), offsetB));
-        const uint64_t leads = uint64_t(uint32_t(_mm256_movemask_epi8(
-                                   _mm256_or_si256(_mm256_cmpeq_epi8(a, c2), _mm256_cmpeq_epi8(a, e2)))))
-            | uint64_t(uint32_t(
-                  _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(b, c2), _mm256_cmpeq_epi8(b, e2)))))
-                << 32;
-        for (uint64_t rest = leads; rest; rest &= rest - 1) {
-            if (lineBreakLength(p, n, i + size_t(std::countr_zero(rest))))
-                ++count;
+        // 0xC2 and 0xE2 alone are 0xC2 without their 0x20 bit.
+        const __m256i leadsA = _mm256_cmpeq_epi8(_mm256_and_si256(a, notBit5), c2);
+        const __m256i leadsB = _mm256_cmpeq_epi8(_mm256_and_si256(b, notBit5), c2);
+        if (const __m256i leads = _mm256_or_si256(leadsA, leadsB); !_mm256_testz_si256(leads, leads)) {
+            const uint64_t at = uint64_t(uint32_t(_mm256_movemask_epi8(leadsA)))
+                | uint64_t(uint32_t(_mm256_movemask_epi8(leadsB))) << 32;
+            for (uint64_t rest = at; rest; rest &= rest - 1) {
+                if (lineBreakLength(p, n, i + size_t(std::countr_zero(rest))))
+                    ++count;
+            }
         }
         if (++inLanes == 127) {
             sums = _mm256_add_epi64(sums, _mm256_sad_epu8(_mm256_sub_epi8(zero, lanes), zero));
