@@ -133,6 +133,41 @@ TEST(ByteLines, TextIsValidUtf8ExactlyAsTheStandardSays)
     }
 }
 
+// Bytes that are no text anywhere in a file leave it without hits, wherever they stand: in a line of
+// characters that fold apart from the query, in a line that has to be folded, in the hit's line, after it.
+TEST(ByteLines, BytesThatAreNoTextLeaveTheFileWithoutHitsWhereverTheyStand)
+{
+    TextMatcher matcher(searchConfiguration(QStringLiteral("/"), QStringLiteral("needle")));
+    std::string filler;
+    for (int i = 0; i < 200; ++i)
+        filler += "plain words \xE2\x80\x9Cquoted\xE2\x80\x9D caf\xC3\xA9\n";
+    const std::string hit = "the NeedLe is here\n";
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"among characters that fold apart", "\xE2\x80\x9C\xE2\x80 \xE2\x80\x9D\n" + filler + hit},
+        {"a surrogate", filler + "\xE2\x80\x9C\xED\xA0\x80\n" + hit},
+        {"in a line that is folded",
+            filler
+                + "n\xC3\xA9\xFF"
+                  "edle\n"
+                + hit},
+        {"in the hit's line", filler + "the NeedLe \xC3(\n"},
+        {"after the hit", hit + filler + "\xC3(\n" + filler},
+        {"cut at the very end", hit + filler + "\xE2\x80"},
+    };
+    std::vector<TextMatcher::LineHit> hits;
+    ASSERT_TRUE(matcher.scanBytes(bytes(filler + hit), filler.size() + hit.size(), 10, nullptr, hits));
+    ASSERT_EQ(hits.size(), 1u);
+    for (const Case& c : cases) {
+        EXPECT_FALSE(matcher.scanBytes(bytes(c.text), c.text.size(), 10, nullptr, hits)) << c.name;
+        EXPECT_TRUE(hits.empty()) << c.name;
+    }
+}
+
 // The line of a hit after a long stretch without one, and a whole text's line breaks, are counted as
 // byte by byte, whatever the breaks (of one, two or three bytes) and wherever they fall.
 TEST(ByteLines, LineBreaksAreCountedAcrossLongStretches)
@@ -392,6 +427,9 @@ TEST(ByteLines, AFileReadInStretchesMatchesAsAWhole)
         {"invalid before a hit", "plain\n\xFF\n" + lines},
         {"invalid after the limit", lines + "\xC3(\n", 1},
         {"invalid at the very end", lines + "\xE6\x97"},
+        {"invalid among characters that fold apart, before a hit",
+            "\xE2\x80\x9Cq\xE2\x80\n\xED\xA0\x80 \xE2\x80\x9D\n" + lines},
+        {"a character cut at the very end, no hit", "plain \xE2\x80\x9C \xE2\x80"},
         {"characters cut when checked", "needle\n" + accents, 1},
         {"shrank", lines, 1000, lines.size() + 500},
         {"a line longer than the room", lines + std::string(100, 'x') + "\n" + lines, 1000, 0, false},

@@ -622,15 +622,16 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
             // For an ASCII query, a character whose form holds none of its bytes can only stand beside a
             // match, never be part of one: a line with nothing else is found by the needle alone, so
             // such characters are passed over here rather than making their lines candidates.
+            // The bytes need not be valid text here: without a hit their validity does not matter, and
+            // with one they are checked whole. A character cut by the end of the bytes is a candidate.
             if (m_needleUsable && nextHigh != npos) {
-                if (!valid())
-                    return false;
                 for (unsigned passed = 0; nextHigh != npos; ++passed) {
                     if ((passed & 4095) == 4095 && isCancelled())
                         return false;
                     size_t after = nextHigh;
                     char16_t code;
-                    if (!nextCharacter(p, after, code) || !FoldedForm(code).apartFrom(m_needleBytes))
+                    if (n - nextHigh < (p[nextHigh] < 0xE0 ? 2u : 3u) || !nextCharacter(p, after, code)
+                        || !FoldedForm(code).apartFrom(m_needleBytes))
                         break;
                     nextHigh = findHighByte(p, n, after);
                 }
@@ -641,16 +642,21 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
         const size_t candidate = std::min(needleAt, highAt);
         if (candidate == npos)
             break;
-        if (!valid())
-            return false;
         // `pos` starts a line.
         const size_t start = pos + lineStart(p + pos, candidate - pos);
         const size_t end = lineEnd(p, n, candidate);
         std::optional<size_t> match;
         if (candidate == needleAt) {
             match = end - start <= wholeLineBytes ? start : candidate;
-        } else if (!m_needleUsable || !foldedLineMatch(p, start, end, needleAt, match)) {
-            match = lineMatch(p, start, end);
+        } else {
+            // A line is decoded only as valid text; the rest is checked once there is a hit. (A file
+            // with bytes that are no text has no hits, however it is found.)
+            if (!validated && !isValidUtf8(p + start, end - start)) {
+                hits.clear();
+                return false;
+            }
+            if (!m_needleUsable || !foldedLineMatch(p, start, end, needleAt, match))
+                match = lineMatch(p, start, end);
         }
         if (match) {
             lineIndex += countLineBreaks(p, n, scanned, start);
