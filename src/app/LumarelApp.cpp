@@ -384,6 +384,7 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
         services.itemActions = m_programServices->itemActions.get();
         services.reloadService = &m_programServices->appleScriptReload;
         services.namePresenter = &m_programServices->namePresenter;
+        services.alerts = &m_programServices->desktop.alerts;
         services.panel.websiteMonitor = m_programServices->monitor.get();
         services.panel.pointer = &m_programServices->desktop.pointer;
         services.panel.screens = &m_programServices->desktop.screens;

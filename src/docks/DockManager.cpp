@@ -6,6 +6,7 @@
 #include "docks/DroppedProviders.h"
 #include "docks/DroppedText.h"
 #include "docks/EdgeMonitor.h"
+#include "docks/GoneTargetAlert.h"
 #include "launcher/AppleScriptFileReloadService.h"
 #include "launcher/DockItemActions.h"
 #include "launcher/LauncherService.h"
@@ -54,7 +55,7 @@ public:
         : m_manager(manager)
     { }
 
-    void perform(const ItemAction& action) override { m_manager.perform(action); }
+    bool perform(const ItemAction& action) override { return m_manager.perform(action); }
 
 private:
     DockManager& m_manager;
@@ -73,6 +74,7 @@ DockManager::DockManager(SettingsStore& settingsStore, DockManagerServices servi
     requireService(m_services.panel.mouseUpMonitors, "The Mini-Dock manager", "mouse-up monitor");
     requireService(m_services.itemActions, "The Mini-Dock manager", "item actions");
     requireService(m_services.namePresenter, "The Mini-Dock manager", "item name prompt");
+    requireService(m_services.alerts, "The Mini-Dock manager", "alerts");
     m_services.panel.actions = m_itemActionSink.get();
     if (!m_services.moveItem)
         m_services.moveItem
@@ -472,36 +474,36 @@ void DockManager::tearDownDocks(const QSet<QUuid>& kept)
     tellPanelsChanged();
 }
 
-void DockManager::perform(const ItemAction& action)
+bool DockManager::perform(const ItemAction& action)
 {
     const DockItem& item = action.item;
     switch (action.kind) {
     case ItemAction::Kind::open:
         m_launcherService->open(item);
-        return;
+        return true;
     case ItemAction::Kind::openAll:
         m_services.itemActions->openAll(action.dockItems, *m_launcherService);
-        return;
+        return true;
     case ItemAction::Kind::editInAutomator:
         m_services.itemActions->editInAutomator(item);
-        return;
+        return true;
     case ItemAction::Kind::revealInFinder:
         m_services.itemActions->revealInFinder(item);
-        return;
+        return true;
     case ItemAction::Kind::reloadAppleScript:
         reloadAppleScript(item, action.dockID);
-        return;
+        return true;
     case ItemAction::Kind::toggleDockActivation:
         m_settingsStore.setMiniDockEnabled(action.targetDockID, true);
-        return;
+        return true;
     case ItemAction::Kind::edit:
-        sendItemEdit(action.edit);
-        return;
+        return sendItemEdit(action.edit);
     case ItemAction::Kind::openSettings:
         if (m_services.openSettings)
             m_services.openSettings();
-        return;
+        return true;
     }
+    return true;
 }
 
 QCoro::Task<> DockManager::reloadAppleScript(DockItem item, QUuid dockID)
@@ -561,18 +563,20 @@ void DockManager::applyStoredEdit()
     apply(m_settingsStore.settings());
 }
 
-void DockManager::sendItemEdit(const ItemEdit& edit)
+bool DockManager::sendItemEdit(const ItemEdit& edit)
 {
-    if (m_settingsStore.applyItemEdit(edit, SettingsStore::SaveTiming::scheduled))
-        applyStoredEdit();
+    if (!m_settingsStore.applyItemEdit(edit, SettingsStore::SaveTiming::scheduled))
+        return false;
+    applyStoredEdit();
+    return true;
 }
 
-void DockManager::insertItems(
+bool DockManager::insertItems(
     const DockItem& item, const QUuid& dockID, const std::optional<QUuid>& beforeItemID)
 {
     const LumarelConfig* dock = storedDock(dockID);
     if (!dock)
-        return;
+        return false;
     qsizetype position = dock->items.size();
     if (beforeItemID)
         for (qsizetype i = 0; i < dock->items.size(); ++i)
@@ -580,8 +584,10 @@ void DockManager::insertItems(
                 position = i;
                 break;
             }
-    if (m_settingsStore.insertItem(item, dockID, static_cast<int>(position)))
-        applyStoredEdit();
+    if (!m_settingsStore.insertItem(item, dockID, static_cast<int>(position)))
+        return false;
+    applyStoredEdit();
+    return true;
 }
 
 QCoro::Task<> DockManager::insertDroppedFiles(
@@ -771,11 +777,11 @@ void DockManager::textDropCompleted(const std::optional<QString>& text, const QU
             if (!self)
                 return;
             // The program goes on while the name is asked: the Mini-Dock is looked up again once it
-            // is answered, and the item dropped if it has gone meanwhile.
+            // is answered, and the user told if it has gone meanwhile.
             self->m_services.makeDockItemFromDroppedText(
                 dropped, [self, dockID, beforeItemID](const std::optional<DockItem>& item) {
-                    if (self && item)
-                        self->insertItems(*item, dockID, beforeItemID);
+                    if (self && item && !self->insertItems(*item, dockID, beforeItemID))
+                        self->m_services.alerts->present(goneTargetAlert(GoneTarget::miniDock));
                 });
         },
         Qt::QueuedConnection);

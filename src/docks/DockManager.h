@@ -24,6 +24,7 @@
 
 namespace lumarel {
 
+class AlertPresenter;
 class AppleScriptFileReloadService;
 class DockItemActions;
 class DockItemNamePresenter;
@@ -43,6 +44,8 @@ struct DockManagerServices
     DockItemActions* itemActions = nullptr;
     // Asks for the name of an item made from dropped text; required.
     DockItemNamePresenter* namePresenter = nullptr;
+    // Tells the user when the Mini-Dock a text was dropped on went while its name was asked; required.
+    AlertPresenter* alerts = nullptr;
     std::function<std::unique_ptr<TriggerBoundaryPreviewController::Window>()> makeOutlineWindow;
     // Null: AppleScript items are not reloaded.
     AppleScriptFileReloadService* reloadService = nullptr;
@@ -124,15 +127,16 @@ public:
     void tearDownAllDocks();
 
     // Every action a panel's items and item menus ask for arrives here through `itemActionSink`: opening
-    // goes to the launcher and the item actions, edits to the store's applier.
-    void perform(const ItemAction& action);
+    // goes to the launcher and the item actions, edits to the store's applier. False for an edit the store
+    // refused (its item or Mini-Dock has gone).
+    bool perform(const ItemAction& action);
     // The sink the manager hands to all its panels; it lives as long as the manager.
     ItemActionSink& itemActionSink() const { return *m_itemActionSink; }
 
     // An item edit from a panel: to the store's applier (with the debounced save), then shown at once.
-    void sendItemEdit(const ItemEdit& edit);
-    // Before the top-level item `beforeItemID`, else at the end.
-    void insertItems(const DockItem& item, const QUuid& dockID, const std::optional<QUuid>& beforeItemID);
+    bool sendItemEdit(const ItemEdit& edit);
+    // Before the top-level item `beforeItemID`, else at the end; false when the Mini-Dock has gone.
+    bool insertItems(const DockItem& item, const QUuid& dockID, const std::optional<QUuid>& beforeItemID);
     bool dropDraggedItemsIntoFolder(const QUuid& folderItemID, const QUuid& dockID);
     QCoro::Task<> addDroppedFilesIntoFolder(QList<QUrl> urls, QUuid folderItemID, QUuid dockID);
     // Files dropped at a slot: one item per distinct file, in the dropped order, each stored on its own.

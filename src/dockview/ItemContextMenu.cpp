@@ -145,11 +145,10 @@ void ItemContextMenuContext::send(ItemEdit::Kind kind) const
     send(ItemAction(edit(kind)));
 }
 
-void ItemContextMenuContext::send(const ItemAction& action) const
+bool ItemContextMenuContext::send(const ItemAction& action) const
 {
     // The sink may be gone by the time a chosen entry runs; the action is then dropped.
-    if (actions)
-        actions->perform(action);
+    return !actions || actions->perform(action);
 }
 
 ItemMenuEntry ItemMenuEntry::makeAction(QString title, std::function<void()> action, bool isEnabled)
@@ -342,10 +341,11 @@ void ItemContextMenu::useCustomIconFile(
     const Result<QString> copy = CustomIconFolder::copyImageToCustomIconFolder(chosen);
     if (!copy.ok())
         SystemLog::log(QStringLiteral("Lumarel could not preserve custom icon: ") + copy.error());
-    // The edit names the item by id and is dropped if its panel has gone meanwhile.
+    // The edit names the item by id; the user is told if it has gone meanwhile.
     ItemEdit icon = context.edit(ItemEdit::Kind::setCustomIcon);
     icon.customIconPNGBase64 = base64;
-    context.send(icon);
+    if (!context.send(icon))
+        services.showGoneAlert(GoneTarget::itemIcon);
 }
 
 void ItemContextMenu::showPackageContents(const DockItem& item, ItemContextMenuServices& services)
@@ -388,13 +388,14 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
 
     if (item.kind == DockItemKind::clipping) {
         menu.append(ItemMenuEntry::makeAction(tr("Edit Clipping") + ellipsis, [context, svc] {
-            // Answered later: the edit names the item by id, and is dropped if its panel has gone.
-            svc->promptClippingText(context.item, [context](const std::optional<QString>& text) {
+            // Answered later: the edit names the item by id; the user is told if it has gone meanwhile.
+            svc->promptClippingText(context.item, [context, svc](const std::optional<QString>& text) {
                 if (!text)
                     return;
                 ItemEdit clipping = context.edit(ItemEdit::Kind::setClippingText);
                 clipping.text = *text;
-                context.send(clipping);
+                if (!context.send(clipping))
+                    svc->showGoneAlert(GoneTarget::clipping);
             });
         }));
         menu.append(ItemMenuEntry::makeAction(
@@ -421,8 +422,13 @@ QList<ItemMenuEntry> ItemContextMenu::entries(
                                                          : tr("Export Media File") + ellipsis;
         const bool local
             = !item.mediaReferenceKind || item.mediaReferenceKind == MediaReferenceKind::localFile;
+        // A clip that took the place of its own file is the whole file now: its range goes.
         menu.append(ItemMenuEntry::makeAction(
-            title, [item, svc] { svc->exportMedia(item); }, local));
+            title,
+            [context, svc] {
+                svc->exportMedia(context.item, [context] { context.send(ItemEdit::Kind::wholeMediaFile); });
+            },
+            local));
     }
 
     if (item.kind == DockItemKind::automatorWorkflow)

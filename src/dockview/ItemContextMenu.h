@@ -68,7 +68,9 @@ struct ItemContextMenuContext
     ItemAction action(ItemAction::Kind kind) const;
     // The Mini-Dock list's entry for `dockID`.
     ItemAction toggleDockActivation(const QUuid& dockID) const;
-    void send(const ItemAction& action) const;
+    // False when the sink refused it: what it names has gone meanwhile. An action for a sink that has gone
+    // itself (its manager ended) is dropped quietly.
+    bool send(const ItemAction& action) const;
     // The plain action of `kind`.
     void send(ItemAction::Kind kind) const;
     // An edit of `kind` of the item in its Mini-Dock, to fill in and `send`.

@@ -94,10 +94,10 @@ void ItemContextMenuServices::closeVideoPreview(const DockItem& item)
         m_hooks.closeVideoPreview(item);
 }
 
-void ItemContextMenuServices::exportMedia(const DockItem& item)
+void ItemContextMenuServices::exportMedia(const DockItem& item, std::function<void()> sourceReplaced)
 {
     if (m_hooks.exportMedia)
-        m_hooks.exportMedia(item);
+        m_hooks.exportMedia(item, std::move(sourceReplaced));
 }
 
 void ItemContextMenuServices::toggleWebsiteMonitoring(const DockItem& item)
@@ -132,6 +132,11 @@ void ItemContextMenuServices::showInvalidIconAlert()
     alert.informativeText = tr("Choose or paste a valid image.");
     alert.buttons = {tr("OK")};
     m_desktop.alerts.present(alert);
+}
+
+void ItemContextMenuServices::showGoneAlert(GoneTarget target)
+{
+    m_desktop.alerts.present(goneTargetAlert(target));
 }
 
 bool ItemContextMenuServices::showMiniDockInSettings(

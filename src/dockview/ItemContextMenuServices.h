@@ -1,5 +1,6 @@
 #pragma once
 
+#include "docks/GoneTargetAlert.h"
 #include "dockview/MiniDockEditorDestination.h"
 #include "model/DockItem.h"
 #include "platform/DesktopServices.h"
@@ -35,7 +36,8 @@ public:
     {
         std::function<void(const DockItem& item)> stopMediaPlayback;
         std::function<void(const DockItem& item)> closeVideoPreview;
-        std::function<void(const DockItem& item)> exportMedia;
+        // `sourceReplaced`: the clip took the place of the item's own file.
+        std::function<void(const DockItem& item, std::function<void()> sourceReplaced)> exportMedia;
         // Switches the web-page monitoring of a URL item over and stores the item.
         std::function<void(const DockItem& item)> toggleWebsiteMonitoring;
         // The settings window on a Mini-Dock; unset while there is no application delegate.
@@ -63,7 +65,8 @@ public:
     virtual void copyTextToClipboard(const QString& text);
     virtual void stopMediaPlayback(const DockItem& item);
     virtual void closeVideoPreview(const DockItem& item);
-    virtual void exportMedia(const DockItem& item);
+    // The save panel export; `sourceReplaced` is called when the clip has taken the place of its file.
+    virtual void exportMedia(const DockItem& item, std::function<void()> sourceReplaced);
     virtual void toggleWebsiteMonitoring(const DockItem& item);
     // A file dialog starting in `startFolder`, shown without waiting: `answered` gets the picture file
     // chosen, nothing when cancelled.
@@ -71,6 +74,8 @@ public:
         const QString& startFolder, std::function<void(std::optional<QString>)> answered);
     // "Could Not Use Icon".
     virtual void showInvalidIconAlert();
+    // What an answered prompt was for has gone meanwhile.
+    virtual void showGoneAlert(GoneTarget target);
     // False when there is no settings window to show the Mini-Dock in: the menu then asks for the
     // settings window alone.
     virtual bool showMiniDockInSettings(const QUuid& dockID, MiniDockEditorDestination destination);

@@ -17,9 +17,9 @@ void connectMediaItemServices(MediaItemServices& media, ItemContextMenuServices:
         if (self)
             self->videoPreview().closePreview(item.id);
     };
-    hooks.exportMedia = [self](const DockItem& item) {
+    hooks.exportMedia = [self](const DockItem& item, std::function<void()> sourceReplaced) {
         if (self)
-            self->exporter().exportWithSavePanel(item);
+            self->exporter().exportWithSavePanel(item, std::move(sourceReplaced));
     };
 }
 

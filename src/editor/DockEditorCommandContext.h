@@ -1,5 +1,6 @@
 #pragma once
 
+#include "docks/GoneTargetAlert.h"
 #include "model/LumarelConfig.h"
 #include "platform/AddPanelFolderMemory.h"
 #include "platform/AlertPresenter.h"
@@ -90,6 +91,12 @@ struct DockEditorCommandContext
         alert.messageText = title;
         alert.informativeText = message;
         alerts->present(alert);
+    }
+    // What a prompt was answered for has gone meanwhile.
+    void showGone(GoneTarget target) const
+    {
+        if (alerts)
+            alerts->present(goneTargetAlert(target));
     }
 };
 

@@ -118,11 +118,11 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
         };
     item.exportMediaItem = m_services.exportMediaItem;
     if (!item.exportMediaItem && m_services.fileDialogs && m_view.services().alerts)
-        item.exportMediaItem = [this](const DockItem& it) {
+        item.exportMediaItem = [this](const DockItem& it, std::function<void()> sourceReplaced) {
             if (!m_mediaExport)
                 m_mediaExport = std::make_unique<MediaExportService>(
                     *m_view.services().alerts, *m_services.fileDialogs);
-            m_mediaExport->exportWithSavePanel(it);
+            m_mediaExport->exportWithSavePanel(it, std::move(sourceReplaced));
         };
     item.reloadAppleScriptItem = m_services.reloadAppleScriptItem;
     // The media item sheet follows the editor's `editingMediaItem`.

@@ -35,7 +35,7 @@ struct DockEditorCommandServices
     // Null: the workflow opens with the desktop's default application.
     std::function<void(const DockItem&)> editInAutomator;
     // Null: an export service of the editor's own.
-    std::function<void(const DockItem&)> exportMediaItem;
+    std::function<void(const DockItem&, std::function<void()> sourceReplaced)> exportMediaItem;
     std::function<QCoro::Task<std::optional<DockItem>>(DockItem)> reloadAppleScriptItem;
     // The AppleScript editor's runner and script editor; without a runner the AppleScript sheet and
     // applets are not offered. An empty file chooser: the open panel of `fileDialogs`.

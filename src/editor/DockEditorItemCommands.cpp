@@ -121,11 +121,14 @@ bool DockEditorItemCommands::send(const ItemEdit& edit)
     return m_context.store->applyItemEdit(edit);
 }
 
-void DockEditorItemCommands::sendAndReload(const ItemEdit& edit)
+void DockEditorItemCommands::storeAnswer(const ItemEdit& edit, GoneTarget gone)
 {
-    // One item edited in the store, so that a favicon or another change arriving meanwhile is not
-    // overwritten by a whole copy of the Mini-Dock.
-    send(edit);
+    // The Mini-Dock may have gone as well as the item: the editor then still shows its last copy, and
+    // the store refuses the edit.
+    if (!currentTopLevelItem(edit.item.id) || !send(edit)) {
+        m_context.showGone(gone);
+        return;
+    }
     if (std::optional<LumarelConfig> stored = m_context.storedEditedDock())
         m_context.updateEditableDock(*stored);
 }
@@ -243,8 +246,16 @@ void DockEditorItemCommands::editMediaItem(const DockItem& item)
 
 void DockEditorItemCommands::exportMediaItem(const DockItem& item)
 {
-    if (m_services.exportMediaItem)
-        m_services.exportMediaItem(item);
+    if (!m_services.exportMediaItem)
+        return;
+    // A clip that took the place of its own file is the whole file now: its range goes, also when this
+    // editor has closed meanwhile.
+    m_services.exportMediaItem(item,
+        [store = QPointer<SettingsStore>(m_context.store),
+            edit = itemEdit(ItemEdit::Kind::wholeMediaFile, item)] {
+            if (store)
+                store->applyItemEdit(edit);
+        });
 }
 
 void DockEditorItemCommands::insertSeparatorNextToItem(const DockItem& item, bool below)
@@ -281,14 +292,10 @@ void DockEditorItemCommands::storeEditedURL(const DockItem& item, const NamedLin
         m_context.showAlert(tr("Invalid URL"), tr("Lumarel could not understand that URL."));
         return;
     }
-    if (!currentTopLevelItem(item.id)) {
-        m_context.showAlert(tr("Edit Failed"), tr("The URL item no longer exists in this Mini-Dock."));
-        return;
-    }
     ItemEdit linked = itemEdit(ItemEdit::Kind::setLink, item);
     linked.title = link.title;
     linked.text = link.target;
-    sendAndReload(linked);
+    storeAnswer(linked, GoneTarget::urlItem);
 }
 
 void DockEditorItemCommands::editClippingItem(const DockItem& item)
@@ -302,13 +309,9 @@ void DockEditorItemCommands::editClippingItem(const DockItem& item)
 
 void DockEditorItemCommands::storeClippingText(const DockItem& item, const QString& text)
 {
-    if (!currentTopLevelItem(item.id)) {
-        m_context.showAlert(tr("Edit Failed"), tr("The Clipping no longer exists in this Mini-Dock."));
-        return;
-    }
     ItemEdit clipping = itemEdit(ItemEdit::Kind::setClippingText, item);
     clipping.text = text;
-    sendAndReload(clipping);
+    storeAnswer(clipping, GoneTarget::clipping);
 }
 
 void DockEditorItemCommands::refreshItemBookmark(const DockItem& item)
@@ -393,14 +396,11 @@ void DockEditorItemCommands::chooseCustomIcon(const DockItem& item)
 
 void DockEditorItemCommands::setItemCustomIcon(const std::optional<QString>& value, const QUuid& itemID)
 {
-    const std::optional<DockItem> current = currentTopLevelItem(itemID);
-    if (!current) {
-        m_context.showAlert(tr("Icon Update Failed"), tr("The dock item no longer exists."));
-        return;
-    }
-    ItemEdit icon = itemEdit(ItemEdit::Kind::setCustomIcon, *current);
+    DockItem named;
+    named.id = itemID;
+    ItemEdit icon = itemEdit(ItemEdit::Kind::setCustomIcon, currentTopLevelItem(itemID).value_or(named));
     icon.customIconPNGBase64 = value;
-    sendAndReload(icon);
+    storeAnswer(icon, GoneTarget::itemIcon);
 }
 
 // ---- Writing into folders

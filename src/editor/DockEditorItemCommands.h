@@ -39,7 +39,8 @@ public:
         std::function<void(const DockItem&)> editShellScriptItem;
         std::function<void(const DockItem&)> editGrepSearchItem;
         std::function<void(const DockItem&)> editMediaItem;
-        std::function<void(const DockItem&)> exportMediaItem;
+        // The save panel export; `sourceReplaced` is called when the clip has taken the place of its file.
+        std::function<void(const DockItem&, std::function<void()> sourceReplaced)> exportMediaItem;
         std::function<QCoro::Task<std::optional<DockItem>>(DockItem)> reloadAppleScriptItem;
         // The dialogs, shown without waiting: `answered` gets what was typed, nothing when cancelled.
         std::function<void(
@@ -99,8 +100,9 @@ private:
     ItemEdit itemEdit(ItemEdit::Kind kind, const DockItem& item) const;
     // To the store's applier, as every item edit goes.
     bool send(const ItemEdit& edit);
-    // The same, then the result into the working copy.
-    void sendAndReload(const ItemEdit& edit);
+    // The edit a prompt was answered with, sent and then read back into the working copy; when the item
+    // or its Mini-Dock went while the prompt was open, the user is told instead.
+    void storeAnswer(const ItemEdit& edit, GoneTarget gone);
 
     DockEditorCommandContext m_context;
     Services m_services;

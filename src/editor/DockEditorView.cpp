@@ -2,6 +2,7 @@
 
 #include "docks/DragState.h"
 #include "docks/DroppedProviders.h"
+#include "docks/GoneTargetAlert.h"
 #include "docks/MimeItemProvider.h"
 #include "editor/ControlPanelSheet.h"
 #include "editor/DockEditorContentsSheets.h"
@@ -891,15 +892,21 @@ void DockEditorView::textDropCompleted(const std::optional<QString>& text)
     // The question is asked on a later turn, once the drop itself has ended.
     const QString dropped = *text;
     nextTurn(this, [this, dropped] {
-        // The editor goes on while the name is asked; the item goes to the Mini-Dock it was dropped on,
-        // which the store looks up again (nothing is added if it has gone).
+        // The editor goes on while the name is asked, and may be gone by the answer; the item goes to the
+        // Mini-Dock it was dropped on, which the store looks up again: if it has gone, the user is told.
         m_services.makeDockItemFromDroppedText(dropped,
-            [self = QPointer<DockEditorView>(this), dockID = m_editableDock.id](
-                const std::optional<DockItem>& item) {
-                if (!self || !item)
+            [self = QPointer<DockEditorView>(this), store = QPointer<SettingsStore>(m_services.settingsStore),
+                alerts = m_services.alerts, dockID = m_editableDock.id](const std::optional<DockItem>& item) {
+                if (!store || !item)
                     return;
-                self->m_scrollToBottomAfterNextItemAdd = true;
-                self->m_services.settingsStore->appendItem(dockID, *item);
+                if (self)
+                    self->m_scrollToBottomAfterNextItemAdd = true;
+                if (!store->appendItem(dockID, *item)) {
+                    if (self)
+                        self->m_scrollToBottomAfterNextItemAdd = false;
+                    if (alerts)
+                        alerts->present(goneTargetAlert(GoneTarget::miniDock));
+                }
             });
     });
 }

@@ -14,7 +14,9 @@ class ItemActionSink : public QObject
 public:
     using QObject::QObject;
 
-    virtual void perform(const ItemAction& action) = 0;
+    // False when the action named something that has gone meanwhile (an edit of an item or Mini-Dock
+    // deleted since the menu opened): nothing was done.
+    virtual bool perform(const ItemAction& action) = 0;
 };
 
 } // namespace lumarel

@@ -254,7 +254,7 @@ Alert MediaExportService::replacingSourceQuestion(const QString& sourcePath)
     return alert;
 }
 
-void MediaExportService::exportWithSavePanel(const DockItem& item)
+void MediaExportService::exportWithSavePanel(const DockItem& item, std::function<void()> sourceReplaced)
 {
     const std::optional<ResolvedBookmarkResult> resolved = DockItem::resolveBookmark(item);
     if (!resolved) {
@@ -267,16 +267,16 @@ void MediaExportService::exportWithSavePanel(const DockItem& item)
     panel.prompt = tr("Export");
     panel.proposedName = trimmed ? defaultClipFileName(item) : resolved->url.fileName();
     showSavePanelFor(this, m_dialogs, panel,
-        [this, item, source = resolved->url.toLocalFile(), title = panel.title](
-            const std::optional<QString>& destination) {
+        [this, item, source = resolved->url.toLocalFile(), title = panel.title,
+            sourceReplaced = std::move(sourceReplaced)](const std::optional<QString>& destination) {
             if (!destination || destination->isEmpty())
                 return;
             // The save panel's own question is about replacing a file, not about losing the clip's source.
             if (item.isTrimmedLocalMedia() && MediaExportJob::isSameFile(source, *destination)) {
                 presentFor(this, m_alerts, replacingSourceQuestion(source),
-                    [this, item, destination = *destination, title](int answer) {
+                    [this, item, destination = *destination, title, sourceReplaced](int answer) {
                         if (answer == 1)
-                            startSavePanelExport(item, destination, true, title);
+                            startSavePanelExport(item, destination, true, title, sourceReplaced);
                     });
                 return;
             }
@@ -284,8 +284,8 @@ void MediaExportService::exportWithSavePanel(const DockItem& item)
         });
 }
 
-void MediaExportService::startSavePanelExport(
-    const DockItem& item, const QString& destination, bool replacesSource, const QString& title)
+void MediaExportService::startSavePanelExport(const DockItem& item, const QString& destination,
+    bool replacesSource, const QString& title, std::function<void()> sourceReplaced)
 {
     MediaExportTask* task = item.isTrimmedLocalMedia() ? exportClip(item, destination, replacesSource)
                                                        : exportFile(item, destination);
@@ -302,12 +302,16 @@ void MediaExportService::startSavePanelExport(
         connect(task, &MediaExportTask::progressChanged, progress,
             [progress](double fraction) { progress->setValue(int(fraction * 1000)); });
     }
-    connect(task, &MediaExportTask::finished, this, [this, task, progress](MediaExportTask::Status status) {
-        if (progress)
-            progress->close();
-        if (status == MediaExportTask::Status::failed)
-            showExportFailure(task->errorDescription());
-    });
+    connect(task, &MediaExportTask::finished, this,
+        [this, task, progress, replacesSource, sourceReplaced = std::move(sourceReplaced)](
+            MediaExportTask::Status status) {
+            if (progress)
+                progress->close();
+            if (status == MediaExportTask::Status::failed)
+                showExportFailure(task->errorDescription());
+            else if (status == MediaExportTask::Status::succeeded && replacesSource && sourceReplaced)
+                sourceReplaced();
+        });
 }
 
 std::optional<QUrl> MediaExportService::dragURL(const DockItem& item)

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -84,8 +85,10 @@ public:
     ~MediaExportService() override;
 
     // "Export Media File…" / "Export Media Clip…": asks where, then writes the file with a progress
-    // window that can cancel; failures end in the "Media Could Not Be Exported" alert.
-    void exportWithSavePanel(const DockItem& item);
+    // window that can cancel; failures end in the "Media Could Not Be Exported" alert. When the user let
+    // the clip take the place of the item's own file, `sourceReplaced` is called once it has: the item's
+    // clip range then no longer fits its file.
+    void exportWithSavePanel(const DockItem& item, std::function<void()> sourceReplaced);
     // Encodes the item's clip into the destination. The item's own file is never replaced by its clip
     // unless `mayReplaceSource` says the user confirmed it; that export fails instead.
     MediaExportTask* exportClip(
@@ -110,8 +113,8 @@ public:
     void showExportFailure(const QString& message);
     // Asks whether the clip may take the place of the file it is made from; true: "Replace".
     static Alert replacingSourceQuestion(const QString& sourcePath);
-    void startSavePanelExport(
-        const DockItem& item, const QString& destination, bool replacesSource, const QString& title);
+    void startSavePanelExport(const DockItem& item, const QString& destination, bool replacesSource,
+        const QString& title, std::function<void()> sourceReplaced = {});
 
     // How long a clip made for a drag is kept after it was last offered.
     static constexpr int temporaryExportLifetimeMs = 300 * 1000;

@@ -26,6 +26,8 @@ struct ItemEdit
         replace, // `item` as it is, in place of the stored item with its id
         insertSeparator, // above the top-level item, or `below` it
         refreshFavicon, // of a top-level web item
+        wholeMediaFile, // no clip range: the file `item.target` names became the clip, if the item still
+                        // names it
     };
 
     Kind kind = Kind::replace;

@@ -4,8 +4,10 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QTreeView>
 #include <QWindow>
 
 #include <memory>
@@ -227,25 +229,33 @@ public:
 
     QAbstractItemView* view() const { return static_cast<QAbstractItemView*>(widget()); }
 
-    int childCount() const override { return view()->model() ? view()->model()->rowCount() : 0; }
+    int childCount() const override
+    {
+        return view()->model() ? headerChildren() + view()->model()->rowCount() : 0;
+    }
     QAccessibleInterface* child(int index) const override
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        return part(index, -1);
+        if (index < headerChildren())
+            return QAccessible::queryAccessibleInterface(treeHeader());
+        return part(index - headerChildren(), -1);
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
+        if (headerChildren() > 0 && child && child->object() == treeHeader())
+            return 0;
         for (auto it = m_parts.cbegin(); it != m_parts.cend(); ++it)
             if (it.key().second < 0 && QAccessible::accessibleInterface(it.value()) == child)
-                return it.key().first < childCount() ? it.key().first : -1;
+                return it.key().first + headerChildren() < childCount() ? it.key().first + headerChildren()
+                                                                        : -1;
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QPoint point = view()->viewport()->mapFromGlobal(QPoint(x, y));
         const QModelIndex index = view()->indexAt(point);
-        return index.isValid() ? child(index.row()) : nullptr;
+        return index.isValid() ? child(headerChildren() + index.row()) : nullptr;
     }
 
     // The interface of a row (`button` < 0) or of one of its buttons, made once and kept.
@@ -263,6 +273,16 @@ public:
     }
 
 private:
+    // A tree view numbers its rows after its header, shown or hidden, in the focus and selection events it
+    // sends (a list view does not): its children are numbered alike, the header first, or those events
+    // would name the next row, and none at all after the last.
+    QHeaderView* treeHeader() const
+    {
+        const auto* tree = qobject_cast<const QTreeView*>(view());
+        return tree ? tree->header() : nullptr;
+    }
+    int headerChildren() const { return treeHeader() ? 1 : 0; }
+
     Rows m_rows;
     mutable QHash<QPair<int, int>, QAccessible::Id> m_parts;
 };

@@ -14,7 +14,7 @@ namespace lumarel {
 // What screen readers get of a list view whose rows paint their own buttons: every row is a list item
 // whose press action does what a click on the row does, and every painted button is a push button child
 // of its row whose press action does what its click does. Rows are asked for by number each time, so the
-// answers follow the model as it changes.
+// answers follow the model as it changes. For views of one column; a tree view's hidden header comes first.
 struct PaintedRowsAccessibility
 {
     struct Button

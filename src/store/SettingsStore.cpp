@@ -100,7 +100,13 @@ void SettingsStore::load()
     else
         error = decoded.error();
 
-    if (const Result<QString> target = regularFileWriteTarget(m_fileURL); !target) {
+    if (read.status == RegularFileRead::noPermission) {
+        // It may hold the user's settings all the same: never replaced, not even by a copy set aside.
+        m_fileUnreadable = true;
+        m_fileRefusal = tr("“settings.json” can't be read: %1. Lumarel keeps working with settings in "
+                           "memory and leaves the file as it is; changes are not saved.")
+                            .arg(read.reason);
+    } else if (const Result<QString> target = regularFileWriteTarget(m_fileURL); !target) {
         m_fileRefusal = tr("“settings.json” can't be saved: %1. Lumarel keeps working with settings in "
                            "memory; changes are not saved until the file is a regular file again.")
                             .arg(target.error());
@@ -110,7 +116,8 @@ void SettingsStore::load()
     const bool readFromFile = loaded.has_value();
     if (!loaded) {
         SystemLog::log(QStringLiteral("Lumarel settings load failed: ") + error);
-        m_unreadableFileUnpreserved = !preserveUnreadableSettingsFile(m_fileURL);
+        if (!m_fileUnreadable)
+            m_unreadableFileUnpreserved = !preserveUnreadableSettingsFile(m_fileURL);
         if (m_options.recoverFromBackups)
             loaded = recoverFromLatestBackup();
         if (loaded)
@@ -235,6 +242,11 @@ Result<QByteArray> SettingsStore::encodeSettingsFile()
 
 bool SettingsStore::handOverWrite()
 {
+    if (m_fileUnreadable) {
+        SystemLog::log(
+            QStringLiteral("Lumarel save error: The settings file can't be read, so it is not replaced."));
+        return false;
+    }
     if (m_unreadableFileUnpreserved) {
         // Copied before anything replaces it; nothing was handed to the writer yet.
         if (!preserveUnreadableSettingsFile(m_fileURL)) {
@@ -419,6 +431,13 @@ bool SettingsStore::applyItemEdit(const ItemEdit& edit, SaveTiming save)
             return false;
         return insertItem(
             DockItem::makeSeparatorItem(), edit.dockID, int(edit.below ? topLevelIndex + 1 : topLevelIndex));
+    case ItemEdit::Kind::wholeMediaFile:
+        // A range meant for the file the item named then: an item relinked since keeps its own.
+        if (stored->kind != DockItemKind::media || stored->target != edit.item.target)
+            return false;
+        changed.mediaStartTime.reset();
+        changed.mediaEndTime.reset();
+        break;
     case ItemEdit::Kind::refreshFavicon:
         if (topLevelIndex < 0 || stored->kind != DockItemKind::url)
             return false;

@@ -102,8 +102,9 @@ public:
     // The compact bytes of the settings file, equal to encodeAppSettings(settings(), JsonStyle::Compact).
     // Mini-Docks that have not changed since the last call reuse the bytes they had then.
     Result<QByteArray> encodeSettingsFile();
-    // Why the settings file can't be written (it is a device, a FIFO or a link to one), as found at load;
-    // empty when it can. The settings then live in memory only; the application shows this once.
+    // Why the settings file can't be written (it is a device, a FIFO or a link to one) or read (its
+    // permissions forbid it), as found at load; empty when it can. The settings then live in memory only;
+    // the application shows this once.
     QString settingsFileRefusal() const { return m_fileRefusal; }
     // Copies an unreadable settings file aside as "settings.failed-decode-<time>.json".
     bool preserveUnreadableSettingsFile(const QString& path);
@@ -268,6 +269,8 @@ private:
     // An unreadable settings file that could not be copied aside yet: the file is never replaced before it
     // is.
     bool m_unreadableFileUnpreserved = false;
+    // The settings file is there but may not be read: it is never written this run.
+    bool m_fileUnreadable = false;
     // Hands the current settings to the writer; false when an unreadable file could not be kept first.
     bool handOverWrite();
     // Drops the delayed save; whether one was waiting.
@@ -302,8 +305,9 @@ public:
     // At `index` clamped to the top-level list. An item whose ids are already in use goes in with fresh ones.
     // False (nothing stored) for an unknown Mini-Dock.
     bool insertItem(const DockItem& item, const QUuid& miniDockID, int index);
-    // At the end of the top-level list (ids as insertItem), then fetches the favicon of a web item.
-    void appendItem(const QUuid& miniDockID, const DockItem& item);
+    // At the end of the top-level list (ids as insertItem), then fetches the favicon of a web item. False
+    // (nothing stored) for an unknown Mini-Dock.
+    bool appendItem(const QUuid& miniDockID, const DockItem& item);
     // One item per URL, appended in order in one assignment; favicons fetched for web items.
     void addItemsFromURLs(const QList<QUrl>& urls, const QUuid& miniDockID);
     static DockItem makeItemFromURL(const QUrl& url);

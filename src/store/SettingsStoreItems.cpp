@@ -78,18 +78,20 @@ bool SettingsStore::insertItem(const DockItem& item, const QUuid& miniDockID, in
     return setSettings(std::move(updated));
 }
 
-void SettingsStore::appendItem(const QUuid& miniDockID, const DockItem& item)
+bool SettingsStore::appendItem(const QUuid& miniDockID, const DockItem& item)
 {
     const int dockIndex = indexOfMiniDock(miniDockID);
     if (dockIndex < 0)
-        return;
+        return false;
     const DockItem appended = usesTakenIDs(item) ? DockItemTree::copyWithNewIDs(item) : item;
     // The caller's id may live in the record the assignment replaces.
     const QUuid dockID = miniDockID;
     AppSettings updated = m_settings;
     updated.docks[dockIndex].items.append(appended);
-    setSettings(std::move(updated));
+    if (!setSettings(std::move(updated)))
+        return false;
     startFaviconFetch(appended, dockID);
+    return true;
 }
 
 void SettingsStore::addItemsFromURLs(const QList<QUrl>& urls, const QUuid& miniDockID)

@@ -13,6 +13,7 @@
 #include "support/FakeRunningApplications.h"
 #include "support/FakeStatusItem.h"
 #include "support/FakeUpdater.h"
+#include "support/ScopedFileAccessChecks.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -523,24 +524,51 @@ TEST_F(AppDelegateImportTest, AHugeNameIsReadOffTheMainThreadAndRefused)
 
 // ---- A settings file that cannot be written
 
+// A link to a FIFO, a folder, and a file the program may not read (mode 000) in place of the settings file.
 TEST_F(AppDelegateTest, ASettingsFileThatCannotBeWrittenIsShownOnceAtLaunch)
 {
     const QString fifo = m_dir.path() + QStringLiteral("/pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QDir().mkpath(dataFolder());
-    ASSERT_TRUE(QFile::link(fifo, settingsPath()));
-    m_store = makeStore();
-    m_delegate = std::make_unique<AppDelegate>(*m_store, environment());
-    m_delegate->didFinishLaunching();
-    drainEvents();
-    ASSERT_EQ(m_alerts.alerts().size(), 1);
-    EXPECT_EQ(m_alerts.alerts().at(0).messageText, QStringLiteral("Settings Can't Be Saved"));
-    EXPECT_EQ(m_alerts.alerts().at(0).informativeText, m_store->settingsFileRefusal());
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        const char* said;
+    } cases[] = {
+        {"a link to a FIFO", [&] { ASSERT_TRUE(QFile::link(fifo, settingsPath())); }, "can't be saved"},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(settingsPath())); }, "can't be saved"},
+        {"unreadable",
+            [&] {
+                writeSettingsFile(settingsOf({dock(QStringLiteral("Mine"), ScreenEdge::left, true)}));
+                ASSERT_TRUE(QFile::setPermissions(settingsPath(), QFileDevice::Permissions()));
+            },
+            "can't be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_delegate.reset();
+        m_store.reset();
+        QDir(dataFolder()).removeRecursively();
+        QDir().mkpath(dataFolder());
+        c.make();
+        m_alerts.clear();
+        {
+            ScopedFileAccessChecks asAUser;
+            m_store = makeStore();
+        }
+        m_delegate = std::make_unique<AppDelegate>(*m_store, environment());
+        m_delegate->didFinishLaunching();
+        drainEvents();
+        ASSERT_EQ(m_alerts.alerts().size(), 1);
+        EXPECT_EQ(m_alerts.alerts().at(0).messageText, QStringLiteral("Settings Can't Be Saved"));
+        EXPECT_EQ(m_alerts.alerts().at(0).informativeText, m_store->settingsFileRefusal());
+        EXPECT_TRUE(m_store->settingsFileRefusal().contains(QString::fromUtf8(c.said)));
 
-    // Saves keep failing quietly: the user was told once.
-    EXPECT_FALSE(m_store->saveNowAndWait());
-    drainEvents();
-    EXPECT_EQ(m_alerts.alerts().size(), 1);
+        // Saves keep failing quietly: the user was told once.
+        EXPECT_FALSE(m_store->saveNowAndWait());
+        drainEvents();
+        EXPECT_EQ(m_alerts.alerts().size(), 1);
+    }
 }
 
 TEST_F(AppDelegateTest, AWritableSettingsFileShowsNothingAtLaunch)

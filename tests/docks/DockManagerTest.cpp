@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "store/SettingsStore.h"
 #include "support/EventLoop.h"
+#include "support/FakeAlertPresenter.h"
 #include "support/FakeClock.h"
 #include "support/FakePointerState.h"
 #include "support/FakeWorkspace.h"
@@ -118,6 +119,7 @@ protected:
         services.launcher = launcher;
         services.itemActions = &itemActions;
         services.namePresenter = &namePresenter;
+        services.alerts = &alerts;
         services.panelsChanged = [this] {
             if (onPanelsChanged)
                 onPanelsChanged();
@@ -224,6 +226,7 @@ protected:
     FakeWorkspace workspace;
     RecordingItemActions itemActions {calls, workspace};
     FakeDockItemNamePresenter namePresenter;
+    FakeAlertPresenter alerts;
     bool moveSucceeds = false;
     bool useStoreOperations = false; // the store's own item operations instead of the recording ones
     std::function<void()> onPanelsChanged;
@@ -1015,7 +1018,8 @@ TEST_F(ItemEdits, DropOutcomeFollowsTheLoads)
 }
 
 // The name of an item made from dropped text is asked without holding the program: the item is stored
-// once the name is answered, at the slot it was dropped on, and only if its Mini-Dock is still there.
+// once the name is answered, at the slot it was dropped on, and only if its Mini-Dock is still there: if a
+// script deleted it meanwhile, the user is told.
 TEST_F(ItemEdits, DroppedTextIsStoredOnceNamedAndOnlyWhileItsMiniDockIsThere)
 {
     namePresenter.answers.keepOpen();
@@ -1034,6 +1038,7 @@ TEST_F(ItemEdits, DroppedTextIsStoredOnceNamedAndOnlyWhileItsMiniDockIsThere)
     ASSERT_EQ(items().size(), 4);
     EXPECT_EQ(items()[2].title, QStringLiteral("Page"));
     EXPECT_EQ(items()[2].target, QStringLiteral("https://example.com/page"));
+    EXPECT_TRUE(alerts.alerts().isEmpty());
 
     drop(std::nullopt);
     store->setSettings(AppSettings {});
@@ -1041,6 +1046,9 @@ TEST_F(ItemEdits, DroppedTextIsStoredOnceNamedAndOnlyWhileItsMiniDockIsThere)
     namePresenter.answers.answerOpen(QStringLiteral("Late"));
     drainEvents();
     EXPECT_TRUE(store->settings().docks.isEmpty()) << "the Mini-Dock that went is not made again";
+    ASSERT_EQ(alerts.alerts().size(), 1);
+    EXPECT_EQ(alerts.alerts().at(0).messageText, QStringLiteral("Edit Failed"));
+    EXPECT_EQ(alerts.alerts().at(0).informativeText, QStringLiteral("The Mini-Dock no longer exists."));
 }
 
 } // namespace

@@ -50,7 +50,11 @@ public:
     void copyTextToClipboard(const QString& text) override { calls.append(QStringLiteral("copy ") + text); }
     void stopMediaPlayback(const DockItem&) override { calls.append(QStringLiteral("stop playback")); }
     void closeVideoPreview(const DockItem&) override { calls.append(QStringLiteral("close preview")); }
-    void exportMedia(const DockItem&) override { calls.append(QStringLiteral("export")); }
+    void exportMedia(const DockItem&, std::function<void()> sourceReplaced) override
+    {
+        calls.append(QStringLiteral("export"));
+        exportedSourceReplaced = std::move(sourceReplaced);
+    }
     void toggleWebsiteMonitoring(const DockItem&) override
     {
         calls.append(QStringLiteral("toggle monitoring"));
@@ -64,6 +68,10 @@ public:
         iconAnswers.take(std::move(answered));
     }
     void showInvalidIconAlert() override { calls.append(QStringLiteral("invalid icon")); }
+    void showGoneAlert(GoneTarget target) override
+    {
+        calls.append(QStringLiteral("gone: ") + goneTargetAlert(target).informativeText);
+    }
     bool showMiniDockInSettings(const QUuid& dockID, MiniDockEditorDestination destination) override
     {
         calls.append(QStringLiteral("%1 %2").arg(destination == MiniDockEditorDestination::controlPanel
@@ -91,6 +99,8 @@ public:
     PendingAnswers<std::optional<QString>> clippingAnswers;
     PendingAnswers<std::optional<QString>> iconAnswers;
     QString iconStartFolder;
+    // What the last export's caller does once the clip has taken the place of its file.
+    std::function<void()> exportedSourceReplaced;
     QStringList calls;
     // Null: a catalog of its own, empty.
     ApplicationCatalog* catalog = nullptr;

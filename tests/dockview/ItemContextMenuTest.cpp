@@ -440,6 +440,23 @@ TEST_F(ItemMenuTest, EntriesSendTheirActionsOrCallTheirServices)
     }
 }
 
+// "Replace" let the exported clip take the place of the item's own file: the item's clip range then follows
+// the file, which is the whole clip now.
+TEST_F(ItemMenuTest, AClipExportedOverItsOwnFileLeavesTheItemWithoutItsRange)
+{
+    DockItem clip = makeItem(DockItemKind::media, QStringLiteral("A"), QStringLiteral("/media/a.wav"));
+    clip.mediaStartTime = 1;
+    clip.mediaEndTime = 3;
+    run(contextFor(clip), QStringLiteral("Export Media Clip") + ellipsis);
+    EXPECT_EQ(m_services.calls, QStringList {QStringLiteral("export")});
+    EXPECT_TRUE(m_callbacks.isEmpty()) << "nothing changes while the export runs";
+    ASSERT_TRUE(m_services.exportedSourceReplaced);
+    m_services.exportedSourceReplaced();
+    EXPECT_EQ(m_callbacks, QStringList {QStringLiteral("whole media file")});
+    EXPECT_EQ(m_sink.actions.constLast().item, clip);
+    EXPECT_EQ(m_sink.actions.constLast().dockID, m_dockID);
+}
+
 TEST_F(ItemMenuTest, EditClippingStoresOnlyAnAnswer)
 {
     const DockItem clipping = makeItem(DockItemKind::clipping, QStringLiteral("C"), QStringLiteral("Old"));
@@ -503,7 +520,8 @@ TEST_F(ItemMenuTest, ChoosingACustomIcon)
 }
 
 // The clipping editor and the icon's file dialog do not hold the program: the edit is sent once they are
-// answered, and dropped when the panel the menu was opened on has gone meanwhile.
+// answered; an item deleted meanwhile is reported, and the edit dropped when the manager of the panels has
+// gone meanwhile.
 TEST_F(ItemMenuTest, PromptsOfTheMenuEditOnlyOnceAnsweredAndOnlyWhileThePanelIsThere)
 {
     TempHome home;
@@ -520,13 +538,16 @@ TEST_F(ItemMenuTest, PromptsOfTheMenuEditOnlyOnceAnsweredAndOnlyWhileThePanelIsT
         PendingAnswers<std::optional<QString>> FakeItemContextMenuServices::*answers;
         QString answer;
         QString expected;
+        QString gone;
     };
     const Case cases[] = {
         {"clipping", DockItemKind::clipping, QStringLiteral("Edit Clipping") + ellipsis,
             &FakeItemContextMenuServices::clippingAnswers, QStringLiteral("New text"),
-            QStringLiteral("clipping New text")},
+            QStringLiteral("clipping New text"),
+            QStringLiteral("gone: The Clipping no longer exists in this Mini-Dock.")},
         {"icon", DockItemKind::file, QStringLiteral("Choose Custom Icon") + ellipsis,
-            &FakeItemContextMenuServices::iconAnswers, picture, QStringLiteral("set icon")},
+            &FakeItemContextMenuServices::iconAnswers, picture, QStringLiteral("set icon"),
+            QStringLiteral("gone: The dock item no longer exists.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -540,6 +561,16 @@ TEST_F(ItemMenuTest, PromptsOfTheMenuEditOnlyOnceAnsweredAndOnlyWhileThePanelIsT
         EXPECT_TRUE(m_callbacks.isEmpty()) << "nothing is sent before the answer";
         answers.answerOpen(c.answer);
         EXPECT_EQ(m_callbacks, QStringList {c.expected});
+        EXPECT_FALSE(m_services.calls.join(u'|').contains(QStringLiteral("gone:")));
+
+        // A script deletes the item (or its Mini-Dock) while the prompt is open: the store refuses the
+        // edit, and the user is told.
+        m_sink.carriesOut = false;
+        run(contextFor(item), c.title);
+        m_services.calls.clear();
+        answers.answerOpen(c.answer);
+        EXPECT_EQ(m_services.calls, QStringList {c.gone});
+        m_sink.carriesOut = true;
 
         // The panel (the menu's sink) goes while the prompt is open.
         m_callbacks.clear();
@@ -551,8 +582,10 @@ TEST_F(ItemMenuTest, PromptsOfTheMenuEditOnlyOnceAnsweredAndOnlyWhileThePanelIsT
         context.actions = gone.get();
         run(context, c.title);
         gone.reset();
+        m_services.calls.clear();
         answers.answerOpen(c.answer);
         EXPECT_TRUE(m_callbacks.isEmpty());
+        EXPECT_TRUE(m_services.calls.isEmpty()) << "its manager ended with the program: nothing to tell";
     }
 }
 

@@ -312,6 +312,53 @@ TEST_F(DockEditorItemCommandsTest, DialogsStoreOnlyOnceAnsweredAndLeaveAGoneItem
     EXPECT_EQ(items(), before);
 }
 
+// A script deletes the Mini-Dock itself while a dialog about one of its items is open: the editor keeps
+// its last copy, in which the item is still found, but the answer must not vanish silently.
+TEST_F(DockEditorItemCommandsTest, AnAnswerForAMiniDockDeletedMeanwhileSaysSoAndChangesNothing)
+{
+    using NamedLink = DockEditorItemCommands::NamedLink;
+    PendingAnswers<std::optional<NamedLink>> links;
+    PendingAnswers<std::optional<QString>> texts;
+    links.keepOpen();
+    texts.keepOpen();
+    DockEditorItemCommands::Services services;
+    services.promptEditURL
+        = [&](const DockItem&, QWidget*, auto answered) { links.take(std::move(answered)); };
+    services.promptClippingText
+        = [&](const DockItem&, QWidget*, auto answered) { texts.take(std::move(answered)); };
+    const DockItem web
+        = stored(item(QStringLiteral("W"), DockItemKind::url, QStringLiteral("https://w.org/")));
+    const DockItem clip = stored(item(QStringLiteral("C"), DockItemKind::clipping, QStringLiteral("old")));
+    DockEditorItemCommands& run = commands(services);
+    run.editURLItem(web);
+    run.editClippingItem(clip);
+
+    const LumarelConfig other = editNewDock(QStringLiteral("Other"));
+    m_editable = storedDock();
+    m_store->deleteMiniDock(m_editable.id);
+    m_alerts.clear();
+    links.answerOpen(NamedLink {QStringLiteral("Late"), QStringLiteral("https://late.org/")});
+    texts.answerOpen(QStringLiteral("late"));
+    run.setItemCustomIcon(QStringLiteral("aWNvbg=="), clip.id);
+
+    struct Expected
+    {
+        const char* title;
+        const char* message;
+    };
+    const Expected expected[] = {{"Edit Failed", "The URL item no longer exists in this Mini-Dock."},
+        {"Edit Failed", "The Clipping no longer exists in this Mini-Dock."},
+        {"Icon Update Failed", "The dock item no longer exists."}};
+    ASSERT_EQ(m_alerts.alerts().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(m_alerts.alerts().at(i).messageText, QString::fromUtf8(expected[i].title));
+        EXPECT_EQ(m_alerts.alerts().at(i).informativeText, QString::fromUtf8(expected[i].message));
+        EXPECT_EQ(m_alerts.alerts().at(i).buttons, QStringList {QStringLiteral("OK")});
+    }
+    ASSERT_EQ(m_store->settings().docks.size(), 1) << "nothing brings the Mini-Dock back";
+    EXPECT_EQ(m_store->settings().docks.constFirst().id, other.id);
+}
+
 TEST_F(DockEditorItemCommandsTest, AFaviconArrivingAfterAnEditOnlySetsTheIcon)
 {
     QList<std::shared_ptr<QPromise<std::optional<QString>>>> pending;
@@ -464,8 +511,8 @@ enum class Meanwhile
 
 // An open panel changes nothing until it is answered; then it acts on the item as it is stored then,
 // unless the item, its Mini-Dock or the editor is gone by then: the answer is left alone, without
-// writing anything. A custom icon chosen for an item removed meanwhile says so: the item is looked up
-// only when its icon is set.
+// writing anything. A custom icon chosen for an item removed meanwhile, or one of a Mini-Dock deleted
+// meanwhile, says so: the item is looked up only when its icon is set.
 TEST_F(DockEditorItemCommandsTest, PanelsActOnlyOnceAnsweredAndOnlyOnAnItemStillThere)
 {
     TempHome home; // the icon library lives in the data folder
@@ -490,7 +537,7 @@ TEST_F(DockEditorItemCommandsTest, PanelsActOnlyOnceAnsweredAndOnlyOnAnItemStill
         std::function<QString(int)> answer;
         bool saves;
         std::function<bool(int, const QUuid&)> done;
-        // The alert when the item was removed meanwhile; none: nothing is said.
+        // The alert when the item or its Mini-Dock was removed meanwhile; none: nothing is said.
         QStringList removedAlert = {};
     } cases[] = {
         {"Choose Custom Icon", web, &DockEditorItemCommands::chooseCustomIcon, [&](int) { return picture; },
@@ -555,7 +602,8 @@ TEST_F(DockEditorItemCommandsTest, PanelsActOnlyOnceAnsweredAndOnlyOnAnItemStill
                 EXPECT_FALSE(c.done(attempt, target.id));
                 EXPECT_EQ(itemsOf(dockID), before);
             }
-            EXPECT_EQ(alertTitles(), meanwhile == Meanwhile::itemRemoved ? c.removedAlert : QStringList());
+            const bool gone = meanwhile == Meanwhile::itemRemoved || meanwhile == Meanwhile::miniDockDeleted;
+            EXPECT_EQ(alertTitles(), gone ? c.removedAlert : QStringList());
         }
 }
 

@@ -1,6 +1,7 @@
 #include "editor/DockHierarchyEditorView.h"
 #include "docks/DragState.h"
 #include "editor/DockHierarchyModel.h"
+#include "editor/DockHierarchyOutlineView.h"
 #include "editor/DockHierarchyRowDelegate.h"
 #include "editor/HierarchyFixture.h"
 #include "model/DockItemTree.h"
@@ -8,6 +9,7 @@
 #include "store/StoreFixture.h"
 
 #include <QAccessible>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 
 using namespace lumarel;
 namespace ht = lumarel::hierarchy_test;
@@ -365,6 +368,60 @@ TEST_F(DockHierarchyEditorViewTest, OutlineRowsExpandCollapseAndSelectThroughThe
         ->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_FALSE(m_editor->expandedFolderIDs().contains(m_tree.outer.id));
     EXPECT_EQ(rowNamed(QStringLiteral("Doc")), nullptr);
+}
+
+// A tree view's focus and selection events number its rows after its header, hidden or not, as Qt's own
+// interface for tree views numbers its children. The outline's interface numbered them from 0: every
+// event named the row below the one meant, and one about the last row named no child at all ("Cannot
+// create accessible child interface … DockHierarchyOutlineView"), as after rows were deleted.
+TEST_F(DockHierarchyEditorViewTest, TheOutlinesChildrenAreNumberedAsItsEventsNumberThem)
+{
+    open(m_alpha);
+    // Qt's own numbering, over the same rows.
+    QTreeView plain;
+    plain.setHeaderHidden(true);
+    plain.setModel(m_editor->model());
+    plain.show();
+    QAccessibleInterface* outline = QAccessible::queryAccessibleInterface(m_editor->outline());
+    QAccessibleInterface* own = QAccessible::queryAccessibleInterface(&plain);
+    ASSERT_TRUE(outline && own);
+    const auto agree = [&] {
+        drainEvents();
+        const int rows = m_editor->model()->rowCount();
+        ASSERT_EQ(own->childCount(), 1 + rows);
+        ASSERT_EQ(outline->childCount(), own->childCount());
+        for (int i = 0; i < own->childCount(); ++i) {
+            SCOPED_TRACE(i);
+            QAccessibleInterface* child = outline->child(i);
+            ASSERT_NE(child, nullptr);
+            EXPECT_EQ(outline->indexOfChild(child), i);
+            EXPECT_EQ(child->parent(), outline);
+            if (own->child(i)->role() == QAccessible::ColumnHeader) {
+                EXPECT_EQ(child->object(), static_cast<QObject*>(m_editor->outline()->header()));
+                continue;
+            }
+            const QString name = own->child(i)->text(QAccessible::Name);
+            EXPECT_FALSE(name.isEmpty());
+            EXPECT_TRUE(child->text(QAccessible::Name).startsWith(name))
+                << child->text(QAccessible::Name).toStdString() << " / " << name.toStdString();
+        }
+        // The last row is a child: an event about it finds it.
+        EXPECT_TRUE(outline->child(rows)
+                        ->text(QAccessible::Name)
+                        .startsWith(m_editor->model()->index(rows - 1, 0).data().toString()));
+    };
+    agree();
+
+    // Rows deleted by the editor, then by a script.
+    m_editor->setSelectedItemIDs({m_tree.sep.id, m_tree.empty.id});
+    m_editor->deleteSelectedItems();
+    agree();
+    m_store->setItems(m_alpha.id, {m_tree.app, m_tree.last});
+    agree();
+    // A click on a row selects the row the outline's interface calls selected.
+    clickRow(m_tree.last.id);
+    EXPECT_TRUE(outline->child(2)->state().selected);
+    EXPECT_FALSE(outline->child(1)->state().selected);
 }
 
 TEST_F(DockHierarchyEditorViewTest, PayloadDropsMoveWithinAndCopyOrMoveBetweenMiniDocks)

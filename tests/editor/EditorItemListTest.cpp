@@ -481,15 +481,18 @@ TEST_F(EditorItemListTest, DroppedTextIsAddedOnceNamedAndOnlyWhereItWasDropped)
     m_textDropAnswers.answerOpen(QStringLiteral("Words"));
     EXPECT_EQ(storedTitles(m_work.id).last(), QStringLiteral("Words"));
 
-    // The editor goes while the question is open.
+    // The editor goes while the question is open (another Mini-Dock was selected): the answer still goes to
+    // the Mini-Dock the text was dropped on.
     drop(makeEditor(m_work.id));
     m_editor.reset();
     m_textDropAnswers.answerOpen(QStringLiteral("After the editor"));
-    EXPECT_EQ(storedDock(m_work.id).items.size(), count + 1);
+    EXPECT_EQ(storedTitles(m_work.id).last(), QStringLiteral("After the editor"));
+    EXPECT_TRUE(m_alerts.alerts().isEmpty());
 
-    // The Mini-Dock goes while the question is open.
+    // The Mini-Dock goes while the question is open (and its editor with it): the user is told.
     drop(makeEditor(m_other.id));
     m_store->deleteMiniDock(m_other.id);
+    m_editor.reset();
     m_textDropAnswers.answerOpen(QStringLiteral("After the Mini-Dock"));
     drainEvents();
     for (const LumarelConfig& dock : m_store->settings().docks) {
@@ -497,6 +500,9 @@ TEST_F(EditorItemListTest, DroppedTextIsAddedOnceNamedAndOnlyWhereItWasDropped)
         for (const DockItem& item : dock.items)
             EXPECT_NE(item.title, QStringLiteral("After the Mini-Dock"));
     }
+    ASSERT_EQ(m_alerts.alerts().size(), 1);
+    EXPECT_EQ(m_alerts.alerts().at(0).messageText, QStringLiteral("Edit Failed"));
+    EXPECT_EQ(m_alerts.alerts().at(0).informativeText, QStringLiteral("The Mini-Dock no longer exists."));
 }
 
 TEST_F(EditorItemListTest, ScrollsToTheEndOnlyAfterAnAdd)

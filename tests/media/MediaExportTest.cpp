@@ -95,7 +95,7 @@ TEST_F(MediaExportTest, UntrimmedItemIsCopiedByteForByteOverAnExistingFile)
     existing.close();
 
     m_dialogs.saves.queued = {destination};
-    m_service.exportWithSavePanel(media_test::mediaItem(m_tone));
+    m_service.exportWithSavePanel(media_test::mediaItem(m_tone), {});
     ASSERT_EQ(m_dialogs.savePanels.size(), 1);
     EXPECT_EQ(m_dialogs.savePanels.constFirst().title, QStringLiteral("Export Media File"));
     EXPECT_EQ(m_dialogs.savePanels.constFirst().prompt, QStringLiteral("Export"));
@@ -112,7 +112,7 @@ TEST_F(MediaExportTest, TheSavePanelExportsOnlyOnceAnsweredAndOnlyWhileTheServic
 {
     m_dialogs.saves.keepOpen();
     const QString kept = m_out + QStringLiteral("/kept.wav");
-    m_service.exportWithSavePanel(media_test::mediaItem(m_tone));
+    m_service.exportWithSavePanel(media_test::mediaItem(m_tone), {});
     ASSERT_EQ(m_dialogs.saves.openCount(), 1);
     drainEvents();
     EXPECT_TRUE(entries(m_out).isEmpty()) << "nothing is written while the panel is open";
@@ -121,7 +121,7 @@ TEST_F(MediaExportTest, TheSavePanelExportsOnlyOnceAnsweredAndOnlyWhileTheServic
 
     const QString dropped = m_out + QStringLiteral("/dropped.wav");
     auto gone = std::make_unique<MediaExportService>(m_alerts, m_dialogs);
-    gone->exportWithSavePanel(media_test::mediaItem(m_tone));
+    gone->exportWithSavePanel(media_test::mediaItem(m_tone), {});
     ASSERT_EQ(m_dialogs.saves.openCount(), 1);
     gone.reset();
     m_dialogs.saves.answerOpen(dropped);
@@ -247,6 +247,8 @@ TEST_F(MediaExportTest, ExportOntoTheSourceItselfNeverLosesItUnasked)
     clip.mediaStartTime = 1;
     clip.mediaEndTime = 2;
     const QStringList outEntries = entries(m_out);
+    // How often the caller heard that the clip took its file's place.
+    int replaced = 0;
     for (const QString& destination : {m_tone, symbolic, hard}) {
         SCOPED_TRACE(destination.toStdString());
         // Not confirmed: the export fails and every name keeps the source as it was.
@@ -263,7 +265,7 @@ TEST_F(MediaExportTest, ExportOntoTheSourceItselfNeverLosesItUnasked)
         m_alerts.clear();
         m_alerts.answerNext(0);
         m_dialogs.saves.queued = {destination};
-        m_service.exportWithSavePanel(clip);
+        m_service.exportWithSavePanel(clip, [&] { ++replaced; });
         ASSERT_EQ(m_alerts.alerts().size(), 1);
         EXPECT_EQ(
             m_alerts.alerts().constFirst().messageText, QStringLiteral("Replace the Original Media File?"));
@@ -272,6 +274,7 @@ TEST_F(MediaExportTest, ExportOntoTheSourceItselfNeverLosesItUnasked)
         drainEvents();
         EXPECT_EQ(digest(m_tone), original);
         EXPECT_EQ(entries(m_out), outEntries);
+        EXPECT_EQ(replaced, 0);
     }
     EXPECT_EQ(entries(m_source), (QStringList {QStringLiteral("tone.wav"), QStringLiteral("video.mp4")}));
 
@@ -279,7 +282,7 @@ TEST_F(MediaExportTest, ExportOntoTheSourceItselfNeverLosesItUnasked)
     m_alerts.clear();
     m_alerts.answerNext(1);
     m_dialogs.saves.queued = {m_tone};
-    m_service.exportWithSavePanel(clip);
+    m_service.exportWithSavePanel(clip, [&] { ++replaced; });
     EXPECT_EQ(m_dialogs.savePanels.constLast().title, QStringLiteral("Export Media Clip"));
     EXPECT_EQ(m_dialogs.savePanels.constLast().proposedName, QStringLiteral("Clip Clip.m4a"));
     ASSERT_TRUE(
@@ -287,6 +290,8 @@ TEST_F(MediaExportTest, ExportOntoTheSourceItselfNeverLosesItUnasked)
             hangLimitMs));
     EXPECT_NEAR(probe(m_tone).duration, 1.0, 0.1);
     EXPECT_EQ(m_alerts.alerts().size(), 1) << "the question, and no failure";
+    ASSERT_TRUE(waitUntil([&] { return replaced == 1; }, hangLimitMs))
+        << "the caller hears once that the item's file is now the clip";
     drainEvents();
     EXPECT_EQ(entries(m_source), (QStringList {QStringLiteral("tone.wav"), QStringLiteral("video.mp4")}));
 }

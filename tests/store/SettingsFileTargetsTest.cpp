@@ -1,6 +1,7 @@
 #include "store/DockTransferPackage.h"
 #include "store/StartAttempts.h"
 #include "store/StoreFixture.h"
+#include "support/ScopedFileAccessChecks.h"
 
 #include <QFileInfo>
 
@@ -63,6 +64,39 @@ TEST_F(SettingsFileTargetsTest, ASettingsFileThatIsAFifoItselfIsRefusedToo)
     EXPECT_FALSE(store->settingsFileRefusal().isEmpty());
     EXPECT_FALSE(store->saveNowAndWait());
     EXPECT_TRUE(isFifo(settingsPath()));
+}
+
+// A settings file the program may not read (mode 000) may hold the user's settings all the same: the run
+// keeps its settings in memory and says why, as for a FIFO, and the file is never replaced, neither by the
+// settings of the run nor by a copy set aside.
+TEST_F(SettingsFileTargetsTest, ASettingsFileThatMayNotBeReadIsRefusedAndNeverReplaced)
+{
+    writeSettingsFile(settingsOf({dock(QStringLiteral("Mine"), ScreenEdge::left, true)}));
+    const QByteArray mine = settingsFileBytes();
+    ASSERT_TRUE(QFile::setPermissions(settingsPath(), QFileDevice::Permissions()));
+
+    std::unique_ptr<SettingsStore> store;
+    {
+        ScopedFileAccessChecks asAUser;
+        store = makeStore();
+    }
+    EXPECT_TRUE(store->settingsFileRefusal().contains(QStringLiteral("“settings.json” can't be read")))
+        << store->settingsFileRefusal().toStdString();
+
+    AppSettings changed = store->settings();
+    changed.docks.append(dock(QStringLiteral("In memory"), ScreenEdge::right));
+    ASSERT_TRUE(store->setSettings(changed));
+    EXPECT_FALSE(store->flush());
+    EXPECT_FALSE(store->saveNowAndWait());
+    EXPECT_EQ(store->settings().docks.last().name, QStringLiteral("In memory"));
+
+    struct stat status
+    { };
+    ASSERT_EQ(::stat(QFile::encodeName(settingsPath()).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0u);
+    EXPECT_EQ(settingsFileBytes(), mine);
+    EXPECT_EQ(QDir(dataFolder()).entryList({QStringLiteral("settings*")}, QDir::Files),
+        QStringList {QStringLiteral("settings.json")});
 }
 
 // Settings kept in a dotfiles folder, linked into place: read and written through the link.

@@ -1007,8 +1007,15 @@ TEST_F(SettingsStoreItemsTest, ItemEditsActOnTheStoredItem)
     DockItem nested = folder(QStringLiteral("B"), {});
     DockItem box = folder(QStringLiteral("F"), {nested});
     DockItem clipping = item(QStringLiteral("C"), DockItemKind::clipping, QStringLiteral("old text"));
+    // Its 1–3 s clip was exported over its own file, which is now that clip.
+    DockItem clip = item(QStringLiteral("M"), DockItemKind::media, QStringLiteral("/media/song.wav"));
+    clip.mediaStartTime = 1;
+    clip.mediaEndTime = 3;
+    clip.mediaVolume = 0.5;
+    DockItem relinked = clip;
+    relinked.target = QStringLiteral("/media/other.wav");
     LumarelConfig a = dock(QStringLiteral("A"), L);
-    a.items = {web, box, clipping};
+    a.items = {web, box, clipping, clip};
     // Taken before the store gave the link its icon.
     const DockItem seen = web;
     web.customIconDataBase64 = QStringLiteral("STORED");
@@ -1056,7 +1063,7 @@ TEST_F(SettingsStoreItemsTest, ItemEditsActOnTheStoredItem)
         {"Auto Folder", edit(K::toggleAutomationFolder, box), true,
             [](const QList<DockItem>& items) {
                 EXPECT_EQ(items[1].folderDisplayMode, DockItemFolderDisplayMode::automationMenu);
-                EXPECT_EQ(tree(items), QStringLiteral("W,F[B[]],C")) << "the children stay";
+                EXPECT_EQ(tree(items), QStringLiteral("W,F[B[]],C,M")) << "the children stay";
             }},
         {"BBEdit folder", edit(K::toggleBBEditProjectFolder, box), true,
             [](const QList<DockItem>& items) { EXPECT_EQ(items[1].openWith, DockItemOpenWith::bbedit); }},
@@ -1076,23 +1083,32 @@ TEST_F(SettingsStoreItemsTest, ItemEditsActOnTheStoredItem)
             }},
         {"separator below", edit(K::insertSeparator, seen, [](ItemEdit& e) { e.below = true; }), true,
             [](const QList<DockItem>& items) {
-                ASSERT_EQ(items.size(), 4);
+                ASSERT_EQ(items.size(), 5);
                 EXPECT_EQ(items[1].kind, DockItemKind::separator);
             }},
         {"separator above", edit(K::insertSeparator, clipping), true,
             [](const QList<DockItem>& items) {
-                ASSERT_EQ(items.size(), 4);
+                ASSERT_EQ(items.size(), 5);
                 EXPECT_EQ(items[2].kind, DockItemKind::separator);
             }},
         {"separator next to a nested item", edit(K::insertSeparator, nested), false, {}},
         {"remove, nested", edit(K::remove, nested), true,
-            [](const QList<DockItem>& items) { EXPECT_EQ(tree(items), QStringLiteral("W,F[],C")); }},
+            [](const QList<DockItem>& items) { EXPECT_EQ(tree(items), QStringLiteral("W,F[],C,M")); }},
         {"remove what is gone", edit(K::remove, item(QStringLiteral("Gone"))), false, {}},
         {"replace", edit(K::replace, replaced), true,
             [&replaced](const QList<DockItem>& items) { EXPECT_EQ(items[0], replaced); }},
         {"refresh a link's icon", edit(K::refreshFavicon, seen), true,
             [this, &web](const QList<DockItem>&) { EXPECT_TRUE(m_favicons.targets().contains(web.target)); }},
         {"refresh a clipping's icon", edit(K::refreshFavicon, clipping), false, {}},
+        {"whole media file", edit(K::wholeMediaFile, clip), true,
+            [&clip](const QList<DockItem>& items) {
+                DockItem whole = clip;
+                whole.mediaStartTime.reset();
+                whole.mediaEndTime.reset();
+                EXPECT_EQ(items[3], whole) << "the range goes, the volume stays";
+            }},
+        {"whole media file of another file", edit(K::wholeMediaFile, relinked), false, {}},
+        {"whole media file of a link", edit(K::wholeMediaFile, seen), false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,11 +13,12 @@ namespace lumarel {
 class RecordingItemActionSink final : public ItemActionSink
 {
 public:
-    void perform(const ItemAction& action) override
+    bool perform(const ItemAction& action) override
     {
         actions.append(action);
         if (onPerform)
             onPerform(action);
+        return carriesOut;
     }
 
     // An action in a few words: the kind, plus the text an edit carries.
@@ -66,6 +67,8 @@ public:
             return QStringLiteral("replace");
         case ItemEdit::Kind::insertSeparator:
             return QStringLiteral("separator");
+        case ItemEdit::Kind::wholeMediaFile:
+            return QStringLiteral("whole media file");
         }
         return {};
     }
@@ -90,6 +93,8 @@ public:
     QList<ItemAction> actions;
     // Called after each action is kept, e.g. to log it beside other calls.
     std::function<void(const ItemAction&)> onPerform;
+    // What `perform` answers: false stands for an item or Mini-Dock deleted meanwhile.
+    bool carriesOut = true;
 };
 
 } // namespace lumarel

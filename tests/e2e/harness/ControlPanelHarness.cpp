@@ -13,6 +13,7 @@
 #include "editor/DisplayAndTimingCard.h"
 #include "editor/MiniDockControlBindings.h"
 #include "launcher/DockItemActions.h"
+#include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
 #include "platform/CompositorWatch.h"
 #include "platform/PointerState.h"
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
     DialogDockItemNamePresenter namePresenter;
     services.itemActions = &itemActions;
     services.namePresenter = &namePresenter;
+    const std::unique_ptr<AlertPresenter> alerts = AlertPresenter::createSystem();
+    services.alerts = alerts.get();
     DockManager manager(store, services);
 
     LumarelConfig editable = store.settings().docks.value(0);

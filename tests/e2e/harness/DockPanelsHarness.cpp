@@ -6,6 +6,7 @@
 #include "docks/DragState.h"
 #include "docks/MouseUpMonitors.h"
 #include "launcher/DockItemActions.h"
+#include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
 #include "platform/CompositorWatch.h"
 #include "platform/PointerState.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
     lumarel::DialogDockItemNamePresenter namePresenter;
     services.itemActions = &itemActions;
     services.namePresenter = &namePresenter;
+    const std::unique_ptr<lumarel::AlertPresenter> alerts = lumarel::AlertPresenter::createSystem();
+    services.alerts = alerts.get();
     lumarel::DockManager manager(store, services);
     // After the subscription's first record has been applied too.
     QTimer::singleShot(500, [] {
