@@ -182,23 +182,19 @@ public:
         , m_plainFilesSearched(plainFilesSearched(configuration))
     { }
 
-    // Readers and listers are started as work comes for them, up to `threadCount` of each: a search of a
-    // few files starts few threads.
+    // Workers, which both list folders ahead of the walk and match entries, are started as work comes
+    // for them, up to `threadCount`: a search of a few files starts few threads.
     void run(int threadCount)
     {
         m_readerCount = size_t(threadCount);
-        m_listerCount = size_t(threadCount);
         std::thread committer([this] { commitLoop(); });
         walk();
-        std::vector<std::thread> listers;
         {
             std::lock_guard lock(m_listMutex);
             m_listersDone = true;
-            listers.swap(m_listers);
+            updateListWorkLocked();
         }
-        m_listerWork.notify_all();
-        for (auto& lister : listers)
-            lister.join();
+        // A listing still in progress is of no more use: its worker goes on to read when it is done.
         m_walkDone.store(true);
         readRest();
         std::vector<std::thread> readers;
@@ -370,13 +366,14 @@ private:
         return !m_filter.shouldSkipDescendants(entry);
     }
 
-    // Folders are listed ahead of the walk by threads of their own, so that the walker, which alone
-    // keeps the listing order, seldom waits for the file system. Each folder listed queues the folders
-    // it holds that the walk will enter, and the listers take the queued folder the walk comes to first:
-    // however many list at once, they work through the tree in the walk's own order, just ahead of it.
-    // The walker takes a listing that is ready, waits for one in progress, and lists a folder itself
-    // when no one has started on it. The listers rest while many listings wait to be taken, and are
-    // woken only when needed.
+    // Folders are listed ahead of the walk by the workers, as soon as they are found, so that the walker,
+    // which alone keeps the listing order, seldom waits for the file system. Each folder listed queues the
+    // folders it holds that the walk will enter, and a worker takes the queued folder the walk comes to
+    // first: however many list at once, they work through the tree in the walk's own order, just ahead
+    // of it. A worker lists before it reads, as the walk hands out no entries while it waits for a
+    // folder. The walker takes a listing that is ready, waits for one in progress, and lists a folder
+    // itself when no one has started on it. The workers list no further while many listings wait to be
+    // taken.
     struct Listing
     {
         bool started = false;
@@ -411,7 +408,7 @@ private:
         }
     };
 
-    // Lists a folder and queues its subfolders for the listers.
+    // Lists a folder and queues its subfolders for the workers.
     std::shared_ptr<const Folder> listAndQueueBelow(
         const Folder* parent, const QByteArray& path, const char* name, std::vector<Child>& children)
     {
@@ -426,7 +423,6 @@ private:
         }
         if (below.empty())
             return folder;
-        bool wake = false;
         {
             std::lock_guard lock(m_listMutex);
             for (Queued& queued : below) {
@@ -434,10 +430,10 @@ private:
                 m_listQueue.push_back(std::move(queued));
                 std::push_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
             }
-            wake = callListerLocked();
+            updateListWorkLocked();
         }
-        if (wake)
-            m_listerWork.notify_one();
+        if (m_listWork.load())
+            wakeReaders(false);
         return folder;
     }
 
@@ -458,77 +454,70 @@ private:
                     m_listingDone.wait(lock, [&] { return listing->done; });
                     m_walkerWaitsFor = nullptr;
                 }
-                const bool resume = m_listedAhead-- == listAheadLimit && callListerLocked();
+                const bool resume = m_listedAhead-- == listAheadLimit;
+                updateListWorkLocked();
                 children = std::move(listing->children);
                 lock.unlock();
-                if (resume)
-                    m_listerWork.notify_one();
+                if (resume && m_listWork.load())
+                    wakeReaders(false);
                 return std::move(listing->folder);
             }
         }
         return listAndQueueBelow(&parent, path, name, children);
     }
 
-    void listLoop()
+    // Lists the queued folder the walk comes to first, if there is one to list now; false when there is
+    // none.
+    bool listOne()
     {
-        for (;;) {
-            std::shared_ptr<Listing> listing;
-            Queued queued;
-            {
-                std::unique_lock lock(m_listMutex);
-                const auto hasWork = [this] {
-                    return m_listersDone || (!m_listQueue.empty() && m_listedAhead < listAheadLimit);
-                };
-                if (!hasWork()) {
-                    ++m_idleListers;
-                    m_listerWork.wait(lock, hasWork);
-                    --m_idleListers;
-                }
-                if (m_listersDone)
-                    return;
+        if (!m_listWork.load(std::memory_order_relaxed))
+            return false;
+        std::shared_ptr<Listing> listing;
+        Queued queued;
+        {
+            std::lock_guard lock(m_listMutex);
+            for (;;) {
+                if (m_listersDone || m_listQueue.empty() || m_listedAhead >= listAheadLimit)
+                    return false;
                 std::pop_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
                 queued = std::move(m_listQueue.back());
                 m_listQueue.pop_back();
                 listing = m_listings.value(queued.path);
-                if (!listing || listing->started)
-                    continue;
-                listing->started = true;
-                ++m_listedAhead;
-                // More work queued: another lister can take it.
-                if (callListerLocked())
-                    m_listerWork.notify_one();
+                if (listing && !listing->started)
+                    break;
+                updateListWorkLocked();
             }
-            std::vector<Child> children;
-            std::shared_ptr<const Folder> folder;
-            if (!stopped()) {
-                folder = listAndQueueBelow(
-                    queued.parent.get(), queued.path, queued.parent->name(queued.nameOffset), children);
-            }
-            queued = Queued();
-            bool wakeWalker = false;
-            {
-                std::lock_guard lock(m_listMutex);
-                listing->children = std::move(children);
-                listing->folder = std::move(folder);
-                listing->done = true;
-                wakeWalker = m_walkerWaitsFor == listing.get();
-            }
-            if (wakeWalker)
-                m_listingDone.notify_one();
+            listing->started = true;
+            ++m_listedAhead;
+            updateListWorkLocked();
         }
+        // More work queued: another worker can take it.
+        if (m_listWork.load())
+            wakeReaders(false);
+        std::vector<Child> children;
+        std::shared_ptr<const Folder> folder;
+        if (!stopped()) {
+            folder = listAndQueueBelow(
+                queued.parent.get(), queued.path, queued.parent->name(queued.nameOffset), children);
+        }
+        queued = Queued();
+        bool wakeWalker = false;
+        {
+            std::lock_guard lock(m_listMutex);
+            listing->children = std::move(children);
+            listing->folder = std::move(folder);
+            listing->done = true;
+            wakeWalker = m_walkerWaitsFor == listing.get();
+        }
+        if (wakeWalker)
+            m_listingDone.notify_one();
+        return true;
     }
 
-    // Under m_listMutex, with folders queued: whether a resting lister is to be woken for them; when
-    // none rests, another is started while there are fewer than the limit.
-    bool callListerLocked()
+    // Under m_listMutex, after the queue or the count of listings ahead changed.
+    void updateListWorkLocked()
     {
-        if (m_listersDone || m_listQueue.empty() || m_listedAhead >= listAheadLimit)
-            return false;
-        if (m_idleListers > 0)
-            return true;
-        if (m_listers.size() < m_listerCount)
-            m_listers.emplace_back([this] { listLoop(); });
-        return false;
+        m_listWork.store(!m_listersDone && !m_listQueue.empty() && m_listedAhead < listAheadLimit);
     }
 
     void enqueue(Job job)
@@ -642,6 +631,8 @@ private:
 
     // Readers --------------------------------------------------------------------------------------
 
+    // A reader is one of the workers: it lists a queued folder when there is one to list, else matches
+    // entries.
     void readLoop()
     {
         TextMatcher matcher(m_matcher);
@@ -649,17 +640,22 @@ private:
         for (;;) {
             if (stopped())
                 return;
+            if (listOne())
+                continue;
             size_t first = 0;
             size_t count = takeJobs(first);
             if (count == 0) {
                 std::unique_lock lock(m_jobMutex);
                 const auto hasJobs = [this] { return m_nextJob.load() < m_nextSequence.load(); };
                 ++m_idleReaders;
-                m_jobsChanged.wait(lock, [&] { return hasJobs() || m_walkDone.load() || stopped(); });
+                m_jobsChanged.wait(
+                    lock, [&] { return hasJobs() || m_listWork.load() || m_walkDone.load() || stopped(); });
                 --m_idleReaders;
                 lock.unlock();
                 if (stopped())
                     return;
+                if (listOne())
+                    continue;
                 count = takeJobs(first);
                 if (count == 0) {
                     if (m_walkDone.load() && !hasJobs())
@@ -996,19 +992,16 @@ private:
     std::atomic<size_t> m_committed = 0;
     std::atomic<bool> m_committerSleeping = false;
     std::atomic<bool> m_walkerWaiting = false;
-    size_t m_listerCount = 1;
-    // Folders listed but not yet taken by the walk; the listers rest at this many.
+    // Folders listed but not yet taken by the walk; the workers list no further at this many.
     static constexpr size_t listAheadLimit = 1024;
     std::mutex m_listMutex;
-    std::condition_variable m_listerWork;
     std::condition_variable m_listingDone;
     std::vector<Queued> m_listQueue; // a heap, by WalksLater
     QHash<QByteArray, std::shared_ptr<Listing>> m_listings;
     const Listing* m_walkerWaitsFor = nullptr;
     size_t m_listedAhead = 0;
-    int m_idleListers = 0;
-    std::vector<std::thread> m_listers; // under m_listMutex
-    bool m_listersDone = false;
+    bool m_listersDone = false; // under m_listMutex: the walk has ended
+    std::atomic<bool> m_listWork = false; // a folder waits to be listed ahead; set under m_listMutex
     std::vector<Job> m_pending; // the walker's own, not yet handed out
     std::atomic<bool> m_walkDone = false; // every entry handed out
     QString m_failure; // under m_jobMutex
