@@ -1,13 +1,19 @@
 #include "ProgramDesktop.h"
+#include "model/AppSettings.h"
 #include "model/DockItem.h"
 #include "model/LumarelConfig.h"
+#include "model/SettingsCoding.h"
 #include "support/EventLoop.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace lumarel {
 
@@ -222,6 +228,164 @@ TEST_F(DesktopPanelsE2ETest, ThePanelMenuOpensTheEditorOnItsMiniDock)
         EXPECT_EQ(reader.exitCode(), 0) << reader.readAll().toStdString();
         EXPECT_EQ(lumarel.state(), QProcess::Running);
     }
+}
+
+// Without a compositor only what the panel draws may cover other windows: its transparent room beside
+// it keeps showing the desktop while an item's menu is open and while a file dragged to the edge shows
+// the panel and is held over it.
+TEST_F(DesktopPanelsE2ETest, NothingButThePanelIsDrawnBesideItWhileItsMenuIsOpenOrAFileIsDraggedOverIt)
+{
+    AppSettings settings;
+    settings.reservedSystemDockEdge = ScreenEdge::bottom;
+    settings.didInstallAccessibilityStarterDock = true;
+    settings.didInstallDefaultShiftItemsDock = true;
+    LumarelConfig dock;
+    dock.id = QUuid::createUuid();
+    dock.name = QStringLiteral("E2E Right Room");
+    dock.edge = ScreenEdge::right;
+    dock.isEnabled = true;
+    dock.items = {DockItem::makeURLItem(QStringLiteral("Example"), QStringLiteral("https://example.com/"))};
+    settings.docks = {dock};
+    {
+        QFile file(desktop.dataHome() + QStringLiteral("/Lumarel/settings.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write(*encodeAppSettings(settings, JsonStyle::Compact)), 0);
+    }
+    const QString dragged = desktop.home() + QStringLiteral("/Dragged.txt");
+    {
+        QFile file(dragged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("dragged\n");
+    }
+
+    // The drag source sits at the top left, away from the panel and its room.
+    QProcess& source = desktop.launch(QStringLiteral(TEXT_FIELD_WINDOW),
+        {QStringLiteral("--title"), QStringLiteral("E2E Drag Source"), QStringLiteral("--drag-file"),
+            dragged},
+        QProcess::SeparateChannels);
+    Lines sourceLines(source);
+    ASSERT_TRUE(sourceLines.waitFor(QStringLiteral("ready:"))) << "the drag source did not start";
+    QString sourceWindow;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            sourceWindow = desktop.windows(QStringLiteral("E2E Drag Source")).value(0);
+            return !sourceWindow.isEmpty();
+        },
+        limitMs));
+
+    QProcess& lumarel = desktop.launch(QStringLiteral(LUMAREL_PROGRAM), {}, QProcess::SeparateChannels);
+    ASSERT_TRUE(lumarel.waitForStarted(limitMs));
+    const QImage first = desktop.screenshot();
+    ASSERT_FALSE(first.isNull());
+    const QPoint edge(first.width() - 1, first.height() / 2);
+    QString panel;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            desktop.pointTo(edge);
+            panel = desktop.windows(dock.name).value(0);
+            return !panel.isEmpty();
+        },
+        limitMs))
+        << "the panel did not show: " << lumarel.readAllStandardError().toStdString();
+    const std::optional<QRect> settled = desktop.settledFrame(panel);
+    ASSERT_TRUE(settled);
+    const QRect frame = *settled;
+
+    // The drawn panel is the stretch at the window's right end; the room is what lies left of it, less
+    // a margin for a magnified icon.
+    const QImage shown = desktop.screenshot();
+    const int row = frame.center().y();
+    int drawnLeft = -1;
+    for (int x = std::min(frame.right(), shown.width() - 1); x >= frame.left(); --x) {
+        const bool drawn = shown.pixelColor(x, row) != rootColour;
+        if (drawn)
+            drawnLeft = x;
+        else if (drawnLeft >= 0)
+            break;
+    }
+    ASSERT_GE(drawnLeft, 0) << "the panel is drawn at all";
+    const int roomRight = drawnLeft - 40;
+    ASSERT_GT(roomRight, frame.left() + 40) << "the panel has room beside it";
+    const QRect room(QPoint(frame.left(), frame.top()), QPoint(roomRight, frame.bottom()));
+    const QPoint item((drawnLeft + std::min(frame.right(), shown.width() - 1)) / 2, row);
+
+    // The first pixel of the room, outside `covered`, that is not the desktop; none when all are.
+    const auto stray = [&](const QRect& covered = {}) -> std::optional<QPoint> {
+        const QImage screen = desktop.screenshot();
+        if (screen.isNull())
+            return QPoint(-1, -1);
+        for (int y = room.top(); y <= room.bottom(); ++y)
+            for (int x = room.left(); x <= room.right(); ++x)
+                if (!covered.contains(x, y) && screen.pixelColor(x, y) != rootColour)
+                    return QPoint(x, y);
+        return std::nullopt;
+    };
+    // Looked at a few times while it stays, so that a late paint is seen too.
+    const auto roomStaysClear = [&](const char* when, const QRect& covered = {}) {
+        for (int look = 0; look < 4; ++look) {
+            if (const std::optional<QPoint> at = stray(covered)) {
+                ADD_FAILURE() << when << ": drawn at " << at->x() << "," << at->y() << " in the room "
+                              << room.x() << "," << room.y() << " " << room.width() << "x" << room.height();
+                return;
+            }
+            drainEvents(250);
+        }
+    };
+    ASSERT_TRUE(desktop.pointTo(item));
+    roomStaysClear("with the panel shown");
+
+    // The item's menu.
+    const auto programWindows = [&] {
+        return QString::fromLatin1(desktop
+                                       .run(QStringLiteral("xdotool"),
+                                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--class"), QStringLiteral("lumarel")})
+                                       .value_or(QByteArray()))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    const QStringList before = programWindows();
+    desktop.pointTo(item);
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+    QString menu;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QString& window : programWindows())
+                if (!before.contains(window))
+                    menu = window;
+            return !menu.isEmpty();
+        },
+        limitMs))
+        << "no menu";
+    roomStaysClear("with the item's menu open", desktop.geometry(menu));
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitUntil([&] { return !programWindows().contains(menu); }, limitMs));
+
+    // The panel hides once the pointer has left; a file dragged from the other program to the edge
+    // shows it again, and is held over its item.
+    const QRect sourceFrame = desktop.geometry(sourceWindow);
+    ASSERT_TRUE(desktop.pointTo(sourceFrame.center()));
+    ASSERT_TRUE(waitUntil([&] { return desktop.windows(dock.name).isEmpty(); }, limitMs));
+    ASSERT_TRUE(desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")}));
+    ASSERT_TRUE(sourceLines.waitFor(QStringLiteral("drag:") + dragged));
+    const QPoint edgeOnRow(edge.x(), row);
+    for (int step = 1; step <= 8; ++step)
+        ASSERT_TRUE(desktop.pointTo(sourceFrame.center() + (edgeOnRow - sourceFrame.center()) * step / 8));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            desktop.pointTo(edgeOnRow);
+            panel = desktop.windows(dock.name).value(0);
+            return !panel.isEmpty();
+        },
+        limitMs))
+        << "the drag to the edge shows the panel";
+    ASSERT_EQ(desktop.settledFrame(panel), frame);
+    roomStaysClear("with a file dragged to the edge");
+    ASSERT_TRUE(desktop.pointTo(item));
+    roomStaysClear("with a file dragged over the panel's item");
+    ASSERT_TRUE(desktop.pointTo(sourceFrame.center()));
+    ASSERT_TRUE(desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")}));
+    ASSERT_TRUE(sourceLines.waitFor(QStringLiteral("dropped:"))) << "the drag ended nowhere";
+    EXPECT_EQ(lumarel.state(), QProcess::Running);
 }
 
 } // namespace

@@ -80,6 +80,22 @@ TEST(FloatingPanelTest, PaintedRegionOfAPartIsThatPartOfTheWhole)
     }
 }
 
+// A panel without a compositor has a mask (its interactive part) that does not start at its corner: the
+// shape is still what is drawn where it is drawn, cut by the mask, never moved by the mask's corner.
+TEST(FloatingPanelTest, PaintedRegionOfAMaskedWindowStaysInPlace)
+{
+    CardWindow fixture;
+    QWidget& window = fixture.window;
+    const QRegion unmasked = FloatingPanel::paintedRegion(window);
+    ASSERT_FALSE(unmasked.isEmpty());
+    const QRegion mask(QRect(60, 40, 90, 120));
+    window.setMask(mask);
+    EXPECT_EQ(FloatingPanel::paintedRegion(window), unmasked & mask);
+    for (const QRect& part : {QRect(0, 0, 160, 200), QRect(50, 30, 40, 60), QRect(90, 50, 50, 50)})
+        EXPECT_EQ(FloatingPanel::paintedRegion(window, part), unmasked & mask & part)
+            << part.x() << "," << part.y();
+}
+
 // The shape is read from the window's pixels: at least half-covered pixels are drawn, whatever the
 // picture's format, and only inside the area asked for.
 TEST(FloatingPanelTest, PaintedRegionOfAnImageIsItsHalfCoveredPixels)

@@ -413,8 +413,18 @@ QRegion FloatingPanel::paintedRegion(QWidget& widget, const QRect& area)
         return {};
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
-    widget.render(&image, QPoint(), QRegion(part), QWidget::DrawChildren);
-    return paintedRegion(image, image.rect()).translated(nativeOrigin);
+    // Rendered without the window's mask: with one, the render puts the masked part's corner, not the
+    // area's, at the image's origin, and the shape would come out shifted by it. The mask cuts after.
+    widget.render(&image, QPoint(), QRegion(part), QWidget::DrawChildren | QWidget::IgnoreMask);
+    QRegion drawn = paintedRegion(image, image.rect()).translated(nativeOrigin);
+    if (const QRegion mask = widget.mask(); !mask.isEmpty()) {
+        QRegion masked;
+        for (const QRect& r : mask)
+            masked += QRect(QPoint(qFloor(r.x() * ratio), qFloor(r.y() * ratio)),
+                QPoint(qCeil((r.x() + r.width()) * ratio) - 1, qCeil((r.y() + r.height()) * ratio) - 1));
+        drawn &= masked;
+    }
+    return drawn;
 }
 
 QRegion FloatingPanel::paintedRegion(const QImage& image, const QRect& area)
