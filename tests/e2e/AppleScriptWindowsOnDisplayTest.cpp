@@ -92,24 +92,25 @@ TEST(AppleScriptWindowsOnDisplay, TheProgressPanelTakesTheKeyboardOnlyWhenClicke
             limitMs))
             << "the progress panel shows the first report: " << clicked.toStdString() << "; " << output();
 
-        // A utility panel: the frame offers moving and closing, never minimising or maximising (openbox
-        // keeps its minimise, which the panel undoes); it carries the program's icon, not the one the
-        // window manager gives a window without one.
+        // A small panel: the frame offers moving and closing (Cancel), never minimising, maximising or
+        // resizing; it carries the program's icon, not the one the window manager gives a window without
+        // one.
         const QString actions = desktop.windowProperty(panel, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
-        EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << actions.toStdString();
-        EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_MOVE"))) << actions.toStdString();
-        for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
-            EXPECT_FALSE(actions.contains(QLatin1String(action))) << actions.toStdString();
+        for (const char* action : {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MOVE"})
+            EXPECT_TRUE(actions.contains(QLatin1String(action))) << action << ": " << actions.toStdString();
+        for (const char* action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                 "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_FULLSCREEN"})
+            EXPECT_FALSE(actions.contains(QLatin1String(action))) << action << ": " << actions.toStdString();
         // Motif hints: flags, functions, decorations; functions hold close (0x20) and move (0x4) but
-        // neither minimise (0x8) nor maximise (0x10).
+        // neither resize (0x2), minimise (0x8), maximise (0x10) nor all (0x1); decorations no minimise
+        // (0x20) or maximise (0x40) button.
         const QStringList motif
             = desktop.windowProperty(panel, QStringLiteral("_MOTIF_WM_HINTS")).split(QStringLiteral(", "));
         ASSERT_GE(motif.size(), 3);
         const uint functions = motif[1].toUInt(nullptr, 16);
         EXPECT_EQ(functions & 0x24u, 0x24u) << motif.join(u' ').toStdString();
-        EXPECT_EQ(functions & 0x18u, 0u) << motif.join(u' ').toStdString();
-        EXPECT_TRUE(desktop.windowProperty(panel, QStringLiteral("_NET_WM_WINDOW_TYPE"))
-                        .startsWith(QStringLiteral("_NET_WM_WINDOW_TYPE_UTILITY")));
+        EXPECT_EQ(functions & 0x1bu, 0u) << motif.join(u' ').toStdString();
+        EXPECT_EQ(motif[2].toUInt(nullptr, 16) & 0x61u, 0u) << motif.join(u' ').toStdString();
         const QString icon
             = desktop.windowProperty(panel, QStringLiteral("_NET_WM_ICON"), QStringLiteral("32c"));
         EXPECT_FALSE(icon.isEmpty());
@@ -282,8 +283,10 @@ TEST(AppleScriptWindowsOnDisplay, TheCompatibilitySuiteShowsItsPanelAndCancelSto
         },
         limitMs))
         << "the panel shows the first test";
-    EXPECT_TRUE(desktop.windowProperty(panel, QStringLiteral("_NET_WM_WINDOW_TYPE"))
-                    .startsWith(QStringLiteral("_NET_WM_WINDOW_TYPE_UTILITY")));
+    // A small panel: its frame closes (Cancel) but never minimises.
+    const QString actions = desktop.windowProperty(panel, QStringLiteral("_NET_WM_ALLOWED_ACTIONS"));
+    EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"))) << actions.toStdString();
+    EXPECT_FALSE(actions.contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE"))) << actions.toStdString();
 
     QProcess& driver = desktop.launch(QStringLiteral("/usr/bin/python3"),
         {QStringLiteral(LUMAREL_TEST_DATA "/compatibility_suite_atspi.py")});
