@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <vector>
 
 namespace lumarel::vantrel {
 
@@ -87,5 +88,37 @@ private:
 
 // Parses bytes holding one JSON object.
 Result<QJsonObject> parseJsonObject(const QByteArray& bytes);
+
+// Texts too long for QJsonDocument, which takes seconds to take in, read back or write out 100 MB of text:
+// a record holds a short placeholder in their place, and the texts are written and read here directly.
+// The placeholders carry a fresh random token, so no text of the record can pass for one.
+class LargeJsonTexts
+{
+public:
+    // Texts from this many characters (or string literals from this many bytes) on are kept apart.
+    static constexpr qsizetype threshold = 64 * 1024;
+
+    LargeJsonTexts();
+
+    // `text` itself when it is short, else a placeholder standing for it.
+    QString keep(const QString& text);
+    // JSON text serialized from a record that holds placeholders, with each placeholder's string literal
+    // replaced by its text's, escaped as QJsonDocument escapes (and "/" as "\/" with `escapeSlashes`).
+    QByteArray spliceInto(const QByteArray& json, bool escapeSlashes) const;
+
+    // JSON text with every long string value (not a key) replaced by a placeholder; the texts are decoded
+    // and kept here. Fails for a long string literal that does not decode.
+    Result<QByteArray> takeOutOf(const QByteArray& json);
+    // The text `value` stands for when it is a placeholder, else `value` itself.
+    void restore(std::optional<QString>& value) const;
+
+    bool isEmpty() const { return m_texts.empty(); }
+
+private:
+    QString placeholder(qsizetype index) const;
+
+    QString m_token;
+    std::vector<QString> m_texts;
+};
 
 } // namespace lumarel::vantrel

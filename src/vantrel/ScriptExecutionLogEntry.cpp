@@ -137,9 +137,9 @@ ScriptExecutionLogEntry ScriptExecutionLogEntry::make(const Host& host, const En
     return entry;
 }
 
-Result<QJsonObject> ScriptExecutionLogEntry::toJson() const
+Result<QJsonObject> ScriptExecutionLogEntry::toJson(LargeJsonTexts* large) const
 {
-    const auto resultObject = result.toJson(DateForm::iso8601);
+    const auto resultObject = result.toJson(DateForm::iso8601, large);
     if (!resultObject)
         return fail(resultObject.error());
     return QJsonObject {
@@ -190,10 +190,11 @@ Result<ScriptExecutionLogEntry> ScriptExecutionLogEntry::fromJson(const QJsonObj
 
 Result<QByteArray> ScriptExecutionLogEntry::encodeLine() const
 {
-    const auto object = toJson();
+    LargeJsonTexts large;
+    const auto object = toJson(&large);
     if (!object)
         return fail(object.error());
-    return serializeJson(*object, {JsonLayout::compact, false});
+    return large.spliceInto(serializeJson(*object, {JsonLayout::compact, false}), false);
 }
 
 } // namespace lumarel::vantrel

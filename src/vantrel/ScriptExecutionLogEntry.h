@@ -78,8 +78,8 @@ struct ScriptExecutionLogEntry
     static ScriptExecutionLogEntry make(const Host& host, const Environment& environment,
         const ScriptDescriptor& descriptor, const ScriptExecutionResult& result);
 
-    // Dates as ISO-8601 text with whole seconds.
-    Result<QJsonObject> toJson() const;
+    // Dates as ISO-8601 text with whole seconds; with `large`, the result's long texts as placeholders.
+    Result<QJsonObject> toJson(LargeJsonTexts* large = nullptr) const;
     static Result<ScriptExecutionLogEntry> fromJson(const QJsonObject& object);
     // One compact object with sorted keys and plain slashes, no line feed.
     Result<QByteArray> encodeLine() const;

@@ -17,23 +17,24 @@ ScriptExecutionResult ScriptExecutionResult::makeFailure(const QUuid& requestID,
     return result;
 }
 
-Result<QJsonObject> ScriptExecutionResult::toJson(DateForm dates) const
+Result<QJsonObject> ScriptExecutionResult::toJson(DateForm dates, LargeJsonTexts* large) const
 {
     if (!std::isfinite(executionDuration))
         return fail(QStringLiteral("result: the duration is not a finite number"));
+    auto text = [large](const QString& value) { return large ? large->keep(value) : value; };
     QJsonObject object;
     object.insert(QStringLiteral("requestID"), uuidText(requestID));
     object.insert(QStringLiteral("status"), storedText(status));
     if (sourceResultDescription)
-        object.insert(QStringLiteral("sourceResultDescription"), *sourceResultDescription);
+        object.insert(QStringLiteral("sourceResultDescription"), text(*sourceResultDescription));
     if (rawResultDescription)
-        object.insert(QStringLiteral("rawResultDescription"), *rawResultDescription);
+        object.insert(QStringLiteral("rawResultDescription"), text(*rawResultDescription));
     if (errorNumber)
         object.insert(QStringLiteral("errorNumber"), *errorNumber);
     if (errorMessage)
-        object.insert(QStringLiteral("errorMessage"), *errorMessage);
+        object.insert(QStringLiteral("errorMessage"), text(*errorMessage));
     if (errorBriefMessage)
-        object.insert(QStringLiteral("errorBriefMessage"), *errorBriefMessage);
+        object.insert(QStringLiteral("errorBriefMessage"), text(*errorBriefMessage));
     if (errorRange)
         object.insert(QStringLiteral("errorRange"),
             QJsonObject {{QStringLiteral("location"), errorRange->location},
@@ -92,18 +93,29 @@ QString resultTooLargeMessage(std::optional<qint64> bytes)
 
 Result<QByteArray> encodeResultFile(const ScriptExecutionResult& result)
 {
-    const auto object = result.toJson(DateForm::referenceSeconds);
+    LargeJsonTexts large;
+    const auto object = result.toJson(DateForm::referenceSeconds, &large);
     if (!object)
         return fail(object.error());
-    return serializeJson(*object, {JsonLayout::pretty, true});
+    return large.spliceInto(serializeJson(*object, {JsonLayout::pretty, true}), true);
 }
 
 Result<ScriptExecutionResult> decodeResultFile(const QByteArray& bytes)
 {
-    const auto object = parseJsonObject(bytes);
+    LargeJsonTexts large;
+    const auto small = large.takeOutOf(bytes);
+    if (!small)
+        return fail(small.error());
+    const auto object = parseJsonObject(*small);
     if (!object)
         return fail(object.error());
-    return ScriptExecutionResult::fromJson(*object, DateForm::referenceSeconds);
+    auto result = ScriptExecutionResult::fromJson(*object, DateForm::referenceSeconds);
+    if (!result)
+        return result;
+    for (std::optional<QString>* text : {&result->sourceResultDescription, &result->rawResultDescription,
+             &result->errorMessage, &result->errorBriefMessage})
+        large.restore(*text);
+    return result;
 }
 
 } // namespace lumarel::vantrel

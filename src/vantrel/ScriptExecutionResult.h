@@ -42,8 +42,9 @@ struct ScriptExecutionResult
     static ScriptExecutionResult makeFailure(const QUuid& requestID, ScriptExecutionStatus status,
         const QString& message, const QDateTime& startedAt, const QDateTime& completedAt);
 
-    // Fails for a duration that is not a finite number.
-    Result<QJsonObject> toJson(DateForm dates) const;
+    // Fails for a duration that is not a finite number. With `large`, long texts stand there as
+    // placeholders (written by its spliceInto).
+    Result<QJsonObject> toJson(DateForm dates, LargeJsonTexts* large = nullptr) const;
     static Result<ScriptExecutionResult> fromJson(const QJsonObject& object, DateForm dates);
 
     bool operator==(const ScriptExecutionResult&) const = default;

@@ -11,6 +11,9 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <cerrno>
 #include <csignal>
@@ -187,6 +190,24 @@ private:
     QTimer* m_poll = nullptr;
     bool m_reaped = false;
 };
+
+Outcome readResultFile(const QString& path, int exitStatus, const QUuid& requestID)
+{
+    const RegularFileRead read = readRegularFile(path, resultFileLimit);
+    if (read.status == RegularFileRead::tooLarge)
+        return executorError(ScriptExecutorError::other, 0,
+            QStringLiteral("Vosquin returned a result larger than the %1 MB that are read.")
+                .arg(resultFileLimit / (1024 * 1024)));
+    if (!read)
+        return executorError(ScriptExecutorError::exitedWithoutResult, exitStatus);
+    const auto result = decodeResultFile(read.data);
+    if (!result)
+        return executorError(ScriptExecutorError::exitedWithoutResult, exitStatus);
+    if (result->requestID != requestID)
+        return executorError(
+            ScriptExecutorError::other, 0, QStringLiteral("Vosquin returned the result of another request."));
+    return *result;
+}
 
 } // namespace
 
@@ -409,21 +430,19 @@ QCoro::Task<Outcome> ScriptHelperProcessRunner::execute(
 
     if (cancellation.isCancelled())
         co_return finish(executorError(ScriptExecutorError::cancelled));
-    const int exitStatus = state->exitStatus;
-    const RegularFileRead read = readRegularFile(resultPath, resultFileLimit);
-    if (read.status == RegularFileRead::tooLarge)
-        co_return finish(executorError(ScriptExecutorError::other, 0,
-            QStringLiteral("Vosquin returned a result larger than the %1 MB that are read.")
-                .arg(resultFileLimit / (1024 * 1024))));
-    if (!read)
-        co_return finish(executorError(ScriptExecutorError::exitedWithoutResult, exitStatus));
-    const auto result = decodeResultFile(read.data);
-    if (!result)
-        co_return finish(executorError(ScriptExecutorError::exitedWithoutResult, exitStatus));
-    if (result->requestID != request.requestID)
-        co_return finish(executorError(ScriptExecutorError::other, 0,
-            QStringLiteral("Vosquin returned the result of another request.")));
-    co_return finish(*result);
+    // Read and decoded on a worker thread: a result may hold hundreds of megabytes of text, and the loop
+    // goes on meanwhile. Kept in a named variable: GCC 12 destroys temporaries of a co_await expression
+    // twice.
+    QFuture<Outcome> reading
+        = QtConcurrent::run([resultPath, exitStatus = state->exitStatus, requestID = request.requestID] {
+              return readResultFile(resultPath, exitStatus, requestID);
+          });
+    Outcome outcome = co_await reading;
+    if (state->runnerGone)
+        co_return runnerGone();
+    if (cancellation.isCancelled())
+        co_return finish(executorError(ScriptExecutorError::cancelled));
+    co_return finish(std::move(outcome));
 }
 
 } // namespace lumarel::vantrel

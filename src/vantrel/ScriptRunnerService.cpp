@@ -2,6 +2,10 @@
 
 #include "vantrel/ScriptDescriptor.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
 namespace lumarel::vantrel {
 
 ScriptRunnerService::ScriptRunnerService(
@@ -13,6 +17,7 @@ ScriptRunnerService::ScriptRunnerService(
 {
     if (m_configuration.logURL)
         m_logWriter = std::make_unique<ScriptExecutionLogWriter>(m_configuration.logURL->toLocalFile());
+    m_logThread.setMaxThreadCount(1);
 }
 
 ScriptRunnerService::~ScriptRunnerService()
@@ -55,7 +60,8 @@ QCoro::Task<ScriptExecutionResult> ScriptRunnerService::run(
             co_return result;
         m_runs.remove(requestID);
     }
-    appendLogEntry(ScriptDescriptor(scriptURL), result);
+    QCoro::Task<> logged = appendLogEntry(ScriptDescriptor(scriptURL), result);
+    co_await logged;
     co_return result;
 }
 
@@ -76,8 +82,10 @@ namespace {
 using ItemFinished = std::function<QCoro::Task<>(const ScriptCollectionItem&, const ScriptExecutionResult&)>;
 
 // Takes its arguments by value: the task outlives the call that made it.
-QCoro::Task<> afterLogLine(ItemFinished finished, ScriptCollectionItem item, ScriptExecutionResult result)
+QCoro::Task<> afterLogLine(
+    QCoro::Task<> logged, ItemFinished finished, ScriptCollectionItem item, ScriptExecutionResult result)
 {
+    co_await logged;
     if (finished)
         co_await finished(item, result);
 }
@@ -91,8 +99,7 @@ ScriptCollectionRunner::Callbacks ScriptRunnerService::loggingAroundEachItem(
     callbacks.onItemFinished
         = [this, finished](const ScriptCollectionItem& item, const ScriptExecutionResult& result) {
               // The line is written before the caller hears of the item, so a log read then finds it.
-              appendLogEntry(item.descriptor, result);
-              return afterLogLine(finished, item, result);
+              return afterLogLine(appendLogEntry(item.descriptor, result), finished, item, result);
           };
     return callbacks;
 }
@@ -112,14 +119,18 @@ ScriptRunnerService::runCollectionInteractively(QUrl folderURL, double timeout,
         std::move(folderURL), timeout, loggingAroundEachItem(std::move(callbacks)), std::move(stepHandler));
 }
 
-void ScriptRunnerService::appendLogEntry(
+QCoro::Task<> ScriptRunnerService::appendLogEntry(
     const ScriptDescriptor& descriptor, const ScriptExecutionResult& result)
 {
     if (!m_logWriter)
-        return;
-    // A log that cannot be written does not change the run.
-    (void)m_logWriter->append(
-        ScriptExecutionLogEntry::make(m_configuration.host, m_configuration.environment, descriptor, result));
+        co_return;
+    // Queued at once, so the lines keep the order in which the runs ended. A log that cannot be written
+    // does not change the run.
+    QFuture<void> written = QtConcurrent::run(&m_logThread,
+        [writer = m_logWriter.get(),
+            entry = ScriptExecutionLogEntry::make(m_configuration.host, m_configuration.environment,
+                descriptor, result)] { (void)writer->append(entry); });
+    co_await written;
 }
 
 } // namespace lumarel::vantrel

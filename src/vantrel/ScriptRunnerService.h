@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
@@ -64,13 +65,17 @@ public:
 
 private:
     ScriptCollectionRunner::Callbacks loggingAroundEachItem(ScriptCollectionRunner::Callbacks callbacks);
-    void appendLogEntry(const ScriptDescriptor& descriptor, const ScriptExecutionResult& result);
+    // Ends once the line is written (or could not be).
+    QCoro::Task<> appendLogEntry(const ScriptDescriptor& descriptor, const ScriptExecutionResult& result);
 
     ScriptRunnerHostConfiguration m_configuration;
     ScriptRequestExecutor& m_executor;
     Clock& m_clock;
     ScriptCollectionRunner m_collectionRunner;
     std::unique_ptr<ScriptExecutionLogWriter> m_logWriter;
+    // One thread that encodes and writes the log's lines in the order the runs end, off the caller's
+    // thread: a result's line may take megabytes. Goes before the writer, after its last line is written.
+    QThreadPool m_logThread;
     QHash<QUuid, CancellationToken> m_runs;
     // False once the service has gone: a run whose executor answers later touches nothing of it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -34,6 +34,11 @@ ScriptExecutionResult fullResult()
     return result;
 }
 
+qsizetype threshold()
+{
+    return LargeJsonTexts::threshold;
+}
+
 QStringList keysOf(const QByteArray& json)
 {
     return QJsonDocument::fromJson(json).object().keys();
@@ -219,6 +224,86 @@ TEST(ScriptExecutionResultTest, MakeFailureKeepsMessageOnlyAndDoesNotClamp)
     EXPECT_FALSE(result.errorNumber || result.errorBriefMessage || result.errorRange
         || result.sourceResultDescription || result.rawResultDescription);
     EXPECT_DOUBLE_EQ(result.executionDuration, -2.5);
+}
+
+// Texts of 100 MB take QJsonDocument seconds each way, so long ones are written and read apart: the files
+// must read as JSON of the same texts, written as QJsonDocument writes them.
+TEST(ScriptExecutionResultTest, LongTextsAreWrittenAndReadAsJsonOfTheSameTexts)
+{
+    const qsizetype length = 3 * 1024 * 1024 / 2; // past one piece of the writer
+    auto repeated = [length](const QString& unit) {
+        QString text;
+        while (text.size() < length)
+            text += unit;
+        return text;
+    };
+    const struct
+    {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"plain", repeated(QStringLiteral("x"))},
+        {"slashes, quotes and backslashes", repeated(QStringLiteral("a/b\\\"c/"))},
+        {"control characters", repeated(QStringLiteral("\n\t\r\b\f\u0001\u001f\u007f."))},
+        {"beyond ASCII and the basic plane", repeated(QStringLiteral("\u00e9\u4e2d\U0001F600"))},
+        // A surrogate pair across the writer's piece boundary.
+        {"pair across a piece",
+            QString((1 << 20) - 1, QLatin1Char('y')) + QStringLiteral("\U0001F600z")
+                + QString(threshold(), QLatin1Char('y'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptExecutionResult result = fullResult();
+        result.sourceResultDescription = c.text;
+        result.rawResultDescription = QStringLiteral("short");
+        result.errorMessage = c.text + QStringLiteral("!");
+        const auto file = encodeResultFile(result);
+        ASSERT_TRUE(file.ok());
+        const QJsonObject written = *result.toJson(DateForm::referenceSeconds);
+        EXPECT_TRUE(*file == serializeJson(written, {JsonLayout::pretty, true}));
+        const auto decoded = decodeResultFile(*file);
+        ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
+        EXPECT_TRUE(*decoded == result);
+
+        ScriptExecutionLogEntry entry;
+        entry.result = result;
+        const auto line = entry.encodeLine();
+        ASSERT_TRUE(line.ok());
+        EXPECT_TRUE(*line == serializeJson(*entry.toJson(), {JsonLayout::compact, false}));
+        EXPECT_FALSE(line->contains('\n'));
+    }
+}
+
+// A long text of a result file that is not valid JSON makes the file unreadable, as a short one does.
+TEST(ScriptExecutionResultTest, ALongTextThatIsNotJsonFailsTheFile)
+{
+    const QByteArray good = *encodeResultFile(fullResult());
+    const QByteArray filler(256 * 1024, 'x');
+    const struct
+    {
+        const char* name;
+        QByteArray inside;
+    } cases[] = {
+        {"unknown escape", filler + "\\x"},
+        {"short unicode escape", filler + "\\u12"},
+        {"unicode escape not hex", filler + "\\u12g4"},
+        {"escape at the end", filler + "\\"},
+        {"raw line feed", filler + "\n"},
+        {"bytes that are not UTF-8", filler + "\xff\xfe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file = good;
+        file.replace("\"<raw>\"", "\"" + c.inside + "\"");
+        ASSERT_NE(file, good);
+        EXPECT_FALSE(decodeResultFile(file).ok());
+    }
+    // The same filler, valid, reads.
+    QByteArray file = good;
+    file.replace("\"<raw>\"", "\"" + filler + "\\u00e9\"");
+    const auto decoded = decodeResultFile(file);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().toStdString();
+    EXPECT_EQ(decoded->rawResultDescription, QString::fromLatin1(filler) + QChar(0xe9));
 }
 
 TEST(ScriptExecutionResultTest, NonFiniteDurationIsNotWritten)

@@ -5,14 +5,19 @@
 
 #include "support/EventLoop.h"
 #include "support/FakeClock.h"
+#include "support/HeldWorkerPool.h"
 #include "vantrel/RequestDirectory.h"
 #include "vantrel/ScriptHelperProcessRunner.h"
 #include "vantrel/ScriptRunnerService.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -295,6 +300,50 @@ TEST_F(HelperRunnerTest, LargeResultsAreReadWhole)
     EXPECT_FALSE(requestFoldersLeft());
 }
 
+// The result file is read and decoded on a worker thread while the loop goes on: with the worker held,
+// the run is seen between its helper's exit and its outcome, the loop answering a timer meanwhile. A runner
+// told to end everything then (the program quits) does so at once, leaving no folder.
+TEST_F(HelperRunnerTest, AResultIsReadOffTheLoopAndQuitDoesNotWaitForIt)
+{
+    for (const bool endAll : {false, true}) {
+        SCOPED_TRACE(endAll ? "the runner ends all meanwhile" : "the run completes");
+        HeldWorkerPool pool;
+        const ScriptExecutionRequest request = requestFor("large");
+        std::optional<Outcome> out;
+        auto task = captureResult(m_runner.execute(request, 30, {}, {}), out);
+        qint64 helper = 0;
+        ASSERT_TRUE(waitForHelper([&] {
+            helper = pidIn(beside(request, "helper.pid"));
+            return helper > 0;
+        }));
+        // Gone once the runner has reaped it, which is where the reading starts.
+        ASSERT_TRUE(waitForHelper([&] { return !processAlive(helper); }));
+        int ticks = 0;
+        QTimer ping;
+        QObject::connect(&ping, &QTimer::timeout, [&ticks] { ++ticks; });
+        ping.start(1);
+        ASSERT_TRUE(waitForHelper([&] { return ticks >= 3; }));
+        EXPECT_FALSE(out.has_value());
+        EXPECT_EQ(m_runner.runningRequests(), QList<QUuid> {request.requestID});
+        if (endAll) {
+            m_runner.endAll();
+            EXPECT_FALSE(requestFoldersLeft());
+            EXPECT_TRUE(m_runner.runningRequests().isEmpty());
+        }
+        pool.release();
+        ASSERT_TRUE(waitForHelper([&] { return out.has_value(); }));
+        if (endAll) {
+            ASSERT_FALSE(out->ok());
+            EXPECT_EQ(out->error().code, ScriptExecutorError::cancelled);
+        } else {
+            ASSERT_TRUE(out->ok()) << out->error().message.toStdString();
+            EXPECT_TRUE((*out)->sourceResultDescription == QString(20000000, QLatin1Char('x')));
+        }
+        EXPECT_FALSE(requestFoldersLeft());
+        EXPECT_TRUE(m_runner.runningRequests().isEmpty());
+    }
+}
+
 // A runner that goes while its helpers run, or is told to end them all (the program quits), ends them
 // with what they started at once and leaves no request folder; the run then ends cancelled without
 // touching the runner, and a runner that stays runs the next request as before.
@@ -472,6 +521,60 @@ TEST_F(RunnerServiceTest, ARunEndedAfterItsServiceWentAnswersWithoutIt)
     EXPECT_EQ(out->status, ScriptExecutionStatus::cancelled);
     EXPECT_EQ(out->requestID, requestID);
     EXPECT_TRUE(logLines().isEmpty());
+}
+
+// Lines are encoded and written off the loop, in the order the runs ended, each before its run's result
+// reaches the caller; large results' lines come whole, and none is lost.
+TEST(RunnerServiceLogTest, LinesFollowTheRunsInOrderEachBeforeItsResult)
+{
+    QTemporaryDir dir;
+    FakeClock clock;
+    FakeScriptRequestExecutor executor;
+    const QString large = QString(12 * 1024 * 1024, QLatin1Char('x')) + QStringLiteral("/end");
+    executor.respond = [&large](const ScriptExecutionRequest& request) {
+        const QString name = QFileInfo(request.scriptURL.toLocalFile()).fileName();
+        return FakeScriptRequestExecutor::Outcome(FakeScriptRequestExecutor::completed(
+            request, name.startsWith(QLatin1String("large")) ? large : name));
+    };
+    ScriptRunnerHostConfiguration configuration;
+    const QString logPath = dir.filePath(QStringLiteral("log/ScriptExecutionLog.jsonl"));
+    configuration.logURL = QUrl::fromLocalFile(logPath);
+    configuration.host.name = QStringLiteral("Lumarel");
+    ScriptRunnerService service(configuration, executor, clock);
+    auto lineCount = [&logPath] { return readAll(logPath).count('\n'); };
+
+    const QStringList names {QStringLiteral("large-1.applescript"), QStringLiteral("small-2.applescript"),
+        QStringLiteral("large-3.applescript"), QStringLiteral("small-4.applescript")};
+    std::vector<std::optional<qsizetype>> linesWhenAnswered(names.size());
+    std::vector<QCoro::Task<>> runs;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QUrl script = QUrl::fromLocalFile(writeFile(dir.path(), names[i], "return 1\n"));
+        runs.push_back([](QCoro::Task<ScriptExecutionResult> run, std::function<qsizetype()> count,
+                           std::optional<qsizetype>& answered) -> QCoro::Task<> {
+            co_await run;
+            answered = count();
+        }(service.run(script, 30, {}), lineCount, linesWhenAnswered[size_t(i)]));
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(linesWhenAnswered.begin(), linesWhenAnswered.end(),
+                [](const std::optional<qsizetype>& answered) { return answered.has_value(); });
+        },
+        helperLimitMs));
+    for (qsizetype i = 0; i < names.size(); ++i)
+        EXPECT_GE(*linesWhenAnswered[size_t(i)], i + 1) << i;
+
+    const QList<QByteArray> lines = readAll(logPath).split('\n');
+    ASSERT_EQ(lines.size(), names.size() + 1);
+    EXPECT_TRUE(lines.last().isEmpty());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QJsonObject entry = QJsonDocument::fromJson(lines[i]).object();
+        EXPECT_EQ(entry.value(QStringLiteral("script")).toObject().value(QStringLiteral("name")), names[i]);
+        EXPECT_TRUE(
+            entry.value(QStringLiteral("result")).toObject().value(QStringLiteral("sourceResultDescription"))
+            == (names[i].startsWith(QLatin1String("large")) ? large : names[i]))
+            << i;
+    }
 }
 
 TEST_F(RunnerServiceTest, AScriptThatCannotBePreparedStartsNoHelper)
