@@ -1,6 +1,7 @@
 #include "applescript/AppleScriptEditorView.h"
 
 #include "applescript/AppleScriptRunnerService.h"
+#include "launcher/AutomationHistoryService.h"
 #include "launcher/SymbolImages.h"
 #include "platform/RequiredService.h"
 
@@ -254,7 +255,10 @@ QCoro::Task<> AppleScriptEditorView::runTestScript()
         setCompileResultText(outcome.errorDescription);
         co_return;
     }
-    const QString output = outcome.output->trimmed();
+    // Cut before it reaches the label, which would take minutes to lay out a result of hundreds of MB.
+    const QString output
+        = AutomationHistoryService::summary(*outcome.output, AppleScriptRunnerService::shownTextLimit)
+              .trimmed();
     setCompileResultText(output.isEmpty() ? tr("Script completed with no output.") : output);
 }
 

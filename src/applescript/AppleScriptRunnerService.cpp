@@ -1,6 +1,7 @@
 #include "applescript/AppleScriptRunnerService.h"
 
 #include "applescript/AppleScriptSourceNormalization.h"
+#include "launcher/AutomationHistoryService.h"
 #include "platform/RegularFile.h"
 #include "vantrel/JsonCoding.h"
 #include "vantrel/RequestDirectory.h"
@@ -130,9 +131,9 @@ QString AppleScriptRunnerService::failureText(const ScriptExecutionResult& resul
 {
     QStringList lines {displayTitle(result.status)};
     if (result.errorMessage)
-        lines.append(*result.errorMessage);
+        lines.append(AutomationHistoryService::summary(*result.errorMessage, shownTextLimit));
     else if (result.errorBriefMessage)
-        lines.append(*result.errorBriefMessage);
+        lines.append(AutomationHistoryService::summary(*result.errorBriefMessage, shownTextLimit));
     if (result.errorNumber)
         lines.append(QStringLiteral("Error number: %1").arg(*result.errorNumber));
     if (result.errorRange) {

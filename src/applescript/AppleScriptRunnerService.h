@@ -109,7 +109,10 @@ public:
     vantrel::ScriptRunnerService& isolatedRunner();
     LumarelScriptProgressPanelController& progressPanel() { return m_progressPanel; }
 
-    // The lines of a result that did not complete: its title, message, number and source range.
+    // The most of a run's text that a window or an alert shows; the whole text is in the execution log.
+    static constexpr qsizetype shownTextLimit = 64 * 1024;
+    // The lines of a result that did not complete: its title, message (cut at shownTextLimit), number and
+    // source range.
     static QString failureText(const vantrel::ScriptExecutionResult& result);
 
 private:

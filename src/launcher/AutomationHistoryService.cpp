@@ -184,9 +184,14 @@ void AutomationHistoryService::saveHistory(
 
 QString AutomationHistoryService::summary(const QString& text)
 {
-    if (text.size() <= summaryCharacterLimit)
+    return summary(text, summaryCharacterLimit);
+}
+
+QString AutomationHistoryService::summary(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit || limit < 1)
         return text;
-    qsizetype kept = summaryCharacterLimit;
+    qsizetype kept = limit;
     // Never half a surrogate pair.
     if (text.at(kept - 1).isHighSurrogate())
         --kept;

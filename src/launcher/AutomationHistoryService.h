@@ -45,6 +45,9 @@ public:
     // The text as a history keeps it: whole when short enough, else its start and a mark that it was cut.
     static QString summary(const QString& text);
     static std::optional<QString> summary(const std::optional<QString>& text);
+    // The same with another bound, for a window that shows a run's text (a label takes minutes to lay out
+    // hundreds of megabytes).
+    static QString summary(const QString& text, qsizetype limit);
 
     // The entries stored under the key, newest first (undated ones last). Entries that cannot be read
     // are left out; the others are kept.
