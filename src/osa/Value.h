@@ -80,6 +80,7 @@ public:
         ~Hold();
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
+        // Counts `bytes` more (less, when negative).
         void add(std::int64_t bytes);
 
     private:

@@ -2193,22 +2193,44 @@ std::int64_t Interpreter::characterCount(const QString& text)
 List Interpreter::textElements(
     const QString& text, ElementClass cls, const SourceRange& range, qsizetype limit)
 {
-    // Counted as the pieces are cut: `characters of` a huge text stops with "Out of memory." long before
-    // its pieces fill the memory.
+    // Counted as the list grows and before it does: `characters of` a huge text stops with "Out of memory."
+    // at the budget, never past it. A piece takes its slot in the list and its text's own block.
     List out;
     ValueBudget::Hold hold;
+    auto textBytes = [](qsizetype length) { return 2 * std::int64_t(length) + 32; };
     auto add = [&](QString piece) {
-        hold.add(std::int64_t(sizeof(Value)) + 2 * std::int64_t(piece.size()) + 32);
+        if (out.size() == out.capacity()) {
+            // The old storage lives until the items have moved to the new one.
+            const std::size_t capacity = std::max<std::size_t>(16, 2 * out.capacity());
+            hold.add(std::int64_t(capacity * sizeof(Value)));
+            const std::size_t before = out.capacity();
+            out.reserve(capacity);
+            hold.add(-std::int64_t(before * sizeof(Value)));
+        }
+        hold.add(textBytes(piece.size()));
         out.push_back(Value::text(std::move(piece)));
     };
     switch (cls) {
     case ElementClass::Character:
     case ElementClass::Item: {
+        // Counted first, each character at the least it will take, without making anything: a list that
+        // cannot fit fails before its first piece is cut, and one that fits is made in storage of its size.
+        constexpr std::int64_t leastPiece = std::int64_t(sizeof(Value)) + 2 + 32;
+        constexpr qsizetype batch = 4096;
+        QTextBoundaryFinder counter(QTextBoundaryFinder::Grapheme, text);
+        qsizetype count = 0;
+        while ((limit < 0 || count < limit) && counter.toNextBoundary() != -1)
+            if (++count % batch == 0)
+                hold.add(batch * leastPiece);
+        hold.add((count % batch) * leastPiece);
+        out.reserve(std::size_t(count));
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
         qsizetype start = 0;
-        while ((limit < 0 || qsizetype(out.size()) < limit) && finder.toNextBoundary() != -1) {
+        while (qsizetype(out.size()) < count && finder.toNextBoundary() != -1) {
             const qsizetype end = finder.position();
-            add(text.mid(start, end - start));
+            // Beyond the least already counted.
+            hold.add(textBytes(end - start) - textBytes(1));
+            out.push_back(Value::text(text.mid(start, end - start)));
             start = end;
         }
         break;
