@@ -352,8 +352,18 @@ AutomationBackEnd::BackEndResult<void> AutomationBackEnd::applyMyDefaults(
 
 AutomationBackEnd::BackEndResult<int> AutomationBackEnd::importMiniDocks(const QString& fileName)
 {
-    SettingsStore* settings = store();
-    if (!settings)
+    const BackEndResult<QString> path = importFilePath(fileName);
+    if (!path)
+        return path.error();
+    BackEndResult<SettingsStore::ImportContent> content = readImportContent(*path);
+    if (!content)
+        return content.error();
+    return importContent(std::move(content).value());
+}
+
+AutomationBackEnd::BackEndResult<QString> AutomationBackEnd::importFilePath(const QString& fileName)
+{
+    if (!store())
         return BackEndError::make(
             2510, QStringLiteral("Import mini docks failed because SettingsStore is unavailable."));
     const BackEndResult<QString> folder = exportsFolder();
@@ -365,6 +375,12 @@ AutomationBackEnd::BackEndResult<int> AutomationBackEnd::importMiniDocks(const Q
         return BackEndError::make(2511,
             QStringLiteral(
                 "Import mini docks failed because the file could not be found in Lumarel's Exports folder."));
+    return path;
+}
+
+AutomationBackEnd::BackEndResult<SettingsStore::ImportContent> AutomationBackEnd::readImportContent(
+    const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return BackEndError {StoreError::fileError(StoreError::FileReadUnknown,
@@ -373,7 +389,16 @@ AutomationBackEnd::BackEndResult<int> AutomationBackEnd::importMiniDocks(const Q
     StoreResult<SettingsStore::ImportContent> content = SettingsStore::decodeImportData(data);
     if (!content)
         return BackEndError {content.error()};
-    const bool wholeSettings = content->settings.has_value();
+    return std::move(content).value();
+}
+
+AutomationBackEnd::BackEndResult<int> AutomationBackEnd::importContent(SettingsStore::ImportContent content)
+{
+    SettingsStore* settings = store();
+    if (!settings)
+        return BackEndError::make(
+            2510, QStringLiteral("Import mini docks failed because SettingsStore is unavailable."));
+    const bool wholeSettings = content.settings.has_value();
     // Everything is about to be replaced: a backup that is never pruned comes first.
     if (wholeSettings) {
         const StoreResult<SettingsBackupInfo> backup
@@ -381,7 +406,7 @@ AutomationBackEnd::BackEndResult<int> AutomationBackEnd::importMiniDocks(const Q
         if (!backup)
             return BackEndError {backup.error()};
     }
-    const StoreResult<std::optional<int>> imported = settings->importContent(std::move(content).value());
+    const StoreResult<std::optional<int>> imported = settings->importContent(std::move(content));
     if (!imported)
         return BackEndError {imported.error()};
     m_notifications.post(SettingsStore::settingsDidChangeNotification);

@@ -7,6 +7,7 @@
 #include "scripting/ScriptableObjects.h"
 #include "scripting/ScriptingHost.h"
 #include "store/SettingsBackupInfo.h"
+#include "store/SettingsStore.h"
 
 #include <QList>
 #include <QString>
@@ -89,6 +90,11 @@ public:
     // Reads the file of that name from the Exports folder; a whole settings document is imported only
     // after a protected backup of the current settings.
     BackEndResult<int> importMiniDocks(const QString& fileName);
+    // The same in three steps, for a caller that reads the file off the main thread: the file's path (it
+    // exists), its content read and decoded (on any thread), and that content imported.
+    BackEndResult<QString> importFilePath(const QString& fileName);
+    static BackEndResult<SettingsStore::ImportContent> readImportContent(const QString& path);
+    BackEndResult<int> importContent(SettingsStore::ImportContent content);
     BackEndResult<ScriptableMiniDock> makeNewMiniDock(
         const std::optional<QString>& name, CommandRecord& record);
     BackEndResult<ScriptableMiniDock> duplicateMiniDock(const QUuid& dockID, CommandRecord& record);

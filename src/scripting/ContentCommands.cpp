@@ -15,6 +15,11 @@
 #include <QStorageInfo>
 #include <QUrl>
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+
 #include <algorithm>
 #include <functional>
 
@@ -1072,6 +1077,54 @@ void ScriptCommands::registerMiniDockHandlers()
             return sentence(QStringLiteral("Exported mini dock ") + AutomationBackEnd::quoted(config->name)
                 + QStringLiteral(" to ") + QFileInfo(*written).fileName() + QStringLiteral("."));
         });
+}
+
+namespace {
+
+QCoro::Task<> importAndAnswer(AutomationBackEnd& backEnd, std::shared_ptr<bool> alive,
+    std::shared_ptr<CommandRecord> record, QString path, ScriptCommands::Answer answer)
+{
+    // A file of tens of megabytes takes a second or more to read and decode: the main thread goes on
+    // meanwhile. Kept in a named variable: GCC 12 destroys temporaries of a co_await expression twice.
+    QFuture<AutomationBackEnd::BackEndResult<SettingsStore::ImportContent>> reading
+        = QtConcurrent::run([path] { return AutomationBackEnd::readImportContent(path); });
+    AutomationBackEnd::BackEndResult<SettingsStore::ImportContent> content = co_await reading;
+    if (!*alive)
+        co_return;
+    auto imported = [&]() -> CommandReply {
+        if (!content)
+            return failure(2503, content.error().message);
+        const AutomationBackEnd::BackEndResult<int> count = backEnd.importContent(std::move(content).value());
+        if (!count)
+            return failure(2503, count.error().message);
+        return sentence(QStringLiteral("Imported %1 mini dock(s).").arg(*count));
+    };
+    const CommandReply reply = imported();
+    if (!reply)
+        record->failWith(reply.error().message);
+    else
+        record->succeed(reply->text);
+    answer(reply);
+}
+
+} // namespace
+
+void ScriptCommands::importMiniDocks(const CommandRequest& request, Answer answer)
+{
+    auto record = std::make_shared<CommandRecord>(m_backEnd.history(), request.name);
+    auto refuse = [&](const CommandReply& reply) {
+        record->failWith(reply.error().message);
+        answer(reply);
+    };
+    const std::optional<QString> from = textArgument(request, QStringLiteral("from"));
+    if (!m_backEnd.host().isLaunched() || !from)
+        return refuse(
+            failure(2501, QStringLiteral("Import mini docks failed because the file name was missing.")));
+    const AutomationBackEnd::BackEndResult<QString> path = m_backEnd.importFilePath(*from);
+    if (!path)
+        return refuse(failure(2503, path.error().message));
+    QCoro::Task<> task = importAndAnswer(m_backEnd, m_alive, record, *path, std::move(answer));
+    Q_UNUSED(task);
 }
 
 } // namespace lumarel

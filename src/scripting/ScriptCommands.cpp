@@ -47,6 +47,11 @@ ScriptCommands::ScriptCommands(AutomationBackEnd& backEnd, ScriptObjectModel& ob
     registerMiniDockHandlers();
 }
 
+ScriptCommands::~ScriptCommands()
+{
+    *m_alive = false;
+}
+
 QStringList ScriptCommands::commandNames() const
 {
     QStringList names = m_bodies.keys();
@@ -78,6 +83,8 @@ void ScriptCommands::perform(const CommandRequest& request, Answer answer)
         return executeScripts(request, false, std::move(answer));
     if (request.name == QLatin1String("execute scripts interactively"))
         return executeScripts(request, true, std::move(answer));
+    if (request.name == QLatin1String("import mini docks"))
+        return importMiniDocks(request, std::move(answer));
     answer(perform(request));
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace lumarel {
@@ -54,11 +55,15 @@ public:
         ScriptCommands& commands, const CommandRequest& request, CommandRecord& record)>;
 
     ScriptCommands(AutomationBackEnd& backEnd, ScriptObjectModel& objects);
+    ~ScriptCommands();
+    ScriptCommands(const ScriptCommands&) = delete;
+    ScriptCommands& operator=(const ScriptCommands&) = delete;
 
     // Runs the command; an unknown name fails without a record.
     CommandReply perform(const CommandRequest& request);
     // Runs the command and calls `answer` once: at once, or when a command that waits for its work
-    // (execute scripts automatically) ends. An answer after the caller has gone is harmless.
+    // (execute scripts automatically, import mini docks reading its file) ends. An answer after the caller
+    // has gone is harmless; commands gone meanwhile answer nothing.
     using Answer = std::function<void(const CommandReply&)>;
     void perform(const CommandRequest& request, Answer answer);
     bool isKnown(const QString& name) const { return m_bodies.contains(name); }
@@ -102,6 +107,8 @@ private:
     Result<void, ScriptError> removeAtPositions(const ObjectReference& reference, CommandRecord& record);
     // Runs a folder's scripts through the host's collection runner.
     void executeScripts(const CommandRequest& request, bool interactive, Answer answer);
+    // Reads and decodes the file on a worker thread, then imports it and answers.
+    void importMiniDocks(const CommandRequest& request, Answer answer);
 
     // The -1728 "Can’t get …" error when a reference written by name or position (or its container)
     // names nothing; nothing for a reference by id, whose object may merely be gone.
@@ -120,6 +127,8 @@ private:
     QHash<QString, Body> m_bodies;
     // Commands that read the history before they record themselves.
     QString m_lastSummaryBeforeCommand;
+    // False once the commands have gone: work that answers later touches nothing of them then.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace lumarel

@@ -1,5 +1,6 @@
 #include "model/DockItemTree.h"
 #include "scripting/ScriptingFixture.h"
+#include "support/HeldWorkerPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -742,6 +744,37 @@ TEST_F(ContentCommandsTest, ExportsNeverOverwriteAGoodFileWithAnEmptyPackage)
     EXPECT_EQ(unopened.errorMessage(),
         QStringLiteral("Reveal exports folder failed because the Exports folder could not be opened."));
     EXPECT_EQ(entries().value(0).success, false);
+}
+
+// The import's file is read and decoded on a worker thread: with the worker held, the import still waits
+// while a later command is answered; let go, it imports and answers, recorded once in the history.
+TEST_F(ContentCommandsTest, AnImportReadsItsFileWhileLaterCommandsAreAnswered)
+{
+    startBus();
+    EXPECT_EQ(textOf(command(QStringLiteral("export mini dock"), workRef(),
+                  {arg(QStringLiteral("as"), text(QStringLiteral("Work")))})),
+        QStringLiteral("Exported mini dock \"Work\" to Work.json."));
+    HeldWorkerPool pool;
+    QVariantMap arguments;
+    arguments.insert(QStringLiteral("from"), wire(text(QStringLiteral("Work"))));
+    QDBusPendingCall import
+        = client.asyncCall(methodCall(QStringLiteral("Command"),
+                               {QStringLiteral("import mini docks"), wire({}), arguments, wire({})}),
+            limitMs);
+    EXPECT_EQ(textOf(command(QStringLiteral("ping"))), QStringLiteral("Lumarel is responding."));
+    EXPECT_FALSE(import.isFinished());
+    EXPECT_EQ(dockNames().size(), 2);
+    pool.release();
+    ASSERT_TRUE(waitUntil([&] { return import.isFinished(); }, limitMs));
+    EXPECT_EQ(textOf(import.reply()), QStringLiteral("Imported 1 mini dock(s)."));
+    EXPECT_EQ(dockNames().size(), 3);
+    const auto recorded = entries();
+    ASSERT_FALSE(recorded.isEmpty());
+    EXPECT_EQ(recorded.value(0).success, true);
+    EXPECT_EQ(
+        std::count_if(recorded.begin(), recorded.end(),
+            [](const auto& entry) { return entry.command.contains(QLatin1String("import mini docks")); }),
+        1);
 }
 
 // An export named like a link is written through it only when the link leads to a regular file: renaming
