@@ -6,13 +6,23 @@
 //   (a 5 ms heartbeat timer), and the size of defaults.json afterwards;
 // - 30 runs of a shell item printing 3 MB of control bytes recorded in the shell history: the main-thread
 //   time of each record, and the size of defaults.json, which is then read back;
-// - a script whose result passes the result file's 256 MB bound: the time until its error arrives.
+// - a script whose result passes the result file's 256 MB bound: the time until its error arrives;
+// - a 50 MB export imported by the scripting command as a script sends it: the main thread's stalls;
+// - `characters of` a text of 64 M characters in the script tool at a 2 GB budget: the time until its
+//   "Out of memory." (its peak memory is best read with a small parent: a child spawned from here starts
+//   its count from this process's size).
 // The files live in $XDG_RUNTIME_DIR as the program's do, else in $TMPDIR or /tmp.
 
 #include "applescript/AppleScriptDebugService.h"
 #include "launcher/AutomationHistoryService.h"
+#include "model/AppSettings.h"
 #include "platform/Clock.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "scripting/ScriptCommands.h"
+#include "scripting/ScriptingHost.h"
+#include "scripting/ScriptingService.h"
+#include "store/SettingsStore.h"
 #include "vantrel/ScriptHelperProcessRunner.h"
 #include "vantrel/ScriptRunnerService.h"
 
@@ -29,6 +39,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 using namespace lumarel;
 using namespace lumarel::vantrel;
@@ -88,6 +103,70 @@ void print(const char* what, const Stalls& stalls)
 double megabytes(qint64 bytes)
 {
     return double(bytes) / (1024.0 * 1024.0);
+}
+
+// A host with a settings store and nothing else: the import's path through the scripting commands.
+class StoreHost final : public ScriptingHost
+{
+public:
+    explicit StoreHost(SettingsStore& store)
+        : m_store(store)
+    { }
+    bool isLaunched() const override { return true; }
+    SettingsStore* settingsStore() const override { return &m_store; }
+    void activateApplication() override { }
+    bool hasSettingsWindow() const override { return false; }
+    void showSettingsWindow() override { }
+    void setStatusColumnVisible(bool) override { }
+    Outcome showMiniDocks() override { return {true, {}}; }
+    Outcome hideMiniDocks() override { return {true, {}}; }
+    bool revealFolder(const QString&) override { return true; }
+    std::optional<QRectF> settingsWindowFrame() override { return std::nullopt; }
+    bool setSettingsWindowFrame(const QRectF&) override { return false; }
+    void openItem(const DockItem&) override { }
+    Version version() const override { return {}; }
+    QString helperVersionDescription() const override { return {}; }
+    QString applicationPath() const override { return {}; }
+    QString runLogText(RunLog, const QString& emptyText) const override { return emptyText; }
+    QString diagnosticsReport(const AppSettings&) const override { return {}; }
+    QString scriptsDirectory() const override { return {}; }
+    bool launchAtLogin() const override { return false; }
+    LoginItemOutcome setLaunchAtLogin(bool) override { return {}; }
+    bool isModalDialogOpen() const override { return false; }
+    bool isScriptCollectionRunning() const override { return false; }
+    Result<void, Error> runScriptCollection(
+        const QString&, bool, std::function<void(const CollectionRun&)>) override
+    {
+        return Error {QStringLiteral("Lumarel.Bench"), 0, QStringLiteral("Not run here.")};
+    }
+
+private:
+    SettingsStore& m_store;
+};
+
+// Runs a program to its end: its wall time in ms.
+double runChild(const QStringList& arguments, const QByteArray& environmentEntry)
+{
+    QList<QByteArray> words;
+    for (const QString& argument : arguments)
+        words.append(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    QByteArray entry = environmentEntry;
+    std::vector<char*> envp {entry.data()};
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    envp.push_back(nullptr);
+    QElapsedTimer wall;
+    wall.start();
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv.front(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return double(wall.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
@@ -176,5 +255,71 @@ int main(int argc, char** argv)
         measured([&] { result = QCoro::waitFor(service.run(QUrl::fromLocalFile(tooLarge), 600, {})); }));
     std::printf("  status %s: %s\n", qPrintable(displayTitle(result.status)),
         qPrintable(result.errorMessage.value_or(QString())));
+    result = {};
+
+    {
+        // 2000 items with 25 KB scripts each: an export of about 50 MB.
+        const QString dataFolder = dir.filePath(QStringLiteral("Data"));
+        UserDefaults storeDefaults(dir.filePath(QStringLiteral("store-defaults.json")));
+        SettingsStore store(
+            SettingsStore::Options {dataFolder, &storeDefaults, clock.get(), QStringLiteral("/opt/lumarel")});
+        LumarelConfig big = store.makeNewMiniDock(QStringLiteral("Big"), false);
+        const QString source = QStringLiteral("display dialog \"") + QString(25 * 1024, QLatin1Char('s'))
+            + QStringLiteral("\"");
+        for (int i = 0; i < 2000; ++i) {
+            DockItem item;
+            item.id = QUuid::createUuid();
+            item.kind = DockItemKind::appleScript;
+            item.title = QStringLiteral("Script %1").arg(i);
+            item.scriptSource = source;
+            big.items.append(item);
+        }
+        AppSettings settings = store.settings();
+        for (LumarelConfig& dock : settings.docks)
+            if (dock.id == big.id)
+                dock = big;
+        store.setSettings(settings);
+        const StoreResult<QByteArray> exported = store.exportMiniDocksData({big.id});
+        const QString exports
+            = QFileInfo(store.backupsDirectoryURL()).dir().filePath(QStringLiteral("Exports"));
+        QDir().mkpath(exports);
+        if (exported)
+            writeFile(QDir(exports).filePath(QStringLiteral("Big.json")), exported.value());
+        store.flush();
+        std::printf("export of %.1f MB\n", exported ? megabytes(exported.value().size()) : -1.0);
+
+        StoreHost host(store);
+        AppleScriptDebugService history(defaults, *clock);
+        NotificationCenter notifications;
+        ScriptingService scripting(host, history, notifications);
+        CommandRequest request;
+        request.name = QStringLiteral("import mini docks");
+        request.arguments.append({QStringLiteral("from"), ScriptValue::fromText(QStringLiteral("Big"))});
+        QString answer;
+        print("a 50 MB import by the scripting command", measured([&] {
+            bool answered = false;
+            scripting.commands().perform(request, [&](const CommandReply& reply) {
+                answer = reply ? reply->text : reply.error().message;
+                answered = true;
+            });
+            while (!answered)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }));
+        std::printf("  %s\n", qPrintable(answer));
+        // The command's synchronous form, which reads and decodes on the main thread as well.
+        print("the same import, read on the main thread", measured([&] {
+            const CommandReply reply = scripting.commands().perform(request);
+            answer = reply ? reply->text : reply.error().message;
+        }));
+        std::printf("  %s\n", qPrintable(answer));
+    }
+
+    const QString characters = dir.filePath(QStringLiteral("characters.applescript"));
+    writeFile(characters,
+        "set t to \"abcdefgh\"\nrepeat 23 times\nset t to t & t\nend repeat\nreturn count of characters of "
+        "t");
+    const double charactersMs = runChild(
+        {QStringLiteral(LUMAREL_OSASCRIPT), characters}, QByteArrayLiteral("LUMAREL_SCRIPT_MEMORY_MB=2048"));
+    std::printf("characters of a 64 M-character text at a 2 GB budget: %.1f ms\n", charactersMs);
     return 0;
 }
