@@ -466,9 +466,9 @@ private:
         return listAndQueueBelow(&parent, path, name, children);
     }
 
-    // Lists the queued folder the walk comes to first, if there is one to list now; false when there is
-    // none.
-    bool listOne()
+    // Lists the queued folder the walk comes to first, if there is one to list now and fewer than
+    // `ahead` listings wait for the walk; false when there is none.
+    bool listOne(size_t ahead = listAheadLimit)
     {
         if (!m_listWork.load(std::memory_order_relaxed))
             return false;
@@ -477,7 +477,7 @@ private:
         {
             std::lock_guard lock(m_listMutex);
             for (;;) {
-                if (m_listersDone || m_listQueue.empty() || m_listedAhead >= listAheadLimit)
+                if (m_listersDone || m_listQueue.empty() || m_listedAhead >= std::min(ahead, listAheadLimit))
                     return false;
                 std::pop_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
                 queued = std::move(m_listQueue.back());
@@ -640,10 +640,14 @@ private:
         for (;;) {
             if (stopped())
                 return;
-            if (listOne())
+            // Listing comes first while the walk is close behind; once it is well ahead, entries come
+            // first, so that a few workers never list far ahead while entries wait.
+            if (listOne(listFirstLimit))
                 continue;
             size_t first = 0;
             size_t count = takeJobs(first);
+            if (count == 0 && listOne())
+                continue;
             if (count == 0) {
                 std::unique_lock lock(m_jobMutex);
                 const auto hasJobs = [this] { return m_nextJob.load() < m_nextSequence.load(); };
@@ -994,6 +998,8 @@ private:
     std::atomic<bool> m_walkerWaiting = false;
     // Folders listed but not yet taken by the walk; the workers list no further at this many.
     static constexpr size_t listAheadLimit = 1024;
+    // Listings waiting for the walk below which a worker lists before it matches entries.
+    static constexpr size_t listFirstLimit = 64;
     std::mutex m_listMutex;
     std::condition_variable m_listingDone;
     std::vector<Queued> m_listQueue; // a heap, by WalksLater
