@@ -75,6 +75,11 @@ def action_names(node):
         return []
 
 
+def offers_action_of_kind(node, kind):
+    offered = [name.lower() for name in action_names(node)]
+    return any(want.lower() in offered for want in ACTIONS[kind])
+
+
 def do_action(node, names):
     actions = node.queryAction()
     offered = [actions.getName(i) for i in range(actions.nActions)]
@@ -249,6 +254,13 @@ def decoded_record(value):
 
 def normalised(text, names):
     """A stored file with fresh ids named by their order of appearance and dates left out."""
+    try:
+        return normalised_value(json.loads(text), names)
+    except Exception:
+        return text
+
+
+def normalised_value(stored, names):
     def walk(value, key=""):
         if isinstance(value, dict):
             return {k: walk(item, k) for k, item in value.items()}
@@ -265,10 +277,7 @@ def normalised(text, names):
             value = without_own_folders(value)
             return UUID.sub(lambda m: names.setdefault(m.group(0).upper(), "<id%d>" % len(names)), value)
         return value
-    try:
-        return walk(json.loads(text))
-    except Exception:
-        return text
+    return walk(stored)
 
 
 def read(path):
@@ -308,6 +317,10 @@ def settle_files():
     return previous
 
 
+def enabled_or_gone(node):
+    return node is None or state(node, pyatspi.STATE_ENABLED)
+
+
 def control_state(node):
     if node is None:
         return "gone"
@@ -333,16 +346,31 @@ def control_state(node):
 
 # User defaults left out of the comparison. The day the backups were last thinned is written by the store's
 # backup timer two seconds after the first change of the day, a moment no step waits for; no control
-# writes it.
-UNCOMPARED_DEFAULTS = ("LumarelLastBackupPruneDay",)
+# writes it. The other keys repeat the newest entry of the AppleScript command history, compared itself.
+UNCOMPARED_DEFAULTS = ("LumarelLastBackupPruneDay", "Lumarel.LastAppleScriptCommand", "Lumarel.LastAppleScriptDate",
+                       "Lumarel.LastAppleScriptResult", "Lumarel.LastAppleScriptSuccess",
+                       "Lumarel.PendingAppleScriptHistoryID")
+COMMAND_HISTORY = "Lumarel.AppleScriptHistory"
+# The history records every scripting call that reaches the program on its session bus, whoever sends it.
+# A ping only asks whether the program answers, changes nothing and is sent by no control: its entries are
+# not the walk's doing.
+NOT_BY_CONTROLS = ("ping",)
 
 
 def compared_defaults(text, names):
-    defaults = normalised(text, names)
+    try:
+        defaults = json.loads(text)
+    except Exception:
+        return text
     if isinstance(defaults, dict):
         for name in UNCOMPARED_DEFAULTS:
             defaults.pop(name, None)
-    return defaults
+        history = defaults.get(COMMAND_HISTORY)
+        entries = decoded_record(history) if isinstance(history, str) else history
+        if isinstance(entries, list):
+            defaults[COMMAND_HISTORY] = [entry for entry in entries if not isinstance(entry, dict)
+                                         or entry.get("command") not in NOT_BY_CONTROLS]
+    return normalised_value(defaults, names)
 
 
 def snapshot(find_control):
@@ -502,7 +530,7 @@ def scroll_into_view(node):
         down = point[1] >= area_rect[1] + area_rect[3]
         bar_point = center(bar)
         xdotool("mousemove", str(bar_point[0]), str(bar_point[1]), "click", "5" if down else "4")
-        if not poll(lambda: center(node) != point, 5):
+        if not poll(lambda: center(node) != point):
             return False
     return False
 
@@ -530,8 +558,9 @@ def choose_entry(node):
     enabled = state(node, pyatspi.STATE_ENABLED)
     if not click(node, leave=False):
         return False
+    # An enabled entry closes its menu or opens a submenu or a window.
     if enabled:
-        poll(lambda: top_level_keys() != before, 5)
+        poll(lambda: top_level_keys() != before)
     if not [k for k in top_level_keys() if k not in before and window_named(k) is not None
             and window_named(k).getRole() in (pyatspi.ROLE_MENU, pyatspi.ROLE_POPUP_MENU)]:
         xdotool("mousemove", *NEUTRAL_POINT)
@@ -584,7 +613,8 @@ def use(kind, node, window_key, container):
                 return False
         elif not click(node):
             return False
-        poll(lambda: shown_popup_windows(), 5)
+        if not poll(lambda: shown_popup_windows()):
+            return False
         key("Down", "Return")
         return True
     if USE_ACTIONS:
@@ -604,6 +634,8 @@ def row_container(node):
 # ---- the walk
 
 STARTED = time.monotonic()
+# The program's start on a busy machine, within the test's own limit on it.
+START_LIMIT_S = 120
 walked_windows = set()
 ENDING_NAMES = ("Quit Lumarel",)
 # Controls that change which Mini-Dock the rest of the window shows: used last, so that the editor and its
@@ -619,17 +651,22 @@ def check_popups_listed(where):
             fail("%s: a popup at %s is on screen but not in the accessibility tree" % (where, place))
 
 
-def close_new_windows(before, where):
-    """Closes what the step opened, newest first, with Escape as a user does."""
+def close_new_windows(before, popups_before, where):
+    """Closes what the step opened, newest first, with Escape as a user does, and waits until X has taken
+    the step's popups off the screen: the program counts a popup closed before X has, and until X has, the
+    popup's hold on the pointer takes the next click."""
     def still_open():
         return [k for k in top_level_keys() if k not in before and opened_by_control(k)]
     for _ in range(4):
         opened = still_open()
         if not opened:
-            return
+            break
         key("Escape")
-        poll(lambda: len(still_open()) < len(opened), 5)
-    fail("%s: could not close %s" % (where, still_open()))
+        # A second Escape before the first has closed its window would close the one below it.
+        poll(lambda: len(still_open()) < len(opened))
+    else:
+        fail("%s: could not close %s" % (where, still_open()))
+    poll(lambda: set(shown_popup_windows()) <= popups_before)
 
 
 def walk_window(window_key, reopen, depth):
@@ -661,9 +698,10 @@ def walk_window(window_key, reopen, depth):
         if node is None:
             steps.append({"step": where, "after": "gone"})
             continue
-        if not label_of(node).strip():
+        # A call the program did not answer in time reads as no name or no actions: each is waited for.
+        if not poll(lambda: label_of(node).strip()):
             fail("%s has no name" % where)
-        if kind in ACTIONS and not any(a.lower() in [n.lower() for n in action_names(node)] for a in ACTIONS[kind]):
+        if kind in ACTIONS and not poll(lambda: offers_action_of_kind(node, kind)):
             fail("%s offers none of the actions %s, only %s" % (where, ACTIONS[kind], action_names(node)))
             continue
         if kind == TEXT:
@@ -678,20 +716,28 @@ def walk_window(window_key, reopen, depth):
             except NotImplementedError:
                 fail("%s has no value" % where)
                 continue
-        if not USE_ACTIONS and center(node) is None:
+        if not USE_ACTIONS and not poll(lambda: center(node)):
             fail("%s cannot be reached: it has no place on screen" % where)
             continue
         before = top_level_keys()
+        popups_before = set(shown_popup_windows())
+        was_enabled = state(node, pyatspi.STATE_ENABLED)
         try:
             used = use(kind, node, window_key, container)
         except Exception as error:  # no answer: the control ran a nested event loop, or crashed
             fail("%s did not answer: %s" % (where, error))
-            close_new_windows(before, where)
+            close_new_windows(before, popups_before, where)
             continue
         if not used:
             fail("%s could not be used" % where)
             continue
-        after = snapshot(lambda: find_control(window_key, control_key, kind, ordinal, node, label_of(node)))
+        found_again = lambda: find_control(window_key, control_key, kind, ordinal, node, label_of(node))
+        if was_enabled:
+            # A control that turns itself off while the work it started runs (a compile in a helper process)
+            # turns on again when that work ends, however late on a busy machine; one that stays off (a
+            # delete that leaves nothing selected) is read as it is after the limit.
+            poll(lambda: enabled_or_gone(found_again()))
+        after = snapshot(found_again)
         # The controls that open popups: buttons, menu buttons and the rows' painted buttons.
         if USE_ACTIONS and kind in (PUSH, MENU_BUTTON):
             check_popups_listed(where)
@@ -708,18 +754,18 @@ def walk_window(window_key, reopen, depth):
                 node = find_control(*opener[:4])
                 if node is not None and window_named(opened) is None:
                     use(opener[2], node, opener[0], opener[4])
-                    poll(lambda: window_named(opened), 5)
+                    poll(lambda: window_named(opened))
 
             walk_window(opened, reopen_opened, depth + 1)
-        close_new_windows(before, where)
+        close_new_windows(before, popups_before, where)
 
 
 def main():
-    app = poll(program, 60)
+    app = poll(program, START_LIMIT_S)
     if app is None:
         fail("the program is not on the accessibility bus")
         return
-    settings_window = poll(lambda: [k for k in top_level_keys() if "Lumarel" in k], 60)
+    settings_window = poll(lambda: [k for k in top_level_keys() if "Lumarel" in k], START_LIMIT_S)
     if not settings_window:
         fail("no settings window: %s" % top_level_keys())
         return

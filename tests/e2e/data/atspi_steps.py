@@ -5,8 +5,14 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import Atspi
 
 LIMIT_S = 30
+
+# How long a call to the program waits for its answer, and at the program's start. The library's own
+# 0.8 s gives up on a program that a busy machine keeps from its event loop, and a call that gave up
+# reads as an empty name, a defunct state or no children, not as an error.
+Atspi.set_timeout(LIMIT_S * 1000, 2 * LIMIT_S * 1000)
 
 
 def log(*parts):
