@@ -172,6 +172,13 @@ Value Value::text(QString v)
     return r;
 }
 
+QString Value::takeText()
+{
+    QString taken = std::move(m_text);
+    *this = Value();
+    return taken;
+}
+
 Value Value::missing()
 {
     Value r;

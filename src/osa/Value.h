@@ -127,6 +127,8 @@ public:
     bool booleanValue() const { return m_int != 0; }
     // Text, file and alias paths, class and constant names.
     const QString& string() const { return m_text; }
+    // Takes a text's characters out and leaves nothing: what grows them then copies them no more.
+    QString takeText();
 
     // The items of a list; shared with every other holder of the same list. After adding items, call
     // `itemsGrew` so the budget counts them.

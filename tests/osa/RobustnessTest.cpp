@@ -82,9 +82,12 @@ TEST(Robustness, OsascriptSurvivesDeepNestingAndLongChains)
 {
     const ToolCase cases[] = {
         {"100,000 additions", QStringLiteral("return ") + chain("1", " + ", 100000), "100001", ""},
-        // Each step makes a longer text: 20,000 of them copy 200 million characters in all.
-        {"20,000 concatenations", QStringLiteral("return length of (") + chain("\"a\"", " & ", 20000) + ")",
-            "20001", ""},
+        // Each step appends to one text: copied each time, 100,000 steps would move 5 billion characters.
+        {"100,000 concatenations", QStringLiteral("return length of (") + chain("\"a\"", " & ", 100000) + ")",
+            "100001", ""},
+        {"100,000 concatenations of numbers and texts",
+            QStringLiteral("return text -6 thru -1 of (\"x\" & ") + chain("12", " & \"b\" & ", 50000) + ")",
+            "b12b12", ""},
         {"100,000 ands", QStringLiteral("return ") + chain("true", " and ", 100000), "true", ""},
         {"100,000 equals", QStringLiteral("return ") + chain("1", " = ", 100000), "false", ""},
         {"100,000 coercions", QStringLiteral("return 1") + QString(" as text").repeated(100000), "1", ""},
@@ -250,8 +253,9 @@ TEST(Robustness, CompiledFilesAreCheckedBeforeTheirValuesAreKept)
     }
     // The same file with its own value reads and runs.
     static const ApplicationRegistry none;
-    const Result<std::unique_ptr<Script>, ScriptError> good = Script::fromCompiled(ScriptEnvironment(none),
-        compiledWithProperty(QByteArray(1, char(2)) + QByteArray::fromHex("0700000000000000")), {});
+    const Result<std::unique_ptr<Script>, ScriptError> good
+        = Script::fromCompiled(ScriptEnvironment(none, noDesktop()),
+            compiledWithProperty(QByteArray(1, char(2)) + QByteArray::fromHex("0700000000000000")), {});
     ASSERT_TRUE(good.ok());
     EXPECT_EQ(outcomeText((*good)->execute()).toStdString(), "-7");
 }
@@ -260,7 +264,7 @@ TEST(Robustness, CompiledFilesAreCheckedBeforeTheirValuesAreKept)
 RunResult runWithBudget(const QString& source, std::int64_t megabytes)
 {
     static const ApplicationRegistry none;
-    Script script(ScriptEnvironment(none), source);
+    Script script(ScriptEnvironment(none, noDesktop()), source);
     ScriptLimits limits;
     limits.maxValueBytes = megabytes << 20;
     script.setLimits(limits);

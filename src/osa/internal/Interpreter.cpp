@@ -309,6 +309,8 @@ private:
     [[gnu::noinline]] Value binary(const Node& n, const Value& a, const Value& b);
     Value arithmetic(BinaryOp op, const Value& a, const Value& b, const Node& n);
     Value concat(const Value& a, const Value& b, const Node& n);
+    // The same with a left text no one else needs: the right one is appended in place.
+    Value concatInPlace(Value a, const Value& b, const Node& n);
     bool equal(const Value& a, const Value& b) const;
     bool equalScalars(const Value& a, const Value& b) const;
     int compare(const Value& a, const Value& b, const Node& n);
@@ -1500,6 +1502,9 @@ Value Interpreter::chainStep(const Node& n, Value left)
     case Op::Coerce:
         return coerce(left, n.name, n.range);
     default:
+        // A chain of `&` grows one text: each step appends rather than copying what came before.
+        if (n.op == Op::Binary && BinaryOp(n.aux) == BinaryOp::Concat)
+            return concatInPlace(std::move(left), evalValue(*n.kids[1]), n);
         return binary(n, left, evalValue(*n.kids[1]));
     }
 }
@@ -1668,6 +1673,17 @@ Value Interpreter::asList(const Value& v)
         return Value::list(std::move(items));
     }
     return Value::list({v});
+}
+
+Value Interpreter::concatInPlace(Value a, const Value& b, const Node& n)
+{
+    if (a.kind() != ValueClass::Text || b.kind() == ValueClass::Record || localReference(b))
+        return concat(a, b, n);
+    const QString right = asText(b, n.kids[1]->range);
+    checkSize(a.string().size() + right.size(), n.range);
+    QString text = a.takeText();
+    text.append(right);
+    return Value::text(std::move(text));
 }
 
 Value Interpreter::concat(const Value& a, const Value& b, const Node& n)
