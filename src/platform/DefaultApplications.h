@@ -27,6 +27,11 @@ public:
     // in a "kde" subfolder); nothing when it is not installed or is marked Hidden.
     static std::optional<QString> desktopFileForId(const QString& id);
 
+    // The application in the role of a well-known macOS application ("Finder": the file manager, "Safari":
+    // the web browser, "Terminal", "TextEdit", "System Preferences"…): its desktop entry, or the program for
+    // a role some desktops fill without one; nothing when the name is none of them or none is installed.
+    static std::optional<QString> forWellKnownApplication(const QString& macName);
+
     // The XDG applications folders ($XDG_DATA_HOME, then $XDG_DATA_DIRS), most important first.
     static QStringList applicationFolders();
 

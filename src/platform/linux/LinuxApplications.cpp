@@ -19,99 +19,6 @@ namespace lumarel {
 
 namespace {
 
-// Candidates for one well-known application, tried in order: "mime:" the default handler of a MIME
-// type, "exe:" a program on the PATH, "id:" an installed desktop-file id.
-struct WellKnownApplication
-{
-    const char* name;
-    QStringList candidates;
-};
-
-const QStringList& textEditors()
-{
-    static const QStringList editors = {
-        QStringLiteral("mime:text/plain"),
-        QStringLiteral("id:org.gnome.TextEditor"),
-        QStringLiteral("id:org.gnome.gedit"),
-        QStringLiteral("id:org.kde.kate"),
-        QStringLiteral("id:org.kde.kwrite"),
-        QStringLiteral("id:org.xfce.mousepad"),
-        QStringLiteral("id:mousepad"),
-        QStringLiteral("id:pluma"),
-        QStringLiteral("id:xed"),
-    };
-    return editors;
-}
-
-const QList<WellKnownApplication>& wellKnownApplications()
-{
-    static const QList<WellKnownApplication> table = {
-        {"Finder",
-            {QStringLiteral("mime:inode/directory"), QStringLiteral("id:org.gnome.Nautilus"),
-                QStringLiteral("id:org.kde.dolphin"), QStringLiteral("id:thunar"), QStringLiteral("id:nemo"),
-                QStringLiteral("id:caja"), QStringLiteral("id:pcmanfm"), QStringLiteral("id:pcmanfm-qt")}},
-        {"Safari",
-            {QStringLiteral("mime:x-scheme-handler/https"), QStringLiteral("mime:x-scheme-handler/http"),
-                QStringLiteral("mime:text/html"), QStringLiteral("id:firefox-esr"),
-                QStringLiteral("id:firefox"), QStringLiteral("id:chromium"),
-                QStringLiteral("id:google-chrome"), QStringLiteral("id:org.gnome.Epiphany")}},
-        {"Mail",
-            {QStringLiteral("mime:x-scheme-handler/mailto"), QStringLiteral("id:thunderbird"),
-                QStringLiteral("id:org.mozilla.Thunderbird"), QStringLiteral("id:org.gnome.Evolution"),
-                QStringLiteral("id:org.kde.kmail2")}},
-        {"Calculator",
-            {QStringLiteral("id:org.gnome.Calculator"), QStringLiteral("id:gnome-calculator"),
-                QStringLiteral("id:org.kde.kcalc"), QStringLiteral("id:galculator"),
-                QStringLiteral("id:mate-calc"), QStringLiteral("id:qalculate-gtk"),
-                QStringLiteral("exe:gnome-calculator"), QStringLiteral("exe:kcalc"),
-                QStringLiteral("exe:galculator"), QStringLiteral("exe:xcalc")}},
-        {"Terminal",
-            {QStringLiteral("exe:x-terminal-emulator"), QStringLiteral("id:org.gnome.Terminal"),
-                QStringLiteral("id:org.gnome.Console"), QStringLiteral("id:org.kde.konsole"),
-                QStringLiteral("id:xfce4-terminal"), QStringLiteral("id:debian-xterm"),
-                QStringLiteral("id:xterm")}},
-        {"TextEdit", textEditors()},
-        {"Script Editor", textEditors()},
-        {"BBEdit", textEditors()},
-        {"Xcode",
-            QStringList {QStringLiteral("id:code"), QStringLiteral("id:codium"),
-                QStringLiteral("id:org.gnome.Builder"), QStringLiteral("id:org.kde.kdevelop")}
-                + textEditors()},
-        {"Notes",
-            QStringList {QStringLiteral("id:org.gnome.gnote"), QStringLiteral("id:gnote"),
-                QStringLiteral("id:org.kde.knotes")}
-                + textEditors()},
-        {"System Settings",
-            {QStringLiteral("id:org.gnome.Settings"), QStringLiteral("id:gnome-control-center"),
-                QStringLiteral("id:systemsettings"), QStringLiteral("id:xfce-settings-manager"),
-                QStringLiteral("id:mate-control-center"), QStringLiteral("id:lxqt-config")}},
-        {"System Preferences",
-            {QStringLiteral("id:org.gnome.Settings"), QStringLiteral("id:gnome-control-center"),
-                QStringLiteral("id:systemsettings"), QStringLiteral("id:xfce-settings-manager"),
-                QStringLiteral("id:mate-control-center"), QStringLiteral("id:lxqt-config")}},
-        {"Music",
-            {QStringLiteral("mime:audio/mpeg"), QStringLiteral("mime:audio/x-vorbis+ogg"),
-                QStringLiteral("id:org.gnome.Rhythmbox3"), QStringLiteral("id:rhythmbox"),
-                QStringLiteral("id:org.gnome.Music"), QStringLiteral("id:org.kde.elisa")}},
-        {"App Store",
-            {QStringLiteral("id:org.gnome.Software"), QStringLiteral("id:org.kde.discover"),
-                QStringLiteral("id:io.elementary.appcenter"), QStringLiteral("id:synaptic")}},
-        {"Preview",
-            {QStringLiteral("mime:application/pdf"), QStringLiteral("mime:image/png"),
-                QStringLiteral("id:org.gnome.Evince"), QStringLiteral("id:org.kde.okular")}},
-        {"Photos",
-            {QStringLiteral("mime:image/jpeg"), QStringLiteral("id:org.gnome.eog"),
-                QStringLiteral("id:org.gnome.Loupe"), QStringLiteral("id:org.kde.gwenview")}},
-        {"Activity Monitor",
-            {QStringLiteral("id:org.gnome.SystemMonitor"), QStringLiteral("id:gnome-system-monitor"),
-                QStringLiteral("id:org.kde.plasma-systemmonitor"), QStringLiteral("id:xfce4-taskmanager")}},
-        {"Calendar",
-            {QStringLiteral("mime:text/calendar"), QStringLiteral("id:org.gnome.Calendar"),
-                QStringLiteral("id:org.kde.korganizer")}},
-    };
-    return table;
-}
-
 QString withoutTrailingSlashes(QString path)
 {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
@@ -317,18 +224,6 @@ Result<QList<qint64>> launchEntry(const QString& path, const QList<QUrl>& urls, 
     return processes;
 }
 
-std::optional<QString> wellKnownCandidate(const QString& candidate)
-{
-    const qsizetype colon = candidate.indexOf(QLatin1Char(':'));
-    const QString kind = candidate.left(colon);
-    const QString value = candidate.mid(colon + 1);
-    if (kind == QLatin1String("mime"))
-        return DefaultApplications::findDefaultHandler(value);
-    if (kind == QLatin1String("exe"))
-        return executableOnPath(value);
-    return DefaultApplications::desktopFileForId(value + QStringLiteral(".desktop"));
-}
-
 Result<QList<qint64>> start(const QList<Applications::Command>& commands, const QString& name)
 {
     QList<qint64> processes;
@@ -403,16 +298,7 @@ std::optional<QString> Applications::resolveWellKnownApplication(const QString& 
     const QString name = QFileInfo(withoutTrailingSlashes(applicationPath)).fileName();
     if (!name.endsWith(QLatin1String(".app"), Qt::CaseInsensitive))
         return std::nullopt;
-    const QString bundleName = name.left(name.size() - 4);
-    for (const WellKnownApplication& application : wellKnownApplications()) {
-        if (bundleName.compare(QLatin1String(application.name), Qt::CaseInsensitive) != 0)
-            continue;
-        for (const QString& candidate : application.candidates)
-            if (const auto found = wellKnownCandidate(candidate))
-                return found;
-        return std::nullopt;
-    }
-    return std::nullopt;
+    return DefaultApplications::forWellKnownApplication(name.left(name.size() - 4));
 }
 
 Result<QList<Applications::Command>> Applications::commandsFor(
