@@ -28,7 +28,9 @@ ApplicationRegistry applications;
 
 ScriptEnvironment environment()
 {
-    return ScriptEnvironment(applications);
+    return ScriptEnvironment(applications,
+        DesktopHooks::unreachable(
+            QStringLiteral("lumarel-osa-bench"), QStringLiteral("it times the language alone")));
 }
 
 // The best of `runs` timings of `f`, in milliseconds.

@@ -24,7 +24,10 @@ void readOne(const QByteArray& bytes)
     const lumarel::Result<CompiledScript> compiled = readCompiledScript(bytes);
     lumarel::fuzz::require(compiled.ok() || !compiled.error().isEmpty());
     const lumarel::Result<std::unique_ptr<Script>, ScriptError> script
-        = Script::fromCompiled(ScriptEnvironment(applications), bytes, {});
+        = Script::fromCompiled(ScriptEnvironment(applications,
+                                   DesktopHooks::unreachable(QStringLiteral("The fuzz harness"),
+                                       QStringLiteral("its scripts are written by the fuzzer"))),
+            bytes, {});
     lumarel::fuzz::require(script.ok() || !script.error().message.isEmpty());
     if (script.ok()) {
         lumarel::fuzz::require(compiled.ok());

@@ -16,7 +16,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const ApplicationRegistry applications;
-    ScriptEnvironment environment(applications);
+    // Fuzzed scripts never beep, speak, open addresses, mount volumes or touch the clipboard.
+    static const DesktopHooks desktop = DesktopHooks::unreachable(
+        QStringLiteral("The fuzz harness"), QStringLiteral("its scripts are written by the fuzzer"));
+    ScriptEnvironment environment(applications, desktop);
     Script script(environment, QString::fromUtf8(lumarel::fuzz::bytesOf(data, size)));
     ScriptLimits limits;
     limits.maxInstructions = 20000;

@@ -86,7 +86,10 @@ DockEditorAddCommands::BrowserTabReading BrowserTabImport::readBrowserTabs(
     osa::ApplicationRegistry applications;
     applications.add(osa::makeBrowserAdapter(
         DockEditorAddCommands::browserDisplayName(browser), bundleIdentifier(browser), services));
-    osa::Script script(osa::ScriptEnvironment(applications), tabScript(browser));
+    osa::Script script(osa::ScriptEnvironment(applications,
+                           osa::DesktopHooks::unreachable(
+                               tr("Lumarel’s tab import"), tr("its script only reads the browser’s tabs"))),
+        tabScript(browser));
     // A session of many thousand tabs still ends well within this.
     osa::ScriptLimits limits;
     limits.maxInstructions = 10'000'000;

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <atomic>
@@ -44,19 +45,23 @@ struct ClipboardContents
     std::optional<QString> text;
 };
 
-// What the Standard Additions ask of the desktop: the executables supply each from the platform layer.
-// A hook left empty makes its command fail with an error naming what is missing.
+// What the Standard Additions ask of the desktop: every program that runs scripts hands in each one (the
+// script environment checks), from the platform layer where it reaches the desktop, or from `unreachable`
+// where it cannot, saying why. A failure's text is what the script's error says.
 struct DesktopHooks
 {
     std::function<Result<void>(int times)> beep;
     // Speaks; when `waitUntilCompletion`, returns once the text is spoken or `cancelled` is set.
     std::function<Result<void>(const SpeechRequest&, const std::atomic<bool>* cancelled)> say;
     // Hands the address to its default application; false when nothing could open it.
-    std::function<bool(const QUrl&)> openLocation;
-    // The applications the user can start, for `choose application`.
-    std::function<QList<InstalledApplication>()> applications;
+    std::function<Result<bool>(const QUrl&)> openLocation;
+    // The applications the user can start, for `choose application` and `path to application`.
+    std::function<Result<QList<InstalledApplication>>()> applications;
+    // The file of this desktop's application in the role of a well-known Mac application ("Finder": the
+    // file manager, "Safari": the web browser); nothing when the name is none of them or none is installed.
+    std::function<Result<std::optional<QString>>(const QString& macName)> roleApplication;
     // The file (desktop entry) of the application in front; nothing when none is known.
-    std::function<std::optional<QString>()> frontmostApplication;
+    std::function<Result<std::optional<QString>>()> frontmostApplication;
     std::function<Result<VolumeSettings>()> volumeSettings;
     // Sets the levels given; the others stay.
     std::function<Result<void>(const VolumeSettings&)> setVolume;
@@ -66,6 +71,11 @@ struct DesktopHooks
         mountVolume;
     std::function<Result<ClipboardContents>()> clipboard;
     std::function<Result<void>(const QString& text)> setClipboardText;
+
+    // Hooks of a program that reaches no desktop: each fails with "`host` reaches no desktop: `why`."
+    static DesktopHooks unreachable(const QString& host, const QString& why);
+    // The hooks left empty, by name; none in hooks a program may hand in.
+    QStringList missing() const;
 };
 
 } // namespace lumarel::osa

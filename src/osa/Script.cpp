@@ -56,6 +56,16 @@ struct Script::Impl
     Progress progress;
 };
 
+ScriptEnvironment::ScriptEnvironment(
+    const ApplicationRegistry& applicationRegistry, DesktopHooks desktopHooks)
+    : applications(&applicationRegistry)
+    , desktop(std::move(desktopHooks))
+{
+    // A program that leaves a hook out is built wrong: no script of it may meet the gap.
+    if (const QStringList missing = desktop.missing(); !missing.isEmpty())
+        qFatal("The desktop hooks handed to scripts lack %s", qPrintable(missing.join(QStringLiteral(", "))));
+}
+
 Script::Script(ScriptEnvironment environment, QString source, QString originPath)
     : d(std::make_unique<Impl>(std::move(environment)))
 {

@@ -49,17 +49,15 @@ struct ScriptLimits
     std::optional<double> maxDelaySeconds; // longest wait of one `delay`
 };
 
-// The services scripts share: the applications they can tell, the libraries they can use.
+// The services scripts share: the applications they can tell, the libraries they can use, the desktop the
+// additions reach (sounds, speech, the clipboard, applications), every hook of it set.
 struct ScriptEnvironment
 {
-    explicit ScriptEnvironment(const ApplicationRegistry& applicationRegistry)
-        : applications(&applicationRegistry)
-    { }
+    ScriptEnvironment(const ApplicationRegistry& applicationRegistry, DesktopHooks desktopHooks);
     const ApplicationRegistry* applications;
     std::function<bool(const QString& name)> libraryExists; // none: every `use script` fails
     // Shows dialogs; none where there is no display, and then every user interaction fails.
     DialogHook dialogs;
-    // The sounds, speech, clipboard and applications of the desktop that the additions reach.
     DesktopHooks desktop;
 };
 

@@ -62,9 +62,8 @@ ScriptExecutionResult OsaScriptRunner::execute(const QUrl& scriptURL, const Scri
     // The program itself over its scripting object, ahead of the built-in stand-in.
     applications.add(osa::makeLumarelAdapter());
     osa::registerStandardAdapters(applications, m_adapterServices);
-    osa::ScriptEnvironment environment(applications);
+    osa::ScriptEnvironment environment(applications, m_desktop);
     environment.dialogs = m_dialogs;
-    environment.desktop = m_desktop;
     Result<std::unique_ptr<osa::Script>, osa::ScriptError> loaded
         = osa::Script::fromFile(environment, scriptURL.toLocalFile());
     if (!loaded)

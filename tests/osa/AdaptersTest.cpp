@@ -228,7 +228,7 @@ TEST_F(Adapters, InstalledApplicationsStartAndUnknownOnesFailToCompile)
 
     const QString missing = QStringLiteral("tell application id \"org.ombrecht.missing-application\"\n"
                                            "    activate\nend tell");
-    Script script(ScriptEnvironment(applications), missing);
+    Script script(ScriptEnvironment(applications, noDesktop()), missing);
     const Result<void, ScriptError> compiled = script.compile();
     ASSERT_FALSE(compiled);
     const ScriptError* error = &compiled.error();

@@ -21,7 +21,7 @@ namespace {
 QString run(const QString& source, DialogHook dialogs = {})
 {
     static const ApplicationRegistry none;
-    ScriptEnvironment environment(none);
+    ScriptEnvironment environment(none, noDesktop());
     environment.dialogs = std::move(dialogs);
     Script script(environment, source);
     return outcomeText(script.execute());
@@ -121,7 +121,7 @@ TEST(ShellScript, ErrorsCarryTheStatusAndAdministratorPrivilegesAreRefused)
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.script);
         const ApplicationRegistry noApps;
-        Script script(ScriptEnvironment(noApps), QString::fromUtf8(c.script));
+        Script script(ScriptEnvironment(noApps, noDesktop()), QString::fromUtf8(c.script));
         const RunResult result = script.execute();
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error().number, c.number);
@@ -138,7 +138,7 @@ TEST(ShellScript, CancelStopsTheCommand)
     QTemporaryDir dir;
     const QString marker = dir.filePath(QStringLiteral("started"));
     const ApplicationRegistry none;
-    Script script(ScriptEnvironment(none),
+    Script script(ScriptEnvironment(none, noDesktop()),
         QStringLiteral("do shell script \"touch '%1'; sleep 600\"\nreturn 1").arg(marker));
     RunResult result = std::nullopt;
     std::thread runner([&] { result = script.execute(); });
@@ -674,7 +674,7 @@ TEST(DialogAdditions, CompileAlwaysAndFailWithoutADisplay)
     for (const char* source : scripts) {
         SCOPED_TRACE(source);
         const ApplicationRegistry noApps;
-        Script script(ScriptEnvironment(noApps), QString::fromUtf8(source));
+        Script script(ScriptEnvironment(noApps, noDesktop()), QString::fromUtf8(source));
         EXPECT_TRUE(script.compile().ok());
         EXPECT_EQ(outcomeText(script.execute()), QStringLiteral("error -1713: No user interaction allowed."));
     }

@@ -5,9 +5,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace lumarel;
 using namespace lumarel::osa;
@@ -27,6 +30,11 @@ struct FakeDesktop
     VolumeSettings volume {40, 70, std::nullopt, false};
     ClipboardContents clipboard {{{QStringLiteral("text/plain;charset=utf-8"), 6}}, QStringLiteral("héllo")};
     std::optional<QString> frontmost = QStringLiteral("/apps/io.atom.Atom.desktop");
+    // This desktop's applications in the roles of Mac ones: no web browser is installed.
+    std::map<QString, QString> roles = {{QStringLiteral("finder"), QStringLiteral("/apps/org.files.desktop")},
+        {QStringLiteral("terminal"), QStringLiteral("/usr/bin/x-terminal-emulator")},
+        {QStringLiteral("system preferences"), QStringLiteral("/apps/org.settings.desktop")},
+        {QStringLiteral("textedit"), QStringLiteral("/apps/org.editor.desktop")}};
     bool opens = true;
     std::optional<QString> speechFailure;
 
@@ -49,12 +57,16 @@ struct FakeDesktop
                 return fail(*speechFailure);
             return {};
         };
-        h.openLocation = [this](const QUrl& url) {
+        h.openLocation = [this](const QUrl& url) -> Result<bool> {
             calls.append(QStringLiteral("open ") + url.toString());
             return opens;
         };
-        h.applications = [this] { return applications; };
-        h.frontmostApplication = [this] { return frontmost; };
+        h.applications = [this]() -> Result<QList<InstalledApplication>> { return applications; };
+        h.roleApplication = [this](const QString& macName) -> Result<std::optional<QString>> {
+            const auto it = roles.find(macName.toLower());
+            return it == roles.end() ? std::nullopt : std::optional<QString>(it->second);
+        };
+        h.frontmostApplication = [this]() -> Result<std::optional<QString>> { return frontmost; };
         h.volumeSettings = [this]() -> Result<VolumeSettings> { return volume; };
         h.setVolume = [this](const VolumeSettings& v) -> Result<void> {
             auto level
@@ -84,8 +96,7 @@ struct FakeDesktop
 RunResult runWith(const QString& source, const DesktopHooks& desktop, DialogHook dialogs = {})
 {
     static const ApplicationRegistry none;
-    ScriptEnvironment environment(none);
-    environment.desktop = desktop;
+    ScriptEnvironment environment(none, desktop);
     environment.dialogs = std::move(dialogs);
     Script script(environment, source);
     return script.execute();
@@ -136,6 +147,19 @@ INSTANTIATE_TEST_SUITE_P(SoundsSpeechAndAddresses, DesktopCommands,
         DesktopCase {
             "path to application \"Nowhere\"", "error -1728: Can’t get application \"Nowhere\".", {}},
         DesktopCase {"path to frontmost application", "alias \"/apps/io.atom.Atom.desktop\"", {}}));
+
+// A Mac application's name stands for this desktop's application in that role; an installed application of
+// that very name comes first.
+INSTANTIATE_TEST_SUITE_P(MacApplicationNames, DesktopCommands,
+    ::testing::Values(DesktopCase {"path to application \"Finder\"", "alias \"/apps/org.files.desktop\"", {}},
+        DesktopCase {
+            "POSIX path of (path to application \"Terminal\")", "\"/usr/bin/x-terminal-emulator\"", {}},
+        DesktopCase {"path to application \"textedit\"", "alias \"/apps/org.editor.desktop\"", {}},
+        DesktopCase {
+            "path to application \"System Preferences\"", "alias \"/apps/org.settings.desktop\"", {}},
+        DesktopCase {"path to application \"Safari\"", "error -1728: Can’t get application \"Safari\".", {}},
+        DesktopCase {
+            "path to application id \"Finder\"", "error -1728: Can’t get application id \"Finder\".", {}}));
 
 INSTANTIATE_TEST_SUITE_P(FileServers, DesktopCommands,
     ::testing::Values(DesktopCase {"mount volume \"smb://files/team\"",
@@ -222,24 +246,24 @@ TEST(DesktopCommands, FailuresOfTheDesktopReachTheScript)
     }
 }
 
-// A program without a desktop still compiles the script: the command stops the run where it stands.
+// A program that reaches no desktop still compiles the script: the command stops the run where it stands,
+// saying which program it is and why.
 TEST(DesktopCommands, WithoutTheDesktopTheCommandFailsAtRunTime)
 {
+    const char* unreachable = "This test reaches no desktop: it hands in no desktop.";
     const ErrorCase cases[] = {
-        {"set x to 1\nbeep\nreturn x", -10000, "No system alert sound is available to this script.", "beep"},
-        {"say \"Hello\"", -10000, "No speech synthesizer is available to this script.", "say \"Hello\""},
-        {"open location \"https://example.org\"", -10000, "No URL opener is available to this script.",
+        {"set x to 1\nbeep\nreturn x", -10000, unreachable, "beep"},
+        {"say \"Hello\"", -10000, unreachable, "say \"Hello\""},
+        {"open location \"https://example.org\"", -10000, unreachable,
             "open location \"https://example.org\""},
-        {"get volume settings", -10000, "No sound server is available to this script.",
-            "get volume settings"},
-        {"set volume 2", -10000, "No sound server is available to this script.", "set volume 2"},
-        {"clipboard info", -10000, "No clipboard is available to this script.", "clipboard info"},
-        {"set the clipboard to \"a\"", -10000, "No clipboard is available to this script.",
-            "set the clipboard to \"a\""},
-        {"choose application", -10000, "No application catalogue is available to this script.",
-            "choose application"},
-        {"path to frontmost application", -10000,
-            "No list of running applications is available to this script.", "path to frontmost application"},
+        {"get volume settings", -10000, unreachable, "get volume settings"},
+        {"set volume 2", -10000, unreachable, "set volume 2"},
+        {"clipboard info", -10000, unreachable, "clipboard info"},
+        {"set the clipboard to \"a\"", -10000, unreachable, "set the clipboard to \"a\""},
+        {"choose application", -10000, unreachable, "choose application"},
+        {"path to frontmost application", -10000, unreachable, "path to frontmost application"},
+        {"path to application \"Finder\"", -10000, unreachable, "path to application \"Finder\""},
+        {"mount volume \"afp://server/share\"", -10000, unreachable, "mount volume \"afp://server/share\""},
         // What only a Mac has.
         {"summarize \"A long text.\" in 1", -1708,
             "“summarize” needs the Mac’s summary service, which only a Mac has.",
@@ -247,8 +271,6 @@ TEST(DesktopCommands, WithoutTheDesktopTheCommandFailsAtRunTime)
         {"choose remote application", -1708,
             "“choose remote application” needs remote Apple events, which only a Mac has.",
             "choose remote application"},
-        {"mount volume \"afp://server/share\"", -10000,
-            "No file-server connection is available to this script.", "mount volume \"afp://server/share\""},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.script);
@@ -305,11 +327,12 @@ TEST(DesktopCommands, ChooseColorGivesSixteenBitChannels)
         asked = request;
         return answer;
     };
-    EXPECT_EQ(outcomeText(runWith(QStringLiteral("choose color default color {0, 0, 65535}"), {}, dialogs)),
+    EXPECT_EQ(outcomeText(
+                  runWith(QStringLiteral("choose color default color {0, 0, 65535}"), noDesktop(), dialogs)),
         QStringLiteral("{65535, 32768, 0}"));
     EXPECT_EQ(asked.kind, DialogRequest::Kind::ChooseColor);
     EXPECT_EQ(asked.color, (std::array<int, 3> {0, 0, 65535}));
-    EXPECT_EQ(outcomeText(runWith(QStringLiteral("choose color default color {1, 2}"), {}, dialogs)),
+    EXPECT_EQ(outcomeText(runWith(QStringLiteral("choose color default color {1, 2}"), noDesktop(), dialogs)),
         QStringLiteral("error -1703: A color is a list of three numbers from 0 to 65535."));
 }
 
@@ -319,7 +342,7 @@ TEST(DesktopCommands, ChooseURLAsksForAnAddress)
     answer.button = 1;
     answer.text = QStringLiteral(" https://example.org/ ");
     DialogRequest asked;
-    EXPECT_EQ(outcomeText(runWith(QStringLiteral("choose URL"), {},
+    EXPECT_EQ(outcomeText(runWith(QStringLiteral("choose URL"), noDesktop(),
                   [&](const DialogRequest& request) {
                       asked = request;
                       return answer;
@@ -327,9 +350,65 @@ TEST(DesktopCommands, ChooseURLAsksForAnAddress)
         QStringLiteral("\"https://example.org/\""));
     EXPECT_TRUE(asked.defaultAnswer.has_value());
     answer.button = 0;
-    EXPECT_EQ(
-        outcomeText(runWith(QStringLiteral("choose URL"), {}, [&](const DialogRequest&) { return answer; })),
+    EXPECT_EQ(outcomeText(runWith(
+                  QStringLiteral("choose URL"), noDesktop(), [&](const DialogRequest&) { return answer; })),
         QStringLiteral("error -128: User canceled."));
+}
+
+// `showing` names the kinds of services to offer; here the address field starts with the first one's scheme.
+TEST(DesktopCommands, ChooseURLStartsWithTheSchemeOfTheServicesShown)
+{
+    DialogReply answer;
+    answer.button = 1;
+    answer.text = QStringLiteral("ftp://files.example.org/");
+    DialogRequest asked;
+    auto dialogs = [&](const DialogRequest& request) {
+        asked = request;
+        return answer;
+    };
+    const struct
+    {
+        const char* script;
+        const char* expected;
+        const char* field; // what the address field starts with
+    } cases[] = {
+        {"choose URL showing Web servers", "\"ftp://files.example.org/\"", "http://"},
+        {"choose URL showing FTP Servers with editable URL", "\"ftp://files.example.org/\"", "ftp://"},
+        {"choose URL showing {File servers, Web servers}", "\"ftp://files.example.org/\"", "smb://"},
+        {"choose URL showing {telnet hosts}", "\"ftp://files.example.org/\"", "telnet://"},
+        {"choose URL showing {}", "\"ftp://files.example.org/\"", ""},
+        {"choose URL showing \"gopher\"",
+            "error -50: \"gopher\" isn’t a kind of service: “choose URL” shows Web servers, FTP Servers, "
+            "Telnet hosts, File servers, News servers, Directory services, Media servers or Remote "
+            "applications.",
+            nullptr},
+        {"choose URL showing {Web servers, 3}",
+            "error -50: 3 isn’t a kind of service: “choose URL” shows Web servers, FTP Servers, Telnet "
+            "hosts, "
+            "File servers, News servers, Directory services, Media servers or Remote applications.",
+            nullptr},
+        {"choose URL showing Media servers without editable URL",
+            "error -10000: Browsing the network’s servers isn’t available on this system.", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        asked = DialogRequest();
+        EXPECT_EQ(outcomeText(runWith(QString::fromUtf8(c.script), noDesktop(), dialogs)),
+            QString::fromUtf8(c.expected));
+        if (c.field)
+            EXPECT_EQ(asked.defaultAnswer, std::optional<QString>(QString::fromUtf8(c.field)));
+    }
+}
+
+// The application running the script: here the test program itself.
+TEST(DesktopCommands, PathToCurrentApplicationIsTheProgramRunningTheScript)
+{
+    const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    ASSERT_FALSE(program.isEmpty());
+    EXPECT_EQ(outcomeText(runScript(QStringLiteral("path to current application"))),
+        QStringLiteral("alias \"%1\"").arg(program));
+    EXPECT_EQ(outcomeText(runScript(QStringLiteral("POSIX path of (path to current application)"))),
+        QStringLiteral("\"%1\"").arg(program));
 }
 
 // The record's labels and classes as the Commands Reference lists them.

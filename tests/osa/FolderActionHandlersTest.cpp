@@ -54,7 +54,7 @@ TEST(FolderActionHandlers, CompileAndAnswerTheirCalls)
 TEST(FolderActionHandlers, AHostSendsTheEventsByName)
 {
     const ApplicationRegistry none;
-    Script script(ScriptEnvironment(none), QString::fromUtf8(folderActions));
+    Script script(ScriptEnvironment(none, noDesktop()), QString::fromUtf8(folderActions));
     const RunResult added = script.callHandler(QStringLiteral("adding folder items to"),
         {Value::alias(QStringLiteral("/in/")), Value::list({Value::alias(QStringLiteral("/in/a.txt"))})});
     EXPECT_EQ(outcomeText(added), QStringLiteral("1"));
@@ -77,7 +77,7 @@ TEST(FolderActionHandlers, AHostSendsTheEventsByName)
     const RunResult missing = script.callHandler(QStringLiteral("opening folder"), {});
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().number, -1721);
-    Script plain(ScriptEnvironment(none), QStringLiteral("return 1"));
+    Script plain(ScriptEnvironment(none, noDesktop()), QStringLiteral("return 1"));
     const RunResult unknown
         = plain.callHandler(QStringLiteral("opening folder"), {Value::text(QStringLiteral("/x"))});
     ASSERT_FALSE(unknown.ok());
@@ -87,7 +87,7 @@ TEST(FolderActionHandlers, AHostSendsTheEventsByName)
 TEST(FolderActionHandlers, KeepTheirPropertiesBetweenEvents)
 {
     const ApplicationRegistry none;
-    Script script(ScriptEnvironment(none),
+    Script script(ScriptEnvironment(none, noDesktop()),
         QString::fromUtf8(folderActions) + QStringLiteral("on run\nreturn events\nend run"));
     ASSERT_TRUE(
         script

@@ -72,7 +72,7 @@ protected:
         write(QStringLiteral("lib.applescript"), libraryText);
         // The same library compiled, in a bundle, and run-only.
         const ApplicationRegistry none;
-        Script library(ScriptEnvironment(none), QString::fromUtf8(libraryText));
+        Script library(ScriptEnvironment(none, noDesktop()), QString::fromUtf8(libraryText));
         const auto compiled = library.compiledBytes(false);
         ASSERT_TRUE(compiled.ok());
         ASSERT_TRUE(saveCompiledScript(path(QStringLiteral("lib.scpt")), *compiled).ok());
@@ -99,7 +99,7 @@ protected:
     RunResult run(const char* script, DialogHook dialogs = {}) const
     {
         static const ApplicationRegistry none;
-        ScriptEnvironment environment(none);
+        ScriptEnvironment environment(none, noDesktop());
         environment.dialogs = std::move(dialogs);
         Script s(environment, scriptText(script));
         return s.execute();

@@ -28,12 +28,18 @@ inline void PrintTo(const SourceRange& range, std::ostream* out)
 
 namespace lumarel::osa::test {
 
+// The desktop of tests that reach none: each command that needs it fails saying so.
+inline DesktopHooks noDesktop()
+{
+    return DesktopHooks::unreachable(QStringLiteral("This test"), QStringLiteral("it hands in no desktop"));
+}
+
 // Runs `source` once in a fresh script and gives its result in source form ("" when it returned nothing),
 // or "error N: message" for a failure.
 inline RunResult runScript(const QString& source, const ApplicationRegistry* applications = nullptr)
 {
     static const ApplicationRegistry none;
-    ScriptEnvironment environment(applications ? *applications : none);
+    ScriptEnvironment environment(applications ? *applications : none, noDesktop());
     Script script(environment, source);
     return script.execute();
 }

@@ -101,7 +101,7 @@ TEST(OsacompileTool, ACompileErrorIsReportedAndLeavesTheOutputAlone)
     const QString source = QStringLiteral("set x to \"unfinished");
     writeFile(sourcePath, source.toUtf8());
     const ApplicationRegistry noApps;
-    Script probe(ScriptEnvironment(noApps), source);
+    Script probe(ScriptEnvironment(noApps, test::noDesktop()), source);
     const Result<void, ScriptError> probed = probe.compile();
     ASSERT_FALSE(probed);
     const ScriptError* expected = &probed.error();

@@ -2,7 +2,9 @@
 
 #include "support/FakeShortcutsTool.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -94,6 +96,9 @@ TEST(OsascriptTool, TheAdditionsReachTheDesktop)
     QProcessEnvironment bare = offscreen;
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     bare.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const QString unreachable = QStringLiteral(
+        "lumarel-osascript reaches no desktop: it runs without a display, and the desktop’s sounds, speech, "
+        "windows and clipboard need one. (-10000)\n");
     const QString version = QSysInfo::productVersion() == QLatin1String("unknown")
         ? QSysInfo::kernelVersion()
         : QSysInfo::productVersion();
@@ -110,7 +115,10 @@ TEST(OsascriptTool, TheAdditionsReachTheDesktop)
             {"-s", "s", "-e", "set the clipboard to \"héllo\"", "-e", "{the clipboard, clipboard info}"},
             offscreen, "{\"héllo\", {{Unicode text, 10}, {string, 6}}}\n", ""},
         {"no screen for the clipboard", {"-e", "clipboard info"}, bare, "",
-            "0:14: execution error: No clipboard is available to this script. (-10000)\n"},
+            "0:14: execution error: " + unreachable},
+        {"no screen for a sound", {"-e", "beep 2"}, bare, "", "0:6: execution error: " + unreachable},
+        {"the program running the script", {"-e", "POSIX path of (path to current application)"}, bare,
+            QFileInfo(QStringLiteral(LUMAREL_OSASCRIPT)).canonicalFilePath() + QLatin1Char('\n'), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +126,47 @@ TEST(OsascriptTool, TheAdditionsReachTheDesktop)
         EXPECT_EQ(run.out.toStdString(), c.out.toStdString());
         EXPECT_EQ(run.err.toStdString(), c.err.toStdString());
     }
+}
+
+// A Mac application's name finds the desktop's application in that role, as the program's items do.
+TEST(OsascriptTool, MacApplicationNamesFindTheDesktopsApplicationOfThatRole)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString data = root.filePath(QStringLiteral("data"));
+    const QString config = root.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/applications")));
+    ASSERT_TRUE(QDir().mkpath(config));
+    const QString files = data + QStringLiteral("/applications/files.desktop");
+    auto write = [](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(files,
+        "[Desktop Entry]\nType=Application\nName=Files\nExec=/bin/true %U\nMimeType=inode/directory;\n");
+    write(
+        config + QStringLiteral("/mimeapps.list"), "[Default Applications]\ninode/directory=files.desktop\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    environment.insert(QStringLiteral("XDG_DATA_DIRS"), root.filePath(QStringLiteral("none")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), root.filePath(QStringLiteral("none")));
+
+    const ToolRun finder
+        = runTool({QStringLiteral("-e"), QStringLiteral("POSIX path of (path to application \"Finder\")")},
+            {}, environment);
+    EXPECT_EQ(finder.out, files + QLatin1Char('\n')) << finder.err.toStdString();
+    const ToolRun named
+        = runTool({QStringLiteral("-e"), QStringLiteral("POSIX path of (path to application \"Files\")")}, {},
+            environment);
+    EXPECT_EQ(named.out, files + QLatin1Char('\n')) << named.err.toStdString();
+    // Nothing that opens web pages is installed here.
+    const ToolRun safari
+        = runTool({QStringLiteral("-e"), QStringLiteral("path to application \"Safari\"")}, {}, environment);
+    EXPECT_EQ(
+        safari.err, QStringLiteral("0:28: execution error: Can’t get application \"Safari\". (-1728)\n"));
+    EXPECT_EQ(safari.exitCode, 1);
 }
 
 TEST(OsascriptTool, RunsFilesAndStandardInput)

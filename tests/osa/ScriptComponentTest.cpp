@@ -19,7 +19,7 @@ namespace {
 
 ScriptEnvironment environmentWith(const ApplicationRegistry& applications)
 {
-    return ScriptEnvironment(applications);
+    return ScriptEnvironment(applications, noDesktop());
 }
 
 TEST(ScriptComponent, CompileReportsTheErrorWithoutRunning)

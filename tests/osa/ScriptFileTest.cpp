@@ -27,7 +27,7 @@ const ApplicationRegistry& noApplications()
 
 QByteArray compiledFrom(const QString& source, bool runOnly = false)
 {
-    Script script(ScriptEnvironment(noApplications()), source);
+    Script script(ScriptEnvironment(noApplications(), noDesktop()), source);
     const Result<QByteArray, ScriptError> bytes = script.compiledBytes(runOnly);
     EXPECT_TRUE(bytes.ok()) << bytes.error().message.toStdString();
     return bytes.ok() ? *bytes : QByteArray();
@@ -50,7 +50,7 @@ QByteArray readFile(const QString& path)
 QString runFile(const QString& path)
 {
     Result<std::unique_ptr<Script>, ScriptError> script
-        = Script::fromFile(ScriptEnvironment(noApplications()), path);
+        = Script::fromFile(ScriptEnvironment(noApplications(), noDesktop()), path);
     if (!script)
         return QStringLiteral("error %1: %2").arg(script.error().number).arg(script.error().message);
     return outcomeText((*script)->execute());
@@ -82,7 +82,7 @@ TEST(CompiledScript, StartsFromThePropertyValuesItWasSavedWith)
     // The initializer is evaluated when the script is saved, not when it runs.
     const QByteArray bytes = compiledFrom(
         QStringLiteral("property stuff : {1, \"two\", {three:3.5, four:missing value}}\nreturn stuff"));
-    auto script = Script::fromCompiled(ScriptEnvironment(noApplications()), bytes, QString());
+    auto script = Script::fromCompiled(ScriptEnvironment(noApplications(), noDesktop()), bytes, QString());
     ASSERT_TRUE(script);
     EXPECT_EQ(
         outcomeText((*script)->execute()), QStringLiteral("{1, \"two\", {three:3.5, four:missing value}}"));
@@ -99,7 +99,7 @@ TEST(CompiledScript, KeepsScriptObjectsWithTheirPropertiesAndHandlers)
     ASSERT_EQ(compiled->properties.size(), 1u);
     ASSERT_TRUE(compiled->properties[0].second.has_value());
     EXPECT_EQ(compiled->properties[0].second->kind(), ValueClass::Script);
-    auto script = Script::fromCompiled(ScriptEnvironment(noApplications()), bytes, QString());
+    auto script = Script::fromCompiled(ScriptEnvironment(noApplications(), noDesktop()), bytes, QString());
     ASSERT_TRUE(script);
     EXPECT_EQ(outcomeText((*script)->execute()), QStringLiteral("{{5, \"x\"}, 10, script}"));
 }
@@ -186,12 +186,13 @@ TEST(CompiledScript, RefusesFilesThatDoNotCheckOut)
         const Result<CompiledScript> read = readCompiledScript(c.bytes);
         ASSERT_FALSE(read);
         EXPECT_FALSE(read.error().isEmpty());
-        const auto script = Script::fromCompiled(ScriptEnvironment(noApplications()), c.bytes, QString());
+        const auto script
+            = Script::fromCompiled(ScriptEnvironment(noApplications(), noDesktop()), c.bytes, QString());
         ASSERT_FALSE(script);
         EXPECT_EQ(script.error().number, errors::general);
     }
     // The untouched file still reads.
-    auto script = Script::fromCompiled(ScriptEnvironment(noApplications()), good, QString());
+    auto script = Script::fromCompiled(ScriptEnvironment(noApplications(), noDesktop()), good, QString());
     ASSERT_TRUE(script);
     EXPECT_EQ(outcomeText((*script)->execute()), QStringLiteral("42"));
 }

@@ -219,7 +219,7 @@ class ScriptObjectCycles : public ::testing::Test
 {
 protected:
     const ApplicationRegistry applications;
-    const ScriptEnvironment environment {applications};
+    const ScriptEnvironment environment {applications, noDesktop()};
     const std::int64_t before = ScriptObject::liveCount();
 };
 
@@ -461,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(HandlerParameters, LanguageResult, ::testing::ValuesIn(
 TEST(RunHandlerPattern, SplitsTheArgumentsIntoItsVariables)
 {
     static const ApplicationRegistry none;
-    ScriptEnvironment environment(none);
+    ScriptEnvironment environment(none, noDesktop());
     Script script(
         environment, QStringLiteral("on run {input, parameters}\n  return {parameters, input}\nend run"));
     EXPECT_EQ(outcomeText(script.execute({QStringLiteral("a"), QStringLiteral("b")})),

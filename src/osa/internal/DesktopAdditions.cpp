@@ -1,5 +1,6 @@
 #include "osa/internal/DesktopAdditions.h"
 
+#include "osa/Rendering.h"
 #include "osa/internal/Interpreter.h"
 
 #include <QDir>
@@ -35,12 +36,6 @@ constexpr auto appleScriptVersion = "2.8";
     throw ScriptException(makeError(number, message, range));
 }
 
-// A desktop service the program that runs the script did not hand in (no display, no sound server).
-[[noreturn]] void missingService(const QString& what, const SourceRange& range)
-{
-    fail(-10000, QStringLiteral("No %1 is available to this script.").arg(what), range);
-}
-
 // A facility only a Mac has: the script still compiles and stops here, saying so.
 [[noreturn]] void macOnly(const QString& command, const QString& facility, const SourceRange& range)
 {
@@ -48,20 +43,15 @@ constexpr auto appleScriptVersion = "2.8";
         QStringLiteral("“%1” needs %2, which only a Mac has.").arg(command, facility), range);
 }
 
-// The desktop's hook for a command, or the run stops saying what is missing.
-template <typename Hook>
-const Hook& service(const RuntimeServices& services, Hook DesktopHooks::*member, const QString& what,
-    const SourceRange& range)
+// Every program that runs scripts hands in every hook.
+const DesktopHooks& desktop(const RuntimeServices& services)
 {
-    if (!services.desktop || !(services.desktop->*member))
-        missingService(what, range);
-    return services.desktop->*member;
+    return *services.desktop;
 }
 
-template <typename Hook>
-const Hook& service(const AdditionCall& call, Hook DesktopHooks::*member, const QString& what)
+const DesktopHooks& desktop(const AdditionCall& call)
 {
-    return service(call.services, member, what, call.range);
+    return *call.services.desktop;
 }
 
 template <typename T> T checked(Result<T> result, const SourceRange& range)
@@ -254,8 +244,7 @@ Value say(const AdditionCall& call)
         call.number(*modulation);
     request.stopCurrentSpeech = flag(call, "stopping current speech", false);
     request.waitUntilCompletion = flag(call, "waiting until completion", true);
-    const auto& hook = service(call, &DesktopHooks::say, QStringLiteral("speech synthesizer"));
-    checked(hook(request, call.services.cancelled), call.range);
+    checked(desktop(call).say(request, call.services.cancelled), call.range);
     if (call.services.cancelled && call.services.cancelled->load())
         throw ScriptException(userCanceledError(call.range));
     return Value();
@@ -273,8 +262,7 @@ DialogReply askUser(const AdditionCall& call, const DialogRequest& request)
 
 Value chooseApplication(const AdditionCall& call)
 {
-    const auto& list = service(call, &DesktopHooks::applications, QStringLiteral("application catalogue"));
-    QList<InstalledApplication> applications = list();
+    QList<InstalledApplication> applications = checked(desktop(call).applications(), call.range);
     std::sort(applications.begin(), applications.end(),
         [](const auto& a, const auto& b) { return a.name.localeAwareCompare(b.name) < 0; });
     DialogRequest request;
@@ -337,6 +325,33 @@ Value chooseURL(const AdditionCall& call)
     if (param(call, "editable url") && !flag(call, "editable url", true))
         fail(-10000, QStringLiteral("Browsing the network’s servers isn’t available on this system."),
             call.range);
+    // The kinds of services asked for: the address field starts with the first one's scheme.
+    static const std::pair<const char*, const char*> kinds[]
+        = {{"Web servers", "http://"}, {"FTP Servers", "ftp://"}, {"Telnet hosts", "telnet://"},
+            {"File servers", "smb://"}, {"News servers", "news://"}, {"Directory services", "ldap://"},
+            {"Media servers", "rtsp://"}, {"Remote applications", "eppc://"}};
+    QString scheme;
+    if (const Value* showing = param(call, "showing")) {
+        const List shown = showing->kind() == ValueClass::List ? showing->items() : List {*showing};
+        for (const Value& kind : shown) {
+            const auto* known = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) {
+                return kind.kind() == ValueClass::Constant
+                    && kind.string().compare(QLatin1String(k.first), Qt::CaseInsensitive) == 0;
+            });
+            if (known == std::end(kinds)) {
+                QStringList names;
+                for (const auto& k : kinds)
+                    names.append(QLatin1String(k.first));
+                fail(-50,
+                    QStringLiteral("%1 isn’t a kind of service: “choose URL” shows %2 or %3.")
+                        .arg(sourceText(kind), names.mid(0, names.size() - 1).join(QStringLiteral(", ")),
+                            names.last()),
+                    call.range);
+            }
+            if (scheme.isEmpty())
+                scheme = QLatin1String(known->second);
+        }
+    }
     DialogRequest request;
     request.kind = DialogRequest::Kind::Dialog;
     request.title = QStringLiteral("Choose URL");
@@ -344,7 +359,7 @@ Value chooseURL(const AdditionCall& call)
     request.buttons = {QStringLiteral("Cancel"), QStringLiteral("OK")};
     request.cancelButton = 0;
     request.defaultButton = 1;
-    request.defaultAnswer = QString();
+    request.defaultAnswer = scheme;
     const DialogReply reply = askUser(call, request);
     if (reply.button == request.cancelButton)
         throw ScriptException(userCanceledError(call.range));
@@ -358,16 +373,14 @@ Value openLocation(const AdditionCall& call)
     if (!url.isValid() || url.scheme().isEmpty())
         fail(-50, QStringLiteral("“%1” isn’t a URL.").arg(text), call.range);
     flag(call, "error reporting", true);
-    const auto& open = service(call, &DesktopHooks::openLocation, QStringLiteral("URL opener"));
-    if (!open(url))
+    if (!checked(desktop(call).openLocation(url), call.range))
         fail(-10814, QStringLiteral("No application could open “%1”.").arg(text), call.range);
     return Value();
 }
 
 Value volumeSettings(const AdditionCall& call)
 {
-    const auto& read = service(call, &DesktopHooks::volumeSettings, QStringLiteral("sound server"));
-    const VolumeSettings settings = checked(read(), call.range);
+    const VolumeSettings settings = checked(desktop(call).volumeSettings(), call.range);
     auto level = [](const std::optional<int>& v) { return v ? Value::integer(*v) : Value::missing(); };
     return Value::record({{QStringLiteral("output volume"), level(settings.outputVolume)},
         {QStringLiteral("input volume"), level(settings.inputVolume)},
@@ -396,8 +409,7 @@ Value setVolume(const AdditionCall& call)
         change.outputMuted = flag(call, "output muted", false);
     if (!change.outputVolume && !change.inputVolume && !change.alertVolume && !change.outputMuted)
         fail(-1703, QStringLiteral("“set volume” needs a level to set."), call.range);
-    const auto& set = service(call, &DesktopHooks::setVolume, QStringLiteral("sound server"));
-    checked(set(change), call.range);
+    checked(desktop(call).setVolume(change), call.range);
     return Value();
 }
 
@@ -422,8 +434,7 @@ QString clipboardClass(const QString& mimeType)
 
 ClipboardContents readClipboard(const AdditionCall& call)
 {
-    const auto& read = service(call, &DesktopHooks::clipboard, QStringLiteral("clipboard"));
-    return checked(read(), call.range);
+    return checked(desktop(call).clipboard(), call.range);
 }
 
 Value clipboardInfo(const AdditionCall& call)
@@ -479,8 +490,7 @@ Value setClipboard(const AdditionCall& call)
     const QString text = value.kind() == ValueClass::File || value.kind() == ValueClass::Alias
         ? value.string()
         : call.text(value);
-    const auto& write = service(call, &DesktopHooks::setClipboardText, QStringLiteral("clipboard"));
-    checked(write(text), call.range);
+    checked(desktop(call).setClipboardText(text), call.range);
     return Value();
 }
 
@@ -520,8 +530,7 @@ Value mountVolume(const AdditionCall& call)
         fail(-50, QStringLiteral("“%1” isn’t the address of a file server.").arg(name), call.range);
     const Value* user = param(call, "as user name");
     const Value* password = param(call, "with password");
-    const auto& mount = service(call, &DesktopHooks::mountVolume, QStringLiteral("file-server connection"));
-    const QString folder = checked(mount(address, user ? call.text(*user) : QString(),
+    const QString folder = checked(desktop(call).mountVolume(address, user ? call.text(*user) : QString(),
                                        password ? call.text(*password) : QString(), call.services.cancelled),
         call.range);
     if (call.services.cancelled && call.services.cancelled->load())
@@ -597,12 +606,15 @@ Value localizedString(const AdditionCall& call)
 
 Value applicationPath(const RuntimeServices& services, const QString& nameOrId, bool byId, SourceRange range)
 {
-    const auto& list
-        = service(services, &DesktopHooks::applications, QStringLiteral("application catalogue"), range);
-    for (const InstalledApplication& application : list()) {
+    for (const InstalledApplication& application : checked(desktop(services).applications(), range)) {
         const QString& key = byId ? application.id : application.name;
         if (key.compare(nameOrId, Qt::CaseInsensitive) == 0)
             return Value::alias(application.desktopFile);
+    }
+    // A Mac application's name stands for this desktop's application in its role.
+    if (!byId) {
+        if (const std::optional<QString> path = checked(desktop(services).roleApplication(nameOrId), range))
+            return Value::alias(*path);
     }
     fail(errors::cantGet,
         QStringLiteral("Can’t get application %1\"%2\".")
@@ -612,9 +624,7 @@ Value applicationPath(const RuntimeServices& services, const QString& nameOrId, 
 
 Value frontmostApplicationPath(const RuntimeServices& services, SourceRange range)
 {
-    const auto& frontmost = service(
-        services, &DesktopHooks::frontmostApplication, QStringLiteral("list of running applications"), range);
-    const std::optional<QString> path = frontmost();
+    const std::optional<QString> path = checked(desktop(services).frontmostApplication(), range);
     if (!path)
         throw ScriptException(cantGetError(QStringLiteral("path to frontmost application"), range));
     return Value::alias(*path);
@@ -640,8 +650,7 @@ std::optional<Value> desktopAddition(const AdditionCall& call)
     if (name == QLatin1String("beep")) {
         const Value* times = param(call, "");
         const int count = times ? int(std::clamp(std::llround(call.number(*times)), 0LL, 100LL)) : 1;
-        const auto& beep = service(call, &DesktopHooks::beep, QStringLiteral("system alert sound"));
-        checked(beep(count), range);
+        checked(desktop(call).beep(count), range);
         return Value();
     }
     if (name == QLatin1String("say"))

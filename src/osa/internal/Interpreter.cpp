@@ -1362,6 +1362,13 @@ Value Interpreter::pathTo(const Node& n)
     }
     if (what == QLatin1String("frontmost application"))
         return frontmostApplicationPath(m_services, n.range);
+    // The program running the script: lumarel-osascript, or the helper that runs the program's scripts.
+    if (what == QLatin1String("current application")) {
+        const QString program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+        if (program.isEmpty())
+            fail(cantGetError(QStringLiteral("path to current application"), n.range));
+        return Value::alias(program);
+    }
     if (what == QLatin1String("application") || what == QLatin1String("application id"))
         return applicationPath(m_services, asText(evalValue(*n.kids[0]), n.kids[0]->range),
             what == QLatin1String("application id"), n.range);

@@ -17,7 +17,7 @@ struct RuntimeServices
     std::function<void(double seconds)> delay; // returns early when the run is cancelled
     std::function<void(const Value&)> log;
     DialogHook dialogs;
-    const DesktopHooks* desktop = nullptr; // none: every command that needs the desktop fails
+    const DesktopHooks* desktop = nullptr; // the script environment's, every hook set
     std::function<Progress()> progress;
     std::function<void(const Progress&)> setProgress; // also calls the script's hook
     QString originPath;

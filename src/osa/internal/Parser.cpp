@@ -100,7 +100,7 @@ const std::vector<AdditionSpec>& additions()
         {"open location", true, {"error reporting"}, {}},
         {"choose application", false, {"with title", "with prompt", "as"}, {"multiple selections allowed"}},
         {"choose color", false, {"default color"}, {}},
-        {"choose url", false, {"editable url"}, {}},
+        {"choose url", false, {"showing", "editable url"}, {"editable url"}},
         {"choose remote application", false, {"with title", "with prompt"}, {}},
         {"get volume settings", false, {}, {}},
         {"set volume", true, {"output volume", "input volume", "alert volume", "output muted"},
@@ -412,6 +412,7 @@ private:
     NodePtr parseElement(ElementClass cls, const QString& className, int ordinal, bool every, bool plural,
         qsizetype start, bool allowOf);
     NodePtr parseListOrRecord();
+    NodePtr parseServiceKinds();
     // Whether evaluating the expression twice does no more than once: no command or handler call.
     static bool isPure(const Node& n);
     static NodePtr copyOf(const Node& n);
@@ -2132,6 +2133,49 @@ NodePtr Parser::parseElement(ElementClass cls, const QString& className, int ord
     return n;
 }
 
+NodePtr Parser::parseServiceKinds()
+{
+    // `choose URL showing Web servers`, or a list of them; anything else is a value, checked when it runs.
+    auto kind = [&]() -> NodePtr {
+        static const struct
+        {
+            const char* first;
+            const char* second;
+            const char* spelled;
+        } kinds[] = {{"web", "servers", "Web servers"}, {"ftp", "servers", "FTP Servers"},
+            {"telnet", "hosts", "Telnet hosts"}, {"file", "servers", "File servers"},
+            {"news", "servers", "News servers"}, {"directory", "services", "Directory services"},
+            {"media", "servers", "Media servers"}, {"remote", "applications", "Remote applications"}};
+        for (const auto& k : kinds) {
+            if (!isWord(k.first) || !isWord(k.second, 1))
+                continue;
+            const qsizetype at = cur().range.location;
+            m_p += 2;
+            auto constant = node(Op::Literal, at);
+            constant->literal = Value::constant(QLatin1String(k.spelled));
+            return constant;
+        }
+        return parseExpression();
+    };
+    if (!isSymbol("{"))
+        return kind();
+    const qsizetype start = cur().range.location;
+    take(); // {
+    auto n = std::make_unique<Node>();
+    n->op = Op::ListLit;
+    skipNewlines();
+    while (!acceptSymbol("}")) {
+        if (!n->kids.empty()) {
+            expectSymbol(",");
+            skipNewlines();
+        }
+        n->kids.push_back(kind());
+        skipNewlines();
+    }
+    finish(*n, start);
+    return n;
+}
+
 NodePtr Parser::parseListOrRecord()
 {
     const qsizetype start = cur().range.location;
@@ -2445,6 +2489,10 @@ NodePtr Parser::parseAddition(const AdditionSpec& spec)
                 auto constant = node(Op::Literal, labelStart);
                 constant->literal = Value::constant(words.join(QLatin1Char(' ')));
                 add(name, std::move(constant));
+                continue;
+            }
+            if (name == QLatin1String("showing")) {
+                add(name, parseServiceKinds());
                 continue;
             }
             if ((((name == QLatin1String("with icon") || name == QLatin1String("as"))

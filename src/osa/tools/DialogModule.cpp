@@ -86,13 +86,13 @@ DesktopHooks DialogModule::desktopHooks()
         const DesktopHooks* module = moduleHooks();
         return module ? module->say(request, cancelled) : fail(missing());
     };
-    hooks.openLocation = [this](const QUrl& url) {
+    hooks.openLocation = [this](const QUrl& url) -> Result<bool> {
         const DesktopHooks* module = moduleHooks();
-        return module && module->openLocation(url);
+        return module ? module->openLocation(url) : fail(missing());
     };
-    hooks.frontmostApplication = [this]() -> std::optional<QString> {
+    hooks.frontmostApplication = [this]() -> Result<std::optional<QString>> {
         const DesktopHooks* module = moduleHooks();
-        return module ? module->frontmostApplication() : std::nullopt;
+        return module ? module->frontmostApplication() : fail(missing());
     };
     hooks.clipboard = [this]() -> Result<ClipboardContents> {
         const DesktopHooks* module = moduleHooks();

@@ -75,7 +75,11 @@ int main(int argc, char** argv)
     // The program's own terms, asked when a script tells it.
     applications.add(makeLumarelAdapter());
     registerStandardAdapters(applications, desktopAdapterServices(lumarel::ShortcutsCommandLine()));
-    ScriptEnvironment environment(applications);
+    // Compiling works out the properties' first values and nothing else: what a script asks of the desktop
+    // waits until it runs.
+    ScriptEnvironment environment(applications,
+        DesktopHooks::unreachable(QStringLiteral("lumarel-osacompile"),
+            QStringLiteral("it only compiles scripts, and the desktop is theirs when they run")));
     std::unique_ptr<Script> script;
     QString prefix;
     if (!lines.isEmpty()) {

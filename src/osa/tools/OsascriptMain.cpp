@@ -91,11 +91,10 @@ int main(int argc, char** argv)
     // The program itself over its scripting object, ahead of the built-in stand-in.
     applications.add(makeLumarelAdapter());
     registerStandardAdapters(applications, desktopAdapterServices(lumarel::ShortcutsCommandLine()));
-    ScriptEnvironment environment(applications);
+    ScriptEnvironment environment(applications, desktopHooks([&dialogModule] { return &dialogModule; }));
     if (displayAvailable())
         environment.dialogs
             = [&dialogModule](const DialogRequest& request) { return dialogModule.show(request); };
-    environment.desktop = desktopHooks([&dialogModule] { return &dialogModule; });
 
     std::unique_ptr<Script> script;
     QString prefix;

@@ -4,11 +4,13 @@
 #include "DialogModule.h"
 #include "WidgetDialogs.h"
 #include "osa/Rendering.h"
+#include "platform/DefaultApplications.h"
 #include "platform/InstalledApplications.h"
 #include "platform/NetworkVolumes.h"
 #include "platform/SoundVolume.h"
 #include "platform/TextDecoding.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -116,12 +118,26 @@ DesktopHooks desktopHooks(std::function<DialogModule*()> module)
         hooks.clipboard = [module] { return module()->desktopHooks().clipboard(); };
         hooks.setClipboardText
             = [module](const QString& text) { return module()->desktopHooks().setClipboardText(text); };
+    } else {
+        // Sounds, speech, the opener of addresses, the windows and the clipboard are the display's.
+        const DesktopHooks none = DesktopHooks::unreachable(QCoreApplication::applicationName(),
+            QStringLiteral("it runs without a display, and the desktop’s sounds, speech, windows and "
+                           "clipboard need one"));
+        hooks.beep = none.beep;
+        hooks.say = none.say;
+        hooks.openLocation = none.openLocation;
+        hooks.frontmostApplication = none.frontmostApplication;
+        hooks.clipboard = none.clipboard;
+        hooks.setClipboardText = none.setClipboardText;
     }
-    hooks.applications = [] {
+    hooks.applications = []() -> Result<QList<InstalledApplication>> {
         QList<InstalledApplication> applications;
         for (const lumarel::InstalledApplication& entry : lumarel::InstalledApplications::list())
             applications.append({entry.name, entry.desktopFileID, entry.path});
         return applications;
+    };
+    hooks.roleApplication = [](const QString& macName) -> Result<std::optional<QString>> {
+        return DefaultApplications::forWellKnownApplication(macName);
     };
     hooks.mountVolume = [](const QUrl& address, const QString& user, const QString& password,
                             const std::atomic<bool>* cancelled) {

@@ -15,9 +15,10 @@ AdapterServices desktopAdapterServices(ShortcutsCommandLine shortcuts);
 
 class DialogModule;
 
-// The additions' desktop of these programs: the application catalogue and the sound server's levels from
-// the platform here; sounds, speech, addresses and the clipboard from the module `module` gives, which is
-// null where Qt has no screen to use (those commands then fail).
+// The additions' desktop of these programs: the application catalogue, the applications in the roles of Mac
+// ones, file servers and the sound server's levels from the platform here; sounds, speech, addresses, the
+// application in front and the clipboard from the module `module` gives, loaded with the first of them.
+// Where Qt has no screen to use, those fail saying that the program runs without a display.
 DesktopHooks desktopHooks(std::function<DialogModule*()> module);
 
 // Whether Qt has a screen to use: a display, or a platform that needs none (offscreen).

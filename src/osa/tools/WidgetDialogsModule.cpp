@@ -49,10 +49,10 @@ extern "C" Q_DECL_EXPORT void lumarel_osa_desktop_hooks(lumarel::osa::DesktopHoo
             request.waitUntilCompletion, [cancelled] { return cancelled && cancelled->load(); });
     };
     std::shared_ptr<Workspace> workspace = Workspace::createSystem();
-    hooks->openLocation = [workspace](const QUrl& url) { return workspace->openURL(url); };
+    hooks->openLocation = [workspace](const QUrl& url) -> Result<bool> { return workspace->openURL(url); };
     // The window manager's list is read when a script first asks.
     auto running = std::make_shared<std::unique_ptr<RunningApplications>>();
-    hooks->frontmostApplication = [running]() -> std::optional<QString> {
+    hooks->frontmostApplication = [running]() -> Result<std::optional<QString>> {
         if (!*running)
             *running = RunningApplications::createSystem();
         const std::optional<RunningApplication> front = (*running)->frontmostApplication();
