@@ -48,7 +48,10 @@ protected:
     QTemporaryDir m_dir;
     int m_count = 0;
     FakeClock m_clock;
-    OsaScriptRunner m_runner {m_clock, {}, {}, {}};
+    // The runs here need no desktop: a script that asks for one is told so.
+    const osa::DesktopHooks m_noDesktop = osa::DesktopHooks::unreachable(
+        QStringLiteral("This test"), QStringLiteral("it hands in no desktop"));
+    OsaScriptRunner m_runner {m_clock, {}, {}, m_noDesktop};
 };
 
 // The request alone is enough: its script runs, and the result answers that request.
@@ -67,7 +70,7 @@ TEST_F(OsaScriptRunnerTest, TheRequestsOwnScriptRunsAndItsResultAnswersIt)
 TEST_F(OsaScriptRunnerTest, AResultPastTheBoundFailsWithoutBeingRenderedWhole)
 {
     // The texts of a result: its source form and its readable form, together at most 1000 characters.
-    OsaScriptRunner bounded {m_clock, {}, {}, {}, 1000};
+    OsaScriptRunner bounded {m_clock, {}, {}, m_noDesktop, 1000};
     const auto script = [](int length, int items) {
         return QByteArray("set t to \"\"\nrepeat ") + QByteArray::number(length)
             + " times\nset t to t & \"x\"\nend repeat\n"
