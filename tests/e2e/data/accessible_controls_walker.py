@@ -731,6 +731,10 @@ def walk_window(window_key, reopen, depth):
         if not used:
             fail("%s could not be used" % where)
             continue
+        if kind == MENU_BUTTON and was_enabled:
+            # A menu button always opens its menu; a click reaches the program through X, after this
+            # walk's own calls, so the menu is waited for before the step is read.
+            poll(lambda: [k for k in top_level_keys() if k not in before and opened_by_control(k)])
         found_again = lambda: find_control(window_key, control_key, kind, ordinal, node, label_of(node))
         if was_enabled:
             # A control that turns itself off while the work it started runs (a compile in a helper process)
