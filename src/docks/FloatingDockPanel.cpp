@@ -142,9 +142,6 @@ void FloatingDockPanel::setContent(
     m_interactiveRectInWidget = roundedRect(
         QRectF(interactiveRect.x(), contentSize.height() - interactiveRect.y() - interactiveRect.height(),
             interactiveRect.width(), interactiveRect.height()));
-    // Without a compositor the transparent room would be drawn opaque over other windows.
-    if (!m_window->canFade())
-        m_window->setMask(QRegion(m_interactiveRectInWidget));
     applyInputRegion();
 }
 

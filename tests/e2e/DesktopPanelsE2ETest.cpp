@@ -113,13 +113,18 @@ TEST_P(DesktopPanelsClippingE2ETest, ClippingGoesIntoTheFocusedFieldAndThePanelB
     ASSERT_FALSE(screen.isNull());
     for (const QPoint corner : {frame.topLeft(), frame.bottomLeft(), frame.topRight(), frame.bottomRight()})
         EXPECT_EQ(screen.pixelColor(corner), rootColour) << "corner " << corner.x() << "," << corner.y();
-    // Across the middle: the drawn background, then the transparent room beside it.
+    // Across the middle: the drawn background, then the transparent room beside it (the item's label
+    // lies in the room, apart from the background).
     int drawnLeft = -1, drawnRight = -1;
-    for (int x = frame.left(); x <= frame.right(); ++x)
-        if (screen.pixelColor(x, frame.center().y()) != rootColour) {
+    for (int x = frame.left(); x <= frame.right(); ++x) {
+        const bool drawn = screen.pixelColor(x, frame.center().y()) != rootColour;
+        if (drawn) {
             drawnLeft = drawnLeft < 0 ? x : drawnLeft;
             drawnRight = x;
+        } else if (drawnLeft >= 0) {
+            break;
         }
+    }
     ASSERT_GE(drawnLeft, 0) << "the panel is drawn at all";
     EXPECT_LT(drawnRight, frame.right()) << "the room beside the panel shows the desktop";
     EXPECT_EQ(screen.pixelColor(drawnRight + 1, frame.center().y()), rootColour);
@@ -309,14 +314,18 @@ TEST_F(DesktopPanelsE2ETest, NothingButThePanelIsDrawnBesideItWhileItsMenuIsOpen
     const QRect room(QPoint(frame.left(), frame.top()), QPoint(roomRight, frame.bottom()));
     const QPoint item((drawnLeft + std::min(frame.right(), shown.width() - 1)) / 2, row);
 
-    // The first pixel of the room, outside `covered`, that is not the desktop; none when all are.
+    // The item's label is drawn in the room, on the item's rows.
+    const QRect labelBand(QPoint(room.left(), row - 40), QPoint(room.right(), row + 40));
+    // The first pixel of the room, outside `covered` and the label, that is not the desktop; none when
+    // all are.
     const auto stray = [&](const QRect& covered = {}) -> std::optional<QPoint> {
         const QImage screen = desktop.screenshot();
         if (screen.isNull())
             return QPoint(-1, -1);
         for (int y = room.top(); y <= room.bottom(); ++y)
             for (int x = room.left(); x <= room.right(); ++x)
-                if (!covered.contains(x, y) && screen.pixelColor(x, y) != rootColour)
+                if (!covered.contains(x, y) && !labelBand.contains(x, y)
+                    && screen.pixelColor(x, y) != rootColour)
                     return QPoint(x, y);
         return std::nullopt;
     };
@@ -385,6 +394,99 @@ TEST_F(DesktopPanelsE2ETest, NothingButThePanelIsDrawnBesideItWhileItsMenuIsOpen
     ASSERT_TRUE(desktop.pointTo(sourceFrame.center()));
     ASSERT_TRUE(desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")}));
     ASSERT_TRUE(sourceLines.waitFor(QStringLiteral("dropped:"))) << "the drag ended nowhere";
+    EXPECT_EQ(lumarel.state(), QProcess::Running);
+}
+
+// With labels always shown, each item's label is drawn beside a side Mini-Dock's column, away from the
+// screen edge, and above a bottom Mini-Dock's row: in the panel's room, not cut off at the background.
+class DesktopPanelsLabelE2ETest : public DesktopPanelsE2ETest,
+                                  public ::testing::WithParamInterface<ScreenEdge>
+{ };
+
+INSTANTIATE_TEST_SUITE_P(Edges, DesktopPanelsLabelE2ETest,
+    ::testing::Values(ScreenEdge::left, ScreenEdge::right, ScreenEdge::bottom));
+
+TEST_P(DesktopPanelsLabelE2ETest, AnAlwaysShownLabelIsDrawnBesideTheItems)
+{
+    const ScreenEdge edge = GetParam();
+    AppSettings settings;
+    settings.reservedSystemDockEdge = edge == ScreenEdge::bottom ? ScreenEdge::left : ScreenEdge::bottom;
+    settings.didInstallAccessibilityStarterDock = true;
+    settings.didInstallDefaultShiftItemsDock = true;
+    LumarelConfig dock;
+    dock.id = QUuid::createUuid();
+    dock.name = QStringLiteral("E2E Labels");
+    dock.edge = edge;
+    dock.isEnabled = true;
+    dock.labelMode = DockLabelMode::alwaysShow;
+    // A clipping has no indicator beside its icon: what lies apart from the background is the label.
+    DockItem clipping;
+    clipping.id = QUuid::createUuid();
+    clipping.kind = DockItemKind::clipping;
+    clipping.title = QStringLiteral("Labelled Item");
+    clipping.target = QStringLiteral("text");
+    dock.items = {clipping};
+    settings.docks = {dock};
+    {
+        QFile file(desktop.dataHome() + QStringLiteral("/Lumarel/settings.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write(*encodeAppSettings(settings, JsonStyle::Compact)), 0);
+    }
+
+    QProcess& lumarel = desktop.launch(QStringLiteral(LUMAREL_PROGRAM), {}, QProcess::SeparateChannels);
+    ASSERT_TRUE(lumarel.waitForStarted(limitMs));
+    const QImage first = desktop.screenshot();
+    ASSERT_FALSE(first.isNull());
+    const QPoint screenEdge = edge == ScreenEdge::left ? QPoint(0, first.height() / 2)
+        : edge == ScreenEdge::right                    ? QPoint(first.width() - 1, first.height() / 2)
+                                                       : QPoint(first.width() / 2, first.height() - 1);
+    QString panel;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            desktop.pointTo(screenEdge);
+            panel = desktop.windows(dock.name).value(0);
+            return !panel.isEmpty();
+        },
+        limitMs))
+        << "the panel did not show: " << lumarel.readAllStandardError().toStdString();
+    const std::optional<QRect> settled = desktop.settledFrame(panel);
+    ASSERT_TRUE(settled);
+    const QRect frame = (*settled) & first.rect();
+
+    // From the screen edge inward through the middle of the only item: the drawn background, a gap of
+    // desktop, then the label.
+    const auto stretches = [&](const QImage& screen) {
+        QList<std::pair<int, int>> found;
+        const bool bottom = edge == ScreenEdge::bottom;
+        const int length = bottom ? frame.height() : frame.width();
+        for (int step = 0; step < length; ++step) {
+            const QPoint at = bottom       ? QPoint(frame.center().x(), frame.bottom() - step)
+                : edge == ScreenEdge::left ? QPoint(frame.left() + step, frame.center().y())
+                                           : QPoint(frame.right() - step, frame.center().y());
+            if (screen.pixelColor(at) == rootColour)
+                continue;
+            if (!found.isEmpty() && found.last().second == step - 1)
+                found.last().second = step;
+            else
+                found.append({step, step});
+        }
+        return found;
+    };
+    QList<std::pair<int, int>> found;
+    // Looked at until it shows: the label may come with a later paint.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            found = stretches(desktop.screenshot());
+            return found.size() >= 2;
+        },
+        limitMs))
+        << "only " << found.size() << " drawn stretch(es) from the edge inward in the panel " << frame.x()
+        << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    if (found.size() >= 2) {
+        // The label text is some tens of pixels long, well inside the room.
+        EXPECT_GT(found.at(1).second - found.at(1).first, 20);
+        EXPECT_LT(found.at(1).second, (edge == ScreenEdge::bottom ? frame.height() : frame.width()) - 1);
+    }
     EXPECT_EQ(lumarel.state(), QProcess::Running);
 }
 
