@@ -483,8 +483,9 @@ TEST_P(DesktopPanelsLabelE2ETest, AnAlwaysShownLabelIsDrawnBesideTheItems)
         << "only " << found.size() << " drawn stretch(es) from the edge inward in the panel " << frame.x()
         << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     if (found.size() >= 2) {
-        // The label text is some tens of pixels long, well inside the room.
-        EXPECT_GT(found.at(1).second - found.at(1).first, 20);
+        // The whole bubble, not a sliver of it: across a bottom one, a 12-point line with 6 of padding
+        // above and below; along a side one, its text and 10 of padding on each side.
+        EXPECT_GT(found.at(1).second - found.at(1).first, 24);
         EXPECT_LT(found.at(1).second, (edge == ScreenEdge::bottom ? frame.height() : frame.width()) - 1);
     }
     EXPECT_EQ(lumarel.state(), QProcess::Running);
