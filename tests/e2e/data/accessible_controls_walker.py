@@ -22,7 +22,7 @@ import time
 
 import pyatspi
 
-from atspi_steps import LIMIT_S, log, poll, program
+from atspi_steps import LIMIT_S, log, poll, program, shown_popup_windows
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--use", choices=["action", "click"], required=True)
@@ -201,27 +201,6 @@ def menu_entries(node):
 
 def xdotool(*arguments):
     return subprocess.run(["xdotool", *arguments], capture_output=True, text=True).stdout
-
-
-PROGRAM_WINDOW = re.compile(r'^\s*(0x[0-9a-f]+) .*\("lumarel" "Lumarel"\)', re.MULTILINE)
-
-
-GEOMETRY = re.compile(r"Absolute upper-left X:\s*(-?\d+).*Absolute upper-left Y:\s*(-?\d+).*Width:\s*(\d+)"
-                      r".*Height:\s*(\d+)", re.DOTALL)
-
-
-def shown_popup_windows():
-    """The places (x, y, width, height) of the program's popup windows (menus, popovers, lists) that X shows
-    now: shown windows that the window manager does not manage. Qt marks them all as normal windows, so
-    their type cannot tell."""
-    listing = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
-    popups = []
-    for window in PROGRAM_WINDOW.findall(listing):
-        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
-        place = GEOMETRY.search(info)
-        if "IsViewable" in info and "Override Redirect State: yes" in info and place:
-            popups.append(tuple(int(number) for number in place.groups()))
-    return popups
 
 
 # ---- what a step leaves behind

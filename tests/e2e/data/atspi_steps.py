@@ -1,6 +1,8 @@
 """The steps the end-to-end drivers take through the accessibility bus, as a screen reader user would:
 find a control of the program by its accessible name, invoke the action it offers, press keys."""
 
+import re
+import subprocess
 import sys
 import time
 
@@ -80,9 +82,35 @@ def key(keysym):
     pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
 
 
-# Menus are popups, which the program's tree does not list: they are used with the keyboard, as a
-# screen reader user uses them. The popup takes the keyboard once it is mapped.
-POPUP_SETTLE_S = 0.5
+PROGRAM_WINDOW = re.compile(r'^\s*(0x[0-9a-f]+) .*\("lumarel" "Lumarel"\)', re.MULTILINE)
+
+
+GEOMETRY = re.compile(r"Absolute upper-left X:\s*(-?\d+).*Absolute upper-left Y:\s*(-?\d+).*Width:\s*(\d+)"
+                      r".*Height:\s*(\d+)", re.DOTALL)
+
+
+def shown_popup_windows():
+    """The places (x, y, width, height) of the program's popup windows (menus, popovers, lists) that X shows
+    now: shown windows that the window manager does not manage. Qt marks them all as normal windows, so
+    their type cannot tell."""
+    listing = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    popups = []
+    for window in PROGRAM_WINDOW.findall(listing):
+        info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+        place = GEOMETRY.search(info)
+        if "IsViewable" in info and "Override Redirect State: yes" in info and place:
+            popups.append(tuple(int(number) for number in place.groups()))
+    return popups
+
+
+def wait_for_popup(what, before=()):
+    """Waits until X shows a popup of the program that was not there before: a menu takes the keyboard
+    only once it is mapped, which a busy machine can put off for seconds."""
+    before = set(before)
+    wait_for(lambda: [place for place in shown_popup_windows() if place not in before], what)
+
+
+# Menus are used with the keyboard, as a screen reader user uses them.
 ESCAPE, DOWN, RETURN = 0xFF1B, 0xFF54, 0xFF0D
 
 

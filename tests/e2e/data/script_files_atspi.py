@@ -5,11 +5,11 @@ from the dialog), then the AppleScript editor's "Import Script…". Arguments: t
 bundle's source text, the Locate panel's message."""
 
 import sys
-import time
 
 import pyatspi
 
-from atspi_steps import DOWN, POPUP_SETTLE_S, RETURN, act, find, key, log, program, text_of, wait_for
+from atspi_steps import (DOWN, RETURN, act, find, key, log, program, shown_popup_windows, text_of, wait_for,
+                         wait_for_popup)
 
 BUTTON = [pyatspi.ROLE_PUSH_BUTTON]
 # Decompiling a bundle and saving the item take longer on a busy machine.
@@ -38,8 +38,9 @@ search = wait_for(lambda: find("Search Mini-Docks", [pyatspi.ROLE_TEXT]), "the s
 search.queryEditableText().setTextContents("Moved")
 hit = wait_for(lambda: find("Moved Script,", [pyatspi.ROLE_LIST_ITEM], prefix=True), "the search hit")
 act(hit, "Press")
+popups = shown_popup_windows()
 act(wait_for(lambda: find("Item Actions", BUTTON), "the row's menu button"), "Press")
-time.sleep(POPUP_SETTLE_S)
+wait_for_popup("the menu it opens", popups)
 for _ in range(3):  # Run, Edit AppleScript…, Reload Script from File…
     key(DOWN)
 key(RETURN)
@@ -49,8 +50,9 @@ choose_in_open_panel("the Locate panel")
 log("bundle located")
 
 # A new AppleScript imports the same bundle.
+popups = shown_popup_windows()
 act(wait_for(lambda: find("Add Automation", BUTTON), "Add Automation"), "Press")
-time.sleep(POPUP_SETTLE_S)
+wait_for_popup("the menu it opens", popups)
 key(DOWN)  # "Add AppleScript…", the menu's first entry
 key(RETURN)
 act(wait_for(lambda: find("Import Script\u2026", BUTTON), "Import Script…"), "Press")

@@ -3,12 +3,11 @@
 user would: every step finds a control by its accessible name and invokes the action it offers."""
 
 import sys
-import time
 
 import pyatspi
 
-from atspi_steps import (DOWN, ESCAPE, POPUP_SETTLE_S, RETURN, act, find, key, log, program,
-                         wait_for)
+from atspi_steps import (DOWN, ESCAPE, RETURN, act, find, key, log, program,
+                         shown_popup_windows, wait_for, wait_for_popup)
 
 BUTTON = [pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX]
 
@@ -41,14 +40,16 @@ act(hit, "Press")
 log("hit selected")
 
 menu_button = wait_for(lambda: find("Item Actions", [pyatspi.ROLE_PUSH_BUTTON]), "the row's menu button")
+popups = shown_popup_windows()
 act(menu_button, "Press")
-time.sleep(POPUP_SETTLE_S)
+wait_for_popup("the menu it opens", popups)
 key(ESCAPE)
 log("row menu opened")
 
 add_url = wait_for(lambda: find("Add URL", [pyatspi.ROLE_PUSH_BUTTON]), "Add URL")
+popups = shown_popup_windows()
 act(add_url, "Press")
-time.sleep(POPUP_SETTLE_S)
+wait_for_popup("the menu it opens", popups)
 key(DOWN)  # "Add URL…", the menu's first entry
 key(RETURN)
 link = wait_for(lambda: find("https://example.com", [pyatspi.ROLE_TEXT]), "the link field")
