@@ -26,6 +26,8 @@
 #include "vantrel/ScriptHelperProcessRunner.h"
 #include "vantrel/ScriptRunnerService.h"
 
+#include "BenchScriptingHost.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -104,45 +106,6 @@ double megabytes(qint64 bytes)
 {
     return double(bytes) / (1024.0 * 1024.0);
 }
-
-// A host with a settings store and nothing else: the import's path through the scripting commands.
-class StoreHost final : public ScriptingHost
-{
-public:
-    explicit StoreHost(SettingsStore& store)
-        : m_store(store)
-    { }
-    bool isLaunched() const override { return true; }
-    SettingsStore* settingsStore() const override { return &m_store; }
-    void activateApplication() override { }
-    bool hasSettingsWindow() const override { return false; }
-    void showSettingsWindow() override { }
-    void setStatusColumnVisible(bool) override { }
-    Outcome showMiniDocks() override { return {true, {}}; }
-    Outcome hideMiniDocks() override { return {true, {}}; }
-    bool revealFolder(const QString&) override { return true; }
-    std::optional<QRectF> settingsWindowFrame() override { return std::nullopt; }
-    bool setSettingsWindowFrame(const QRectF&) override { return false; }
-    void openItem(const DockItem&) override { }
-    Version version() const override { return {}; }
-    QString helperVersionDescription() const override { return {}; }
-    QString applicationPath() const override { return {}; }
-    QString runLogText(RunLog, const QString& emptyText) const override { return emptyText; }
-    QString diagnosticsReport(const AppSettings&) const override { return {}; }
-    QString scriptsDirectory() const override { return {}; }
-    bool launchAtLogin() const override { return false; }
-    LoginItemOutcome setLaunchAtLogin(bool) override { return {}; }
-    bool isModalDialogOpen() const override { return false; }
-    bool isScriptCollectionRunning() const override { return false; }
-    Result<void, Error> runScriptCollection(
-        const QString&, bool, std::function<void(const CollectionRun&)>) override
-    {
-        return Error {QStringLiteral("Lumarel.Bench"), 0, QStringLiteral("Not run here.")};
-    }
-
-private:
-    SettingsStore& m_store;
-};
 
 // Runs a program to its end: its wall time in ms.
 double runChild(const QStringList& arguments, const QByteArray& environmentEntry)
@@ -288,7 +251,7 @@ int main(int argc, char** argv)
         store.flush();
         std::printf("export of %.1f MB\n", exported ? megabytes(exported.value().size()) : -1.0);
 
-        StoreHost host(store);
+        BenchScriptingHost host(&store);
         AppleScriptDebugService history(defaults, *clock);
         NotificationCenter notifications;
         ScriptingService scripting(host, history, notifications);

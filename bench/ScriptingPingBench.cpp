@@ -12,6 +12,8 @@
 #include "scripting/ScriptingHost.h"
 #include "scripting/ScriptingService.h"
 
+#include "BenchScriptingHost.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -40,39 +42,6 @@ class EchoObject final : public QObject
     Q_CLASSINFO("D-Bus Interface", "com.orlendt.lumarel.Echo")
 public Q_SLOTS:
     Q_SCRIPTABLE QString Echo(const QString& text) { return text; }
-};
-
-class BenchHost final : public ScriptingHost
-{
-public:
-    bool isLaunched() const override { return true; }
-    SettingsStore* settingsStore() const override { return nullptr; }
-    void activateApplication() override { }
-    bool hasSettingsWindow() const override { return false; }
-    void showSettingsWindow() override { }
-    void setStatusColumnVisible(bool) override { }
-    Outcome showMiniDocks() override { return {true, {}}; }
-    Outcome hideMiniDocks() override { return {true, {}}; }
-    bool revealFolder(const QString&) override { return true; }
-    std::optional<QRectF> settingsWindowFrame() override { return std::nullopt; }
-    bool setSettingsWindowFrame(const QRectF&) override { return false; }
-    void openItem(const DockItem&) override { }
-    Version version() const override { return {}; }
-    QString helperVersionDescription() const override { return {}; }
-    QString applicationPath() const override { return {}; }
-    QString runLogText(RunLog, const QString& emptyText) const override { return emptyText; }
-    QString diagnosticsReport(const AppSettings&) const override { return {}; }
-    QString scriptsDirectory() const override { return {}; }
-    bool launchAtLogin() const override { return false; }
-    LoginItemOutcome setLaunchAtLogin(bool) override { return {}; }
-    bool isModalDialogOpen() const override { return false; }
-    bool isScriptCollectionRunning() const override { return false; }
-    Result<void, Error> runScriptCollection(
-        const QString&, bool, std::function<void(const CollectionRun&)>) override
-    {
-        return Error {
-            QStringLiteral("Lumarel.Bench"), 0, QStringLiteral("Script collections are not run here.")};
-    }
 };
 
 QDBusConnection clientConnection()
@@ -189,7 +158,7 @@ int main(int argc, char** argv)
     const std::unique_ptr<Clock> clock = Clock::createSystem();
     AppleScriptDebugService history(defaults, *clock);
     NotificationCenter notifications;
-    BenchHost host;
+    BenchScriptingHost host;
     ScriptingService service(host, history, notifications);
     ScriptingBus bus(server);
     EchoObject echo;
