@@ -3,6 +3,7 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <memory>
 #include <utility>
 
 namespace lumarel {
@@ -15,13 +16,16 @@ class HeldWorkerPool
 public:
     HeldWorkerPool()
         : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+        , m_gates(std::make_shared<Gates>())
     {
         QThreadPool::globalInstance()->setMaxThreadCount(1);
-        QThreadPool::globalInstance()->start([this] {
-            m_taken.release();
-            m_go.acquire();
+        // The held work owns its gates: it may still be leaving `go` after this object is gone, and a
+        // semaphore destroyed under it would leave the pool's thread waiting on whatever takes its place.
+        QThreadPool::globalInstance()->start([gates = m_gates] {
+            gates->taken.release();
+            gates->go.acquire();
         });
-        m_taken.acquire();
+        m_gates->taken.acquire();
     }
     ~HeldWorkerPool() { release(); }
     HeldWorkerPool(const HeldWorkerPool&) = delete;
@@ -31,14 +35,18 @@ public:
     {
         if (std::exchange(m_released, true))
             return;
-        m_go.release();
+        m_gates->go.release();
         QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
     }
 
 private:
+    struct Gates
+    {
+        QSemaphore taken;
+        QSemaphore go;
+    };
     int m_threads;
-    QSemaphore m_taken;
-    QSemaphore m_go;
+    std::shared_ptr<Gates> m_gates;
     bool m_released = false;
 };
 
