@@ -1,6 +1,7 @@
 #include "search/GrepSearchTask.h"
 #include "search/SearchFixture.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -606,6 +607,33 @@ TEST(GrepSearchScan, KeepsTheWalkOrderOfADeepTreeListedAhead)
         EXPECT_TRUE(mismatch.first == hits.end()) << readers << ": " << qPrintable(*mismatch.first)
                                                   << " where " << qPrintable(*mismatch.second) << " belongs";
         EXPECT_EQ(session->scannedFileCount(), 9 * 9 * 9 + 9 * 9) << readers;
+    }
+}
+
+TEST(GrepSearchScan, ASearchThatStopsEarlyLetsGoOfEveryFolderItListed)
+{
+    // Folders listed ahead of the walk hold descriptors; a search that stops before the walk comes to
+    // them, at the limit or cancelled, must still close every one.
+    SearchTree tree;
+    for (int i = 0; i < 600; ++i)
+        tree.write(QStringLiteral("a%1/b%2/c%3/f.txt").arg(i / 100).arg(i / 10 % 10).arg(i % 10), "hit\n");
+    const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+    for (const bool cancel : {false, true}) {
+        for (const int readers : {1, 8}) {
+            const qsizetype before = openDescriptors();
+            GrepSearchRunnerService service;
+            service.setReaderCount(readers);
+            auto configuration = searchConfiguration(tree.root(), QStringLiteral("hit"));
+            configuration.maxResults = 1;
+            auto start = service.start(configuration);
+            ASSERT_TRUE(start);
+            const std::shared_ptr<GrepSearchSession> session = *start;
+            if (cancel)
+                session->cancel();
+            ASSERT_TRUE(session->task()->waitForFinished(std::chrono::seconds(120))) << cancel << readers;
+            drainEvents();
+            EXPECT_EQ(openDescriptors(), before) << cancel << " " << readers;
+        }
     }
 }
 

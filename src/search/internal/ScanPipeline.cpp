@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QHash>
 #include <QMetaObject>
 #include <QRandomGenerator>
 
@@ -63,6 +62,8 @@ int openFolderBudget()
     return budget;
 }
 
+struct Listing;
+
 // A listed folder: its path, its names one after another (each ending in a zero byte), and while the
 // budget allows, a descriptor its entries are opened relative to, closed with the last of them.
 struct Folder
@@ -71,6 +72,9 @@ struct Folder
     QByteArray names;
     int fd = -1;
     bool inMail = false; // whether a part of the path is a mail folder or mailbox
+    // The listings of the subfolders the walk enters, in the walk's order; the walker's alone once the
+    // folder is handed to it, and let go of as it enters each.
+    mutable std::vector<std::shared_ptr<Listing>> below;
 
     Folder() = default;
     Folder(const Folder&) = delete;
@@ -94,6 +98,37 @@ struct Folder
         result.append(name(offset), qsizetype(length));
         return result;
     }
+};
+
+// An entry of a listed folder.
+struct Child
+{
+    quint32 nameOffset = 0;
+    quint32 nameLength = 0;
+    bool isRegularFile = false;
+    bool isDirectory = false;
+    bool entered = false; // a subfolder the walk goes below
+};
+
+// A subfolder the walk will enter, listed ahead of the walk by a worker or, when none has started on it,
+// by the walker itself. Its state hands it on: whoever moves it out of `queued` lists it; the walker
+// takes what a worker listed once it is `done`.
+struct Listing
+{
+    enum State
+    {
+        queued,
+        started,
+        done,
+        taken
+    };
+    QByteArray key; // the path with each separator as a zero byte: the queue's order
+    QByteArray path;
+    std::shared_ptr<const Folder> parent; // let go of once listed, so that folders and listings form no loop
+    quint32 nameOffset = 0;
+    std::atomic<int> state = queued;
+    std::shared_ptr<const Folder> folder; // null when it could not be listed
+    std::vector<Child> children;
 };
 
 // An entry as the walker found it; the reader that takes it makes its strings (when the filters need
@@ -208,6 +243,10 @@ public:
         for (auto& reader : readers)
             reader.join();
         committer.join();
+        // Listings the walk never came to hold their parents, which hold them.
+        for (const std::shared_ptr<Listing>& listing : m_listQueue)
+            listing->parent.reset();
+        m_listQueue.clear();
         m_session.reset();
     }
 
@@ -215,14 +254,6 @@ private:
     bool stopped() const { return m_task->isCancelled() || m_stop.load(std::memory_order_relaxed); }
 
     // Walker ---------------------------------------------------------------------------------------
-
-    struct Child
-    {
-        quint32 nameOffset = 0;
-        quint32 nameLength = 0;
-        bool isRegularFile = false;
-        bool isDirectory = false;
-    };
 
     // The folder `name` in `parent` (the root when there is none, at `path`) with its entries sorted by
     // name; null when it cannot be read.
@@ -309,6 +340,7 @@ private:
             std::shared_ptr<const Folder> folder;
             std::vector<Child> children;
             size_t next = 0;
+            size_t nextBelow = 0;
         };
         std::vector<Level> stack(1);
         stack[0].folder = listAndQueueBelow(nullptr, root, nullptr, stack[0].children);
@@ -327,7 +359,6 @@ private:
             if (stopped())
                 return;
             const Child& child = level.children[level.next++];
-            const bool descend = child.isDirectory && entersFolder(level.folder->name(child.nameOffset));
             Job job;
             job.folder = level.folder;
             job.nameOffset = child.nameOffset;
@@ -335,11 +366,9 @@ private:
             job.isRegularFile = child.isRegularFile;
             job.isDirectory = child.isDirectory;
             enqueue(std::move(job));
-            if (descend) {
+            if (child.entered) {
                 Level below;
-                const Folder& parent = *level.folder;
-                below.folder = takeListing(parent, parent.pathOf(child.nameOffset, child.nameLength),
-                    parent.name(child.nameOffset), below.children);
+                below.folder = takeListing(std::move(level.folder->below[level.nextBelow++]), below.children);
                 if (below.folder)
                     stack.push_back(std::move(below));
             }
@@ -373,63 +402,62 @@ private:
     // of it. A worker lists before it reads, as the walk hands out no entries while it waits for a
     // folder. The walker takes a listing that is ready, waits for one in progress, and lists a folder
     // itself when no one has started on it. The workers list no further while many listings wait to be
-    // taken.
-    struct Listing
-    {
-        bool started = false;
-        bool done = false;
-        std::shared_ptr<const Folder> folder; // null when it could not be listed
-        std::vector<Child> children;
-    };
+    // taken. The queue's lock is held only to queue and take folders: every worker meets there once per
+    // folder it lists.
 
-    // A folder waiting to be listed ahead.
-    struct Queued
-    {
-        QByteArray path;
-        std::shared_ptr<const Folder> parent;
-        quint32 nameOffset = 0;
-    };
-
-    // Orders the queue as a heap whose top is the folder the walk comes to first: paths compare byte by
-    // byte with the separator before every byte of a name, so a folder's subfolders come before the
-    // siblings after it, as the walk enters them.
+    // Orders the queue as a heap whose top is the folder the walk comes to first: with separators as zero
+    // bytes, a folder's subfolders come before the siblings after it, as the walk enters them.
     struct WalksLater
     {
-        bool operator()(const Queued& a, const Queued& b) const
+        bool operator()(const std::shared_ptr<Listing>& a, const std::shared_ptr<Listing>& b) const
         {
-            const qsizetype n = std::min(a.path.size(), b.path.size());
-            for (qsizetype i = 0; i < n; ++i) {
-                const uchar x = a.path[i] == '/' ? 0 : uchar(a.path[i]);
-                const uchar y = b.path[i] == '/' ? 0 : uchar(b.path[i]);
-                if (x != y)
-                    return x > y;
-            }
-            return a.path.size() > b.path.size();
+            const qsizetype n = std::min(a->key.size(), b->key.size());
+            const int order = std::memcmp(a->key.constData(), b->key.constData(), size_t(n));
+            return order > 0 || (order == 0 && a->key.size() > b->key.size());
         }
     };
 
-    // Lists a folder and queues its subfolders for the workers.
+    // Lists a folder and makes the listings of the subfolders the walk enters, to be queued.
+    std::shared_ptr<const Folder> listWithBelow(
+        const Folder* parent, const QByteArray& path, const char* name, std::vector<Child>& children) const
+    {
+        std::shared_ptr<Folder> folder = list(parent, path, name, children);
+        if (!folder || !m_configuration.includesSubfolders)
+            return folder;
+        for (Child& child : children) {
+            if (!child.isDirectory || !entersFolder(folder->name(child.nameOffset)))
+                continue;
+            child.entered = true;
+            auto listing = std::make_shared<Listing>();
+            listing->path = folder->pathOf(child.nameOffset, child.nameLength);
+            listing->key = listing->path;
+            std::replace(listing->key.begin(), listing->key.end(), '/', '\0');
+            listing->parent = folder;
+            listing->nameOffset = child.nameOffset;
+            folder->below.push_back(std::move(listing));
+        }
+        return folder;
+    }
+
+    // Under m_listMutex.
+    void queueLocked(const std::vector<std::shared_ptr<Listing>>& listings)
+    {
+        for (const std::shared_ptr<Listing>& listing : listings) {
+            m_listQueue.push_back(listing);
+            std::push_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
+        }
+    }
+
+    // The walker's own listing, of the root or of a folder no worker has started on.
     std::shared_ptr<const Folder> listAndQueueBelow(
         const Folder* parent, const QByteArray& path, const char* name, std::vector<Child>& children)
     {
-        std::shared_ptr<const Folder> folder = list(parent, path, name, children);
-        if (!folder || !m_configuration.includesSubfolders)
-            return folder;
-        std::vector<Queued> below;
-        for (const Child& child : children) {
-            if (!child.isDirectory || !entersFolder(folder->name(child.nameOffset)))
-                continue;
-            below.push_back({folder->pathOf(child.nameOffset, child.nameLength), folder, child.nameOffset});
-        }
-        if (below.empty())
+        std::shared_ptr<const Folder> folder = listWithBelow(parent, path, name, children);
+        if (!folder || folder->below.empty())
             return folder;
         {
             std::lock_guard lock(m_listMutex);
-            for (Queued& queued : below) {
-                m_listings.insert(queued.path, std::make_shared<Listing>());
-                m_listQueue.push_back(std::move(queued));
-                std::push_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
-            }
+            queueLocked(folder->below);
             updateListWorkLocked();
         }
         if (m_listWork.load())
@@ -437,87 +465,110 @@ private:
         return folder;
     }
 
-    std::shared_ptr<const Folder> takeListing(
-        const Folder& parent, const QByteArray& path, const char* name, std::vector<Child>& children)
+    std::shared_ptr<const Folder> takeListing(std::shared_ptr<Listing> listing, std::vector<Child>& children)
     {
-        {
-            std::unique_lock lock(m_listMutex);
-            const std::shared_ptr<Listing> listing = m_listings.take(path);
-            if (listing && listing->started) {
-                if (!listing->done) {
-                    // The readers are not kept waiting while the walk is.
-                    lock.unlock();
-                    publish();
-                    beforeWalkerWaits();
-                    lock.lock();
-                    m_walkerWaitsFor = listing.get();
-                    m_listingDone.wait(lock, [&] { return listing->done; });
-                    m_walkerWaitsFor = nullptr;
-                }
-                const bool resume = m_listedAhead-- == listAheadLimit;
-                updateListWorkLocked();
-                children = std::move(listing->children);
-                lock.unlock();
-                if (resume && m_listWork.load())
-                    wakeReaders(false);
-                return std::move(listing->folder);
-            }
+        int state = Listing::queued;
+        if (listing->state.compare_exchange_strong(state, Listing::taken)) {
+            // No worker has started on it: the walker lists it now rather than wait.
+            const std::shared_ptr<const Folder> parent = std::move(listing->parent);
+            return listAndQueueBelow(
+                parent.get(), listing->path, parent->name(listing->nameOffset), children);
         }
-        return listAndQueueBelow(&parent, path, name, children);
+        if (state == Listing::started) {
+            // The readers are not kept waiting while the walk is.
+            publish();
+            beforeWalkerWaits();
+            m_walkerWaitsFor.store(listing.get());
+            listing->state.wait(Listing::started);
+            m_walkerWaitsFor.store(nullptr);
+        }
+        if (m_listedAhead.fetch_sub(1) == listAheadLimit) {
+            {
+                std::lock_guard lock(m_listMutex);
+                updateListWorkLocked();
+            }
+            if (m_listWork.load())
+                wakeReaders(false);
+        }
+        children = std::move(listing->children);
+        return std::move(listing->folder);
     }
 
-    // Lists the queued folder the walk comes to first, if there is one to list now and fewer than
-    // `ahead` listings wait for the walk; false when there is none.
-    bool listOne(size_t ahead = listAheadLimit)
+    // Under m_listMutex: takes the queued folders the walk comes to first, a few at a time while many
+    // wait so that workers meet here less often, as long as fewer than `ahead` listings wait for the walk.
+    void takeQueuedLocked(size_t ahead, std::vector<std::shared_ptr<Listing>>& taken)
     {
-        if (!m_listWork.load(std::memory_order_relaxed))
-            return false;
-        std::shared_ptr<Listing> listing;
-        Queued queued;
-        {
-            std::lock_guard lock(m_listMutex);
-            for (;;) {
-                if (m_listersDone || m_listQueue.empty() || m_listedAhead >= std::min(ahead, listAheadLimit))
-                    return false;
-                std::pop_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
-                queued = std::move(m_listQueue.back());
-                m_listQueue.pop_back();
-                listing = m_listings.value(queued.path);
-                if (listing && !listing->started)
-                    break;
-                updateListWorkLocked();
+        const size_t most = std::clamp<size_t>(m_listQueue.size() / (2 * m_readerCount), 1, 8);
+        while (
+            taken.size() < most && !m_listersDone && !m_listQueue.empty() && m_listedAhead.load() < ahead) {
+            std::pop_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
+            std::shared_ptr<Listing> listing = std::move(m_listQueue.back());
+            m_listQueue.pop_back();
+            int state = Listing::queued;
+            // The walker may have come to it first and listed it itself.
+            if (listing->state.compare_exchange_strong(state, Listing::started)) {
+                m_listedAhead.fetch_add(1);
+                taken.push_back(std::move(listing));
             }
-            listing->started = true;
-            ++m_listedAhead;
-            updateListWorkLocked();
         }
-        // More work queued: another worker can take it.
-        if (m_listWork.load())
-            wakeReaders(false);
-        std::vector<Child> children;
-        std::shared_ptr<const Folder> folder;
-        if (!stopped()) {
-            folder = listAndQueueBelow(
-                queued.parent.get(), queued.path, queued.parent->name(queued.nameOffset), children);
+        updateListWorkLocked();
+    }
+
+    // Lists the queued folders the walk comes to first, and while fewer than `listFirstLimit` listings
+    // wait for the walk, the next ones; the subfolders of those listed are queued as the next are taken.
+    // False when there was none to list.
+    bool listAhead(size_t ahead = listAheadLimit)
+    {
+        ahead = std::min(ahead, listAheadLimit);
+        if (!m_listWork.load(std::memory_order_relaxed) || m_listedAhead.load() >= ahead)
+            return false;
+        std::vector<std::shared_ptr<Listing>> taken;
+        // Copied before the folder is handed to the walker, which lets go of its listings as it goes.
+        std::vector<std::shared_ptr<Listing>> toQueue;
+        bool listed = false;
+        for (;;) {
+            // Only while listing comes first does a worker go on listing.
+            const bool takeMore = !listed || ahead <= listFirstLimit;
+            if (!takeMore && toQueue.empty())
+                return true;
+            {
+                std::lock_guard lock(m_listMutex);
+                queueLocked(toQueue);
+                toQueue.clear();
+                if (takeMore)
+                    takeQueuedLocked(ahead, taken);
+                else
+                    updateListWorkLocked();
+            }
+            if (taken.empty())
+                return listed;
+            listed = true;
+            // More work queued: another worker can take it.
+            if (m_listWork.load())
+                wakeReaders(false);
+            for (std::shared_ptr<Listing>& listing : taken) {
+                std::vector<Child> children;
+                std::shared_ptr<const Folder> folder;
+                const std::shared_ptr<const Folder> parent = std::move(listing->parent);
+                if (!stopped())
+                    folder = listWithBelow(
+                        parent.get(), listing->path, parent->name(listing->nameOffset), children);
+                if (folder)
+                    toQueue.insert(toQueue.end(), folder->below.begin(), folder->below.end());
+                listing->children = std::move(children);
+                listing->folder = std::move(folder);
+                listing->state.store(Listing::done);
+                if (m_walkerWaitsFor.load() == listing.get())
+                    listing->state.notify_one();
+            }
+            taken.clear();
         }
-        queued = Queued();
-        bool wakeWalker = false;
-        {
-            std::lock_guard lock(m_listMutex);
-            listing->children = std::move(children);
-            listing->folder = std::move(folder);
-            listing->done = true;
-            wakeWalker = m_walkerWaitsFor == listing.get();
-        }
-        if (wakeWalker)
-            m_listingDone.notify_one();
-        return true;
     }
 
     // Under m_listMutex, after the queue or the count of listings ahead changed.
     void updateListWorkLocked()
     {
-        m_listWork.store(!m_listersDone && !m_listQueue.empty() && m_listedAhead < listAheadLimit);
+        m_listWork.store(!m_listersDone && !m_listQueue.empty() && m_listedAhead.load() < listAheadLimit);
     }
 
     void enqueue(Job job)
@@ -642,11 +693,11 @@ private:
                 return;
             // Listing comes first while the walk is close behind; once it is well ahead, entries come
             // first, so that a few workers never list far ahead while entries wait.
-            if (listOne(listFirstLimit))
+            if (listAhead(listFirstLimit))
                 continue;
             size_t first = 0;
             size_t count = takeJobs(first);
-            if (count == 0 && listOne())
+            if (count == 0 && listAhead())
                 continue;
             if (count == 0) {
                 std::unique_lock lock(m_jobMutex);
@@ -658,7 +709,7 @@ private:
                 lock.unlock();
                 if (stopped())
                     return;
-                if (listOne())
+                if (listAhead())
                     continue;
                 count = takeJobs(first);
                 if (count == 0) {
@@ -1001,11 +1052,9 @@ private:
     // Listings waiting for the walk below which a worker lists before it matches entries.
     static constexpr size_t listFirstLimit = 64;
     std::mutex m_listMutex;
-    std::condition_variable m_listingDone;
-    std::vector<Queued> m_listQueue; // a heap, by WalksLater
-    QHash<QByteArray, std::shared_ptr<Listing>> m_listings;
-    const Listing* m_walkerWaitsFor = nullptr;
-    size_t m_listedAhead = 0;
+    std::vector<std::shared_ptr<Listing>> m_listQueue; // a heap, by WalksLater
+    std::atomic<const Listing*> m_walkerWaitsFor = nullptr;
+    std::atomic<size_t> m_listedAhead = 0; // listings a worker started that the walk has not taken
     bool m_listersDone = false; // under m_listMutex: the walk has ended
     std::atomic<bool> m_listWork = false; // a folder waits to be listed ahead; set under m_listMutex
     std::vector<Job> m_pending; // the walker's own, not yet handed out
