@@ -437,8 +437,10 @@ TEST(GrepSearchScan, AMailFolderAboveTheSearchedFolderLeavesItsFilesOutByDefault
 
 TEST(GrepSearchScan, LargeFilesAreMatchedAStretchAtATimeAsAWhole)
 {
-    // Files of some megabytes are matched a stretch of lines at a time: line numbers, previews and the
-    // all-or-nothing rule for bytes that are not text hold across stretches, whatever ends the lines.
+    // Files of some megabytes are matched a stretch of lines at a time, and larger ones in parts by
+    // several threads: line numbers, previews, the limit and the all-or-nothing rule for bytes that are
+    // not text hold across stretches and parts, whatever ends the lines.
+    constexpr qsizetype stretches = (3 << 20) + 777, parts = (14 << 20) + 777;
     struct Case
     {
         const char* name;
@@ -446,6 +448,10 @@ TEST(GrepSearchScan, LargeFilesAreMatchedAStretchAtATimeAsAWhole)
         QByteArray tail; // after the last line
         qint64 maxResults;
         bool hits;
+        qsizetype size = stretches;
+        QByteArray head = {}; // before the first line
+        qsizetype hitsFrom = 0; // no hits before this offset
+        bool caseSensitive = false; // then only lines with the query's bytes are looked at
     };
     const std::vector<Case> cases = {
         {"LF", "\n", {}, 1'000'000, true},
@@ -454,18 +460,27 @@ TEST(GrepSearchScan, LargeFilesAreMatchedAStretchAtATimeAsAWhole)
         {"not text at the very end", "\n", "\xFF\n", 1'000'000, false},
         {"not text past the limit", "\n", "\xFF\n", 2, false},
         {"a long run of stray continuation bytes", "\n", QByteArray(3 << 19, '\x80'), 1'000'000, false},
+        {"LF, in parts", "\n", {}, 1'000'000, true, parts},
+        {"CR LF, in parts", "\r\n", {}, 1'000'000, true, parts},
+        {"CR alone, in parts", "\r", {}, 1'000'000, true, parts},
+        {"the limit in the first part", "\n", {}, 5, true, parts},
+        {"not text at the very end, in parts", "\n", "\xFF\n", 1'000'000, false, parts},
+        {"not text in the first part, before any hit", "\n", {}, 1'000'000, false, parts, "\xFF\n", 10 << 20},
+        {"hits in the last part alone", "\n", {}, 1'000'000, true, parts, {}, 10 << 20},
+        {"not text where no line is looked at, before any hit", "\n", {}, 1'000'000, false, parts, "\xFF\n",
+            10 << 20, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SearchTree tree;
-        QByteArray bytes;
+        QByteArray bytes = c.head;
         QList<qint64> expected;
         QStringList previews;
         // A break of two characters ends two lines, with an empty one between them.
         const qint64 linesPerRow = c.lineBreak.size();
-        for (qint64 row = 0; bytes.size() < (3 << 20) + 777; ++row) {
-            const bool hit = row % 4999 == 7;
-            const QByteArray text = hit ? "row " + QByteArray::number(row) + " holds the Needle"
+        for (qint64 row = 0; bytes.size() < c.size; ++row) {
+            const bool hit = row % 4999 == 7 && bytes.size() >= c.hitsFrom;
+            const QByteArray text = hit ? "row " + QByteArray::number(row) + " holds the needle"
                                         : "row " + QByteArray::number(row) + " is plain text of no interest";
             bytes += text + c.lineBreak;
             if (hit) {
@@ -477,8 +492,10 @@ TEST(GrepSearchScan, LargeFilesAreMatchedAStretchAtATimeAsAWhole)
         bytes += c.tail;
         tree.write(QStringLiteral("big.txt"), bytes);
         GrepSearchRunnerService service;
+        service.setReaderCount(4);
         auto configuration = searchConfiguration(tree.root(), QStringLiteral("needle"));
         configuration.maxResults = c.maxResults;
+        configuration.caseSensitive = c.caseSensitive;
         const auto session = runSearch(service, configuration);
         QList<qint64> lines;
         QStringList shown;
@@ -491,6 +508,8 @@ TEST(GrepSearchScan, LargeFilesAreMatchedAStretchAtATimeAsAWhole)
             continue;
         }
         ASSERT_GT(expected.size(), 10);
+        expected = expected.mid(0, c.maxResults);
+        previews = previews.mid(0, c.maxResults);
         EXPECT_EQ(lines, expected);
         EXPECT_EQ(shown, previews);
     }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -373,8 +375,8 @@ private:
                     stack.push_back(std::move(below));
             }
             // What a folder held is handed out before the walk goes on while readers wait for work, so
-            // results come steadily.
-            if (stack.back().next >= stack.back().children.size() && readerWanted())
+            // results come steadily. At the end of the walk, the walker reads the last few itself.
+            if (stack.back().next >= stack.back().children.size() && stack.size() > 1 && readerWanted())
                 publish();
         }
         publish(true);
@@ -738,6 +740,7 @@ private:
     // Matches the entries taken; their slots are the caller's alone until they are marked ready.
     void readJobs(size_t first, size_t count, TextMatcher& matcher, ReaderScratch& scratch)
     {
+        m_matching.fetch_add(1);
         for (size_t sequence = first; sequence < first + count; ++sequence) {
             Slot& slot = m_slots[sequence];
             slot.results.clear();
@@ -745,6 +748,7 @@ private:
             // A folder stays open only while entries of it wait.
             slot.job.folder.reset();
         }
+        m_matching.fetch_sub(1);
         for (size_t sequence = first; sequence < first + count; ++sequence)
             m_slots[sequence].ready.store(true);
         // Only the entry the committer sleeps on is worth waking it.
@@ -791,7 +795,9 @@ private:
             if (!opened)
                 return true;
             std::optional<bool> scanned;
-            if (bytes.inStretches()) {
+            if (bytes.inStretches())
+                scanned = scanInParts(bytes, matcher, room, scratch, hits);
+            if (bytes.inStretches() && !scanned) {
                 const auto scan = [&] {
                     return matcher.scanStretches(
                         bytes.room(), scratch.buffer.capacity(), bytes.filled(), bytes.size(),
@@ -861,6 +867,132 @@ private:
                         makeMatchPreview(i, lines, m_contextCount, at));
                     ++found;
                 }
+            }
+        }
+        return true;
+    }
+
+    // Takes up to `wanted` of the threads the search may use that are not matching now; how many it took,
+    // to be given back.
+    size_t reserveHelpers(size_t wanted) const
+    {
+        size_t busy = m_matching.load();
+        for (;;) {
+            const size_t spare = m_readerCount > busy ? m_readerCount - busy : 0;
+            const size_t taken = std::min(spare, wanted);
+            if (taken == 0 || m_matching.compare_exchange_weak(busy, busy + taken))
+                return taken;
+        }
+    }
+
+    // A large file read on a stretch at a time is matched in parts, runs of whole lines each, by as many
+    // threads as the search has to spare: one large file then takes no longer than the many small files
+    // the other workers would match meanwhile. Nothing when it is not split, or a part holds a line
+    // longer than the room (it is then matched as one).
+    std::optional<bool> scanInParts(FileBytes& bytes, const TextMatcher& matcher, size_t room,
+        ReaderScratch& scratch, std::vector<TextMatcher::LineHit>& hits) const
+    {
+        const size_t size = bytes.size();
+        const size_t wanted = std::min(size / partBytes, maximumParts);
+        const size_t helpers = wanted > 1 ? reserveHelpers(wanted - 1) : 0;
+        if (helpers == 0)
+            return std::nullopt;
+        const auto giveBack = qScopeGuard([&] { m_matching.fetch_sub(helpers); });
+        // Each part but the first starts after the first LF at or past its share's start.
+        std::vector<size_t> starts {0};
+        unsigned char probe[4096];
+        for (size_t k = 1; k <= helpers; ++k) {
+            for (size_t at = std::max(size * k / (helpers + 1), starts.back() + 1); at < size;) {
+                const ssize_t got = bytes.readAt(at, probe, std::min(sizeof probe, size - at));
+                if (got <= 0)
+                    break;
+                if (const void* lf = std::memchr(probe, '\n', size_t(got))) {
+                    const size_t start = at + size_t(static_cast<const unsigned char*>(lf) - probe) + 1;
+                    if (start < size)
+                        starts.push_back(start);
+                    break;
+                }
+                at += size_t(got);
+                // A line this long is left whole.
+                if (at - size * k / (helpers + 1) >= TextMatcher::segmentBytes)
+                    break;
+            }
+        }
+        struct Part
+        {
+            size_t begin = 0;
+            size_t end = 0;
+            std::vector<TextMatcher::LineHit> hits;
+            qint64 lineBreaks = -1;
+            std::optional<bool> scanned;
+        };
+        std::vector<Part> parts(starts.size());
+        for (size_t k = 0; k < parts.size(); ++k) {
+            parts[k].begin = starts[k];
+            parts[k].end = k + 1 < starts.size() ? starts[k + 1] : size;
+        }
+        const auto readPart = [&bytes](size_t begin) {
+            return [&bytes, begin](size_t offset, unsigned char* into, size_t count) {
+                return bytes.readAt(begin + offset, into, count);
+            };
+        };
+        const auto scanPart = [&](Part& part) {
+            TextMatcher own(matcher);
+            ReadBuffer buffer;
+            unsigned char* into = buffer.reserve(std::max(scratch.buffer.capacity(), size_t(128 * 1024)));
+            const ssize_t got
+                = bytes.readAt(part.begin, into, std::min(buffer.capacity(), part.end - part.begin));
+            if (got < 0) {
+                part.scanned = false;
+                return;
+            }
+            part.scanned = own.scanStretches(into, buffer.capacity(), size_t(got), part.end - part.begin,
+                readPart(part.begin), room, &m_stop, part.hits, &part.lineBreaks);
+        };
+        // Each thread starts one for the upper half of its parts before it matches the first, so that the
+        // last part waits for a few thread starts rather than one after another.
+        const std::function<void(size_t, size_t)> scanParts = [&](size_t first, size_t end) {
+            std::vector<std::thread> threads;
+            while (end - first > 1) {
+                const size_t middle = (first + end + 1) / 2;
+                threads.emplace_back(scanParts, middle, end);
+                end = middle;
+            }
+            scanPart(parts[first]);
+            for (std::thread& thread : threads)
+                thread.join();
+        };
+        scanParts(0, parts.size());
+        hits.clear();
+        qint64 lines = 0;
+        for (Part& part : parts) {
+            if (!part.scanned)
+                return std::nullopt;
+            // A file's text is all or nothing.
+            if (!*part.scanned)
+                return false;
+            if (hits.size() < room) {
+                for (TextMatcher::LineHit hit : part.hits) {
+                    hit.lineIndex += lines;
+                    hit.start += part.begin;
+                    hit.end += part.begin;
+                    hit.match += part.begin;
+                    hits.push_back(hit);
+                    if (hits.size() >= room)
+                        break;
+                }
+                lines += part.lineBreaks;
+            }
+        }
+        if (hits.empty())
+            return true;
+        // The parts without hits did not check that their bytes are text.
+        for (const Part& part : parts) {
+            if (part.hits.empty()
+                && !TextMatcher::bytesAreText(
+                    readPart(0), part.begin, part.end, bytes.room(), scratch.buffer.capacity(), &m_stop)) {
+                hits.clear();
+                return false;
             }
         }
         return true;
@@ -1062,6 +1194,10 @@ private:
     QString m_failure; // under m_jobMutex
     size_t m_readerCount = 1;
     std::atomic<bool> m_stop {false};
+    mutable std::atomic<size_t> m_matching = 0; // threads matching entries or parts of a file
+    // A file is split only into parts this large or larger, and into no more than so many.
+    static constexpr size_t partBytes = size_t(4) << 20;
+    static constexpr size_t maximumParts = 8;
     const bool m_plainFilesSearched;
 };
 

@@ -832,7 +832,7 @@ std::optional<bool> TextMatcher::scanLongLinePiece(unsigned char* buffer, size_t
 
 std::optional<bool> TextMatcher::scanStretches(unsigned char* buffer, size_t capacity, size_t filled,
     size_t size, const ReadAt& read, size_t maximumHits, const std::atomic<bool>* cancelled,
-    std::vector<LineHit>& hits)
+    std::vector<LineHit>& hits, qint64* lineBreaks)
 {
     hits.clear();
     if (maximumHits == 0)
@@ -898,6 +898,8 @@ std::optional<bool> TextMatcher::scanStretches(unsigned char* buffer, size_t cap
         if (atEnd || hits.size() >= maximumHits) {
             if (!atEnd || to < filled)
                 unchecked.emplace_back(base + to, size);
+            else if (lineBreaks)
+                *lineBreaks = lines + breaks;
             break;
         }
         lines += breaks;
@@ -912,38 +914,42 @@ std::optional<bool> TextMatcher::scanStretches(unsigned char* buffer, size_t cap
         return true;
     // A file's text is all or nothing: what no stretch with hits checked is read again and checked.
     for (const auto& [begin, end] : unchecked) {
-        size_t kept = 0; // the start of a character cut at the end of the last read, moved to the front
-        for (size_t at = begin; at < end;) {
-            if (cancelled && cancelled->load(std::memory_order_relaxed)) {
-                hits.clear();
-                return false;
-            }
-            const size_t want = std::min(capacity - kept, end - at);
-            const ssize_t got = read(at, buffer + kept, want);
-            if (got <= 0) {
-                hits.clear();
-                return false;
-            }
-            at += size_t(got);
-            const size_t count = kept + size_t(got);
-            // A character cut by the read is checked with the bytes after it.
-            size_t stop = count;
-            if (at != end) {
-                size_t lead = count - 1;
-                while (lead > 0 && count - lead < 4 && (buffer[lead] & 0xC0) == 0x80)
-                    --lead;
-                const unsigned char c = buffer[lead];
-                const size_t length = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-                if (lead + length > count)
-                    stop = lead;
-            }
-            if (!isValidUtf8(buffer, stop)) {
-                hits.clear();
-                return false;
-            }
-            kept = count - stop;
-            std::memmove(buffer, buffer + stop, kept);
+        if (!bytesAreText(read, begin, end, buffer, capacity, cancelled)) {
+            hits.clear();
+            return false;
         }
+    }
+    return true;
+}
+
+bool TextMatcher::bytesAreText(const ReadAt& read, size_t begin, size_t end, unsigned char* buffer,
+    size_t capacity, const std::atomic<bool>* cancelled)
+{
+    size_t kept = 0; // the start of a character cut at the end of the last read, moved to the front
+    for (size_t at = begin; at < end;) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            return false;
+        const size_t want = std::min(capacity - kept, end - at);
+        const ssize_t got = read(at, buffer + kept, want);
+        if (got <= 0)
+            return false;
+        at += size_t(got);
+        const size_t count = kept + size_t(got);
+        // A character cut by the read is checked with the bytes after it.
+        size_t stop = count;
+        if (at != end) {
+            size_t lead = count - 1;
+            while (lead > 0 && count - lead < 4 && (buffer[lead] & 0xC0) == 0x80)
+                --lead;
+            const unsigned char c = buffer[lead];
+            const size_t length = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            if (lead + length > count)
+                stop = lead;
+        }
+        if (!isValidUtf8(buffer, stop))
+            return false;
+        kept = count - stop;
+        std::memmove(buffer, buffer + stop, kept);
     }
     return true;
 }

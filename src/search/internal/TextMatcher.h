@@ -64,11 +64,17 @@ public:
     // `buffer` (`capacity` bytes, the first `filled` of them the file's start), so that each stretch is
     // matched while it is fresh in the cache. `read(offset, into, count)` reads the file's bytes at
     // offset: how many it read, or -1 on an error. Nothing when a line does not fit the buffer (then no
-    // hits are kept and the file is to be matched whole).
+    // hits are kept and the file is to be matched whole). `lineBreaks`, when given, receives the number of
+    // line breaks in the bytes when all of them were matched (not when the hits reached the maximum).
     using ReadAt = std::function<ssize_t(size_t offset, unsigned char* into, size_t count)>;
     std::optional<bool> scanStretches(unsigned char* buffer, size_t capacity, size_t filled, size_t size,
         const ReadAt& read, size_t maximumHits, const std::atomic<bool>* cancelled,
-        std::vector<LineHit>& hits);
+        std::vector<LineHit>& hits, qint64* lineBreaks = nullptr);
+
+    // Whether the bytes in [begin, end), read through `buffer`, are valid UTF-8; false on an error or when
+    // cancelled.
+    static bool bytesAreText(const ReadAt& read, size_t begin, size_t end, unsigned char* buffer,
+        size_t capacity, const std::atomic<bool>* cancelled);
 
     // Case and diacritics folded away: decomposed, non-spacing marks dropped, case folded.
     static QString fold(QStringView text);
