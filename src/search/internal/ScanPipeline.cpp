@@ -375,8 +375,9 @@ private:
                     stack.push_back(std::move(below));
             }
             // What a folder held is handed out before the walk goes on while readers wait for work, so
-            // results come steadily. At the end of the walk, the walker reads the last few itself.
-            if (stack.back().next >= stack.back().children.size() && stack.size() > 1 && readerWanted())
+            // results come steadily. The last entry of the walk the walker reads itself.
+            if (stack.back().next >= stack.back().children.size()
+                && (stack.size() > 1 || m_pending.size() > 1) && readerWanted())
                 publish();
         }
         publish(true);
