@@ -620,6 +620,7 @@ void LumarelApp::finishLaunching(const LaunchRequest& request)
     scripting.scriptsDirectory = DataPaths::scriptAppletsFolder();
     scripting.screens = &m_programServices->desktop.screens;
     scripting.workspace = &m_programServices->desktop.workspace;
+    scripting.clock = &m_programServices->desktop.clock;
     m_scriptingHost = std::make_unique<ScriptingHostAdapter>(*m_delegate, std::move(scripting));
     m_scriptingService
         = std::make_unique<ScriptingService>(*m_scriptingHost, *m_commandHistory, *m_notifications);

@@ -4,6 +4,7 @@
 #include "app/AppInfo.h"
 #include "app/DiagnosticsReport.h"
 #include "app/LaunchAtLoginService.h"
+#include "app/RequestedWindowFrame.h"
 #include "app/SettingsWindowAdapter.h"
 #include "applescript/AppleScriptRunnerService.h"
 #include "launcher/AutomationHistoryService.h"
@@ -29,9 +30,13 @@ ScriptingHostAdapter::ScriptingHostAdapter(AppDelegate& delegate, Services servi
     requireService(m_services.userDefaults, "The scripting host", "user defaults");
     requireService(m_services.screens, "The scripting host", "screen geometry");
     requireService(m_services.workspace, "The scripting host", "workspace");
+    requireService(m_services.clock, "The scripting host", "clock");
     requireService(m_services.makeDiagnosticsReport ? &m_services.makeDiagnosticsReport : nullptr,
         "The scripting host", "diagnostics report");
+    m_settingsWindowFrame = std::make_unique<RequestedWindowFrame>(*m_services.clock);
 }
+
+ScriptingHostAdapter::~ScriptingHostAdapter() = default;
 
 bool ScriptingHostAdapter::isLaunched() const
 {
@@ -95,7 +100,7 @@ std::optional<QRectF> ScriptingHostAdapter::settingsWindowFrame()
         controller->makeWindow();
     if (!controller->window())
         return std::nullopt;
-    return m_services.screens->toYUp(QRectF(controller->window()->geometry()));
+    return m_services.screens->toYUp(QRectF(m_settingsWindowFrame->frame(*controller->window())));
 }
 
 bool ScriptingHostAdapter::setSettingsWindowFrame(const QRectF& frame)
@@ -108,7 +113,7 @@ bool ScriptingHostAdapter::setSettingsWindowFrame(const QRectF& frame)
     if (!controller->window())
         controller->makeWindow();
     if (QWidget* window = controller->window())
-        window->setGeometry(m_services.screens->toQt(frame).toRect());
+        m_settingsWindowFrame->request(*window, m_services.screens->toQt(frame).toRect());
     return true;
 }
 

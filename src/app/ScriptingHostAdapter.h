@@ -11,8 +11,10 @@ namespace lumarel {
 
 class AppDelegate;
 class AppleScriptRunnerService;
+class Clock;
 class LaunchAtLoginService;
 class LauncherService;
+class RequestedWindowFrame;
 class ScreenGeometry;
 class UserDefaults;
 class Workspace;
@@ -36,10 +38,13 @@ public:
         ScreenGeometry* screens = nullptr;
         // Opens the Exports folder.
         Workspace* workspace = nullptr;
+        // How long a frame a script set is answered while the window system puts the window there.
+        Clock* clock = nullptr;
     };
 
     // Every service is required.
     ScriptingHostAdapter(AppDelegate& delegate, Services services);
+    ~ScriptingHostAdapter() override;
 
     bool isLaunched() const override;
     SettingsStore* settingsStore() const override;
@@ -69,6 +74,7 @@ public:
 private:
     QPointer<AppDelegate> m_delegate;
     Services m_services;
+    std::unique_ptr<RequestedWindowFrame> m_settingsWindowFrame;
 };
 
 } // namespace lumarel

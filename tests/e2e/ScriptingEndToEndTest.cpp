@@ -870,8 +870,8 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
             QStringLiteral("Reveal exports folder failed because the Exports folder could not be opened."));
     }
 
-    // The settings window, hidden, placed and sized by scripts. Its width is its own: only the height
-    // follows.
+    // The settings window, on screen since `show settings`, placed and sized by scripts. Its width is
+    // its own: only the height follows.
     runRows({
         {"tell application \"Lumarel\"\nset bounds of settings window 1 to {100, 120, 1300, 720}\nbounds of "
          "settings window 1\nend tell",
@@ -1031,6 +1031,95 @@ TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
             "", -2700, "Lumarel got an error: The value is nested too deeply to be sent."},
         {"tell application \"Lumarel\" to ping", "Lumarel is responding."},
     });
+}
+
+// The same program under a window manager that sizes windows at once and moves them only when the test
+// lets it, as a busy one may: a script reads back the frame it set, never one half applied.
+class ScriptingUnderSlowWindowManagerTest : public ScriptingEndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* tool : {"Xvfb", "dbus-daemon", "xdotool"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed; the end-to-end test needs it";
+        ASSERT_TRUE(desktop.start({.windowManager = false})) << "Xvfb or the session bus did not start";
+        windowManager = &desktop.launch(QStringLiteral(SLOW_WINDOW_MANAGER), {}, QProcess::SeparateChannels);
+        windowManagerLines.emplace(*windowManager);
+        ASSERT_TRUE(windowManagerLines->waitFor(QStringLiteral("ready")))
+            << windowManager->readAllStandardError().toStdString();
+    }
+
+    QProcess* windowManager = nullptr;
+    std::optional<Lines> windowManagerLines;
+};
+
+TEST_F(ScriptingUnderSlowWindowManagerTest, AScriptReadsTheFrameItSetWhileTheWindowManagerMovesIt)
+{
+    ASSERT_TRUE(writeFixture());
+    QProcess& lumarel = desktop.launch(QStringLiteral(LUMAREL_PROGRAM), {});
+    ASSERT_TRUE(lumarel.waitForStarted(limitMs));
+    const ToolRun first = runUntil(
+        desktop, QStringLiteral("tell application \"Lumarel\" to show settings"),
+        [](const ToolRun& run) { return run.exitCode == 0; }, scriptLimitMs);
+    ASSERT_EQ(first.output, QStringLiteral("Settings window opened.")) << first.errors.toStdString();
+    ASSERT_TRUE(
+        waitUntil([&] { return !desktop.windows(QStringLiteral("Lumarel Settings")).isEmpty(); }, limitMs));
+
+    const QString window = desktop.windows(QStringLiteral("Lumarel Settings")).value(0);
+    const auto geometry = [&] {
+        return QString::fromLatin1(
+            desktop.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window})
+                .value_or(QByteArray()));
+    };
+    // Tells the window manager, and waits for its answer: its nth of that word.
+    const auto tell = [&](const char* command, const char* reply) {
+        const QString answer = QString::fromLatin1(reply);
+        const qsizetype before = windowManagerLines->read().count(answer);
+        windowManager->write(QByteArray(command) + '\n');
+        return waitUntil([&] { return windowManagerLines->read().count(answer) > before; }, limitMs);
+    };
+    // Applies held requests, oldest first, until the server has the window as `placed` says.
+    const auto stepUntil = [&](const std::function<bool(const QString&)>& placed) {
+        return waitUntil(
+            [&] { return placed(geometry()) || (tell("step", "stepped") && placed(geometry())); }, limitMs);
+    };
+
+    // The move and the new size are held; the program hears of the move (at the old size) only after
+    // it asked for the size, and of the size after that. Reads in between answer what the script set
+    // last (y-up: the bottom edge 60 points above the screen's bottom, 800 - 60 - 640 from the top).
+    ASSERT_TRUE(tell("hold", "holding"));
+    const char* placeAndRead
+        = "tell application \"Lumarel\"\nset position of settings window 1 to {50, 60}\n"
+          "set height of settings window 1 to 640\ntell settings window 1 to get {position, "
+          "height}\nend tell";
+    const char* read = "tell application \"Lumarel\" to tell settings window 1 to get {position, height}";
+    runRows({{placeAndRead, "50, 60, 640"}});
+    ASSERT_TRUE(stepUntil([](const QString& at) { return at.contains(QStringLiteral("Position: 50,")); }))
+        << geometry().toStdString();
+    runRows({{read, "50, 60, 640"}});
+    ASSERT_TRUE(stepUntil([](const QString& at) {
+        return at.contains(QStringLiteral("Position: 50,100 ")) && at.contains(QStringLiteral("x640"));
+    })) << geometry().toStdString();
+    runRows({{read, "50, 60, 640"}});
+
+    // Answered at once again, frames set are where the window is.
+    ASSERT_TRUE(tell("release", "released"));
+    runRows({
+        {"tell application \"Lumarel\" to set bounds of settings window 1 to {100, 120, 1300, 720}",
+            "100, 120, 1300, 720"},
+        {read, "100, 120, 600"},
+    });
+    EXPECT_TRUE(waitUntil([&] { return geometry().contains(QStringLiteral("Position: 100,80 ")); }, limitMs))
+        << geometry().toStdString();
+
+    // Moved by hand afterwards, the window answers where it is.
+    ASSERT_TRUE(desktop.run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowmove"), window, QStringLiteral("400"), QStringLiteral("50")}));
+    const ToolRun moved = runUntil(
+        desktop, QString::fromLatin1(read),
+        [](const ToolRun& run) { return run.output == QStringLiteral("400, 150, 600"); }, scriptLimitMs);
+    EXPECT_EQ(moved.output, QStringLiteral("400, 150, 600")) << moved.errors.toStdString();
 }
 
 // Without the program on the bus, and no way to start it, a script says so.
