@@ -39,16 +39,18 @@ bool isPlausibleId(const QString& id)
         && !id.contains(QLatin1Char('\\')) && !id.contains(QChar(u'\0'));
 }
 
-std::optional<QString> fileOf(GAppInfo* application)
+std::optional<QString> fileOf(const gio::Functions& g, GAppInfo* application)
 {
-    if (!application || !G_IS_DESKTOP_APP_INFO(application))
+    if (!application
+        || !g.g_type_check_instance_is_a(
+            reinterpret_cast<GTypeInstance*>(application), g.g_desktop_app_info_get_type()))
         return std::nullopt;
-    const char* id = g_app_info_get_id(application);
+    const char* id = g.g_app_info_get_id(application);
     if (!id || !isPlausibleId(QString::fromUtf8(id)))
         return std::nullopt;
     GDesktopAppInfo* entry = G_DESKTOP_APP_INFO(application);
-    const char* file = g_desktop_app_info_get_filename(entry);
-    if (!file || g_desktop_app_info_get_is_hidden(entry))
+    const char* file = g.g_desktop_app_info_get_filename(entry);
+    if (!file || g.g_desktop_app_info_get_is_hidden(entry))
         return std::nullopt;
     return QDir::cleanPath(QString::fromUtf8(file));
 }
@@ -192,26 +194,28 @@ std::optional<QString> wellKnownCandidate(const QString& candidate)
 
 std::optional<QString> DefaultApplications::desktopFileForId(const QString& id)
 {
-    if (!isPlausibleId(id))
+    const gio::Functions* g = gio::functions();
+    if (!g || !isPlausibleId(id))
         return std::nullopt;
-    const gio::Object<GDesktopAppInfo> entry(g_desktop_app_info_new(id.toUtf8().constData()));
-    return fileOf(G_APP_INFO(entry.get()));
+    const gio::Object<GDesktopAppInfo> entry(g->g_desktop_app_info_new(id.toUtf8().constData()));
+    return fileOf(*g, G_APP_INFO(entry.get()));
 }
 
 std::optional<QString> DefaultApplications::findDefaultHandler(const QString& mimeType)
 {
-    if (mimeType.isEmpty())
+    const gio::Functions* g = gio::functions();
+    if (!g || mimeType.isEmpty())
         return std::nullopt;
     const QByteArray type = mimeType.toUtf8();
-    const gio::Object<GAppInfo> handler(g_app_info_get_default_for_type(type.constData(), FALSE));
-    if (const auto file = fileOf(handler.get()))
+    const gio::Object<GAppInfo> handler(g->g_app_info_get_default_for_type(type.constData(), FALSE));
+    if (const auto file = fileOf(*g, handler.get()))
         return file;
     // GIO's choice may be hidden or an odd id; then the next one it recommends, in its order.
-    GList* recommended = g_app_info_get_recommended_for_type(type.constData());
+    GList* recommended = g->g_app_info_get_recommended_for_type(type.constData());
     std::optional<QString> found;
     for (GList* item = recommended; item && !found; item = item->next)
-        found = fileOf(G_APP_INFO(item->data));
-    g_list_free_full(recommended, g_object_unref);
+        found = fileOf(*g, G_APP_INFO(item->data));
+    g_list_free_full(recommended, g->g_object_unref);
     return found;
 }
 
@@ -248,7 +252,8 @@ void DefaultApplications::rereadEnvironmentForTesting()
     const PathList none({QFile::decodeName(nowhere)});
     g_set_user_dirs("XDG_CONFIG_HOME", nowhere.constData(), "XDG_DATA_HOME", nowhere.constData(),
         "XDG_CONFIG_DIRS", none.pointers.data(), "XDG_DATA_DIRS", none.pointers.data(), nullptr);
-    const gio::Object<GDesktopAppInfo> reindex(g_desktop_app_info_new("lumarel-reindex.desktop"));
+    if (const gio::Functions* g = gio::functions())
+        gio::Object<GDesktopAppInfo>(g->g_desktop_app_info_new("lumarel-reindex.desktop"));
 
     const QByteArray config = QFile::encodeName(configHome());
     const QByteArray data = QFile::encodeName(dataHome());
