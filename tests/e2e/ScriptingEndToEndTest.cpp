@@ -159,6 +159,19 @@ protected:
             && file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
     }
 
+    // Starts the program on the fixture and waits until it has taken its name on the bus.
+    void startProgram()
+    {
+        ASSERT_TRUE(writeFixture());
+        QProcess& lumarel = desktop.launch(QStringLiteral(LUMAREL_PROGRAM), {});
+        ASSERT_TRUE(lumarel.waitForStarted(limitMs));
+        const ToolRun first = runUntil(
+            desktop, QStringLiteral("tell application \"Lumarel\" to ping"),
+            [](const ToolRun& run) { return run.exitCode == 0; }, scriptLimitMs);
+        ASSERT_EQ(first.output, QStringLiteral("Lumarel is responding."))
+            << first.errors.toStdString() << lumarel.readAll().toStdString();
+    }
+
     // Runs the rows in order; each names its script in a failure.
     void runRows(std::initializer_list<Row> rows)
     {
@@ -215,15 +228,7 @@ protected:
 
 TEST_F(ScriptingEndToEndTest, ScriptsDriveTheRunningProgram)
 {
-    ASSERT_TRUE(writeFixture());
-    QProcess& lumarel = desktop.launch(QStringLiteral(LUMAREL_PROGRAM), {});
-    ASSERT_TRUE(lumarel.waitForStarted(limitMs));
-    // The first scripts wait for the program to take its name on the bus.
-    const ToolRun first = runUntil(
-        desktop, QStringLiteral("tell application \"Lumarel\" to ping"),
-        [](const ToolRun& run) { return run.exitCode == 0; }, scriptLimitMs);
-    ASSERT_EQ(first.output, QStringLiteral("Lumarel is responding."))
-        << first.errors.toStdString() << lumarel.readAll().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startProgram());
 
     // Reading: the application, elements by index, name, id, range, every and whose; count, exists.
     runRows({
@@ -1056,13 +1061,8 @@ protected:
 
 TEST_F(ScriptingUnderSlowWindowManagerTest, AScriptReadsTheFrameItSetWhileTheWindowManagerMovesIt)
 {
-    ASSERT_TRUE(writeFixture());
-    QProcess& lumarel = desktop.launch(QStringLiteral(LUMAREL_PROGRAM), {});
-    ASSERT_TRUE(lumarel.waitForStarted(limitMs));
-    const ToolRun first = runUntil(
-        desktop, QStringLiteral("tell application \"Lumarel\" to show settings"),
-        [](const ToolRun& run) { return run.exitCode == 0; }, scriptLimitMs);
-    ASSERT_EQ(first.output, QStringLiteral("Settings window opened.")) << first.errors.toStdString();
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    runRows({{"tell application \"Lumarel\" to show settings", "Settings window opened."}});
     ASSERT_TRUE(
         waitUntil([&] { return !desktop.windows(QStringLiteral("Lumarel Settings")).isEmpty(); }, limitMs));
 
