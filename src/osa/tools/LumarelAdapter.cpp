@@ -362,11 +362,15 @@ private:
         const int timeout = int(std::clamp(ms, 1.0, double(INT_MAX)));
         const QDeadlineTimer deadline(timeout);
         QDBusPendingCall pending = bus.asyncCall(message, timeout);
-        // The bus thread finishes the call; this thread only looks, more slowly as time goes by.
-        for (int pause = 1; !pending.isFinished(); pause = std::min(pause * 2, 20)) {
+        // The bus thread finishes the call; this thread only looks, more slowly as time goes by. The
+        // first looks come soon: most replies take a millisecond or two, and a look that comes late
+        // adds its wait to every command.
+        for (qint64 pauseUs = 50; !pending.isFinished();
+             pauseUs = std::min<qint64>(pauseUs + pauseUs / 4, 20000)) {
             if (deadline.hasExpired())
                 raise(errors::timedOut, defaultMessageFor(errors::timedOut));
-            QThread::msleep(ulong(std::min<qint64>(pause, std::max<qint64>(1, deadline.remainingTime()))));
+            const qint64 leftUs = std::max<qint64>(1, deadline.remainingTimeNSecs() / 1000);
+            QThread::usleep(ulong(std::min(pauseUs, leftUs)));
         }
         const QDBusMessage reply = pending.reply();
         if (reply.type() == QDBusMessage::ErrorMessage)
