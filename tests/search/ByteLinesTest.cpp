@@ -38,6 +38,18 @@ const unsigned char* bytes(const std::string& text)
     return reinterpret_cast<const unsigned char*>(text.data());
 }
 
+// The scans pass blocks without candidates 32 bytes at a time where the processor can, else 16 at a time:
+// each way is checked.
+class ByteScan : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override { TextMatcher::allowWideVectors(GetParam()); }
+    void TearDown() override { TextMatcher::allowWideVectors(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(VectorWidths, ByteScan, ::testing::Values(true, false),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Narrow"; });
+
 TEST(ByteLines, LineEndsAndStartsAreFoundAsByteByByte)
 {
     std::mt19937 random(11);
@@ -135,7 +147,7 @@ TEST(ByteLines, TextIsValidUtf8ExactlyAsTheStandardSays)
 
 // Bytes that are no text anywhere in a file leave it without hits, wherever they stand: in a line of
 // characters that fold apart from the query, in a line that has to be folded, in the hit's line, after it.
-TEST(ByteLines, BytesThatAreNoTextLeaveTheFileWithoutHitsWhereverTheyStand)
+TEST_P(ByteScan, BytesThatAreNoTextLeaveTheFileWithoutHitsWhereverTheyStand)
 {
     TextMatcher matcher(searchConfiguration(QStringLiteral("/"), QStringLiteral("needle")));
     std::string filler;
@@ -170,7 +182,7 @@ TEST(ByteLines, BytesThatAreNoTextLeaveTheFileWithoutHitsWhereverTheyStand)
 
 // The line of a hit after a long stretch without one, and a whole text's line breaks, are counted as
 // byte by byte, whatever the breaks (of one, two or three bytes) and wherever they fall.
-TEST(ByteLines, LineBreaksAreCountedAcrossLongStretches)
+TEST_P(ByteScan, LineBreaksAreCountedAcrossLongStretches)
 {
     GrepSearchConfiguration configuration = searchConfiguration(QStringLiteral("/"), QStringLiteral("zzhit"));
     TextMatcher matcher(configuration);
@@ -205,7 +217,7 @@ TEST(ByteLines, LineBreaksAreCountedAcrossLongStretches)
 
 // The file scan (byte search, line counting, non-ASCII candidates) finds the lines that matching each
 // line on its own finds.
-TEST(ByteLines, TheFileScanFindsTheLinesThatMatchOneByOne)
+TEST_P(ByteScan, TheFileScanFindsTheLinesThatMatchOneByOne)
 {
     struct Case
     {
@@ -232,7 +244,10 @@ TEST(ByteLines, TheFileScanFindsTheLinesThatMatchOneByOne)
         TextMatcher matcher(configuration);
         std::vector<TextMatcher::LineHit> hits;
         for (int round = 0; round < 300; ++round) {
-            std::string text = randomText(random) + randomText(random) + randomText(random);
+            // From a few bytes to a few kilobytes: many blocks without a candidate between the lines.
+            std::string text;
+            for (int piece = 0; piece < 3 + round % 25; ++piece)
+                text += randomText(random);
             const unsigned char* p = bytes(text);
             const size_t n = text.size();
             std::vector<TextMatcher::LineHit> expected;
@@ -262,7 +277,7 @@ TEST(ByteLines, TheFileScanFindsTheLinesThatMatchOneByOne)
 
 // Lines with characters outside ASCII: the line's hit and the match's place (in a line too long to show
 // whole) are what folding the line finds, whether those characters fold apart from ASCII or into it.
-TEST(ByteLines, LinesWithOtherCharactersMatchAsTheirFoldedText)
+TEST_P(ByteScan, LinesWithOtherCharactersMatchAsTheirFoldedText)
 {
     const std::string longRun(450, 'x');
     const std::string quote = "\xE2\x80\x99", cjk = "\xE6\x97\xA5", accent = "\xC3\xA9";
@@ -300,6 +315,19 @@ TEST(ByteLines, LinesWithOtherCharactersMatchAsTheirFoldedText)
         {"\xF0\x9F\x98\x80memmem", "memmem", {{0, 0}}}, // outside the first plane
         {"it" + quote + "s\nit's\nIT" + quote + "S", "it\xE2\x80\x99s", {{0, 0}, {2, 12}}}, // not ASCII
         {longRun + accent + cjk + "MEMMEM", "memmem", {{0, 455}}}, // after characters that fold to one
+        // A character folding into the query where nothing else in its block could start a match: the
+        // first time it is met, and again once known.
+        {longRun
+                + "\xE2\x84\xAA"
+                  "ELVIN",
+            "kelvin", {{0, 450}}},
+        {longRun + quote
+                + "\xE2\x84\xAA"
+                  "ELVIN\n"
+                + longRun
+                + "\xE2\x84\xAA"
+                  "elvin",
+            "kelvin", {{0, 453}, {1, 462 + 450}}},
         // Lines longer than a stretch with accents all along: the needle past the first stretch, and one
         // across the first stretch's end.
         {accentedLine + "MemMem\n", "memmem", {{0, accentedLine.size()}}},
@@ -402,7 +430,7 @@ void expectStretchesMatchAsAWhole(TextMatcher& matcher, const std::string& text,
 
 // A file read a stretch of whole lines at a time into a small room has the hits, the line numbers and
 // the all-or-nothing text rule of the same bytes matched whole.
-TEST(ByteLines, AFileReadInStretchesMatchesAsAWhole)
+TEST_P(ByteScan, AFileReadInStretchesMatchesAsAWhole)
 {
     constexpr size_t capacity = 64;
     std::string lines;

@@ -35,18 +35,6 @@ QRegularExpression::PatternOptions regexOptions(bool caseSensitive)
     return options;
 }
 
-size_t findHighByte(const unsigned char* p, size_t n, size_t from)
-{
-    size_t i = from;
-    if (i < n)
-        i += asciiPrefixLength(p + i, n - i);
-    for (; i < n; ++i) {
-        if (p[i] & 0x80)
-            return i;
-    }
-    return npos;
-}
-
 } // namespace
 
 namespace {
@@ -548,6 +536,330 @@ qint64 countLineBreaks(const unsigned char* p, size_t n, size_t from, size_t to)
     return count + countLineBreaksSse2(p, n, from, to);
 }
 
+namespace {
+
+// What the quick pass over blocks may pass of the bytes outside ASCII.
+struct QuietHighs
+{
+    // Every character outside ASCII makes its block one to look at.
+    bool noneQuiet = false;
+    // When given, a character passes only when its entry here says it holds no byte of the query (two
+    // bits a character of the first plane: 1 when it does not, 2 when it does, 0 when not yet known).
+    const uint8_t* apart = nullptr;
+};
+
+// Whether the character at q (with two bytes after it to read) may be passed: not a line break, in the
+// first plane, and with a table, known to be apart from the query. Without branches on the bytes, as
+// characters outside ASCII come in no order a predictor could learn.
+inline bool passableAt(const unsigned char* q, const QuietHighs& highs)
+{
+    const unsigned c0 = q[0], c1 = q[1] & 0x3Fu, c2 = q[2] & 0x3Fu;
+    const unsigned two = ((c0 & 0x1Fu) << 6) | c1;
+    const unsigned three = ((c0 & 0x0Fu) << 12) | (c1 << 6) | c2;
+    const unsigned code = c0 < 0xE0 ? two : three;
+    bool ok = (c0 < 0xF0) & (code != 0x85) & (code != 0x2028) & (code != 0x2029);
+    if (highs.apart)
+        ok &= ((highs.apart[code >> 2] >> ((code & 3) * 2)) & 3) == 1;
+    return ok;
+}
+
+// Whether the characters that start at the `leads` (bit k for b + k) of the bytes at p, with at least two
+// more bytes after the block, may all be passed.
+inline bool passable(const unsigned char* p, size_t b, uint64_t leads, const QuietHighs& highs)
+{
+    if (highs.noneQuiet)
+        return !leads;
+    const uint64_t rest = leads & (leads - 1);
+    if (rest & (rest - 1)) {
+        for (; leads; leads &= leads - 1) {
+            if (!passableAt(p + b + size_t(std::countr_zero(leads)), highs))
+                return false;
+        }
+        return true;
+    }
+    // One or two, the usual: both looked at, one in place of none.
+    const size_t first = size_t(std::countr_zero(leads | (uint64_t(1) << 63)));
+    const size_t second = size_t(std::countr_zero(rest | (uint64_t(1) << 63)));
+    return (!leads | passableAt(p + b + first, highs)) & (!rest | passableAt(p + b + second, highs));
+}
+
+// Passes the blocks of 64 bytes from `b` on, up to the one that starts past `last` (every place of the
+// needle in them fits in the bytes, with two more after them), that hold no place where the needle (when
+// `needle`) may start and only characters outside ASCII that `highs` lets pass, adding their line breaks to
+// `breaks`: the start of the first block that holds one. One-byte breaks are summed in byte lanes; a block
+// with a longer one is never passed. `sawHigh` is set when a passed block holds a byte outside ASCII.
+template <bool needle>
+size_t skipQuietBlocksSse2(const unsigned char* p, size_t b, size_t last, const NeedleSearch::Probe& probe,
+    const QuietHighs& highs, qint64& breaks, bool& sawHigh)
+{
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(0x0A), three = _mm_set1_epi8(3), zero = _mm_setzero_si128();
+    const __m128i belowLead = _mm_set1_epi8(char(0xC0));
+    const __m128i a = _mm_set1_epi8(char(probe.a)), foldA = _mm_set1_epi8(char(probe.foldA));
+    const __m128i c = _mm_set1_epi8(char(probe.b)), foldC = _mm_set1_epi8(char(probe.foldB));
+    __m128i lanes = zero, sums = zero;
+    unsigned inLanes = 0;
+    for (; b <= last; b += 64) {
+        __m128i x[4];
+        __m128i high = zero, hits = zero;
+        for (size_t k = 0; k < 4; ++k) {
+            x[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + b + 16 * k));
+            high = _mm_or_si128(high, x[k]);
+            if constexpr (needle) {
+                const __m128i u = _mm_or_si128(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + b + probe.first + 16 * k)), foldA);
+                const __m128i v = _mm_or_si128(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + b + probe.second + 16 * k)), foldC);
+                hits = _mm_or_si128(hits, _mm_and_si128(_mm_cmpeq_epi8(u, a), _mm_cmpeq_epi8(v, c)));
+            }
+        }
+        if (_mm_movemask_epi8(_mm_or_si128(high, hits))) {
+            if (_mm_movemask_epi8(hits))
+                break;
+            // Lead bytes: outside ASCII and not 0x80–0xBF (below 0xC0 as signed bytes).
+            uint64_t leads = 0;
+            for (size_t k = 0; k < 4; ++k)
+                leads |= uint64_t(unsigned(
+                             _mm_movemask_epi8(_mm_andnot_si128(_mm_cmplt_epi8(x[k], belowLead), x[k]))))
+                    << (16 * k);
+            if (!passable(p, b, leads, highs))
+                break;
+            sawHigh = true;
+        }
+        for (size_t k = 0; k < 4; ++k) {
+            const __m128i offset = _mm_sub_epi8(x[k], first);
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_min_epu8(offset, three), offset));
+        }
+        // Each lane gains at most four a block.
+        if (++inLanes == 63) {
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
+            lanes = zero;
+            inLanes = 0;
+        }
+    }
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
+    breaks += qint64(_mm_cvtsi128_si64(sums)) + qint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#else
+    Q_UNUSED(p);
+    Q_UNUSED(last);
+    Q_UNUSED(probe);
+    Q_UNUSED(highs);
+    Q_UNUSED(breaks);
+    Q_UNUSED(sawHigh);
+#endif
+    return b;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i load32(const unsigned char* at)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+template <bool needle>
+__attribute__((target("avx2"))) size_t skipQuietBlocksAvx2(const unsigned char* p, size_t b, size_t last,
+    const NeedleSearch::Probe& probe, const QuietHighs& highs, qint64& breaks, bool& sawHigh)
+{
+    const __m256i first = _mm256_set1_epi8(0x0A), three = _mm256_set1_epi8(3), zero = _mm256_setzero_si256();
+    const __m256i belowLead = _mm256_set1_epi8(char(0xC0));
+    const __m256i a = _mm256_set1_epi8(char(probe.a)), foldA = _mm256_set1_epi8(char(probe.foldA));
+    const __m256i c = _mm256_set1_epi8(char(probe.b)), foldC = _mm256_set1_epi8(char(probe.foldB));
+    __m256i lanes = zero, sums = zero;
+    unsigned inLanes = 0;
+    for (; b <= last; b += 64) {
+        const __m256i x = load32(p + b), y = load32(p + b + 32);
+        __m256i hits = zero;
+        if constexpr (needle) {
+            const unsigned char* pa = p + b + probe.first;
+            const unsigned char* pc = p + b + probe.second;
+            const __m256i hits0 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(load32(pa), foldA), a),
+                _mm256_cmpeq_epi8(_mm256_or_si256(load32(pc), foldC), c));
+            const __m256i hits1
+                = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(load32(pa + 32), foldA), a),
+                    _mm256_cmpeq_epi8(_mm256_or_si256(load32(pc + 32), foldC), c));
+            hits = _mm256_or_si256(hits0, hits1);
+        }
+        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(x, y), hits))) {
+            if (_mm256_movemask_epi8(hits))
+                break;
+            // Lead bytes: outside ASCII and not 0x80–0xBF (below 0xC0 as signed bytes).
+            const uint64_t leads
+                = uint64_t(
+                      uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpgt_epi8(belowLead, x), x))))
+                | uint64_t(
+                      uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpgt_epi8(belowLead, y), y))))
+                    << 32;
+            if (!passable(p, b, leads, highs))
+                break;
+            sawHigh = true;
+        }
+        const __m256i offsetX = _mm256_sub_epi8(x, first), offsetY = _mm256_sub_epi8(y, first);
+        lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(_mm256_min_epu8(offsetX, three), offsetX));
+        lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(_mm256_min_epu8(offsetY, three), offsetY));
+        // Each lane gains at most two a block.
+        if (++inLanes == 127) {
+            sums = _mm256_add_epi64(sums, _mm256_sad_epu8(lanes, zero));
+            lanes = zero;
+            inLanes = 0;
+        }
+    }
+    sums = _mm256_add_epi64(sums, _mm256_sad_epu8(lanes, zero));
+    const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    breaks += qint64(_mm_cvtsi128_si64(half)) + qint64(_mm_extract_epi64(half, 1));
+    return b;
+}
+#endif
+
+std::atomic<bool> wideVectorsAllowed = true;
+
+size_t skipQuietBlocks(const unsigned char* p, size_t b, size_t last, const NeedleSearch::Probe* probe,
+    const QuietHighs& highs, qint64& breaks, bool& sawHigh)
+{
+    static const NeedleSearch::Probe none;
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+    if (hasAvx2 && wideVectorsAllowed.load(std::memory_order_relaxed))
+        return probe ? skipQuietBlocksAvx2<true>(p, b, last, *probe, highs, breaks, sawHigh)
+                     : skipQuietBlocksAvx2<false>(p, b, last, none, highs, breaks, sawHigh);
+#endif
+    return probe ? skipQuietBlocksSse2<true>(p, b, last, *probe, highs, breaks, sawHigh)
+                 : skipQuietBlocksSse2<false>(p, b, last, none, highs, breaks, sawHigh);
+}
+
+// Goes through bytes 64 at a time, each block once and in order, and notes in it where the needle may
+// start, the bytes outside ASCII and where line breaks start: one pass finds a scan's candidates and
+// counts the lines before each, instead of a pass for each with a new start at every candidate.
+class BlockCursor
+{
+public:
+    BlockCursor(const unsigned char* p, size_t n, const NeedleSearch* needle, bool high, QuietHighs quiet)
+        : m_p(p)
+        , m_n(n)
+        , m_needle(needle && needle->size() > 0 ? needle : nullptr)
+        , m_useHigh(high)
+        , m_quiet(quiet)
+    {
+        if (m_needle)
+            m_probe = m_needle->probe();
+        // Whole blocks in which every place of the needle fits, with two bytes after them for a character
+        // cut by their end, are passed quickly while quiet.
+        const size_t reach = std::max<size_t>(66, 64 + (m_needle ? m_needle->size() - 1 : 0));
+        m_quietLast = n >= reach ? n - reach : 0;
+        m_canSkip = n >= reach;
+        skipAndLoad();
+    }
+
+    // The first place at or after `needleFrom` where the needle may start, or at or after `highFrom`
+    // that holds a byte outside ASCII; npos when there is none. Neither ever goes back.
+    size_t next(size_t needleFrom, size_t highFrom)
+    {
+        for (;;) {
+            const uint64_t mask = (m_needleMask & from(needleFrom)) | (m_highMask & from(highFrom));
+            if (mask)
+                return m_block + size_t(std::countr_zero(mask));
+            if (m_n - m_block <= 64)
+                return npos;
+            m_breaksBefore += bitCount(m_breakMask);
+            m_block += 64;
+            skipAndLoad();
+        }
+    }
+    // For a place in the current block.
+    bool needleMayStart(size_t at) const { return (m_needleMask >> (at - m_block)) & 1; }
+    bool isHigh(size_t at) const { return (m_highMask >> (at - m_block)) & 1; }
+    // The line breaks that start before a place in the current block.
+    qint64 breaksBefore(size_t at) const
+    {
+        const size_t k = at - m_block;
+        return m_breaksBefore + (k == 0 ? 0 : bitCount(m_breakMask << (64 - k)));
+    }
+    // The line breaks in all the bytes.
+    qint64 allBreaks() const
+    {
+        const size_t rest = std::min(m_n, m_block + 64);
+        return m_breaksBefore + bitCount(m_breakMask) + countLineBreaks(m_p, m_n, rest, m_n);
+    }
+    // Whether every block was looked at, and none holds a byte outside ASCII.
+    bool allAscii() const { return m_n - m_block <= 64 && !m_sawHigh; }
+
+private:
+    // The bits of the current block at and after `at`.
+    uint64_t from(size_t at) const
+    {
+        if (at <= m_block)
+            return ~uint64_t(0);
+        return at - m_block >= 64 ? 0 : ~uint64_t(0) << (at - m_block);
+    }
+
+    void skipAndLoad()
+    {
+        if (m_canSkip && m_block <= m_quietLast)
+            m_block = skipQuietBlocks(
+                m_p, m_block, m_quietLast, m_needle ? &m_probe : nullptr, m_quiet, m_breaksBefore, m_sawHigh);
+        load();
+    }
+
+    void load()
+    {
+        const unsigned char* q = m_p + m_block;
+        const size_t size = std::min<size_t>(64, m_n - m_block);
+        m_needleMask = m_needle ? m_needle->candidates(m_p, m_n, m_block) : 0;
+        uint64_t high = 0, leads = 0, breaks = 0;
+#ifdef __SSE2__
+        if (size == 64) {
+            const __m128i first = _mm_set1_epi8(0x0A), three = _mm_set1_epi8(3);
+            const __m128i belowLead = _mm_set1_epi8(char(0xC0));
+            for (size_t k = 0; k < 64; k += 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k));
+                const __m128i offset = _mm_sub_epi8(bytes, first);
+                high |= uint64_t(unsigned(_mm_movemask_epi8(bytes))) << k;
+                leads |= uint64_t(unsigned(
+                             _mm_movemask_epi8(_mm_andnot_si128(_mm_cmplt_epi8(bytes, belowLead), bytes))))
+                    << k;
+                breaks |= uint64_t(unsigned(
+                              _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(offset, three), offset))))
+                    << k;
+            }
+        } else
+#endif
+        {
+            for (size_t k = 0; k < size; ++k) {
+                high |= uint64_t(q[k] >> 7) << k;
+                leads |= uint64_t(q[k] >= 0xC0) << k;
+                breaks |= uint64_t((unsigned char)(q[k] - 0x0A) < 4) << k;
+            }
+        }
+        // Among other bytes only the lead bytes of U+0085, U+2028 and U+2029 start a break.
+        for (uint64_t rest = leads; rest; rest &= rest - 1) {
+            const size_t k = size_t(std::countr_zero(rest));
+            if ((q[k] == 0xC2 || q[k] == 0xE2) && lineBreakLength(m_p, m_n, m_block + k))
+                breaks |= uint64_t(1) << k;
+        }
+        m_sawHigh = m_sawHigh || high;
+        // Characters outside ASCII are looked at from their lead bytes: a character a block starts inside
+        // was looked at, or passed, with the block its lead byte is in.
+        m_highMask = m_useHigh ? leads : 0;
+        m_breakMask = breaks;
+    }
+
+    const unsigned char* m_p;
+    size_t m_n;
+    const NeedleSearch* m_needle;
+    NeedleSearch::Probe m_probe;
+    bool m_useHigh;
+    QuietHighs m_quiet;
+    bool m_canSkip = false;
+    size_t m_quietLast = 0; // the last block start the quick pass may look at
+    bool m_sawHigh = false;
+    size_t m_block = 0; // where the current block starts
+    uint64_t m_needleMask = 0;
+    uint64_t m_highMask = 0;
+    uint64_t m_breakMask = 0;
+    qint64 m_breaksBefore = 0; // in the blocks before the current one
+};
+
+} // namespace
+
 bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits,
     const std::atomic<bool>* cancelled, std::vector<LineHit>& hits, qint64* lineBreaks)
 {
@@ -597,57 +909,60 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
     // that holds a non-ASCII byte, since folding can make such a line match.
     const bool useNeedle = m_mode == Mode::exact || m_needleUsable;
     const bool useHigh = m_mode == Mode::folded;
-    size_t nextNeedle = 0, nextHigh = 0;
-    bool needleKnown = false, highKnown = false;
-    // Line breaks are counted only up to lines with hits: the lines of `scanned` bytes are `lineIndex`.
-    size_t scanned = 0;
-    qint64 lineIndex = 0;
-    size_t pos = 0;
+    QuietHighs quiet;
+    quiet.noneQuiet = useHigh && !m_needleUsable;
+    if (useHigh && m_needleUsable) {
+        if (!m_apart)
+            m_apart = std::make_unique<uint8_t[]>(0x10000 / 4);
+        quiet.apart = m_apart.get();
+    }
+    const auto apartFromQuery = [this](char16_t code) {
+        uint8_t& entry = m_apart[code >> 2];
+        const unsigned shift = (code & 3) * 2;
+        unsigned known = (entry >> shift) & 3;
+        if (known == 0) {
+            known = FoldedForm(code).apartFrom(m_needleBytes) ? 1 : 2;
+            entry = uint8_t(entry | (known << shift));
+        }
+        return known == 1;
+    };
+    BlockCursor cursor(p, n, useNeedle ? &m_needle : nullptr, useHigh, quiet);
+    // `pos` starts a line; the needle and bytes outside ASCII are looked for on from their own places.
+    size_t pos = 0, needleFrom = 0, highFrom = 0;
     unsigned rounds = 0;
     while (pos < n) {
         if ((++rounds & 255) == 0 && isCancelled())
             return false;
-        if (useNeedle && (!needleKnown || (nextNeedle != npos && nextNeedle < pos))) {
-            nextNeedle = m_needle.find(p, n, pos);
-            needleKnown = true;
-            if (isCancelled())
-                return false;
-        }
-        if (useHigh && (!highKnown || (nextHigh != npos && nextHigh < pos))) {
-            nextHigh = findHighByte(p, n, pos);
-            // Nothing but ASCII from the start: valid UTF-8 without a second look.
-            if (nextHigh == npos && pos == 0)
-                validated = true;
-            highKnown = true;
+        const size_t at = cursor.next(needleFrom, highFrom);
+        if (at == npos)
+            break;
+        const bool needleHit = at >= needleFrom && cursor.needleMayStart(at) && m_needle.matchesAt(p + at);
+        if (!needleHit) {
+            if (at >= needleFrom && cursor.needleMayStart(at))
+                needleFrom = at + 1;
+            if (at < highFrom || !cursor.isHigh(at))
+                continue;
+            highFrom = at + 1;
             // For an ASCII query, a character whose form holds none of its bytes can only stand beside a
             // match, never be part of one: a line with nothing else is found by the needle alone, so
             // such characters are passed over here rather than making their lines candidates.
             // The bytes need not be valid text here: without a hit their validity does not matter, and
             // with one they are checked whole. A character cut by the end of the bytes is a candidate.
-            if (m_needleUsable && nextHigh != npos) {
-                for (unsigned passed = 0; nextHigh != npos; ++passed) {
-                    if ((passed & 4095) == 4095 && isCancelled())
-                        return false;
-                    size_t after = nextHigh;
-                    char16_t code;
-                    if (n - nextHigh < (p[nextHigh] < 0xE0 ? 2u : 3u) || !nextCharacter(p, after, code)
-                        || !FoldedForm(code).apartFrom(m_needleBytes))
-                        break;
-                    nextHigh = findHighByte(p, n, after);
+            if (m_needleUsable) {
+                size_t after = at;
+                char16_t code;
+                if (n - at >= (p[at] < 0xE0 ? 2u : 3u) && nextCharacter(p, after, code)
+                    && apartFromQuery(code)) {
+                    highFrom = after;
+                    continue;
                 }
             }
         }
-        const size_t needleAt = useNeedle ? nextNeedle : npos;
-        const size_t highAt = useHigh ? nextHigh : npos;
-        const size_t candidate = std::min(needleAt, highAt);
-        if (candidate == npos)
-            break;
-        // `pos` starts a line.
-        const size_t start = pos + lineStart(p + pos, candidate - pos);
-        const size_t end = lineEnd(p, n, candidate);
+        const size_t start = pos + lineStart(p + pos, at - pos);
+        const size_t end = lineEnd(p, n, at);
         std::optional<size_t> match;
-        if (candidate == needleAt) {
-            match = end - start <= wholeLineBytes ? start : candidate;
+        if (needleHit) {
+            match = end - start <= wholeLineBytes ? start : at;
         } else {
             // A line is decoded only as valid text; the rest is checked once there is a hit. (A file
             // with bytes that are no text has no hits, however it is found.)
@@ -655,13 +970,13 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
                 hits.clear();
                 return false;
             }
+            const size_t needleAt = useNeedle ? m_needle.find(p, end, start) : npos;
             if (!m_needleUsable || !foldedLineMatch(p, start, end, needleAt, match))
                 match = lineMatch(p, start, end);
         }
         if (match) {
-            lineIndex += countLineBreaks(p, n, scanned, start);
-            scanned = start;
-            hits.push_back({lineIndex, start, end, *match});
+            // No line break lies between the line's start and `at`.
+            hits.push_back({cursor.breaksBefore(at), start, end, *match});
             if (hits.size() >= maximumHits)
                 break;
         }
@@ -669,11 +984,12 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
             break;
         // Step over the line and its break.
         pos = end + lineBreakLength(p, n, end);
+        needleFrom = highFrom = pos;
     }
-    if (!hits.empty() && !valid())
+    if (!hits.empty() && !validated && !cursor.allAscii() && !valid())
         return false;
     if (lineBreaks)
-        *lineBreaks = lineIndex + countLineBreaks(p, n, scanned, n);
+        *lineBreaks = cursor.allBreaks();
     return true;
 }
 
@@ -952,6 +1268,11 @@ bool TextMatcher::bytesAreText(const ReadAt& read, size_t begin, size_t end, uns
         std::memmove(buffer, buffer + stop, kept);
     }
     return true;
+}
+
+void TextMatcher::allowWideVectors(bool allowed)
+{
+    wideVectorsAllowed.store(allowed, std::memory_order_relaxed);
 }
 
 } // namespace lumarel::search_internal

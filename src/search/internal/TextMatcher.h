@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -76,6 +77,10 @@ public:
     static bool bytesAreText(const ReadAt& read, size_t begin, size_t end, unsigned char* buffer,
         size_t capacity, const std::atomic<bool>* cancelled);
 
+    // Whether scans may pass quiet bytes 32 at a time where the processor can (the default); tests turn it
+    // off to check the pass that takes 16 at a time.
+    static void allowWideVectors(bool allowed);
+
     // Case and diacritics folded away: decomposed, non-spacing marks dropped, case folded.
     static QString fold(QStringView text);
 
@@ -102,6 +107,9 @@ private:
 
     std::vector<LineHit> m_segmentHits;
     std::vector<unsigned char> m_folded; // a line as an ASCII query sees it folded
+    // For an ASCII query, whether each character of the first plane folds apart from its bytes: two bits
+    // each, 1 apart, 2 not, 0 not yet known. Made on the first scan.
+    std::unique_ptr<uint8_t[]> m_apart;
     Mode m_mode = Mode::exact;
     QString m_query; // exact: as entered; folded: folded
     QRegularExpression m_regex;
