@@ -220,11 +220,11 @@ public:
     { }
 
     // Workers, which both list folders ahead of the walk and match entries, are started as work comes
-    // for them, up to `threadCount`: a search of a few files starts few threads.
+    // for them, up to `threadCount`: a search of a few files starts few threads. The committer starts with
+    // the first of them; a search the walk reads alone is committed by this thread once it is read.
     void run(int threadCount)
     {
         m_readerCount = size_t(threadCount);
-        std::thread committer([this] { commitLoop(); });
         walk();
         {
             std::lock_guard lock(m_listMutex);
@@ -235,16 +235,21 @@ public:
         m_walkDone.store(true);
         readRest();
         std::vector<std::thread> readers;
+        std::thread committer;
         {
             std::lock_guard lock(m_jobMutex);
             m_readersClosed = true;
             readers.swap(m_readers);
+            committer.swap(m_committer);
         }
         m_jobsChanged.notify_all();
         wakeCommitter();
         for (auto& reader : readers)
             reader.join();
-        committer.join();
+        if (committer.joinable())
+            committer.join();
+        else
+            commitLoop();
         // Listings the walk never came to hold their parents, which hold them.
         for (const std::shared_ptr<Listing>& listing : m_listQueue)
             listing->parent.reset();
@@ -609,6 +614,11 @@ private:
         };
         if (!roomFor()) {
             beforeWalkerWaits();
+            {
+                // Room is made as entries are committed.
+                std::lock_guard lock(m_jobMutex);
+                startCommitterLocked();
+            }
             std::unique_lock lock(m_commitMutex);
             m_walkerWaiting.store(true);
             m_roomChanged.wait(lock, [&] { return roomFor() || stopped(); });
@@ -645,6 +655,7 @@ private:
             std::lock_guard lock(m_jobMutex);
             if (!all && m_idleReaders.load() == 0) {
                 if (!m_readersClosed && m_readers.size() < m_readerCount) {
+                    startCommitterLocked();
                     m_readers.emplace_back([this] { readLoop(); });
                     m_startedReaders.store(m_readers.size());
                 }
@@ -655,6 +666,14 @@ private:
             m_jobsChanged.notify_all();
         else
             m_jobsChanged.notify_one();
+    }
+
+    // Starts the committer, which hands what the readers match on to the session in listing order, unless it
+    // runs already or no more threads are started; under m_jobMutex.
+    void startCommitterLocked()
+    {
+        if (!m_committer.joinable() && !m_readersClosed)
+            m_committer = std::thread([this] { commitLoop(); });
     }
 
     // Takes the next few entries no reader has taken; their count, 0 when none wait.
@@ -899,11 +918,14 @@ private:
         if (helpers == 0)
             return std::nullopt;
         const auto giveBack = qScopeGuard([&] { m_matching.fetch_sub(helpers); });
+        // More parts than threads, taken in turn by whichever thread is free: a thread that starts late
+        // (a thread start can take a millisecond) takes fewer, rather than holding up the end.
+        const size_t shares = std::min(size / chunkBytes, (helpers + 1) * chunksPerThread);
         // Each part but the first starts after the first LF at or past its share's start.
         std::vector<size_t> starts {0};
         unsigned char probe[4096];
-        for (size_t k = 1; k <= helpers; ++k) {
-            for (size_t at = std::max(size * k / (helpers + 1), starts.back() + 1); at < size;) {
+        for (size_t k = 1; k < shares; ++k) {
+            for (size_t at = std::max(size * k / shares, starts.back() + 1); at < size;) {
                 const ssize_t got = bytes.readAt(at, probe, std::min(sizeof probe, size - at));
                 if (got <= 0)
                     break;
@@ -915,10 +937,12 @@ private:
                 }
                 at += size_t(got);
                 // A line this long is left whole.
-                if (at - size * k / (helpers + 1) >= TextMatcher::segmentBytes)
+                if (at - size * k / shares >= TextMatcher::segmentBytes)
                     break;
             }
         }
+        if (starts.size() < 2)
+            return std::nullopt;
         struct Part
         {
             size_t begin = 0;
@@ -937,33 +961,39 @@ private:
                 return bytes.readAt(begin + offset, into, count);
             };
         };
-        const auto scanPart = [&](Part& part) {
+        std::atomic<size_t> nextPart = 0;
+        const auto scanParts = [&] {
             TextMatcher own(matcher);
             ReadBuffer buffer;
             unsigned char* into = buffer.reserve(std::max(scratch.buffer.capacity(), size_t(128 * 1024)));
-            const ssize_t got
-                = bytes.readAt(part.begin, into, std::min(buffer.capacity(), part.end - part.begin));
-            if (got < 0) {
-                part.scanned = false;
-                return;
+            for (size_t k; (k = nextPart.fetch_add(1)) < parts.size();) {
+                Part& part = parts[k];
+                const ssize_t got
+                    = bytes.readAt(part.begin, into, std::min(buffer.capacity(), part.end - part.begin));
+                if (got < 0) {
+                    part.scanned = false;
+                    continue;
+                }
+                part.scanned = own.scanStretches(into, buffer.capacity(), size_t(got), part.end - part.begin,
+                    readPart(part.begin), room, &m_stop, part.hits, &part.lineBreaks);
             }
-            part.scanned = own.scanStretches(into, buffer.capacity(), size_t(got), part.end - part.begin,
-                readPart(part.begin), room, &m_stop, part.hits, &part.lineBreaks);
         };
-        // Each thread starts one for the upper half of its parts before it matches the first, so that the
-        // last part waits for a few thread starts rather than one after another.
-        const std::function<void(size_t, size_t)> scanParts = [&](size_t first, size_t end) {
-            std::vector<std::thread> threads;
-            while (end - first > 1) {
-                const size_t middle = (first + end + 1) / 2;
-                threads.emplace_back(scanParts, middle, end);
-                end = middle;
+        // This thread starts one, which starts the others, half of those left at a time, while this one
+        // matches: the parts wait for no thread start.
+        const std::function<void(size_t)> startAndScan = [&](size_t threads) {
+            std::vector<std::thread> started;
+            while (threads > 1) {
+                const size_t half = threads / 2;
+                started.emplace_back(startAndScan, half);
+                threads -= half;
             }
-            scanPart(parts[first]);
-            for (std::thread& thread : threads)
+            scanParts();
+            for (std::thread& thread : started)
                 thread.join();
         };
-        scanParts(0, parts.size());
+        std::thread others(startAndScan, helpers);
+        scanParts();
+        others.join();
         hits.clear();
         qint64 lines = 0;
         for (Part& part : parts) {
@@ -1171,6 +1201,7 @@ private:
     std::atomic<size_t> m_nextSequence = 0; // the first entry not handed out
     std::atomic<int> m_idleReaders = 0; // changed under m_jobMutex
     std::vector<std::thread> m_readers; // under m_jobMutex
+    std::thread m_committer; // under m_jobMutex
     bool m_readersClosed = false; // under m_jobMutex: no more readers are started
     std::atomic<size_t> m_startedReaders = 0;
     Slots m_slots;
@@ -1196,9 +1227,12 @@ private:
     size_t m_readerCount = 1;
     std::atomic<bool> m_stop {false};
     mutable std::atomic<size_t> m_matching = 0; // threads matching entries or parts of a file
-    // A file is split only into parts this large or larger, and into no more than so many.
+    // A file is matched by one more thread for each this many bytes, up to so many threads in all, in
+    // parts of at least `chunkBytes`, up to `chunksPerThread` for each thread.
     static constexpr size_t partBytes = size_t(4) << 20;
     static constexpr size_t maximumParts = 8;
+    static constexpr size_t chunkBytes = size_t(1) << 20;
+    static constexpr size_t chunksPerThread = 4;
     const bool m_plainFilesSearched;
 };
 
