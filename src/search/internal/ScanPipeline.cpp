@@ -198,7 +198,7 @@ public:
     }
 
 private:
-    static constexpr size_t blockSize = 256;
+    static constexpr size_t blockSize = 32;
     static size_t block(size_t sequence) { return sequence % windowSize / blockSize; }
     std::array<std::unique_ptr<std::array<Slot, blockSize>>, windowSize / blockSize> m_blocks;
 };
