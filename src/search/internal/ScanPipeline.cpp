@@ -512,12 +512,9 @@ private:
             std::pop_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
             std::shared_ptr<Listing> listing = std::move(m_listQueue.back());
             m_listQueue.pop_back();
-            int state = Listing::queued;
             // The walker may have come to it first and listed it itself.
-            if (listing->state.compare_exchange_strong(state, Listing::started)) {
-                m_listedAhead.fetch_add(1);
+            if (listing->state.load() == Listing::queued)
                 taken.push_back(std::move(listing));
-            }
         }
         updateListWorkLocked();
     }
@@ -555,6 +552,12 @@ private:
             if (m_listWork.load())
                 wakeReaders(false);
             for (std::shared_ptr<Listing>& listing : taken) {
+                // Each is started only as it is listed: one the walker comes to meanwhile it lists itself
+                // rather than wait for those before it here.
+                int state = Listing::queued;
+                if (!listing->state.compare_exchange_strong(state, Listing::started))
+                    continue;
+                m_listedAhead.fetch_add(1);
                 std::vector<Child> children;
                 std::shared_ptr<const Folder> folder;
                 const std::shared_ptr<const Folder> parent = std::move(listing->parent);
