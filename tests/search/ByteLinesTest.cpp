@@ -341,6 +341,15 @@ TEST_P(ByteScan, LinesWithOtherCharactersMatchAsTheirFoldedText)
         {longRun + "cafe caf" + accent, "cafe", {{0, 450}}},
         {longRun + "mem" + marks + "mem", "memmem", {{0, 450}}},
         {marksOverStretch + "MEMMEM", "memmem", {{0, marksOverStretch.size()}}},
+        // A character folding into the query is part of a match only with the query going on into its
+        // neighbours: in the middle, in either case, at either end, or beside others outside ASCII; not
+        // where its neighbours cannot carry the query on.
+        {"s\xC3\xAFgprocmask", "sigprocmask", {{0, 0}}},
+        {"x S\xC3\x8FGPROCMASK", "sigprocmask", {{0, 0}}},
+        {"x\n\xC3\xAFgprocmask\nsigprocmas\xC4\xB7", "igprocmask", {{1, 2}, {2, 14}}},
+        {"sigprocmas\xC4\xB7", "sigprocmask", {{0, 0}}},
+        {"na\xC3\xAFve\n\xC3\xA9\xC3\xAFgprocmask\nsi\xC3\xAF\xC3\xAFprocmask", "sigprocmask", {}},
+        {longRun + "na\xC3\xAFve s" + "\xC3\xAFgprocmask", "sigprocmask", {{0, 457}}},
         // Lines whose only other characters fold apart from the query, beside ones that fold into it.
         {quote + cjk + "\n" + quote + "r" + accent + "sum" + accent, "resume", {{1, 7}}},
         {quote + "x" + quote + "\nzq" + quote + "x\nZQX", "zqx", {{2, 15}}},

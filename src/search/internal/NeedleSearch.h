@@ -28,6 +28,8 @@ public:
     size_t find(const unsigned char* text, size_t size, size_t from) const;
 
     size_t size() const { return m_needle.size(); }
+    // Its bytes as given (for a search ignoring ASCII case, in lower case).
+    const std::vector<unsigned char>& bytes() const { return m_needle; }
 
     // The two bytes tested first, at their places in the needle: a place where the needle may start has
     // `a` at `first` and `b` at `second` after it, once OR-ed with their folds.

@@ -97,6 +97,41 @@ private:
     uint64_t m_bits = 0;
 };
 
+// Whether the character at [at, after) of the n bytes at p, of form `form`, can be part of a match of
+// the ASCII `needle`: where its form lies in the needle, the needle must go on into the characters beside
+// it, and an ASCII one there folds to itself. A character outside ASCII beside it, or the edge of the
+// bytes, may be anything. A form with no ASCII query byte is apart anyway; one that is empty, not known,
+// not all ASCII or as long as the needle is not ruled out here.
+bool mayJoinMatch(const unsigned char* p, size_t n, size_t at, size_t after, const FoldedForm& form,
+    const std::vector<unsigned char>& needle)
+{
+    const ptrdiff_t m = ptrdiff_t(needle.size());
+    if (!form.known() || form.size() == 0 || ptrdiff_t(form.size()) >= m)
+        return true;
+    const ptrdiff_t f = ptrdiff_t(form.size());
+    for (ptrdiff_t i = 0; i < f; ++i) {
+        if (form.at(size_t(i)) >= 0x80)
+            return true;
+    }
+    const auto fits = [](unsigned char raw, unsigned char wanted) {
+        return raw >= 0x80 || (raw >= 'A' && raw <= 'Z' ? raw + ('a' - 'A') : raw) == wanted;
+    };
+    // The form starts at needle[d]: some of it lies in the needle for every d from 1 - f to m - 1.
+    for (ptrdiff_t d = 1 - f; d < m; ++d) {
+        bool same = true;
+        for (ptrdiff_t i = std::max<ptrdiff_t>(0, -d); same && i < std::min(f, m - d); ++i)
+            same = form.at(size_t(i)) == needle[size_t(d + i)];
+        if (!same)
+            continue;
+        if (d > 0 && at > 0 && !fits(p[at - 1], needle[size_t(d - 1)]))
+            continue;
+        if (d + f < m && after < n && !fits(p[after], needle[size_t(d + f)]))
+            continue;
+        return true;
+    }
+    return false;
+}
+
 // The next character of the valid UTF-8 line at `i` (which it passes), or false for one outside the
 // first plane.
 bool nextCharacter(const unsigned char* p, size_t& i, char16_t& code)
@@ -952,7 +987,8 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
                 size_t after = at;
                 char16_t code;
                 if (n - at >= (p[at] < 0xE0 ? 2u : 3u) && nextCharacter(p, after, code)
-                    && apartFromQuery(code)) {
+                    && (apartFromQuery(code)
+                        || !mayJoinMatch(p, n, at, after, FoldedForm(code), m_needle.bytes()))) {
                     highFrom = after;
                     continue;
                 }
