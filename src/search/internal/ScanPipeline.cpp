@@ -916,14 +916,14 @@ private:
         ReaderScratch& scratch, std::vector<TextMatcher::LineHit>& hits) const
     {
         const size_t size = bytes.size();
-        const size_t wanted = std::min(size / partBytes, maximumParts);
+        const size_t wanted = std::min(size / bytesPerThread, maximumThreads);
         const size_t helpers = wanted > 1 ? reserveHelpers(wanted - 1) : 0;
         if (helpers == 0)
             return std::nullopt;
         const auto giveBack = qScopeGuard([&] { m_matching.fetch_sub(helpers); });
         // More parts than threads, taken in turn by whichever thread is free: a thread that starts late
         // (a thread start can take a millisecond) takes fewer, rather than holding up the end.
-        const size_t shares = std::min(size / chunkBytes, (helpers + 1) * chunksPerThread);
+        const size_t shares = std::min(size / partBytes, (helpers + 1) * partsPerThread);
         // Each part but the first starts after the first LF at or past its share's start.
         std::vector<size_t> starts {0};
         unsigned char probe[4096];
@@ -1231,11 +1231,11 @@ private:
     std::atomic<bool> m_stop {false};
     mutable std::atomic<size_t> m_matching = 0; // threads matching entries or parts of a file
     // A file is matched by one more thread for each this many bytes, up to so many threads in all, in
-    // parts of at least `chunkBytes`, up to `chunksPerThread` for each thread.
-    static constexpr size_t partBytes = size_t(4) << 20;
-    static constexpr size_t maximumParts = 8;
-    static constexpr size_t chunkBytes = size_t(1) << 20;
-    static constexpr size_t chunksPerThread = 4;
+    // parts of at least `partBytes`, up to `partsPerThread` for each thread.
+    static constexpr size_t bytesPerThread = size_t(4) << 20;
+    static constexpr size_t maximumThreads = 8;
+    static constexpr size_t partBytes = size_t(1) << 20;
+    static constexpr size_t partsPerThread = 4;
     const bool m_plainFilesSearched;
 };
 
