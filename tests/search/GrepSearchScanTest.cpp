@@ -401,12 +401,33 @@ TEST(GrepSearchScan, LinesLongerThanTheReadBufferAreMatchedToo)
     tree.write(QStringLiteral("d.txt"),
         "x\n" + QByteArray(2 << 20, 'w') + "needle" + QByteArray(1 << 20, 'w') + "\nneedle\n"
             + QByteArray(5 << 20, 'v'));
-    GrepSearchRunnerService service;
-    service.setReaderCount(1);
-    const auto session = runSearch(service, searchConfiguration(tree.root(), QStringLiteral("needle")));
-    EXPECT_EQ(hitList(session, tree.root()),
-        QStringList(
-            {"a.txt:1", "a.txt:2", "a.txt:3", "b.txt:1", "b.txt:4", "c.txt:2", "d.txt:2", "d.txt:3"}));
+    // Large enough to be matched in parts by several threads, with a stretch in the middle longer than
+    // any room whose lines end with CR alone: the file is then matched whole, from its first bytes.
+    QByteArray parts;
+    QStringList partHits;
+    for (int row = 1, line = 1; parts.size() < (9 << 20); ++row, ++line) {
+        if (row == 50000) {
+            for (int k = 0; k < 140000; ++k, ++line)
+                parts += "plain words\r";
+            parts += "needle\n";
+        } else {
+            parts
+                += row % 9973 == 1 ? "row with the needle\n" : "row of plain text without it, long enough\n";
+        }
+        if (row == 50000 || row % 9973 == 1)
+            partHits.append(QStringLiteral("e.txt:%1").arg(line));
+    }
+    tree.write(QStringLiteral("e.txt"), parts);
+    QStringList expected
+        = {"a.txt:1", "a.txt:2", "a.txt:3", "b.txt:1", "b.txt:4", "c.txt:2", "d.txt:2", "d.txt:3"};
+    expected += partHits;
+    for (const int readers : {1, 4}) {
+        SCOPED_TRACE(readers);
+        GrepSearchRunnerService service;
+        service.setReaderCount(readers);
+        const auto session = runSearch(service, searchConfiguration(tree.root(), QStringLiteral("needle")));
+        EXPECT_EQ(hitList(session, tree.root()), expected);
+    }
 }
 
 TEST(GrepSearchScan, AMailFolderAboveTheSearchedFolderLeavesItsFilesOutByDefault)

@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -203,6 +204,182 @@ private:
     std::array<std::unique_ptr<std::array<Slot, blockSize>>, windowSize / blockSize> m_blocks;
 };
 
+// A large file's parts, runs of whole lines each, matched by whichever thread takes each next: the
+// thread that found the file and the helpers it was offered to. Only a thread holding a part reads the
+// file, and the finding thread waits until every part is done, so a helper that comes late, when no part
+// is left, touches nothing of the file.
+class PartRun
+{
+public:
+    struct Part
+    {
+        size_t begin = 0;
+        size_t end = 0;
+        std::vector<TextMatcher::LineHit> hits;
+        qint64 lineBreaks = -1;
+        std::optional<bool> scanned;
+    };
+
+    // Parts start at `starts`, the first at 0; the last ends at the file's end. Each thread matches in a
+    // buffer of at least `room` bytes.
+    PartRun(const FileBytes& bytes, const std::vector<size_t>& starts, size_t room, size_t maximumHits,
+        const std::atomic<bool>* stop)
+        : m_bytes(bytes)
+        , m_parts(starts.size())
+        , m_room(room)
+        , m_maximumHits(maximumHits)
+        , m_stop(stop)
+    {
+        for (size_t k = 0; k < m_parts.size(); ++k) {
+            m_parts[k].begin = starts[k];
+            m_parts[k].end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
+        }
+    }
+
+    // Matches parts until none is left to take, with the calling thread's own buffer and the matcher
+    // that `matcher()` gives it, asked for only when there is a part to match.
+    template <typename GetMatcher> void matchParts(GetMatcher&& matcher, ReadBuffer& buffer)
+    {
+        for (size_t k; (k = m_next.fetch_add(1)) < m_parts.size();) {
+            Part& part = m_parts[k];
+            unsigned char* into = buffer.reserve(m_room);
+            const ssize_t got
+                = m_bytes.readAt(part.begin, into, std::min(buffer.capacity(), part.end - part.begin));
+            if (got < 0)
+                part.scanned = false;
+            else
+                part.scanned
+                    = matcher().scanStretches(into, buffer.capacity(), size_t(got), part.end - part.begin,
+                        readFrom(part.begin), m_maximumHits, m_stop, part.hits, &part.lineBreaks);
+            if (m_done.fetch_add(1) + 1 == m_parts.size()) {
+                {
+                    std::lock_guard lock(m_mutex);
+                }
+                m_allDone.notify_all();
+            }
+        }
+    }
+
+    // Until every part is done; then the parts are the caller's alone.
+    std::vector<Part>& waitForParts()
+    {
+        std::unique_lock lock(m_mutex);
+        m_allDone.wait(lock, [&] { return m_done.load() == m_parts.size(); });
+        return m_parts;
+    }
+
+    // The file's bytes from `begin` on.
+    TextMatcher::ReadAt readFrom(size_t begin) const
+    {
+        return [&bytes = m_bytes, begin](size_t offset, unsigned char* into, size_t count) {
+            return bytes.readAt(begin + offset, into, count);
+        };
+    }
+
+private:
+    const FileBytes& m_bytes;
+    std::vector<Part> m_parts;
+    const size_t m_room;
+    const size_t m_maximumHits;
+    const std::atomic<bool>* const m_stop;
+    std::atomic<size_t> m_next = 0;
+    std::atomic<size_t> m_done = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_allDone;
+};
+
+// Threads that help match the parts of large files alongside the thread that found each. The first
+// helper of a file starts the others, one after another, so that their starts, which may each wait a
+// while for a processor, overlap and do not hold up the finding thread. A helper ends when no part is left;
+// the finding thread does not wait for that, only for the parts. Ended helpers are joined in batches, and
+// the rest when the search ends.
+class PartHelpers
+{
+public:
+    explicit PartHelpers(const TextMatcher& matcher)
+        : m_matcher(matcher)
+    { }
+    PartHelpers(const PartHelpers&) = delete;
+    PartHelpers& operator=(const PartHelpers&) = delete;
+    ~PartHelpers() { close(); }
+
+    // Starts `count` helpers on the run.
+    void help(const std::shared_ptr<PartRun>& run, size_t count)
+    {
+        if (count > 0)
+            start(run, count - 1);
+    }
+
+    // Joins every helper; after the last run is done.
+    void close()
+    {
+        std::list<Helper> helpers;
+        {
+            std::unique_lock lock(m_mutex);
+            m_closing = true;
+            m_started.wait(lock, [&] { return m_starting == 0; });
+            helpers.swap(m_helpers);
+        }
+        for (Helper& helper : helpers)
+            helper.thread.join();
+    }
+
+private:
+    struct Helper
+    {
+        std::thread thread;
+        std::atomic<bool> ended = false;
+    };
+
+    // Starts a helper that first starts `others` more on the run.
+    void start(const std::shared_ptr<PartRun>& run, size_t others)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_closing)
+            return;
+        if (m_helpers.size() >= reapAt) {
+            for (auto it = m_helpers.begin(); it != m_helpers.end();) {
+                if (it->thread.joinable() && it->ended.load()) {
+                    it->thread.join();
+                    it = m_helpers.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+        Helper& helper = m_helpers.emplace_back();
+        ++m_starting;
+        lock.unlock();
+        std::thread thread([this, run, others, &helper] {
+            for (size_t k = 0; k < others; ++k)
+                start(run, 0);
+            std::optional<TextMatcher> matcher;
+            ReadBuffer buffer;
+            run->matchParts(
+                [&]() -> TextMatcher& {
+                    if (!matcher)
+                        matcher.emplace(m_matcher);
+                    return *matcher;
+                },
+                buffer);
+            helper.ended.store(true);
+        });
+        lock.lock();
+        helper.thread = std::move(thread);
+        if (--m_starting == 0)
+            m_started.notify_all();
+    }
+
+    // Ended helpers are joined once there are this many in all.
+    static constexpr size_t reapAt = 32;
+    const TextMatcher& m_matcher;
+    std::mutex m_mutex;
+    std::condition_variable m_started;
+    std::list<Helper> m_helpers;
+    size_t m_starting = 0; // helpers being started, whose thread is not yet in the list
+    bool m_closing = false;
+};
+
 // What the walker, the readers and the committer share.
 class Pipeline
 {
@@ -233,7 +410,10 @@ public:
         }
         // A listing still in progress is of no more use: its worker goes on to read when it is done.
         m_walkDone.store(true);
-        readRest();
+        // What the walk matched with is let go of only once the results are delivered.
+        std::optional<TextMatcher> restMatcher;
+        std::optional<ReaderScratch> restScratch;
+        readRest(restMatcher, restScratch);
         std::vector<std::thread> readers;
         std::thread committer;
         {
@@ -250,6 +430,7 @@ public:
             committer.join();
         else
             commitLoop();
+        m_partHelpers.close();
         // Listings the walk never came to hold their parents, which hold them.
         for (const std::shared_ptr<Listing>& listing : m_listQueue)
             listing->parent.reset();
@@ -749,15 +930,15 @@ private:
 
     // Once the walk has ended, the walker reads what no reader has taken: a search of a few files needs
     // no reader of its own.
-    void readRest()
+    void readRest(std::optional<TextMatcher>& matcher, std::optional<ReaderScratch>& scratch)
     {
         if (stopped() || m_nextJob.load() >= m_nextSequence.load())
             return;
-        TextMatcher matcher(m_matcher);
-        ReaderScratch scratch;
+        matcher.emplace(m_matcher);
+        scratch.emplace();
         size_t first = 0;
         for (size_t count = 0; !stopped() && (count = takeJobs(first)) > 0;)
-            readJobs(first, count, matcher, scratch);
+            readJobs(first, count, *matcher, *scratch);
     }
 
     // Matches the entries taken; their slots are the caller's alone until they are marked ready.
@@ -912,7 +1093,7 @@ private:
     // threads as the search has to spare: one large file then takes no longer than the many small files
     // the other workers would match meanwhile. Nothing when it is not split, or a part holds a line
     // longer than the room (it is then matched as one).
-    std::optional<bool> scanInParts(FileBytes& bytes, const TextMatcher& matcher, size_t room,
+    std::optional<bool> scanInParts(FileBytes& bytes, TextMatcher& matcher, size_t room,
         ReaderScratch& scratch, std::vector<TextMatcher::LineHit>& hits) const
     {
         const size_t size = bytes.size();
@@ -946,62 +1127,21 @@ private:
         }
         if (starts.size() < 2)
             return std::nullopt;
-        struct Part
-        {
-            size_t begin = 0;
-            size_t end = 0;
-            std::vector<TextMatcher::LineHit> hits;
-            qint64 lineBreaks = -1;
-            std::optional<bool> scanned;
-        };
-        std::vector<Part> parts(starts.size());
-        for (size_t k = 0; k < parts.size(); ++k) {
-            parts[k].begin = starts[k];
-            parts[k].end = k + 1 < starts.size() ? starts[k + 1] : size;
-        }
-        const auto readPart = [&bytes](size_t begin) {
-            return [&bytes, begin](size_t offset, unsigned char* into, size_t count) {
-                return bytes.readAt(begin + offset, into, count);
-            };
-        };
-        std::atomic<size_t> nextPart = 0;
-        const auto scanParts = [&] {
-            TextMatcher own(matcher);
-            ReadBuffer buffer;
-            unsigned char* into = buffer.reserve(std::max(scratch.buffer.capacity(), size_t(128 * 1024)));
-            for (size_t k; (k = nextPart.fetch_add(1)) < parts.size();) {
-                Part& part = parts[k];
-                const ssize_t got
-                    = bytes.readAt(part.begin, into, std::min(buffer.capacity(), part.end - part.begin));
-                if (got < 0) {
-                    part.scanned = false;
-                    continue;
-                }
-                part.scanned = own.scanStretches(into, buffer.capacity(), size_t(got), part.end - part.begin,
-                    readPart(part.begin), room, &m_stop, part.hits, &part.lineBreaks);
-            }
-        };
-        // This thread starts one, which starts the others, half of those left at a time, while this one
-        // matches: the parts wait for no thread start.
-        const std::function<void(size_t)> startAndScan = [&](size_t threads) {
-            std::vector<std::thread> started;
-            while (threads > 1) {
-                const size_t half = threads / 2;
-                started.emplace_back(startAndScan, half);
-                threads -= half;
-            }
-            scanParts();
-            for (std::thread& thread : started)
-                thread.join();
-        };
-        std::thread others(startAndScan, helpers);
-        scanParts();
-        others.join();
+        // This thread matches its parts in the buffer that holds the file's first bytes (they are read
+        // again with the first part), the helpers in buffers as large.
+        const auto run = std::make_shared<PartRun>(bytes, starts, scratch.buffer.capacity(), room, &m_stop);
+        m_partHelpers.help(run, helpers);
+        run->matchParts([&]() -> TextMatcher& { return matcher; }, scratch.buffer);
+        std::vector<PartRun::Part>& parts = run->waitForParts();
         hits.clear();
         qint64 lines = 0;
-        for (Part& part : parts) {
-            if (!part.scanned)
+        for (PartRun::Part& part : parts) {
+            if (!part.scanned) {
+                // The file is matched as one: its room holds its first bytes again.
+                if (bytes.readAt(0, bytes.room(), bytes.filled()) != ssize_t(bytes.filled()))
+                    return false;
                 return std::nullopt;
+            }
             // A file's text is all or nothing.
             if (!*part.scanned)
                 return false;
@@ -1021,10 +1161,10 @@ private:
         if (hits.empty())
             return true;
         // The parts without hits did not check that their bytes are text.
-        for (const Part& part : parts) {
+        for (const PartRun::Part& part : parts) {
             if (part.hits.empty()
-                && !TextMatcher::bytesAreText(
-                    readPart(0), part.begin, part.end, bytes.room(), scratch.buffer.capacity(), &m_stop)) {
+                && !TextMatcher::bytesAreText(run->readFrom(0), part.begin, part.end, bytes.room(),
+                    scratch.buffer.capacity(), &m_stop)) {
                 hits.clear();
                 return false;
             }
@@ -1237,6 +1377,7 @@ private:
     static constexpr size_t partBytes = size_t(1) << 20;
     static constexpr size_t partsPerThread = 4;
     const bool m_plainFilesSearched;
+    mutable PartHelpers m_partHelpers {m_matcher}; // started by matching, which is otherwise const
 };
 
 } // namespace
