@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -205,9 +206,11 @@ private:
 };
 
 // A large file's parts, runs of whole lines each, matched by whichever thread takes each next: the
-// thread that found the file and the helpers it was offered to. Only a thread holding a part reads the
-// file, and the finding thread waits until every part is done, so a helper that comes late, when no part
-// is left, touches nothing of the file.
+// thread that found the file and the helpers started for it. Each part taken is a share of what is left,
+// so that the parts grow smaller towards the end and no thread is left waiting long for another's last
+// one; a part ends after the first LF past its share. Only a thread holding a part reads the file, and the
+// finding thread waits until every part is done, so a helper that comes late, when no part is left,
+// touches nothing of the file.
 class PartRun
 {
 public:
@@ -220,51 +223,49 @@ public:
         std::optional<bool> scanned;
     };
 
-    // Parts start at `starts`, the first at 0; the last ends at the file's end. Each thread matches in a
-    // buffer of at least `room` bytes.
-    PartRun(const FileBytes& bytes, const std::vector<size_t>& starts, size_t room, size_t maximumHits,
+    // For `threads` threads in all, each matching in a buffer of at least `room` bytes; parts hold at
+    // least `minimumBytes` but the last.
+    PartRun(const FileBytes& bytes, size_t threads, size_t minimumBytes, size_t room, size_t maximumHits,
         const std::atomic<bool>* stop)
         : m_bytes(bytes)
-        , m_parts(starts.size())
+        , m_size(bytes.size())
+        , m_threads(threads)
+        , m_minimumBytes(minimumBytes)
         , m_room(room)
         , m_maximumHits(maximumHits)
         , m_stop(stop)
-    {
-        for (size_t k = 0; k < m_parts.size(); ++k) {
-            m_parts[k].begin = starts[k];
-            m_parts[k].end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
-        }
-    }
+    { }
 
     // Matches parts until none is left to take, with the calling thread's own buffer and the matcher
-    // that `matcher()` gives it, asked for only when there is a part to match.
+    // that `matcher()` gives it. Both are made ready before a part is taken: a thread that is not yet
+    // ready leaves the parts to those that are.
     template <typename GetMatcher> void matchParts(GetMatcher&& matcher, ReadBuffer& buffer)
     {
-        for (size_t k; (k = m_next.fetch_add(1)) < m_parts.size();) {
-            Part& part = m_parts[k];
-            unsigned char* into = buffer.reserve(m_room);
+        if (m_allTaken.load())
+            return;
+        unsigned char* into = buffer.reserve(m_room);
+        TextMatcher& own = matcher();
+        while (Part* part = take()) {
             const ssize_t got
-                = m_bytes.readAt(part.begin, into, std::min(buffer.capacity(), part.end - part.begin));
+                = m_bytes.readAt(part->begin, into, std::min(buffer.capacity(), part->end - part->begin));
             if (got < 0)
-                part.scanned = false;
+                part->scanned = false;
             else
-                part.scanned
-                    = matcher().scanStretches(into, buffer.capacity(), size_t(got), part.end - part.begin,
-                        readFrom(part.begin), m_maximumHits, m_stop, part.hits, &part.lineBreaks);
-            if (m_done.fetch_add(1) + 1 == m_parts.size()) {
-                {
-                    std::lock_guard lock(m_mutex);
-                }
+                part->scanned
+                    = own.scanStretches(into, buffer.capacity(), size_t(got), part->end - part->begin,
+                        readFrom(part->begin), m_maximumHits, m_stop, part->hits, &part->lineBreaks);
+            std::lock_guard lock(m_mutex);
+            if (++m_done == m_parts.size() && m_allTaken.load())
                 m_allDone.notify_all();
-            }
         }
     }
 
-    // Until every part is done; then the parts are the caller's alone.
-    std::vector<Part>& waitForParts()
+    // Once every part is taken (after matchParts), until every part is done; the parts, in the file's
+    // order, are then the caller's alone.
+    std::deque<Part>& waitForParts()
     {
         std::unique_lock lock(m_mutex);
-        m_allDone.wait(lock, [&] { return m_done.load() == m_parts.size(); });
+        m_allDone.wait(lock, [&] { return m_done == m_parts.size(); });
         return m_parts;
     }
 
@@ -277,15 +278,52 @@ public:
     }
 
 private:
+    // The next part, or null when all are taken.
+    Part* take()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_next >= m_size)
+            return nullptr;
+        const size_t begin = m_next;
+        const size_t share = std::max(m_minimumBytes, (m_size - begin) / (2 * m_threads));
+        m_next = m_size - begin <= share + m_minimumBytes / 2 ? m_size : lineEndAfter(begin + share);
+        if (m_next >= m_size)
+            m_allTaken.store(true);
+        Part& part = m_parts.emplace_back();
+        part.begin = begin;
+        part.end = m_next;
+        return &part;
+    }
+
+    // Just past the first LF at or after `at`; the file's end when there is none, or none within a few
+    // segments (a line that long goes whole with the rest), or on an error.
+    size_t lineEndAfter(size_t at) const
+    {
+        unsigned char probe[4096];
+        for (const size_t from = at; at < m_size && at - from < 4 * TextMatcher::segmentBytes;) {
+            const ssize_t got = m_bytes.readAt(at, probe, std::min(sizeof probe, m_size - at));
+            if (got <= 0)
+                break;
+            if (const void* lf = std::memchr(probe, '\n', size_t(got)))
+                return at + size_t(static_cast<const unsigned char*>(lf) - probe) + 1;
+            at += size_t(got);
+        }
+        return m_size;
+    }
+
     const FileBytes& m_bytes;
-    std::vector<Part> m_parts;
+    const size_t m_size;
+    const size_t m_threads;
+    const size_t m_minimumBytes;
     const size_t m_room;
     const size_t m_maximumHits;
     const std::atomic<bool>* const m_stop;
-    std::atomic<size_t> m_next = 0;
-    std::atomic<size_t> m_done = 0;
     std::mutex m_mutex;
     std::condition_variable m_allDone;
+    std::deque<Part> m_parts; // under m_mutex as they are taken
+    size_t m_next = 0; // under m_mutex: where the next part starts
+    size_t m_done = 0; // under m_mutex
+    std::atomic<bool> m_allTaken = false; // set under m_mutex
 };
 
 // Threads that help match the parts of large files alongside the thread that found each. The first
@@ -1091,7 +1129,7 @@ private:
 
     // A large file read on a stretch at a time is matched in parts, runs of whole lines each, by as many
     // threads as the search has to spare: one large file then takes no longer than the many small files
-    // the other workers would match meanwhile. Nothing when it is not split, or a part holds a line
+    // the other workers would match meanwhile. Nothing when no thread is to spare, or a part holds a line
     // longer than the room (it is then matched as one).
     std::optional<bool> scanInParts(FileBytes& bytes, TextMatcher& matcher, size_t room,
         ReaderScratch& scratch, std::vector<TextMatcher::LineHit>& hits) const
@@ -1102,37 +1140,13 @@ private:
         if (helpers == 0)
             return std::nullopt;
         const auto giveBack = qScopeGuard([&] { m_matching.fetch_sub(helpers); });
-        // More parts than threads, taken in turn by whichever thread is free: a thread that starts late
-        // (a thread start can take a millisecond) takes fewer, rather than holding up the end.
-        const size_t shares = std::min(size / partBytes, (helpers + 1) * partsPerThread);
-        // Each part but the first starts after the first LF at or past its share's start.
-        std::vector<size_t> starts {0};
-        unsigned char probe[4096];
-        for (size_t k = 1; k < shares; ++k) {
-            for (size_t at = std::max(size * k / shares, starts.back() + 1); at < size;) {
-                const ssize_t got = bytes.readAt(at, probe, std::min(sizeof probe, size - at));
-                if (got <= 0)
-                    break;
-                if (const void* lf = std::memchr(probe, '\n', size_t(got))) {
-                    const size_t start = at + size_t(static_cast<const unsigned char*>(lf) - probe) + 1;
-                    if (start < size)
-                        starts.push_back(start);
-                    break;
-                }
-                at += size_t(got);
-                // A line this long is left whole.
-                if (at - size * k / shares >= TextMatcher::segmentBytes)
-                    break;
-            }
-        }
-        if (starts.size() < 2)
-            return std::nullopt;
         // This thread matches its parts in the buffer that holds the file's first bytes (they are read
         // again with the first part), the helpers in buffers as large.
-        const auto run = std::make_shared<PartRun>(bytes, starts, scratch.buffer.capacity(), room, &m_stop);
+        const auto run = std::make_shared<PartRun>(
+            bytes, helpers + 1, minimumPartBytes, scratch.buffer.capacity(), room, &m_stop);
         m_partHelpers.help(run, helpers);
         run->matchParts([&]() -> TextMatcher& { return matcher; }, scratch.buffer);
-        std::vector<PartRun::Part>& parts = run->waitForParts();
+        std::deque<PartRun::Part>& parts = run->waitForParts();
         hits.clear();
         qint64 lines = 0;
         for (PartRun::Part& part : parts) {
@@ -1371,11 +1385,10 @@ private:
     std::atomic<bool> m_stop {false};
     mutable std::atomic<size_t> m_matching = 0; // threads matching entries or parts of a file
     // A file is matched by one more thread for each this many bytes, up to so many threads in all, in
-    // parts of at least `partBytes`, up to `partsPerThread` for each thread.
+    // parts of at least `minimumPartBytes`.
     static constexpr size_t bytesPerThread = size_t(4) << 20;
     static constexpr size_t maximumThreads = 8;
-    static constexpr size_t partBytes = size_t(1) << 20;
-    static constexpr size_t partsPerThread = 4;
+    static constexpr size_t minimumPartBytes = size_t(256) << 10;
     const bool m_plainFilesSearched;
     mutable PartHelpers m_partHelpers {m_matcher}; // started by matching, which is otherwise const
 };
