@@ -1481,6 +1481,9 @@ bool isChainLink(const Node& n)
 
 Value Interpreter::chain(const Node& top)
 {
+    // One link, the usual `a + b` of a loop, needs no spine.
+    if (!isChainLink(*top.kids[0]))
+        return chainStep(top, evalValue(*top.kids[0]));
     const SpineMark mark(m_spine);
     const std::size_t base = mark.base;
     const Node* bottom = &top;
