@@ -4,7 +4,7 @@
 # default three with few, some and many hits on that tree) it times the search and `rg -uu -F -i -n`
 # in turn, RUNS times each (default 5) after a warm-up: first with the tree in the page cache (warm),
 # then with the tree's files dropped from it before every run (cold; only the tree's own pages are
-# dropped, so the rest of the machine keeps its cache). Prints wall seconds and peak memory as
+# dropped, so the rest of the machine keeps its cache). Prints wall milliseconds and peak memory as
 # min/median/max, the hit counts, and the ratio of the medians.
 # Needs ripgrep (`apt-get install ripgrep`), python3 and GNU time (/usr/bin/time).
 set -euo pipefail
@@ -36,18 +36,27 @@ for folder, _, names in os.walk(sys.argv[1]):
 PY
 }
 
-# run NAME QUERY: one timed run; appends "seconds kilobytes hits" to $work/NAME.
+# run NAME QUERY: one timed run; appends "seconds kilobytes hits" to $work/NAME. The wall time is read from
+# bash's own clock around the command (GNU time, which gives the peak memory, counts only in hundredths of
+# a second).
 run() {
-  local name=$1 query=$2 hits
+  local name=$1 query=$2 hits start end
   if [ "$name" = lumarel ]; then
-    LUMAREL_BENCH_QUIET=1 LUMAREL_BENCH_NO_RG=1 /usr/bin/time -q -f "%e %M" -o "$work/time" \
+    start=$EPOCHREALTIME
+    LUMAREL_BENCH_QUIET=1 LUMAREL_BENCH_NO_RG=1 /usr/bin/time -q -f "%M" -o "$work/memory" \
       "$bench" "$tree" "$query" 2> "$work/err" > /dev/null || true
+    echo "$start $EPOCHREALTIME" > "$work/wall"
     hits=$(sed -n 's/^lumarel: \([0-9]*\) matches.*/\1/p' "$work/err")
   else
     # Through a pipe: ripgrep stops early when it sees its output go to /dev/null.
-    hits=$( { /usr/bin/time -q -f "%e %M" -o "$work/time" rg -uu -F -i -n --no-messages -- "$query" "$tree" || true; } | wc -l)
+    hits=$( {
+      start=$EPOCHREALTIME
+      /usr/bin/time -q -f "%M" -o "$work/memory" rg -uu -F -i -n --no-messages -- "$query" "$tree" || true
+      echo "$start $EPOCHREALTIME" > "$work/wall"
+    } | wc -l)
   fi
-  echo "$(cat "$work/time") $hits" >> "$work/$name"
+  read -r start end < "$work/wall"
+  echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }') $(cat "$work/memory") $hits" >> "$work/$name"
 }
 
 summary() {
@@ -59,7 +68,7 @@ for path, name in zip(sys.argv[1:], ("lumarel", "rg")):
 def mmm(values, fmt):
     return "/".join(fmt % v for v in (min(values), statistics.median(values), max(values)))
 for name, values in rows.items():
-    print("  %-8s wall %s s   peak %s MB   hits %d" % (name, mmm([v[0] for v in values], "%.2f"),
+    print("  %-8s wall %s ms   peak %s MB   hits %d" % (name, mmm([v[0] * 1000 for v in values], "%.1f"),
           mmm([v[1] / 1024 for v in values], "%.0f"), int(values[0][2])))
 ours = statistics.median(v[0] for v in rows["lumarel"])
 theirs = statistics.median(v[0] for v in rows["rg"])
