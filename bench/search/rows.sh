@@ -48,12 +48,13 @@ run() {
     echo "$start $EPOCHREALTIME" > "$work/wall"
     hits=$(sed -n 's/^lumarel: \([0-9]*\) matches.*/\1/p' "$work/err")
   else
-    # Through a pipe: ripgrep stops early when it sees its output go to /dev/null.
-    hits=$( {
-      start=$EPOCHREALTIME
-      /usr/bin/time -q -f "%M" -o "$work/memory" rg -uu -F -i -n --no-messages -- "$query" "$tree" || true
-      echo "$start $EPOCHREALTIME" > "$work/wall"
-    } | wc -l)
+    # Into a file: ripgrep stops early when it sees its output go to /dev/null, and a pipe would start
+    # its reader beside it while it is timed.
+    start=$EPOCHREALTIME
+    /usr/bin/time -q -f "%M" -o "$work/memory" rg -uu -F -i -n --no-messages -- "$query" "$tree" \
+      > "$work/out" || true
+    echo "$start $EPOCHREALTIME" > "$work/wall"
+    hits=$(wc -l < "$work/out")
   fi
   read -r start end < "$work/wall"
   echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }') $(cat "$work/memory") $hits" >> "$work/$name"
