@@ -1224,7 +1224,6 @@ NodePtr Parser::parseStandardCommand()
 
 NodePtr Parser::parseSetTarget()
 {
-    const qsizetype start = cur().range.location;
     if (isSymbol("{"))
         return parsePattern(true);
     auto target = parsePostfix();
