@@ -236,15 +236,15 @@ public:
         , m_stop(stop)
     { }
 
-    // Matches parts until none is left to take, with the calling thread's own buffer and the matcher
-    // that `matcher()` gives it. Both are made ready before a part is taken: a thread that is not yet
-    // ready leaves the parts to those that are.
-    template <typename GetMatcher> void matchParts(GetMatcher&& matcher, ReadBuffer& buffer)
+    // Whether no part is left to take.
+    bool allTaken() const { return m_allTaken.load(); }
+
+    // Matches parts until none is left to take, with the calling thread's own matcher and buffer. The
+    // buffer is made ready before a part is taken: a thread that is not yet ready leaves the parts to
+    // those that are.
+    void matchParts(TextMatcher& matcher, ReadBuffer& buffer)
     {
-        if (m_allTaken.load())
-            return;
         unsigned char* into = buffer.reserve(m_room);
-        TextMatcher& own = matcher();
         while (Part* part = take()) {
             const ssize_t got
                 = m_bytes.readAt(part->begin, into, std::min(buffer.capacity(), part->end - part->begin));
@@ -252,7 +252,7 @@ public:
                 part->scanned = false;
             else
                 part->scanned
-                    = own.scanStretches(into, buffer.capacity(), size_t(got), part->end - part->begin,
+                    = matcher.scanStretches(into, buffer.capacity(), size_t(got), part->end - part->begin,
                         readFrom(part->begin), m_maximumHits, m_stop, part->hits, &part->lineBreaks);
             std::lock_guard lock(m_mutex);
             if (++m_done == m_parts.size() && m_allTaken.load())
@@ -391,15 +391,12 @@ private:
         std::thread thread([this, run, others, &helper] {
             for (size_t k = 0; k < others; ++k)
                 start(run, 0);
-            std::optional<TextMatcher> matcher;
-            ReadBuffer buffer;
-            run->matchParts(
-                [&]() -> TextMatcher& {
-                    if (!matcher)
-                        matcher.emplace(m_matcher);
-                    return *matcher;
-                },
-                buffer);
+            // One that comes when every part is taken makes nothing of its own.
+            if (!run->allTaken()) {
+                TextMatcher matcher(m_matcher);
+                ReadBuffer buffer;
+                run->matchParts(matcher, buffer);
+            }
             helper.ended.store(true);
         });
         lock.lock();
@@ -1145,7 +1142,7 @@ private:
         const auto run = std::make_shared<PartRun>(
             bytes, helpers + 1, minimumPartBytes, scratch.buffer.capacity(), room, &m_stop);
         m_partHelpers.help(run, helpers);
-        run->matchParts([&]() -> TextMatcher& { return matcher; }, scratch.buffer);
+        run->matchParts(matcher, scratch.buffer);
         std::deque<PartRun::Part>& parts = run->waitForParts();
         hits.clear();
         qint64 lines = 0;
