@@ -162,7 +162,7 @@ int main(int argc, char** argv)
     for (; previewed < std::min<qsizetype>(results.size(), firstScreenRows); ++previewed)
         results.preview(previewed);
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::fprintf(stderr, "lumarel: %zu matches in %lld files, %.3f s (%s)\n", size_t(results.size()),
+    std::fprintf(stderr, "lumarel: %zu matches in %lld files, %.6f s (%s)\n", size_t(results.size()),
         static_cast<long long>(session->scannedFileCount()), seconds, qPrintable(session->statusText()));
 
     // LUMAREL_BENCH_QUIET=1 lists no hits; else every hit is listed with the text of its line, which
