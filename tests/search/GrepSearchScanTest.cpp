@@ -1,5 +1,6 @@
 #include "search/GrepSearchTask.h"
 #include "search/SearchFixture.h"
+#include "search/internal/ScanPipeline.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -405,7 +406,8 @@ TEST(GrepSearchScan, LinesLongerThanTheReadBufferAreMatchedToo)
     // any room whose lines end with CR alone: the file is then matched whole, from its first bytes.
     QByteArray parts;
     QStringList partHits;
-    for (int row = 1, line = 1; parts.size() < (9 << 20); ++row, ++line) {
+    for (int row = 1, line = 1; size_t(parts.size()) < 2 * search_internal::bytesPerPartThread + 777;
+         ++row, ++line) {
         if (row == 50000) {
             for (int k = 0; k < 140000; ++k, ++line)
                 parts += "plain words\r";
@@ -461,7 +463,10 @@ TEST(GrepSearchScan, LargeFilesAreMatchedAStretchAtATimeAsAWhole)
     // Files of some megabytes are matched a stretch of lines at a time, and larger ones in parts by
     // several threads: line numbers, previews, the limit and the all-or-nothing rule for bytes that are
     // not text hold across stretches and parts, whatever ends the lines.
-    constexpr qsizetype stretches = (3 << 20) + 777, parts = (14 << 20) + 777;
+    // Three threads for the parts.
+    constexpr qsizetype stretches = (3 << 20) + 777,
+                        parts = qsizetype(3 * search_internal::bytesPerPartThread) + 777;
+    constexpr qsizetype lastParts = parts - (4 << 20);
     struct Case
     {
         const char* name;
@@ -486,10 +491,11 @@ TEST(GrepSearchScan, LargeFilesAreMatchedAStretchAtATimeAsAWhole)
         {"CR alone, in parts", "\r", {}, 1'000'000, true, parts},
         {"the limit in the first part", "\n", {}, 5, true, parts},
         {"not text at the very end, in parts", "\n", "\xFF\n", 1'000'000, false, parts},
-        {"not text in the first part, before any hit", "\n", {}, 1'000'000, false, parts, "\xFF\n", 10 << 20},
-        {"hits in the last part alone", "\n", {}, 1'000'000, true, parts, {}, 10 << 20},
+        {"not text in the first part, before any hit", "\n", {}, 1'000'000, false, parts, "\xFF\n",
+            lastParts},
+        {"hits in the last parts alone", "\n", {}, 1'000'000, true, parts, {}, lastParts},
         {"not text where no line is looked at, before any hit", "\n", {}, 1'000'000, false, parts, "\xFF\n",
-            10 << 20, true},
+            lastParts, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

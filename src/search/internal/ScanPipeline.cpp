@@ -1132,7 +1132,7 @@ private:
         ReaderScratch& scratch, std::vector<TextMatcher::LineHit>& hits) const
     {
         const size_t size = bytes.size();
-        const size_t wanted = std::min(size / bytesPerThread, maximumThreads);
+        const size_t wanted = std::min(size / bytesPerPartThread, maximumThreads);
         const size_t helpers = wanted > 1 ? reserveHelpers(wanted - 1) : 0;
         if (helpers == 0)
             return std::nullopt;
@@ -1381,9 +1381,8 @@ private:
     size_t m_readerCount = 1;
     std::atomic<bool> m_stop {false};
     mutable std::atomic<size_t> m_matching = 0; // threads matching entries or parts of a file
-    // A file is matched by one more thread for each this many bytes, up to so many threads in all, in
-    // parts of at least `minimumPartBytes`.
-    static constexpr size_t bytesPerThread = size_t(4) << 20;
+    // A file is matched by one more thread for each `bytesPerPartThread`, up to so many threads in all,
+    // in parts of at least `minimumPartBytes`.
     static constexpr size_t maximumThreads = 8;
     static constexpr size_t minimumPartBytes = size_t(256) << 10;
     const bool m_plainFilesSearched;
