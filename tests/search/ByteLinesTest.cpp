@@ -25,7 +25,9 @@ std::string randomText(std::mt19937& random)
         "\xE2\x80\x99", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE2\x84\xAA", "\xC5\xBF", "\xC4\xB0", "\xCC\x81",
         "\xF0\x9F\x98\x80",
         // Sharp s, a ligature and a Hangul syllable, which fold or decompose into more than one character.
-        "\xC3\x9F", "\xEF\xAC\x80", "\xEA\xB0\x80"};
+        "\xC3\x9F", "\xEF\xAC\x80", "\xEA\xB0\x80",
+        // Letters with a diacritic that fold to a letter of the queries, and letters to put beside them.
+        "\xC3\xAF", "\xC3\xA1", "c", "t", "st", "ti"};
     std::string text;
     const size_t count = random() % 40;
     for (size_t i = 0; i < count; ++i)
@@ -200,7 +202,8 @@ TEST_P(ByteScan, LineBreaksAreCountedAcrossLongStretches)
     std::vector<TextMatcher::LineHit> hits;
     for (int round = 0; round < 300; ++round) {
         std::string stretch;
-        const int pieces = int(random() % 40);
+        // Some stretches of tens of kilobytes: many blocks passed at a time, and where they end.
+        const int pieces = int(random() % 40) + (round % 10 == 0 ? 400 : 0);
         for (int i = 0; i < pieces; ++i)
             stretch += randomText(random);
         // Up to 40 random texts (a few kilobytes) before the hit.
@@ -244,9 +247,10 @@ TEST_P(ByteScan, TheFileScanFindsTheLinesThatMatchOneByOne)
         TextMatcher matcher(configuration);
         std::vector<TextMatcher::LineHit> hits;
         for (int round = 0; round < 300; ++round) {
-            // From a few bytes to a few kilobytes: many blocks without a candidate between the lines.
+            // From a few bytes to a few kilobytes, some of tens of kilobytes: many blocks without a
+            // candidate between the lines.
             std::string text;
-            for (int piece = 0; piece < 3 + round % 25; ++piece)
+            for (int piece = 0; piece < 3 + round % 25 + (round % 10 == 0 ? 400 : 0); ++piece)
                 text += randomText(random);
             const unsigned char* p = bytes(text);
             const size_t n = text.size();

@@ -581,6 +581,10 @@ struct QuietHighs
     // When given, a character passes only when its entry here says it holds no byte of the query (two
     // bits a character of the first plane: 1 when it does not, 2 when it does, 0 when not yet known).
     const uint8_t* apart = nullptr;
+    // With `apart`: the query's bytes and the size of the bytes looked at, so that a character whose form
+    // holds some of them passes when the characters beside it cannot make a match with it.
+    const std::vector<unsigned char>* needle = nullptr;
+    size_t size = 0;
 };
 
 // Whether the character at q (with two bytes after it to read) may be passed: not a line break, in the
@@ -616,6 +620,28 @@ inline bool passable(const unsigned char* p, size_t b, uint64_t leads, const Qui
     const size_t first = size_t(std::countr_zero(leads | (uint64_t(1) << 63)));
     const size_t second = size_t(std::countr_zero(rest | (uint64_t(1) << 63)));
     return (!leads | passableAt(p + b + first, highs)) & (!rest | passableAt(p + b + second, highs));
+}
+
+// As passable, for the block at b of the bytes at p, also passing a character that holds some of the
+// query's bytes where its neighbours rule out a match through it (see mayJoinMatch). With branches: for
+// the few blocks that passable did not pass.
+bool passableBeside(const unsigned char* p, size_t b, uint64_t leads, const QuietHighs& highs)
+{
+    if (!highs.needle)
+        return false;
+    for (; leads; leads &= leads - 1) {
+        const size_t at = b + size_t(std::countr_zero(leads));
+        if (passableAt(p + at, highs))
+            continue;
+        size_t after = at;
+        char16_t code;
+        if (!nextCharacter(p, after, code) || code == 0x85 || code == 0x2028 || code == 0x2029)
+            return false;
+        if (((highs.apart[code >> 2] >> ((code & 3) * 2)) & 3) != 2
+            || mayJoinMatch(p, highs.size, at, after, FoldedForm(code), *highs.needle))
+            return false;
+    }
+    return true;
 }
 
 // Passes the blocks of 64 bytes from `b` on, up to the one that starts past `last` (every place of the
@@ -657,7 +683,7 @@ size_t skipQuietBlocksSse2(const unsigned char* p, size_t b, size_t last, const 
                 leads |= uint64_t(unsigned(
                              _mm_movemask_epi8(_mm_andnot_si128(_mm_cmplt_epi8(x[k], belowLead), x[k]))))
                     << (16 * k);
-            if (!passable(p, b, leads, highs))
+            if (!passable(p, b, leads, highs) && !passableBeside(p, b, leads, highs))
                 break;
             sawHigh = true;
         }
@@ -685,38 +711,92 @@ size_t skipQuietBlocksSse2(const unsigned char* p, size_t b, size_t last, const 
     return b;
 }
 
+// What the wide quick pass learnt of up to 64 blocks from `start` on, kept while a scan looks at the
+// candidates among them, so that each block is looked at once.
+struct QuickWindow
+{
+    size_t start = 0;
+    size_t count = 0; // none yet
+    uint64_t needleBlocks = 0; // a bit for each block that holds a place where the needle may start
+    uint64_t highBlocks = 0; // and for each that holds a byte outside ASCII
+    uint32_t breaksBefore[65] = {}; // the line breaks in the window's blocks before each
+};
+
+// The bits of a window's blocks from `from` up to `to`.
+inline uint64_t blockRange(size_t from, size_t to)
+{
+    const uint64_t below = to >= 64 ? ~uint64_t(0) : (uint64_t(1) << to) - 1;
+    return below & (~uint64_t(0) << from);
+}
+
 #if defined(__GNUC__) && defined(__x86_64__)
 __attribute__((target("avx2"))) inline __m256i load32(const unsigned char* at)
 {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
+// Fills the window from block `b` on (up to 64 blocks, none starting past `last`), without a branch on the
+// bytes.
 template <bool needle>
-__attribute__((target("avx2"))) size_t skipQuietBlocksAvx2(const unsigned char* p, size_t b, size_t last,
-    const NeedleSearch::Probe& probe, const QuietHighs& highs, qint64& breaks, bool& sawHigh)
+__attribute__((target("avx2"))) void fillQuickWindow(
+    const unsigned char* p, size_t b, size_t last, const NeedleSearch::Probe& probe, QuickWindow& window)
 {
-    const __m256i first = _mm256_set1_epi8(0x0A), three = _mm256_set1_epi8(3), zero = _mm256_setzero_si256();
-    const __m256i belowLead = _mm256_set1_epi8(char(0xC0));
+    const __m256i first = _mm256_set1_epi8(0x0A), three = _mm256_set1_epi8(3);
     const __m256i a = _mm256_set1_epi8(char(probe.a)), foldA = _mm256_set1_epi8(char(probe.foldA));
     const __m256i c = _mm256_set1_epi8(char(probe.b)), foldC = _mm256_set1_epi8(char(probe.foldB));
-    __m256i lanes = zero, sums = zero;
-    unsigned inLanes = 0;
-    for (; b <= last; b += 64) {
-        const __m256i x = load32(p + b), y = load32(p + b + 32);
-        __m256i hits = zero;
+    window.start = b;
+    window.count = std::min<size_t>(64, (last - b) / 64 + 1);
+    uint64_t needleBlocks = 0, highBlocks = 0;
+    uint32_t breaks = 0;
+    for (size_t k = 0; k < window.count; ++k) {
+        const unsigned char* q = p + b + 64 * k;
+        const __m256i x = load32(q), y = load32(q + 32);
         if constexpr (needle) {
-            const unsigned char* pa = p + b + probe.first;
-            const unsigned char* pc = p + b + probe.second;
+            const unsigned char* pa = q + probe.first;
+            const unsigned char* pc = q + probe.second;
             const __m256i hits0 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(load32(pa), foldA), a),
                 _mm256_cmpeq_epi8(_mm256_or_si256(load32(pc), foldC), c));
             const __m256i hits1
                 = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(load32(pa + 32), foldA), a),
                     _mm256_cmpeq_epi8(_mm256_or_si256(load32(pc + 32), foldC), c));
-            hits = _mm256_or_si256(hits0, hits1);
+            const __m256i hits = _mm256_or_si256(hits0, hits1);
+            needleBlocks |= uint64_t(!_mm256_testz_si256(hits, hits)) << k;
         }
-        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(x, y), hits))) {
-            if (_mm256_movemask_epi8(hits))
-                break;
+        highBlocks |= uint64_t(_mm256_movemask_epi8(_mm256_or_si256(x, y)) != 0) << k;
+        const __m256i offsetX = _mm256_sub_epi8(x, first), offsetY = _mm256_sub_epi8(y, first);
+        const uint64_t lineBreaks
+            = uint64_t(
+                  uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(offsetX, three), offsetX))))
+            | uint64_t(
+                  uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(offsetY, three), offsetY))))
+                << 32;
+        window.breaksBefore[k] = breaks;
+        breaks += uint32_t(std::popcount(lineBreaks));
+    }
+    window.breaksBefore[window.count] = breaks;
+    window.needleBlocks = needleBlocks;
+    window.highBlocks = highBlocks;
+}
+
+// As skipQuietBlocksSse2, 64 blocks at a time: first which blocks hold a place of the needle or a byte
+// outside ASCII, without a branch on the bytes (characters outside ASCII come in no order a predictor
+// could learn), then only the latter are looked at, up to the first of the former.
+template <bool needle>
+__attribute__((target("avx2"))) size_t skipQuietBlocksAvx2(const unsigned char* p, size_t b, size_t last,
+    const NeedleSearch::Probe& probe, const QuietHighs& highs, qint64& breaks, bool& sawHigh,
+    QuickWindow& window)
+{
+    const __m256i belowLead = _mm256_set1_epi8(char(0xC0));
+    while (b <= last) {
+        if (b < window.start || b >= window.start + 64 * window.count)
+            fillQuickWindow<needle>(p, b, last, probe, window);
+        const size_t from = (b - window.start) / 64;
+        const uint64_t needleBlocks = window.needleBlocks & blockRange(from, 64);
+        size_t stop = needleBlocks ? size_t(std::countr_zero(needleBlocks)) : window.count;
+        for (uint64_t look = window.highBlocks & blockRange(from, stop); look; look &= look - 1) {
+            const size_t k = size_t(std::countr_zero(look));
+            const size_t at = window.start + 64 * k;
+            const __m256i x = load32(p + at), y = load32(p + at + 32);
             // Lead bytes: outside ASCII and not 0x80–0xBF (below 0xC0 as signed bytes).
             const uint64_t leads
                 = uint64_t(
@@ -724,23 +804,17 @@ __attribute__((target("avx2"))) size_t skipQuietBlocksAvx2(const unsigned char* 
                 | uint64_t(
                       uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpgt_epi8(belowLead, y), y))))
                     << 32;
-            if (!passable(p, b, leads, highs))
+            if (!passable(p, at, leads, highs) && !passableBeside(p, at, leads, highs)) {
+                stop = k;
                 break;
-            sawHigh = true;
+            }
         }
-        const __m256i offsetX = _mm256_sub_epi8(x, first), offsetY = _mm256_sub_epi8(y, first);
-        lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(_mm256_min_epu8(offsetX, three), offsetX));
-        lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(_mm256_min_epu8(offsetY, three), offsetY));
-        // Each lane gains at most two a block.
-        if (++inLanes == 127) {
-            sums = _mm256_add_epi64(sums, _mm256_sad_epu8(lanes, zero));
-            lanes = zero;
-            inLanes = 0;
-        }
+        breaks += qint64(window.breaksBefore[stop] - window.breaksBefore[from]);
+        sawHigh = sawHigh || (window.highBlocks & blockRange(from, stop));
+        b = window.start + 64 * stop;
+        if (stop < window.count)
+            break;
     }
-    sums = _mm256_add_epi64(sums, _mm256_sad_epu8(lanes, zero));
-    const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-    breaks += qint64(_mm_cvtsi128_si64(half)) + qint64(_mm_extract_epi64(half, 1));
     return b;
 }
 #endif
@@ -748,14 +822,14 @@ __attribute__((target("avx2"))) size_t skipQuietBlocksAvx2(const unsigned char* 
 std::atomic<bool> wideVectorsAllowed = true;
 
 size_t skipQuietBlocks(const unsigned char* p, size_t b, size_t last, const NeedleSearch::Probe* probe,
-    const QuietHighs& highs, qint64& breaks, bool& sawHigh)
+    const QuietHighs& highs, qint64& breaks, bool& sawHigh, QuickWindow& window)
 {
     static const NeedleSearch::Probe none;
 #if defined(__GNUC__) && defined(__x86_64__)
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
     if (hasAvx2 && wideVectorsAllowed.load(std::memory_order_relaxed))
-        return probe ? skipQuietBlocksAvx2<true>(p, b, last, *probe, highs, breaks, sawHigh)
-                     : skipQuietBlocksAvx2<false>(p, b, last, none, highs, breaks, sawHigh);
+        return probe ? skipQuietBlocksAvx2<true>(p, b, last, *probe, highs, breaks, sawHigh, window)
+                     : skipQuietBlocksAvx2<false>(p, b, last, none, highs, breaks, sawHigh, window);
 #endif
     return probe ? skipQuietBlocksSse2<true>(p, b, last, *probe, highs, breaks, sawHigh)
                  : skipQuietBlocksSse2<false>(p, b, last, none, highs, breaks, sawHigh);
@@ -829,8 +903,8 @@ private:
     void skipAndLoad()
     {
         if (m_canSkip && m_block <= m_quietLast)
-            m_block = skipQuietBlocks(
-                m_p, m_block, m_quietLast, m_needle ? &m_probe : nullptr, m_quiet, m_breaksBefore, m_sawHigh);
+            m_block = skipQuietBlocks(m_p, m_block, m_quietLast, m_needle ? &m_probe : nullptr, m_quiet,
+                m_breaksBefore, m_sawHigh, m_window);
         load();
     }
 
@@ -891,6 +965,7 @@ private:
     uint64_t m_highMask = 0;
     uint64_t m_breakMask = 0;
     qint64 m_breaksBefore = 0; // in the blocks before the current one
+    QuickWindow m_window;
 };
 
 } // namespace
@@ -950,6 +1025,8 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
         if (!m_apart)
             m_apart = std::make_unique<uint8_t[]>(0x10000 / 4);
         quiet.apart = m_apart.get();
+        quiet.needle = &m_needle.bytes();
+        quiet.size = n;
     }
     const auto apartFromQuery = [this](char16_t code) {
         uint8_t& entry = m_apart[code >> 2];
