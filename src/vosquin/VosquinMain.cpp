@@ -7,14 +7,12 @@
 #include "osa/tools/ToolServices.h"
 #include "osa/tools/WidgetDialogs.h"
 
-#include "platform/ToolPaths.h"
 #include "vantrel/VosquinRuntime.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <memory>
-#include <optional>
 
 int main(int argc, char** argv)
 {
@@ -31,14 +29,8 @@ int main(int argc, char** argv)
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
     std::unique_ptr<QCoreApplication> application = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
-    // Most runs show no dialog: the module is looked for with the first one.
-    std::optional<lumarel::osa::DialogModule> dialogModule;
-    auto module = [&dialogModule, &application] {
-        if (!dialogModule)
-            dialogModule.emplace(lumarel::ToolPaths::modulePath(lumarel::ToolPaths::osaDialogsModule),
-                application, qtArgc, qtArgv);
-        return &*dialogModule;
-    };
+    lumarel::osa::DialogModule dialogModule(application, qtArgc, qtArgv);
+    auto module = [&dialogModule] { return &dialogModule; };
     lumarel::osa::DialogHook dialogs;
     if (lumarel::osa::displayAvailable())
         dialogs = [module](const lumarel::osa::DialogRequest& request) { return module()->show(request); };

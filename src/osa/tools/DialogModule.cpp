@@ -1,15 +1,15 @@
 #include "DialogModule.h"
 
+#include "platform/ToolPaths.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
 
 namespace lumarel::osa {
 
-DialogModule::DialogModule(
-    QString modulePath, std::unique_ptr<QCoreApplication>& application, int& argc, char** argv)
-    : m_library(modulePath)
-    , m_application(application)
+DialogModule::DialogModule(std::unique_ptr<QCoreApplication>& application, int& argc, char** argv)
+    : m_application(application)
     , m_argc(argc)
     , m_argv(argv)
 { }
@@ -18,6 +18,8 @@ bool DialogModule::load()
 {
     if (m_showDialog)
         return true;
+    if (m_library.fileName().isEmpty())
+        m_library.setFileName(ToolPaths::modulePath(ToolPaths::osaDialogsModule));
     if (!m_library.load()) {
         std::fprintf(stderr, "%s: the dialogs module could not be loaded: %s\n",
             qPrintable(QCoreApplication::applicationName()), qPrintable(m_library.errorString()));

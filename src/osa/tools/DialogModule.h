@@ -12,14 +12,15 @@ class QCoreApplication;
 
 namespace lumarel::osa {
 
-// The scripts' widget dialogs, from the private dialogs module, loaded with the first dialog. The first
+// The scripts' widget dialogs, from the private dialogs module, found and loaded with the first dialog
+// (most runs show none, and finding the module's place costs a look at the file system). The first
 // dialog that needs a window also replaces `application` with a widget application (it must not be
 // running its event loop then), so runs without dialogs neither load Qt Widgets nor connect to the
 // display. The session bus connection outlives the swap.
 class DialogModule
 {
 public:
-    DialogModule(QString modulePath, std::unique_ptr<QCoreApplication>& application, int& argc, char** argv);
+    DialogModule(std::unique_ptr<QCoreApplication>& application, int& argc, char** argv);
 
     DialogReply show(const DialogRequest& request);
     // The desktop's sounds, speech, addresses and clipboard from the module; each makes the widget

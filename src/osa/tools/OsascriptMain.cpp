@@ -7,7 +7,6 @@
 #include "WidgetDialogs.h"
 #include "osa/Rendering.h"
 #include "osa/Script.h"
-#include "platform/ToolPaths.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -84,8 +83,7 @@ int main(int argc, char** argv)
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
     std::unique_ptr<QCoreApplication> app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
-    DialogModule dialogModule(
-        lumarel::ToolPaths::modulePath(lumarel::ToolPaths::osaDialogsModule), app, qtArgc, qtArgv);
+    DialogModule dialogModule(app, qtArgc, qtArgv);
 
     ApplicationRegistry applications;
     // The program itself over its scripting object, ahead of the built-in stand-in.
