@@ -735,6 +735,13 @@ __attribute__((target("avx2"))) inline __m256i load32(const unsigned char* at)
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
+// The top bits of the bytes of `low` and then of `high`, a bit each.
+__attribute__((target("avx2"))) inline uint64_t bits64(__m256i low, __m256i high)
+{
+    return uint64_t(uint32_t(_mm256_movemask_epi8(low)))
+        | uint64_t(uint32_t(_mm256_movemask_epi8(high))) << 32;
+}
+
 // Fills the window from block `b` on (up to 64 blocks, none starting past `last`), without a branch on the
 // bytes.
 template <bool needle>
@@ -764,12 +771,8 @@ __attribute__((target("avx2"))) void fillQuickWindow(
         }
         highBlocks |= uint64_t(_mm256_movemask_epi8(_mm256_or_si256(x, y)) != 0) << k;
         const __m256i offsetX = _mm256_sub_epi8(x, first), offsetY = _mm256_sub_epi8(y, first);
-        const uint64_t lineBreaks
-            = uint64_t(
-                  uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(offsetX, three), offsetX))))
-            | uint64_t(
-                  uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(offsetY, three), offsetY))))
-                << 32;
+        const uint64_t lineBreaks = bits64(_mm256_cmpeq_epi8(_mm256_min_epu8(offsetX, three), offsetX),
+            _mm256_cmpeq_epi8(_mm256_min_epu8(offsetY, three), offsetY));
         window.breaksBefore[k] = breaks;
         breaks += uint32_t(std::popcount(lineBreaks));
     }
@@ -798,12 +801,8 @@ __attribute__((target("avx2"))) size_t skipQuietBlocksAvx2(const unsigned char* 
             const size_t at = window.start + 64 * k;
             const __m256i x = load32(p + at), y = load32(p + at + 32);
             // Lead bytes: outside ASCII and not 0x80–0xBF (below 0xC0 as signed bytes).
-            const uint64_t leads
-                = uint64_t(
-                      uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpgt_epi8(belowLead, x), x))))
-                | uint64_t(
-                      uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpgt_epi8(belowLead, y), y))))
-                    << 32;
+            const uint64_t leads = bits64(_mm256_andnot_si256(_mm256_cmpgt_epi8(belowLead, x), x),
+                _mm256_andnot_si256(_mm256_cmpgt_epi8(belowLead, y), y));
             if (!passable(p, at, leads, highs) && !passableBeside(p, at, leads, highs)) {
                 stop = k;
                 break;
