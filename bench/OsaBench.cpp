@@ -166,7 +166,8 @@ int main(int argc, char** argv)
                 "python3 compiling the like: %.2f ms\n",
         compiles.front(), compileMs, compiles.back(), compileMs / 50.0, pythonCompileMs);
 
-    // Processes: min/median/max wall of 15 runs each, interleaved so that a burst of load on the
+    // Processes: min/median/max wall of 41 runs each (at 15 the medians moved by a tenth from one run of
+    // the bench to the next on a busy virtual machine), interleaved so that a burst of load on the
     // shared machine hits every row alike. The start of a process that does nothing and of a Qt Core
     // program that only makes its application object put the tool's figures in proportion.
     struct Row
@@ -206,7 +207,7 @@ int main(int argc, char** argv)
     if (programRunning)
         rows.push_back({QStringLiteral("lumarel-osascript -e 'tell application \"Lumarel\" to ping'"), tool,
             {QStringLiteral("-e"), pingScript}, {}});
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 41; ++i) {
         for (Row& row : rows) {
             QElapsedTimer timer;
             timer.start();
