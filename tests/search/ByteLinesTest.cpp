@@ -27,7 +27,9 @@ std::string randomText(std::mt19937& random)
         // Sharp s, a ligature and a Hangul syllable, which fold or decompose into more than one character.
         "\xC3\x9F", "\xEF\xAC\x80", "\xEA\xB0\x80",
         // Letters with a diacritic that fold to a letter of the queries, and letters to put beside them.
-        "\xC3\xAF", "\xC3\xA1", "c", "t", "st", "ti"};
+        "\xC3\xAF", "\xC3\xA1", "c", "t", "st", "ti",
+        // A capital A with diaeresis, a dash and a first strong isolate.
+        "\xC3\x84", "\xE2\x80\x94", "\xE2\x81\xA8"};
     std::string text;
     const size_t count = random() % 40;
     for (size_t i = 0; i < count; ++i)
@@ -276,6 +278,44 @@ TEST_P(ByteScan, TheFileScanFindsTheLinesThatMatchOneByOne)
                 EXPECT_EQ(hits[i].end, expected[i].end) << c.query << " in \"" << text << "\"";
             }
         }
+    }
+}
+
+// After many lines of a character that folds apart, its neighbour in how the scan tells characters apart
+// still counts: a letter that folds into the query is found (a capital A with diaeresis beside a control
+// character, an i with diaeresis beside a macron), and a line separator still ends a line (beside a
+// first strong isolate).
+TEST_P(ByteScan, CharactersAreToldApartFromTheirNeighboursThatFoldApart)
+{
+    struct Case
+    {
+        const char* apart;
+        const char* hit;
+        const char* lineBreak;
+    };
+    const std::vector<Case> cases = {
+        {"\xC2\x84", "st\xC3\x84tic", "\n"},
+        {"\xC2\xAF",
+            "stat\xC3\xAF"
+            "c",
+            "\n"},
+        {"\xE2\x81\xA8", "static", "\xE2\x80\xA8"},
+    };
+    TextMatcher matcher(searchConfiguration(QStringLiteral("/"), QStringLiteral("static")));
+    for (const Case& c : cases) {
+        std::string filler;
+        for (int i = 0; i < 20; ++i)
+            filler += std::string(" words ") + c.apart;
+        std::string text;
+        for (int line = 0; line < 300; ++line)
+            text += filler + c.lineBreak;
+        text += "the " + std::string(c.hit) + " line" + c.lineBreak;
+        for (int line = 0; line < 300; ++line)
+            text += filler + c.lineBreak;
+        std::vector<TextMatcher::LineHit> hits;
+        ASSERT_TRUE(matcher.scanBytes(bytes(text), text.size(), 10, nullptr, hits)) << c.hit;
+        ASSERT_EQ(hits.size(), 1u) << c.hit;
+        EXPECT_EQ(hits[0].lineIndex, 300) << c.hit;
     }
 }
 

@@ -585,7 +585,23 @@ struct QuietHighs
     // holds some of them passes when the characters beside it cannot make a match with it.
     const std::vector<unsigned char>* needle = nullptr;
     size_t size = 0;
+    // With `apart`: the same for the characters met most in European text, a bit each (set when known
+    // apart), laid out to be looked up 32 at a time (see quickApartPlace): Latin-1's letters and signs
+    // (U+0080–U+00FF) in the first 16 bytes, general punctuation (U+2000–U+207F) in the next 16.
+    const uint8_t* quick = nullptr;
 };
+
+// Where a character's bit lies in QuietHighs::quick (byte, bit), or nothing for the characters it does
+// not hold. Line breaks are never passed, so they have none.
+std::optional<std::pair<unsigned, unsigned>> quickApartPlace(char16_t code)
+{
+    const bool latin = code >= 0x80 && code <= 0xFF;
+    const bool punctuation = code >= 0x2000 && code <= 0x207F;
+    if ((!latin && !punctuation) || code == 0x85 || code == 0x2028 || code == 0x2029)
+        return std::nullopt;
+    return std::pair<unsigned, unsigned>(
+        (punctuation ? 16u : 0u) | ((code >> 6) & 1u) << 3 | ((code >> 3) & 7u), code & 7u);
+}
 
 // Whether the character at q (with two bytes after it to read) may be passed: not a line break, in the
 // first plane, and with a table, known to be apart from the query. Without branches on the bytes, as
@@ -742,6 +758,55 @@ __attribute__((target("avx2"))) inline uint64_t bits64(__m256i low, __m256i high
         | uint64_t(uint32_t(_mm256_movemask_epi8(high))) << 32;
 }
 
+// The quick table of QuietHighs in both halves of a register, with the bit of each place in a byte.
+struct QuickApart
+{
+    __m256i latin;
+    __m256i punctuation;
+    __m256i bits;
+};
+
+__attribute__((target("avx2"))) inline QuickApart loadQuickApart(const uint8_t* quick)
+{
+    const __m128i bits = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, char(128), 1, 2, 4, 8, 16, 32, 64, char(128));
+    return {_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(quick))),
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(quick + 16))),
+        _mm256_broadcastsi128_si256(bits)};
+}
+
+// Of the 32 bytes at q (with two more after them), those that lead a character the quick table knows to
+// be apart: a bit each. No branch on the bytes.
+__attribute__((target("avx2"))) inline uint32_t quickApartLeads(
+    const unsigned char* q, const QuickApart& quick)
+{
+    const __m256i x = load32(q), n1 = load32(q + 1), n2 = load32(q + 2);
+    const __m256i zero = _mm256_setzero_si256(), seven = _mm256_set1_epi8(7), one = _mm256_set1_epi8(1);
+    const __m256i top = _mm256_set1_epi8(char(0xC0)), follows = _mm256_set1_epi8(char(0x80));
+    // Two bytes, C2 or C3 and a continuation: the table byte from the lead's low bit and bits 3–5 of the
+    // continuation, the bit from its bits 0–2.
+    const __m256i latinWanted
+        = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_andnot_si256(one, x), _mm256_set1_epi8(char(0xC2))),
+            _mm256_cmpeq_epi8(_mm256_and_si256(n1, top), follows));
+    const __m256i latinIndex = _mm256_or_si256(
+        _mm256_slli_epi16(_mm256_and_si256(x, one), 3), _mm256_and_si256(_mm256_srli_epi16(n1, 3), seven));
+    const __m256i latinBits = _mm256_and_si256(_mm256_shuffle_epi8(quick.latin, latinIndex),
+        _mm256_shuffle_epi8(quick.bits, _mm256_and_si256(n1, seven)));
+    const __m256i latin = _mm256_andnot_si256(_mm256_cmpeq_epi8(latinBits, zero), latinWanted);
+    // Three bytes, E2 80 or E2 81 and a continuation: the table byte from the second byte's low bit and
+    // bits 3–5 of the third, the bit from its bits 0–2.
+    const __m256i punctuationWanted
+        = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(char(0xE2))),
+                               _mm256_cmpeq_epi8(_mm256_andnot_si256(one, n1), follows)),
+            _mm256_cmpeq_epi8(_mm256_and_si256(n2, top), follows));
+    const __m256i punctuationIndex = _mm256_or_si256(
+        _mm256_slli_epi16(_mm256_and_si256(n1, one), 3), _mm256_and_si256(_mm256_srli_epi16(n2, 3), seven));
+    const __m256i punctuationBits = _mm256_and_si256(_mm256_shuffle_epi8(quick.punctuation, punctuationIndex),
+        _mm256_shuffle_epi8(quick.bits, _mm256_and_si256(n2, seven)));
+    const __m256i punctuation
+        = _mm256_andnot_si256(_mm256_cmpeq_epi8(punctuationBits, zero), punctuationWanted);
+    return uint32_t(_mm256_movemask_epi8(_mm256_or_si256(latin, punctuation)));
+}
+
 // Fills the window from block `b` on (up to 64 blocks, none starting past `last`), without a branch on the
 // bytes.
 template <bool needle>
@@ -790,6 +855,8 @@ __attribute__((target("avx2"))) size_t skipQuietBlocksAvx2(const unsigned char* 
     QuickWindow& window)
 {
     const __m256i belowLead = _mm256_set1_epi8(char(0xC0));
+    static const uint8_t noQuick[32] = {};
+    const QuickApart quick = loadQuickApart(highs.quick ? highs.quick : noQuick);
     while (b <= last) {
         if (b < window.start || b >= window.start + 64 * window.count)
             fillQuickWindow<needle>(p, b, last, probe, window);
@@ -802,8 +869,10 @@ __attribute__((target("avx2"))) size_t skipQuietBlocksAvx2(const unsigned char* 
             const __m256i x = load32(p + at), y = load32(p + at + 32);
             // Lead bytes: outside ASCII and not 0x80–0xBF (below 0xC0 as signed bytes).
             const uint64_t leads = bits64(_mm256_andnot_si256(_mm256_cmpgt_epi8(belowLead, x), x),
-                _mm256_andnot_si256(_mm256_cmpgt_epi8(belowLead, y), y));
-            if (!passable(p, at, leads, highs) && !passableBeside(p, at, leads, highs)) {
+                                       _mm256_andnot_si256(_mm256_cmpgt_epi8(belowLead, y), y))
+                & ~(uint64_t(quickApartLeads(p + at, quick))
+                    | uint64_t(quickApartLeads(p + at + 32, quick)) << 32);
+            if (leads && !passable(p, at, leads, highs) && !passableBeside(p, at, leads, highs)) {
                 stop = k;
                 break;
             }
@@ -1026,6 +1095,7 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
         quiet.apart = m_apart.get();
         quiet.needle = &m_needle.bytes();
         quiet.size = n;
+        quiet.quick = m_quickApart.data();
     }
     const auto apartFromQuery = [this](char16_t code) {
         uint8_t& entry = m_apart[code >> 2];
@@ -1034,6 +1104,8 @@ bool TextMatcher::scanBytes(const unsigned char* p, size_t n, size_t maximumHits
         if (known == 0) {
             known = FoldedForm(code).apartFrom(m_needleBytes) ? 1 : 2;
             entry = uint8_t(entry | (known << shift));
+            if (const auto place = quickApartPlace(code); place && known == 1)
+                m_quickApart[place->first] = uint8_t(m_quickApart[place->first] | 1u << place->second);
         }
         return known == 1;
     };

@@ -110,6 +110,9 @@ private:
     // For an ASCII query, whether each character of the first plane folds apart from its bytes: two bits
     // each, 1 apart, 2 not, 0 not yet known. Made on the first scan.
     std::unique_ptr<uint8_t[]> m_apart;
+    // The characters of m_apart most met in European text, a bit each when known apart, for the quick
+    // pass to look up 32 at a time.
+    std::array<uint8_t, 32> m_quickApart = {};
     Mode m_mode = Mode::exact;
     QString m_query; // exact: as entered; folded: folded
     QRegularExpression m_regex;
