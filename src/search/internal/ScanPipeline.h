@@ -2,14 +2,13 @@
 
 #include "model/GrepSearchConfiguration.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace lumarel {
 class GrepSearchSession;
 class GrepSearchTask;
 } // namespace lumarel
-
-#include <cstddef>
 
 namespace lumarel::search_internal {
 

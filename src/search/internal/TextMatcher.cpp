@@ -597,7 +597,7 @@ std::optional<std::pair<unsigned, unsigned>> quickApartPlace(char16_t code)
 {
     const bool latin = code >= 0x80 && code <= 0xFF;
     const bool punctuation = code >= 0x2000 && code <= 0x207F;
-    if ((!latin && !punctuation) || code == 0x85 || code == 0x2028 || code == 0x2029)
+    if ((!latin && !punctuation) || isLineBreak(QChar(code)))
         return std::nullopt;
     return std::pair<unsigned, unsigned>(
         (punctuation ? 16u : 0u) | ((code >> 6) & 1u) << 3 | ((code >> 3) & 7u), code & 7u);
@@ -651,7 +651,7 @@ bool passableBeside(const unsigned char* p, size_t b, uint64_t leads, const Quie
             continue;
         size_t after = at;
         char16_t code;
-        if (!nextCharacter(p, after, code) || code == 0x85 || code == 0x2028 || code == 0x2029)
+        if (!nextCharacter(p, after, code) || isLineBreak(QChar(code)))
             return false;
         if (((highs.apart[code >> 2] >> ((code & 3) * 2)) & 3) != 2
             || mayJoinMatch(p, highs.size, at, after, FoldedForm(code), *highs.needle))
