@@ -6,6 +6,7 @@
 
 #include <QBitmap>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,6 +19,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -158,6 +160,40 @@ xcb_window_t topLevelOf(xcb_connection_t* connection, xcb_window_t window)
     }
 }
 
+bool hasProperty(xcb_connection_t* connection, xcb_window_t window, const char* name)
+{
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    if (!atom)
+        return false;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(connection,
+        xcb_get_property(connection, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+    free(atom);
+    const bool has = reply && reply->type != XCB_ATOM_NONE;
+    free(reply);
+    return has;
+}
+
+bool isViewable(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t* reply
+        = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(reply);
+    return viewable;
+}
+
+// Whether the process has taken its stop: the signal is delivered after kill() returns.
+bool isStopped(int pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && line.size() > end + 2 && line.at(end + 2) == 'T';
+}
+
 std::optional<uint32_t> opacityOf(xcb_connection_t* connection, xcb_window_t window)
 {
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
@@ -191,16 +227,21 @@ TEST(FloatingPanelOnDisplayChild, TheFrameFollowsTheOpacityWithoutTheWindowManag
     panel->orderFront();
     const auto window = xcb_window_t(panel->winId());
     xcb_window_t frame = XCB_WINDOW_NONE;
+    // The window manager is stopped only once it has managed the window whole: right after putting it
+    // into the frame it still clears the frame's opacity, and a request of its in flight at the stop
+    // would land after the panel's.
     ASSERT_TRUE(waitUntil(
         [&] {
             frame = topLevelOf(connection, window);
-            return frame != XCB_WINDOW_NONE && frame != window;
+            return frame != XCB_WINDOW_NONE && frame != window && isViewable(connection, frame)
+                && hasProperty(connection, window, "WM_STATE");
         },
         hangLimitMs))
-        << "the window manager did not put the panel into a frame";
+        << "the window manager did not put the panel into a frame and show it";
 
     ASSERT_EQ(::kill(manager, SIGSTOP), 0);
     const auto resume = qScopeGuard([&] { ::kill(manager, SIGCONT); });
+    ASSERT_TRUE(waitUntil([&] { return isStopped(manager); }, hangLimitMs));
     for (const double opacity : {0.0, 0.3, 0.5, 1.0}) {
         SCOPED_TRACE(opacity);
         panel->setOpacity(opacity);
