@@ -248,7 +248,10 @@ std::optional<QString> utf8TextOfFile(const QString& path)
         return std::nullopt;
     if (!search_internal::isValidUtf8(file.data(), file.size()))
         return std::nullopt;
-    return search_internal::decodeUtf8(file.data(), file.size());
+    QString text = search_internal::decodeUtf8(file.data(), file.size());
+    if (!file.intact())
+        return std::nullopt;
+    return text;
 }
 
 } // namespace lumarel

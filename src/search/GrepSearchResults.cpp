@@ -127,7 +127,14 @@ QString GrepSearchResults::filePreview(const Hit& hit) const
     // The line ends after its match: a line of gigabytes is not walked from its start again.
     place.end = search_internal::lineEnd(p, n, std::clamp(size_t(hit.match), place.start, n));
     place.match = std::clamp(size_t(hit.match), place.start, place.end);
-    return search_internal::bytePreview(p, n, place, m_contextLineCount);
+    QString preview = search_internal::bytePreview(p, n, place, m_contextLineCount);
+    // Cut short under the preview: it is opened again, as it is now, for the next one.
+    if (!last.bytes.intact()) {
+        last.bytes.close();
+        last.file = -1;
+        return {};
+    }
+    return preview;
 }
 
 qsizetype GrepSearchResults::addFile(const QByteArray& nativePath, const QByteArray& bytesPath)

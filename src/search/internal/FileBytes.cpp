@@ -2,7 +2,12 @@
 
 #include <QFile>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <mutex>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -50,6 +55,119 @@ ssize_t readFully(int fd, unsigned char* into, size_t count)
 }
 
 } // namespace
+
+// A mapped file that another program truncates (a log rotated in place) raises SIGBUS in whoever reads
+// past its new end, which would end the whole program. Each mapping is noted while it is open; a fault in
+// one of them gives it zero pages from the faulting one on and marks it, so that its reader drops what
+// it read. Any other SIGBUS goes to the handler that was there before.
+struct MapGuard
+{
+    std::atomic<bool> taken = false;
+    std::atomic<uintptr_t> begin = 0; // 0 while the guard is not in use
+    std::atomic<uintptr_t> end = 0;
+    std::atomic<bool> cut = false;
+};
+
+namespace {
+
+// Guards are found by the signal handler, which may take no lock: they live in blocks that are only
+// ever added to the front of a list, and are taken and given back with atomics alone.
+struct MapGuardBlock
+{
+    std::array<MapGuard, 64> guards;
+    MapGuardBlock* next = nullptr;
+};
+
+std::atomic<MapGuardBlock*> mapGuardBlocks = nullptr;
+struct sigaction previousBusAction;
+uintptr_t mapPageSize = 0;
+
+void onBusError(int signal, siginfo_t* info, void*)
+{
+    const int saved = errno;
+    // Only a fault has an address; a SIGBUS that was sent is never ours.
+    if (info && info->si_code > 0) {
+        const auto address = uintptr_t(info->si_addr);
+        for (MapGuardBlock* block = mapGuardBlocks.load(std::memory_order_acquire); block;
+             block = block->next) {
+            for (MapGuard& guard : block->guards) {
+                const uintptr_t begin = guard.begin.load(std::memory_order_acquire);
+                const uintptr_t end = guard.end.load(std::memory_order_acquire);
+                if (begin == 0 || address < begin || address >= end)
+                    continue;
+                const uintptr_t page = address & ~(mapPageSize - 1);
+                // The read that faulted runs again and finds zeros.
+                if (::mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
+                    != MAP_FAILED) {
+                    guard.cut.store(true);
+                    errno = saved;
+                    return;
+                }
+            }
+        }
+    }
+    // The handler that was there before (the default one, a crash recorder's, a sanitizer's) takes it: a
+    // fault happens again when the instruction runs again; a signal that was sent is sent again.
+    ::sigaction(SIGBUS, &previousBusAction, nullptr);
+    errno = saved;
+    if (!info || info->si_code <= 0)
+        ::raise(signal);
+}
+
+// Installed with the first mapping, after whatever the program installed at its start.
+void installBusHandler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mapPageSize = uintptr_t(::sysconf(_SC_PAGESIZE));
+        struct sigaction action = {};
+        action.sa_sigaction = onBusError;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &previousBusAction);
+    });
+}
+
+MapGuard* guardMapping(const void* map, size_t size)
+{
+    installBusHandler();
+    const auto take = [&](MapGuard& guard) {
+        bool free = false;
+        if (!guard.taken.compare_exchange_strong(free, true))
+            return false;
+        guard.cut.store(false);
+        guard.end.store(uintptr_t(map) + size, std::memory_order_release);
+        guard.begin.store(uintptr_t(map), std::memory_order_release);
+        return true;
+    };
+    for (MapGuardBlock* block = mapGuardBlocks.load(std::memory_order_acquire); block; block = block->next)
+        for (MapGuard& guard : block->guards)
+            if (take(guard))
+                return &guard;
+    // Every guard is in use: one more block, kept for the rest of the run.
+    auto* block = new MapGuardBlock;
+    take(block->guards[0]);
+    block->next = mapGuardBlocks.load(std::memory_order_acquire);
+    while (!mapGuardBlocks.compare_exchange_weak(
+        block->next, block, std::memory_order_acq_rel, std::memory_order_acquire)) { }
+    return &block->guards[0];
+}
+
+// Before the mapping is gone, so that no guard ever covers memory that may be mapped again.
+void releaseGuard(MapGuard* guard)
+{
+    guard->begin.store(0, std::memory_order_release);
+    guard->end.store(0, std::memory_order_release);
+    guard->taken.store(false, std::memory_order_release);
+}
+
+} // namespace
+
+bool FileBytes::intact() const
+{
+    return !m_guard || !m_guard->cut.load();
+}
 
 void prefault(void* data, size_t size)
 {
@@ -152,6 +270,7 @@ bool FileBytes::readOrMap(int fd, size_t size, ReadBuffer& buffer)
             ok = false;
         } else {
             ::madvise(map, size, MADV_SEQUENTIAL);
+            m_guard = guardMapping(map, size);
             m_map = map;
             m_data = static_cast<const unsigned char*>(map);
             m_size = size;
@@ -198,6 +317,9 @@ void FileBytes::close()
     m_fd = -1;
     m_room = nullptr;
     m_filled = 0;
+    if (m_guard)
+        releaseGuard(m_guard);
+    m_guard = nullptr;
     if (m_map)
         ::munmap(m_map, m_size);
     m_map = nullptr;

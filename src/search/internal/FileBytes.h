@@ -60,6 +60,9 @@ private:
     size_t m_capacity = 0;
 };
 
+// What keeps a mapped file's reader from a fault when the file is cut short under it.
+struct MapGuard;
+
 // A regular file opened for reading without following a link and without blocking on a FIFO put in
 // its place; its bytes are read into a reused buffer when small and mapped when large, so that a file
 // of any size costs no more memory than the page cache gives it.
@@ -96,6 +99,9 @@ public:
 
     const unsigned char* data() const { return m_data; }
     size_t size() const { return m_size; }
+    // False once the mapped file was cut short under the reader (another program truncated it): the
+    // pages past its new end then read as zeros, and what was read from them is not the file's.
+    bool intact() const;
 
     static constexpr size_t readLimit = FileBytesLimits::readLimit;
 
@@ -105,6 +111,7 @@ private:
     const unsigned char* m_data = nullptr;
     size_t m_size = 0;
     void* m_map = nullptr;
+    MapGuard* m_guard = nullptr; // while mapped
     int m_fd = -1; // open to be read on
     unsigned char* m_room = nullptr;
     size_t m_filled = 0;

@@ -1055,7 +1055,8 @@ private:
             }
             if (!scanned)
                 scanned = matcher.scanMappedBytes(bytes.data(), bytes.size(), room, &m_stop, hits);
-            if (!*scanned || stopped())
+            // A file cut short while it was matched is left out, as one that could not be read.
+            if (!*scanned || stopped() || !bytes.intact())
                 return true;
             for (const auto& hit : hits)
                 results.addLineHit(fileIndex(), scratch.ids.next(), hit.lineIndex + 1, hit.start, hit.match);
@@ -1085,7 +1086,8 @@ private:
             const QByteArray path = ownBytes ? nativePath : QFile::encodeName(source.path);
             if (!bytes.open(path, scratch.buffer))
                 return true;
-            if (!matcher.scanMappedBytes(bytes.data(), bytes.size(), room, &m_stop, hits) || stopped())
+            if (!matcher.scanMappedBytes(bytes.data(), bytes.size(), room, &m_stop, hits) || stopped()
+                || !bytes.intact())
                 return true;
             // Previews are made from the bytes when they are shown; a file with a name hit already has
             // its entry, which then reads its own bytes.
