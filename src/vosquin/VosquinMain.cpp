@@ -30,16 +30,16 @@ int main(int argc, char** argv)
     static char* qtArgv[] = {argv[0], nullptr};
     std::unique_ptr<QCoreApplication> application = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
     lumarel::osa::DialogModule dialogModule(application, qtArgc, qtArgv);
-    auto module = [&dialogModule] { return &dialogModule; };
     lumarel::osa::DialogHook dialogs;
     if (lumarel::osa::displayAvailable())
-        dialogs = [module](const lumarel::osa::DialogRequest& request) { return module()->show(request); };
+        dialogs = [&dialogModule](
+                      const lumarel::osa::DialogRequest& request) { return dialogModule.show(request); };
 
     const std::unique_ptr<lumarel::Clock> systemClock = lumarel::Clock::createSystem();
     lumarel::Clock& clock = *systemClock;
     lumarel::OsaScriptRunner runner(clock,
         lumarel::osa::desktopAdapterServices(lumarel::ShortcutsCommandLine()), std::move(dialogs),
-        lumarel::osa::desktopHooks(module));
+        lumarel::osa::desktopHooks(dialogModule));
     const int status = lumarel::vantrel::VosquinRuntime::run(arguments, runner, clock);
     // What the script left running in the background goes with the run.
     lumarel::vantrel::VosquinRuntime::endDescendants();

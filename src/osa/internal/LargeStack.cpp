@@ -142,7 +142,7 @@ void runOnLargeStack(std::size_t bytes, const std::function<void()>& work)
     swapcontext(&s.caller, &s.callee);
     t_switch = outer;
     if (s.own)
-        munmap(s.own, s.size + std::size_t(sysconf(_SC_PAGESIZE)));
+        munmap(s.own, s.size + page);
     else
         t_kept.giveBack();
     if (s.error)

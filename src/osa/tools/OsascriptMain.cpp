@@ -89,7 +89,7 @@ int main(int argc, char** argv)
     // The program itself over its scripting object, ahead of the built-in stand-in.
     applications.add(makeLumarelAdapter());
     registerStandardAdapters(applications, desktopAdapterServices(lumarel::ShortcutsCommandLine()));
-    ScriptEnvironment environment(applications, desktopHooks([&dialogModule] { return &dialogModule; }));
+    ScriptEnvironment environment(applications, desktopHooks(dialogModule));
     if (displayAvailable())
         environment.dialogs
             = [&dialogModule](const DialogRequest& request) { return dialogModule.show(request); };

@@ -104,20 +104,20 @@ bool guiAvailable()
         || platform.startsWith(QLatin1String("minimal"));
 }
 
-DesktopHooks desktopHooks(std::function<DialogModule*()> module)
+DesktopHooks desktopHooks(DialogModule& module)
 {
     DesktopHooks hooks;
     if (guiAvailable()) {
         // The module is loaded with the first command that needs it.
-        hooks.beep = [module](int times) { return module()->desktopHooks().beep(times); };
-        hooks.say = [module](const SpeechRequest& request, const std::atomic<bool>* cancelled) {
-            return module()->desktopHooks().say(request, cancelled);
+        hooks.beep = [&module](int times) { return module.desktopHooks().beep(times); };
+        hooks.say = [&module](const SpeechRequest& request, const std::atomic<bool>* cancelled) {
+            return module.desktopHooks().say(request, cancelled);
         };
-        hooks.openLocation = [module](const QUrl& url) { return module()->desktopHooks().openLocation(url); };
-        hooks.frontmostApplication = [module] { return module()->desktopHooks().frontmostApplication(); };
-        hooks.clipboard = [module] { return module()->desktopHooks().clipboard(); };
+        hooks.openLocation = [&module](const QUrl& url) { return module.desktopHooks().openLocation(url); };
+        hooks.frontmostApplication = [&module] { return module.desktopHooks().frontmostApplication(); };
+        hooks.clipboard = [&module] { return module.desktopHooks().clipboard(); };
         hooks.setClipboardText
-            = [module](const QString& text) { return module()->desktopHooks().setClipboardText(text); };
+            = [&module](const QString& text) { return module.desktopHooks().setClipboardText(text); };
     } else {
         // Sounds, speech, the opener of addresses, the windows and the clipboard are the display's.
         const DesktopHooks none = DesktopHooks::unreachable(QCoreApplication::applicationName(),

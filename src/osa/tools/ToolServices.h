@@ -17,9 +17,9 @@ class DialogModule;
 
 // The additions' desktop of these programs: the application catalogue, the applications in the roles of Mac
 // ones, file servers and the sound server's levels from the platform here; sounds, speech, addresses, the
-// application in front and the clipboard from the module `module` gives, loaded with the first of them.
+// application in front and the clipboard from `module`, loaded with the first of them.
 // Where Qt has no screen to use, those fail saying that the program runs without a display.
-DesktopHooks desktopHooks(std::function<DialogModule*()> module);
+DesktopHooks desktopHooks(DialogModule& module);
 
 // Whether Qt has a screen to use: a display, or a platform that needs none (offscreen).
 bool guiAvailable();
