@@ -76,10 +76,14 @@ Result<std::shared_ptr<GrepSearchSession>, Error> GrepSearchRunnerService::start
         m_tasks.push_back(task);
     }
     const int readers = m_readerCount > 0 ? m_readerCount : std::max(1, QThread::idealThreadCount());
-    std::thread([configuration, session, task, readers]() mutable {
-        search_internal::runScan(configuration, std::move(session), task, readers);
+    // A helper for a large file waits from the start: one started when the file is found comes late.
+    auto waiting = readers > 1 ? std::make_shared<search_internal::WaitingHelper>() : nullptr;
+    std::thread([configuration, session, task, readers, waiting]() mutable {
+        search_internal::runScan(configuration, std::move(session), task, readers, std::move(waiting));
         task->markFinished();
     }).detach();
+    if (waiting)
+        search_internal::WaitingHelper::start(waiting);
     return session;
 }
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <thread>
 
 namespace lumarel::test {
 namespace {
@@ -853,6 +855,47 @@ TEST(GrepSearchScan, PreviewsAreReadWhenShownFromTheFileAsItIsThen)
     EXPECT_EQ(copy.preview(1), QString());
     EXPECT_EQ(copy.preview(0), QString());
     EXPECT_EQ(copy.lineNumber(1), 2);
+}
+
+TEST(GrepSearchScan, AWaitingHelperRunsTheWorkHandedToItOnceOrEndsWithoutIt)
+{
+    using search_internal::WaitingHelper;
+    // Not started yet: there is no thread to hand work to.
+    {
+        auto helper = std::make_shared<WaitingHelper>();
+        EXPECT_FALSE(helper->take([] { ADD_FAILURE(); }));
+        helper->close();
+    }
+    // Started: the work runs once, on the helper's own thread, which the taker joins.
+    {
+        auto helper = std::make_shared<WaitingHelper>();
+        WaitingHelper::start(helper);
+        int runs = 0;
+        std::thread::id ranOn;
+        std::optional<std::thread> thread = helper->take([&] {
+            ranOn = std::this_thread::get_id();
+            ++runs;
+        });
+        ASSERT_TRUE(thread);
+        EXPECT_FALSE(helper->take([] { ADD_FAILURE(); }));
+        thread->join();
+        EXPECT_EQ(runs, 1);
+        EXPECT_NE(ranOn, std::this_thread::get_id());
+        helper->close();
+    }
+    // Closed with no work, before or after its start (a search that ends first): the thread ends.
+    for (const bool closedFirst : {false, true}) {
+        SCOPED_TRACE(closedFirst);
+        auto helper = std::make_shared<WaitingHelper>();
+        if (!closedFirst)
+            WaitingHelper::start(helper);
+        helper->close();
+        if (closedFirst)
+            WaitingHelper::start(helper);
+        EXPECT_FALSE(helper->take([] { ADD_FAILURE(); }));
+        // Its thread holds the helper until it ends.
+        EXPECT_TRUE(waitUntil([&] { return helper.use_count() == 1; }));
+    }
 }
 
 TEST(GrepSearchSession, FollowsTheStateRules)

@@ -334,8 +334,9 @@ private:
 class PartHelpers
 {
 public:
-    explicit PartHelpers(const TextMatcher& matcher)
+    PartHelpers(const TextMatcher& matcher, std::shared_ptr<WaitingHelper> waiting)
         : m_matcher(matcher)
+        , m_waiting(std::move(waiting))
     { }
     PartHelpers(const PartHelpers&) = delete;
     PartHelpers& operator=(const PartHelpers&) = delete;
@@ -351,6 +352,8 @@ public:
     // Joins every helper; after the last run is done.
     void close()
     {
+        if (m_waiting)
+            m_waiting->close();
         std::list<Helper> helpers;
         {
             std::unique_lock lock(m_mutex);
@@ -388,7 +391,7 @@ private:
         Helper& helper = m_helpers.emplace_back();
         ++m_starting;
         lock.unlock();
-        std::thread thread([this, run, others, &helper] {
+        std::function<void()> work = [this, run, others, &helper] {
             for (size_t k = 0; k < others; ++k)
                 start(run, 0);
             // One that comes when every part is taken makes nothing of its own.
@@ -398,7 +401,9 @@ private:
                 run->matchParts(matcher, buffer);
             }
             helper.ended.store(true);
-        });
+        };
+        std::optional<std::thread> waiting = m_waiting ? m_waiting->take(work) : std::nullopt;
+        std::thread thread = waiting ? std::move(*waiting) : std::thread(std::move(work));
         lock.lock();
         helper.thread = std::move(thread);
         if (--m_starting == 0)
@@ -408,6 +413,7 @@ private:
     // Ended helpers are joined once there are this many in all.
     static constexpr size_t reapAt = 32;
     const TextMatcher& m_matcher;
+    const std::shared_ptr<WaitingHelper> m_waiting; // may be null
     std::mutex m_mutex;
     std::condition_variable m_started;
     std::list<Helper> m_helpers;
@@ -420,7 +426,7 @@ class Pipeline
 {
 public:
     Pipeline(const GrepSearchConfiguration& configuration, std::shared_ptr<GrepSearchSession> session,
-        std::shared_ptr<GrepSearchTask> task)
+        std::shared_ptr<GrepSearchTask> task, std::shared_ptr<WaitingHelper> waiting)
         : m_configuration(configuration)
         , m_session(std::move(session))
         , m_task(std::move(task))
@@ -429,6 +435,7 @@ public:
         , m_limit(std::max<qint64>(configuration.maxResults, 1))
         , m_contextCount(std::max<qint64>(configuration.contextLineCount, 0))
         , m_plainFilesSearched(plainFilesSearched(configuration))
+        , m_partHelpers(m_matcher, std::move(waiting))
     { }
 
     // Workers, which both list folders ahead of the walk and match entries, are started as work comes
@@ -1388,15 +1395,62 @@ private:
     static constexpr size_t maximumThreads = 8;
     static constexpr size_t minimumPartBytes = size_t(256) << 10;
     const bool m_plainFilesSearched;
-    mutable PartHelpers m_partHelpers {m_matcher}; // started by matching, which is otherwise const
+    mutable PartHelpers m_partHelpers; // started by matching, which is otherwise const
 };
 
 } // namespace
 
-void runScan(const GrepSearchConfiguration& configuration, std::shared_ptr<GrepSearchSession> session,
-    const std::shared_ptr<GrepSearchTask>& task, int readerCount)
+void WaitingHelper::start(const std::shared_ptr<WaitingHelper>& helper)
 {
-    Pipeline pipeline(configuration, std::move(session), task);
+    std::thread thread([helper] {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(helper->m_mutex);
+            helper->m_wake.wait(lock, [&] { return helper->m_work || helper->m_closed; });
+            work = std::move(helper->m_work);
+        }
+        if (work)
+            work();
+    });
+    std::lock_guard lock(helper->m_mutex);
+    // A search that ended first joins nothing: the thread sees it closed and ends.
+    if (helper->m_closed)
+        thread.detach();
+    else
+        helper->m_thread = std::move(thread);
+}
+
+std::optional<std::thread> WaitingHelper::take(std::function<void()> work)
+{
+    std::thread thread;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed || !m_thread.joinable())
+            return std::nullopt;
+        m_work = std::move(work);
+        thread = std::move(m_thread);
+    }
+    m_wake.notify_one();
+    return thread;
+}
+
+void WaitingHelper::close()
+{
+    std::thread thread;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        thread = std::move(m_thread);
+    }
+    m_wake.notify_one();
+    if (thread.joinable())
+        thread.join();
+}
+
+void runScan(const GrepSearchConfiguration& configuration, std::shared_ptr<GrepSearchSession> session,
+    const std::shared_ptr<GrepSearchTask>& task, int readerCount, std::shared_ptr<WaitingHelper> waiting)
+{
+    Pipeline pipeline(configuration, std::move(session), task, std::move(waiting));
     pipeline.run(std::max(readerCount, 1));
 }
 
