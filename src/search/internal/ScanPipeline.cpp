@@ -1443,8 +1443,10 @@ void WaitingHelper::close()
         thread = std::move(m_thread);
     }
     m_wake.notify_one();
+    // It touches nothing but this helper, which it holds: waiting for it, which may not have run yet,
+    // would only hold up the end of the search.
     if (thread.joinable())
-        thread.join();
+        thread.detach();
 }
 
 void runScan(const GrepSearchConfiguration& configuration, std::shared_ptr<GrepSearchSession> session,

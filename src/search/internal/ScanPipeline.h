@@ -24,8 +24,8 @@ constexpr size_t bytesPerPartThread = size_t(8) << 20;
 
 // A thread started beside a search's own, before it is known to be needed, that waits to help match the
 // parts of the first large file: a thread asked for in the middle of a search may start a millisecond or
-// more later, while one that waits is woken at once. Work is handed to it once; whichever of the search
-// and the start comes last ends it when the search has none for it.
+// more later, while one that waits is woken at once. Work is handed to it once; when the search has none
+// for it, it ends by itself.
 class WaitingHelper
 {
 public:
@@ -34,7 +34,7 @@ public:
     // Hands `work` to the waiting thread and its handle to the caller, who joins it; nothing when there is
     // none (not started yet, handed out already, or closed).
     std::optional<std::thread> take(std::function<void()> work);
-    // No work will come: a thread that waits ends (joined here), and one started later ends at once.
+    // No work will come: a thread that waits ends by itself, and one started later ends at once.
     void close();
 
 private:
@@ -46,8 +46,8 @@ private:
 };
 
 // The body of one search, run on a thread of its own; returns when every thread it started has ended.
-// A waiting helper (none with one reader) has ended by then too, unless it was started after that: it
-// then ends at once, touching nothing of the search.
+// A waiting helper (none with one reader) that it did not use ends by itself, touching nothing of the
+// search.
 void runScan(const GrepSearchConfiguration& configuration, std::shared_ptr<GrepSearchSession> session,
     const std::shared_ptr<GrepSearchTask>& task, int readerCount, std::shared_ptr<WaitingHelper> waiting);
 
