@@ -6,6 +6,9 @@
 # then with the tree's files dropped from it before every run (cold; only the tree's own pages are
 # dropped, so the rest of the machine keeps its cache). Prints wall milliseconds and peak memory as
 # min/median/max, the hit counts, and the ratio of the medians.
+# First comes the floor of each: the bench started without a search (it loads Qt, makes its application and
+# exits) beside `rg --version`, timed the same way, so that a row's time can be told apart from the cost of
+# starting and ending the process.
 # Needs ripgrep (`apt-get install ripgrep`), python3 and GNU time (/usr/bin/time).
 set -euo pipefail
 bench=${1:?usage: rows.sh BENCH TREE [RUNS] [QUERY...]}
@@ -60,17 +63,19 @@ run() {
   echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }') $(cat "$work/memory") $hits" >> "$work/$name"
 }
 
+# summary [floor]: the runs of each and their ratio; a floor has no hits to show.
 summary() {
-  python3 - "$work/lumarel" "$work/rg" <<'PY'
+  python3 - "$work/lumarel" "$work/rg" "${1:-}" <<'PY'
 import statistics, sys
 rows = {}
-for path, name in zip(sys.argv[1:], ("lumarel", "rg")):
+floor = sys.argv[3] == "floor"
+for path, name in zip(sys.argv[1:3], ("lumarel", "rg")):
     rows[name] = [tuple(float(x) for x in line.split()) for line in open(path) if line.strip()]
 def mmm(values, fmt):
     return "/".join(fmt % v for v in (min(values), statistics.median(values), max(values)))
 for name, values in rows.items():
-    print("  %-8s wall %s ms   peak %s MB   hits %d" % (name, mmm([v[0] * 1000 for v in values], "%.1f"),
-          mmm([v[1] / 1024 for v in values], "%.0f"), int(values[0][2])))
+    print("  %-8s wall %s ms   peak %s MB%s" % (name, mmm([v[0] * 1000 for v in values], "%.1f"),
+          mmm([v[1] / 1024 for v in values], "%.0f"), "" if floor else "   hits %d" % int(values[0][2])))
 ours = statistics.median(v[0] for v in rows["lumarel"])
 theirs = statistics.median(v[0] for v in rows["rg"])
 pairs = sorted(a[0] / b[0] for a, b in zip(rows["lumarel"], rows["rg"]))
@@ -79,6 +84,28 @@ PY
 }
 
 echo "$(find "$tree" -type f | wc -l) files in $tree; $(nproc) processors"
+
+# floor NAME: one timed start and end of the program without a search; appends "seconds kilobytes 0".
+floor() {
+  local name=$1 start
+  start=$EPOCHREALTIME
+  if [ "$name" = lumarel ]; then
+    /usr/bin/time -q -f "%M" -o "$work/memory" "$bench" > /dev/null 2>&1 || true
+  else
+    /usr/bin/time -q -f "%M" -o "$work/memory" rg --version > "$work/out" || true
+  fi
+  echo "$(awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.6f", e - s }') $(cat "$work/memory") 0" \
+    >> "$work/$name"
+}
+rm -f "$work/lumarel" "$work/rg"
+floor lumarel; floor rg # warm-up
+rm -f "$work/lumarel" "$work/rg"
+for _ in $(seq 1 "$runs"); do
+  floor lumarel
+  floor rg
+done
+echo "floor (no search: the bench without arguments, rg --version):"
+summary floor
 for cache in warm cold; do
   for query in "${queries[@]}"; do
     rm -f "$work/lumarel" "$work/rg"
