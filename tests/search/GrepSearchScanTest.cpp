@@ -618,6 +618,12 @@ TEST(GrepSearchScan, KeepsListingOrderBeyondTheEntriesInFlight)
         const auto session = runSearch(service, configuration);
         EXPECT_EQ(hitList(session, tree.root()), expected) << readers;
         EXPECT_EQ(session->scannedFileCount(), 8400) << readers;
+        // No file holds this: no result hurries the committing on, yet every entry is counted and the
+        // walk gets its room back.
+        const auto none = runSearch(service, searchConfiguration(tree.root(), QStringLiteral("absent")));
+        EXPECT_TRUE(none->results().isEmpty()) << readers;
+        EXPECT_EQ(none->scannedFileCount(), 8400) << readers;
+        EXPECT_EQ(none->state(), GrepSearchSession::State::succeeded()) << readers;
     }
 }
 

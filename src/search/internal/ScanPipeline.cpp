@@ -631,8 +631,10 @@ private:
     // folders it holds that the walk will enter, and a worker takes the queued folder the walk comes to
     // first: however many list at once, they work through the tree in the walk's own order, just ahead
     // of it. A worker lists before it reads, as the walk hands out no entries while it waits for a
-    // folder. The walker takes a listing that is ready, waits for one in progress, and lists a folder
-    // itself when no one has started on it. The workers list no further while many listings wait to be
+    // folder. The walker takes a listing that is ready, and lists a folder itself when no one has started
+    // on it. While the one it comes to is in progress it lists the next queued ones itself, one at a time,
+    // and sleeps only when there are none: a sleep and its wake-up cost more than a listing, and the walk
+    // catches up with the workers time and again. The workers list no further while many listings wait to be
     // taken. The queue's lock is held only to queue and take folders: every worker meets there once per
     // folder it lists.
 
@@ -709,9 +711,12 @@ private:
             // The readers are not kept waiting while the walk is.
             publish();
             beforeWalkerWaits();
-            m_walkerWaitsFor.store(listing.get());
-            listing->state.wait(Listing::started);
-            m_walkerWaitsFor.store(nullptr);
+            while (listing->state.load() == Listing::started && listAhead(listAheadLimit, 1)) { }
+            if (listing->state.load() == Listing::started) {
+                m_walkerWaitsFor.store(listing.get());
+                listing->state.wait(Listing::started);
+                m_walkerWaitsFor.store(nullptr);
+            }
         }
         if (m_listedAhead.fetch_sub(1) == listAheadLimit) {
             {
@@ -725,11 +730,12 @@ private:
         return std::move(listing->folder);
     }
 
-    // Under m_listMutex: takes the queued folders the walk comes to first, a few at a time while many
-    // wait so that workers meet here less often, as long as fewer than `ahead` listings wait for the walk.
-    void takeQueuedLocked(size_t ahead, std::vector<std::shared_ptr<Listing>>& taken)
+    // Under m_listMutex: takes the queued folders the walk comes to first, a few at a time (up to `batch`)
+    // while many wait so that workers meet here less often, as long as fewer than `ahead` listings wait for
+    // the walk.
+    void takeQueuedLocked(size_t ahead, std::vector<std::shared_ptr<Listing>>& taken, size_t batch)
     {
-        const size_t most = std::clamp<size_t>(m_listQueue.size() / (2 * m_readerCount), 1, 8);
+        const size_t most = std::clamp<size_t>(m_listQueue.size() / (2 * m_readerCount), 1, batch);
         while (
             taken.size() < most && !m_listersDone && !m_listQueue.empty() && m_listedAhead.load() < ahead) {
             std::pop_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
@@ -744,8 +750,8 @@ private:
 
     // Lists the queued folders the walk comes to first, and while fewer than `listFirstLimit` listings
     // wait for the walk, the next ones; the subfolders of those listed are queued as the next are taken.
-    // False when there was none to list.
-    bool listAhead(size_t ahead = listAheadLimit)
+    // At most `batch` are taken at a time. False when there was none to list.
+    bool listAhead(size_t ahead = listAheadLimit, size_t batch = 8)
     {
         ahead = std::min(ahead, listAheadLimit);
         if (!m_listWork.load(std::memory_order_relaxed) || m_listedAhead.load() >= ahead)
@@ -764,7 +770,7 @@ private:
                 queueLocked(toQueue);
                 toQueue.clear();
                 if (takeMore)
-                    takeQueuedLocked(ahead, taken);
+                    takeQueuedLocked(ahead, taken, batch);
                 else
                     updateListWorkLocked();
             }
@@ -847,6 +853,8 @@ private:
             }
             std::unique_lock lock(m_commitMutex);
             m_walkerWaiting.store(true);
+            // The committer may sleep with entries ready that no reader woke it for.
+            m_slotsChanged.notify_one();
             m_roomChanged.wait(lock, [&] { return roomFor() || stopped(); });
             m_walkerWaiting.store(false);
         }
@@ -987,18 +995,22 @@ private:
     void readJobs(size_t first, size_t count, TextMatcher& matcher, ReaderScratch& scratch)
     {
         m_matching.fetch_add(1);
+        bool found = false; // read before the slots are handed on
         for (size_t sequence = first; sequence < first + count; ++sequence) {
             Slot& slot = m_slots[sequence];
             slot.results.clear();
             slot.passed = matchEntry(slot.job, matcher, scratch, slot.results);
+            found = found || !slot.results.isEmpty();
             // A folder stays open only while entries of it wait.
             slot.job.folder.reset();
         }
         m_matching.fetch_sub(1);
         for (size_t sequence = first; sequence < first + count; ++sequence)
             m_slots[sequence].ready.store(true);
-        // Only the entry the committer sleeps on is worth waking it.
-        if (m_committerSleeping.load()) {
+        // Only the entry the committer sleeps on is worth waking it, and only when it is wanted before its
+        // next delivery: for results (which may reach the limit), for room for the walk, or for the end.
+        // Entries without results it takes when it next wakes to deliver.
+        if (m_committerSleeping.load() && (found || m_walkerWaiting.load() || m_walkDone.load())) {
             const size_t awaited = m_committed.load();
             if (first <= awaited && awaited < first + count)
                 wakeCommitter();
@@ -1269,7 +1281,8 @@ private:
             const auto walkEnded
                 = [&](size_t committed) { return m_walkDone.load() && committed == m_nextSequence.load(); };
             if (!isReady(first) && !walkEnded(first) && !m_task->isCancelled()) {
-                // Readers wake this thread only when the entry it waits for is ready.
+                // Readers wake this thread when the entry it waits for is ready and wanted now (see
+                // readJobs); else it takes what is ready at its next delivery.
                 std::unique_lock lock(m_commitMutex);
                 m_committerSleeping.store(true);
                 m_slotsChanged.wait_for(lock, deliveryInterval,
