@@ -8,7 +8,9 @@
 # min/median/max, the hit counts, and the ratio of the medians.
 # First comes the floor of each: the bench started without a search (it loads Qt, makes its application and
 # exits) beside `rg --version`, timed the same way, so that a row's time can be told apart from the cost of
-# starting and ending the process.
+# starting and ending the process. Then each searches an empty folder for the first query: what a search
+# costs before its first file (threads, the walk's set-up, the result's delivery), so that what is left of a
+# row is the cost of the tree's bytes.
 # Needs ripgrep (`apt-get install ripgrep`), python3 and GNU time (/usr/bin/time).
 set -euo pipefail
 bench=${1:?usage: rows.sh BENCH TREE [RUNS] [QUERY...]}
@@ -39,22 +41,22 @@ for folder, _, names in os.walk(sys.argv[1]):
 PY
 }
 
-# run NAME QUERY: one timed run; appends "seconds kilobytes hits" to $work/NAME. The wall time is read from
-# bash's own clock around the command (GNU time, which gives the peak memory, counts only in hundredths of
-# a second).
+# run NAME QUERY [FOLDER]: one timed run on FOLDER (the tree by default); appends "seconds kilobytes hits" to
+# $work/NAME. The wall time is read from bash's own clock around the command (GNU time, which gives the peak
+# memory, counts only in hundredths of a second).
 run() {
-  local name=$1 query=$2 hits start end
+  local name=$1 query=$2 folder=${3:-$tree} hits start end
   if [ "$name" = lumarel ]; then
     start=$EPOCHREALTIME
     LUMAREL_BENCH_QUIET=1 LUMAREL_BENCH_NO_RG=1 /usr/bin/time -q -f "%M" -o "$work/memory" \
-      "$bench" "$tree" "$query" 2> "$work/err" > /dev/null || true
+      "$bench" "$folder" "$query" 2> "$work/err" > /dev/null || true
     echo "$start $EPOCHREALTIME" > "$work/wall"
     hits=$(sed -n 's/^lumarel: \([0-9]*\) matches.*/\1/p' "$work/err")
   else
     # Into a file: ripgrep stops early when it sees its output go to /dev/null, and a pipe would start
     # its reader beside it while it is timed.
     start=$EPOCHREALTIME
-    /usr/bin/time -q -f "%M" -o "$work/memory" rg -uu -F -i -n --no-messages -- "$query" "$tree" \
+    /usr/bin/time -q -f "%M" -o "$work/memory" rg -uu -F -i -n --no-messages -- "$query" "$folder" \
       > "$work/out" || true
     echo "$start $EPOCHREALTIME" > "$work/wall"
     hits=$(wc -l < "$work/out")
@@ -106,6 +108,16 @@ for _ in $(seq 1 "$runs"); do
 done
 echo "floor (no search: the bench without arguments, rg --version):"
 summary floor
+mkdir "$work/empty"
+rm -f "$work/lumarel" "$work/rg"
+run lumarel "${queries[0]}" "$work/empty"; run rg "${queries[0]}" "$work/empty" # warm-up
+rm -f "$work/lumarel" "$work/rg"
+for _ in $(seq 1 "$runs"); do
+  run lumarel "${queries[0]}" "$work/empty"
+  run rg "${queries[0]}" "$work/empty"
+done
+echo "empty folder, \"${queries[0]}\" (a search's cost before its first file):"
+summary
 for cache in warm cold; do
   for query in "${queries[@]}"; do
     rm -f "$work/lumarel" "$work/rg"
