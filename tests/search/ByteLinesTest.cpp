@@ -284,7 +284,7 @@ TEST_P(ByteScan, TheFileScanFindsTheLinesThatMatchOneByOne)
 // After many lines of a character that folds apart, its neighbour in how the scan tells characters apart
 // still counts: a letter that folds into the query is found (a capital A with diaeresis beside a control
 // character, an i with diaeresis beside a macron), and a line separator still ends a line (beside a
-// first strong isolate).
+// first strong isolate, and after a diaeresis, which has the same place among the Latin-1 characters).
 TEST_P(ByteScan, CharactersAreToldApartFromTheirNeighboursThatFoldApart)
 {
     struct Case
@@ -300,6 +300,7 @@ TEST_P(ByteScan, CharactersAreToldApartFromTheirNeighboursThatFoldApart)
             "c",
             "\n"},
         {"\xE2\x81\xA8", "static", "\xE2\x80\xA8"},
+        {"\xC2\xA8", "static", "\xE2\x80\xA8"},
     };
     TextMatcher matcher(searchConfiguration(QStringLiteral("/"), QStringLiteral("static")));
     for (const Case& c : cases) {

@@ -782,29 +782,23 @@ __attribute__((target("avx2"))) inline uint32_t quickApartLeads(
     const __m256i x = load32(q), n1 = load32(q + 1), n2 = load32(q + 2);
     const __m256i zero = _mm256_setzero_si256(), seven = _mm256_set1_epi8(7), one = _mm256_set1_epi8(1);
     const __m256i top = _mm256_set1_epi8(char(0xC0)), follows = _mm256_set1_epi8(char(0x80));
-    // Two bytes, C2 or C3 and a continuation: the table byte from the lead's low bit and bits 3–5 of the
-    // continuation, the bit from its bits 0–2.
-    const __m256i latinWanted
-        = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_andnot_si256(one, x), _mm256_set1_epi8(char(0xC2))),
-            _mm256_cmpeq_epi8(_mm256_and_si256(n1, top), follows));
-    const __m256i latinIndex = _mm256_or_si256(
-        _mm256_slli_epi16(_mm256_and_si256(x, one), 3), _mm256_and_si256(_mm256_srli_epi16(n1, 3), seven));
-    const __m256i latinBits = _mm256_and_si256(_mm256_shuffle_epi8(quick.latin, latinIndex),
-        _mm256_shuffle_epi8(quick.bits, _mm256_and_si256(n1, seven)));
-    const __m256i latin = _mm256_andnot_si256(_mm256_cmpeq_epi8(latinBits, zero), latinWanted);
-    // Three bytes, E2 80 or E2 81 and a continuation: the table byte from the second byte's low bit and
-    // bits 3–5 of the third, the bit from its bits 0–2.
-    const __m256i punctuationWanted
-        = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(char(0xE2))),
-                               _mm256_cmpeq_epi8(_mm256_andnot_si256(one, n1), follows)),
-            _mm256_cmpeq_epi8(_mm256_and_si256(n2, top), follows));
-    const __m256i punctuationIndex = _mm256_or_si256(
-        _mm256_slli_epi16(_mm256_and_si256(n1, one), 3), _mm256_and_si256(_mm256_srli_epi16(n2, 3), seven));
-    const __m256i punctuationBits = _mm256_and_si256(_mm256_shuffle_epi8(quick.punctuation, punctuationIndex),
-        _mm256_shuffle_epi8(quick.bits, _mm256_and_si256(n2, seven)));
-    const __m256i punctuation
-        = _mm256_andnot_si256(_mm256_cmpeq_epi8(punctuationBits, zero), punctuationWanted);
-    return uint32_t(_mm256_movemask_epi8(_mm256_or_si256(latin, punctuation)));
+    // Two bytes, C2 or C3 and a continuation, or three, E2 80 or E2 81 and a continuation: the table byte
+    // from the low bit of the byte before the last and bits 3–5 of the last, the bit from its bits 0–2.
+    const __m256i punctuation = _mm256_cmpeq_epi8(x, _mm256_set1_epi8(char(0xE2)));
+    const __m256i before = _mm256_blendv_epi8(x, n1, punctuation);
+    const __m256i last = _mm256_blendv_epi8(n1, n2, punctuation);
+    const __m256i leadWanted
+        = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_andnot_si256(one, x), _mm256_set1_epi8(char(0xC2))),
+            _mm256_and_si256(punctuation, _mm256_cmpeq_epi8(_mm256_andnot_si256(one, n1), follows)));
+    const __m256i wanted
+        = _mm256_and_si256(leadWanted, _mm256_cmpeq_epi8(_mm256_and_si256(last, top), follows));
+    const __m256i index = _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(before, one), 3),
+        _mm256_and_si256(_mm256_srli_epi16(last, 3), seven));
+    const __m256i table = _mm256_blendv_epi8(
+        _mm256_shuffle_epi8(quick.latin, index), _mm256_shuffle_epi8(quick.punctuation, index), punctuation);
+    const __m256i bits
+        = _mm256_and_si256(table, _mm256_shuffle_epi8(quick.bits, _mm256_and_si256(last, seven)));
+    return uint32_t(_mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi8(bits, zero), wanted)));
 }
 
 // Fills the window from block `b` on (up to 64 blocks, none starting past `last`), without a branch on the
