@@ -629,38 +629,45 @@ TEST(GrepSearchScan, KeepsListingOrderBeyondTheEntriesInFlight)
 
 TEST(GrepSearchScan, KeepsTheWalkOrderOfADeepTreeListedAhead)
 {
-    // More folders than are listed ahead of the walk, nested three deep, with files beside folders.
-    SearchTree tree;
-    QStringList expected;
-    for (int a = 0; a < 9; ++a) {
-        for (int b = 0; b < 9; ++b) {
-            for (int c = 0; c < 9; ++c) {
-                const QString folder = QStringLiteral("a%1/b%2/c%3")
-                                           .arg(a, 2, 10, QLatin1Char('0'))
-                                           .arg(b, 2, 10, QLatin1Char('0'))
-                                           .arg(c, 2, 10, QLatin1Char('0'));
-                tree.write(folder + QStringLiteral("/f.txt"), (a + b + c) % 5 == 0 ? "hit\n" : "miss\n");
-                if ((a + b + c) % 5 == 0)
-                    expected.append(folder + QStringLiteral("/f.txt:1"));
+    // More folders than are listed ahead of the walk, nested three deep, with files beside folders; with
+    // short names, and with top folders whose long names begin alike, so that their paths differ only far
+    // in, and some of which begin with the whole name of another ("a02" and "a02-more").
+    for (const QString& top : {QStringLiteral("a%1"), QStringLiteral("a-long-name-all-begin-with-%1")}) {
+        SearchTree tree;
+        QStringList expected;
+        for (int a = 0; a < 9; ++a) {
+            const QString topName
+                = top.arg(a / 2, 2, 10, QLatin1Char('0')) + (a % 2 ? QStringLiteral("-more") : QString());
+            for (int b = 0; b < 9; ++b) {
+                for (int c = 0; c < 9; ++c) {
+                    const QString folder = QStringLiteral("%1/b%2/c%3")
+                                               .arg(topName)
+                                               .arg(b, 2, 10, QLatin1Char('0'))
+                                               .arg(c, 2, 10, QLatin1Char('0'));
+                    tree.write(folder + QStringLiteral("/f.txt"), (a + b + c) % 5 == 0 ? "hit\n" : "miss\n");
+                    if ((a + b + c) % 5 == 0)
+                        expected.append(folder + QStringLiteral("/f.txt:1"));
+                }
+                const QString beside
+                    = QStringLiteral("%1/b%2.txt").arg(topName).arg(b, 2, 10, QLatin1Char('0'));
+                tree.write(beside, "hit\n");
+                expected.append(beside + QStringLiteral(":1"));
             }
-            const QString beside = QStringLiteral("a%1/b%2.txt")
-                                       .arg(a, 2, 10, QLatin1Char('0'))
-                                       .arg(b, 2, 10, QLatin1Char('0'));
-            tree.write(beside, "hit\n");
-            expected.append(beside + QStringLiteral(":1"));
         }
-    }
-    // Built in the walk's order: a folder's contents come before the file named like it plus ".txt".
-    for (const int readers : {1, 8}) {
-        GrepSearchRunnerService service;
-        service.setReaderCount(readers);
-        const auto session = runSearch(service, searchConfiguration(tree.root(), QStringLiteral("hit")));
-        const QStringList hits = hitList(session, tree.root());
-        ASSERT_EQ(hits.size(), expected.size()) << readers;
-        const auto mismatch = std::mismatch(hits.begin(), hits.end(), expected.begin());
-        EXPECT_TRUE(mismatch.first == hits.end()) << readers << ": " << qPrintable(*mismatch.first)
-                                                  << " where " << qPrintable(*mismatch.second) << " belongs";
-        EXPECT_EQ(session->scannedFileCount(), 9 * 9 * 9 + 9 * 9) << readers;
+        // Built in the walk's order: a folder's contents come before the file named like it plus ".txt", and
+        // before the folder named like it plus "-more".
+        for (const int readers : {1, 8}) {
+            GrepSearchRunnerService service;
+            service.setReaderCount(readers);
+            const auto session = runSearch(service, searchConfiguration(tree.root(), QStringLiteral("hit")));
+            const QStringList hits = hitList(session, tree.root());
+            ASSERT_EQ(hits.size(), expected.size()) << readers;
+            const auto mismatch = std::mismatch(hits.begin(), hits.end(), expected.begin());
+            EXPECT_TRUE(mismatch.first == hits.end())
+                << readers << ": " << qPrintable(*mismatch.first) << " where " << qPrintable(*mismatch.second)
+                << " belongs";
+            EXPECT_EQ(session->scannedFileCount(), 9 * 9 * 9 + 9 * 9) << readers;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QMetaObject>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -126,7 +127,8 @@ struct Listing
         done,
         taken
     };
-    QByteArray key; // the path with each separator as a zero byte: the queue's order
+    QByteArray key; // the path below the root with each separator as a zero byte: the queue's order
+    std::array<quint64, 2> head = {}; // the key's first 16 bytes as numbers, zero past its end
     QByteArray path;
     std::shared_ptr<const Folder> parent; // let go of once listed, so that folders and listings form no loop
     quint32 nameOffset = 0;
@@ -474,8 +476,8 @@ public:
             commitLoop();
         m_partHelpers.close();
         // Listings the walk never came to hold their parents, which hold them.
-        for (const std::shared_ptr<Listing>& listing : m_listQueue)
-            listing->parent.reset();
+        for (const Queued& queued : m_listQueue)
+            queued.listing->parent.reset();
         m_listQueue.clear();
         m_session.reset();
     }
@@ -565,6 +567,7 @@ private:
         QByteArray root = QFile::encodeName(rootPath);
         while (root.size() > 1 && root.endsWith('/'))
             root.chop(1);
+        m_rootLength = root.size();
         struct Level
         {
             std::shared_ptr<const Folder> folder;
@@ -638,15 +641,28 @@ private:
     // taken. The queue's lock is held only to queue and take folders: every worker meets there once per
     // folder it lists.
 
+    // A queued listing with the head of its key: most of the queue's order is told without going to the
+    // listings, which other threads made (the queue is under a lock every worker wants).
+    struct Queued
+    {
+        std::array<quint64, 2> head;
+        std::shared_ptr<Listing> listing;
+    };
     // Orders the queue as a heap whose top is the folder the walk comes to first: with separators as zero
     // bytes, a folder's subfolders come before the siblings after it, as the walk enters them.
     struct WalksLater
     {
-        bool operator()(const std::shared_ptr<Listing>& a, const std::shared_ptr<Listing>& b) const
+        bool operator()(const Queued& a, const Queued& b) const
         {
-            const qsizetype n = std::min(a->key.size(), b->key.size());
-            const int order = std::memcmp(a->key.constData(), b->key.constData(), size_t(n));
-            return order > 0 || (order == 0 && a->key.size() > b->key.size());
+            // Heads that differ order as the keys do: a key that ends within its head is zero after its end,
+            // where another that goes on and differs has a greater byte.
+            if (a.head != b.head)
+                return a.head > b.head;
+            const QByteArray& x = a.listing->key;
+            const QByteArray& y = b.listing->key;
+            const qsizetype n = std::min(x.size(), y.size());
+            const int order = std::memcmp(x.constData(), y.constData(), size_t(n));
+            return order > 0 || (order == 0 && x.size() > y.size());
         }
     };
 
@@ -663,8 +679,13 @@ private:
             child.entered = true;
             auto listing = std::make_shared<Listing>();
             listing->path = folder->pathOf(child.nameOffset, child.nameLength);
-            listing->key = listing->path;
+            // Below the root, which every key would begin with.
+            listing->key = listing->path.sliced(std::min(m_rootLength, listing->path.size()));
             std::replace(listing->key.begin(), listing->key.end(), '/', '\0');
+            unsigned char head[16] = {};
+            std::memcpy(
+                head, listing->key.constData(), std::min<size_t>(sizeof head, size_t(listing->key.size())));
+            listing->head = {qFromBigEndian<quint64>(head), qFromBigEndian<quint64>(head + 8)};
             listing->parent = folder;
             listing->nameOffset = child.nameOffset;
             folder->below.push_back(std::move(listing));
@@ -676,7 +697,7 @@ private:
     void queueLocked(const std::vector<std::shared_ptr<Listing>>& listings)
     {
         for (const std::shared_ptr<Listing>& listing : listings) {
-            m_listQueue.push_back(listing);
+            m_listQueue.push_back({listing->head, listing});
             std::push_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
         }
     }
@@ -739,7 +760,7 @@ private:
         while (
             taken.size() < most && !m_listersDone && !m_listQueue.empty() && m_listedAhead.load() < ahead) {
             std::pop_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
-            std::shared_ptr<Listing> listing = std::move(m_listQueue.back());
+            std::shared_ptr<Listing> listing = std::move(m_listQueue.back().listing);
             m_listQueue.pop_back();
             // The walker may have come to it first and listed it itself.
             if (listing->state.load() == Listing::queued)
@@ -1392,7 +1413,7 @@ private:
     // Listings waiting for the walk below which a worker lists before it matches entries.
     static constexpr size_t listFirstLimit = 64;
     std::mutex m_listMutex;
-    std::vector<std::shared_ptr<Listing>> m_listQueue; // a heap, by WalksLater
+    std::vector<Queued> m_listQueue; // a heap, by WalksLater
     std::atomic<const Listing*> m_walkerWaitsFor = nullptr;
     std::atomic<size_t> m_listedAhead = 0; // listings a worker started that the walk has not taken
     bool m_listersDone = false; // under m_listMutex: the walk has ended
@@ -1401,6 +1422,7 @@ private:
     std::atomic<bool> m_walkDone = false; // every entry handed out
     QString m_failure; // under m_jobMutex
     size_t m_readerCount = 1;
+    qsizetype m_rootLength = 0; // of the root's path; set before any worker starts
     std::atomic<bool> m_stop {false};
     mutable std::atomic<size_t> m_matching = 0; // threads matching entries or parts of a file
     // A file is matched by one more thread for each `bytesPerPartThread`, up to so many threads in all,
