@@ -476,8 +476,10 @@ public:
             commitLoop();
         m_partHelpers.close();
         // Listings the walk never came to hold their parents, which hold them.
-        for (const Queued& queued : m_listQueue)
-            queued.listing->parent.reset();
+        for (const Queued& queued : m_listQueue) {
+            for (size_t i = queued.next; i < queued.listings.size(); ++i)
+                queued.listings[i]->parent.reset();
+        }
         m_listQueue.clear();
         m_session.reset();
     }
@@ -641,25 +643,28 @@ private:
     // taken. The queue's lock is held only to queue and take folders: every worker meets there once per
     // folder it lists.
 
-    // A queued listing with the head of its key: most of the queue's order is told without going to the
-    // listings, which other threads made (the queue is under a lock every worker wants).
+    // Listings queued together, in the walk's order (the subfolders of the folders listed at one time),
+    // with the heads of their keys, from `next` on: the queue is a heap of these, so that taking a listing
+    // mostly moves nothing, and its order is mostly told without going to the listings, which other
+    // threads made (the queue is under a lock every worker wants).
     struct Queued
     {
-        std::array<quint64, 2> head;
-        std::shared_ptr<Listing> listing;
+        std::vector<std::shared_ptr<Listing>> listings;
+        std::vector<std::array<quint64, 2>> heads;
+        size_t next = 0;
     };
-    // Orders the queue as a heap whose top is the folder the walk comes to first: with separators as zero
-    // bytes, a folder's subfolders come before the siblings after it, as the walk enters them.
+    // Orders the queue as a heap whose top holds the folder the walk comes to first: with separators as
+    // zero bytes, a folder's subfolders come before the siblings after it, as the walk enters them.
     struct WalksLater
     {
         bool operator()(const Queued& a, const Queued& b) const
         {
             // Heads that differ order as the keys do: a key that ends within its head is zero after its end,
             // where another that goes on and differs has a greater byte.
-            if (a.head != b.head)
-                return a.head > b.head;
-            const QByteArray& x = a.listing->key;
-            const QByteArray& y = b.listing->key;
+            if (a.heads[a.next] != b.heads[b.next])
+                return a.heads[a.next] > b.heads[b.next];
+            const QByteArray& x = a.listings[a.next]->key;
+            const QByteArray& y = b.listings[b.next]->key;
             const qsizetype n = std::min(x.size(), y.size());
             const int order = std::memcmp(x.constData(), y.constData(), size_t(n));
             return order > 0 || (order == 0 && x.size() > y.size());
@@ -693,13 +698,25 @@ private:
         return folder;
     }
 
-    // Under m_listMutex.
-    void queueLocked(const std::vector<std::shared_ptr<Listing>>& listings)
+    // Listings in the walk's order, made ready to be queued outside the lock.
+    static Queued toBeQueued(std::vector<std::shared_ptr<Listing>> listings)
     {
-        for (const std::shared_ptr<Listing>& listing : listings) {
-            m_listQueue.push_back({listing->head, listing});
-            std::push_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
-        }
+        Queued queued;
+        queued.heads.reserve(listings.size());
+        for (const std::shared_ptr<Listing>& listing : listings)
+            queued.heads.push_back(listing->head);
+        queued.listings = std::move(listings);
+        return queued;
+    }
+
+    // Under m_listMutex.
+    void queueLocked(Queued&& queued)
+    {
+        if (queued.listings.empty())
+            return;
+        m_queuedListings += queued.listings.size();
+        m_listQueue.push_back(std::move(queued));
+        std::push_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
     }
 
     // The walker's own listing, of the root or of a folder no worker has started on.
@@ -709,9 +726,10 @@ private:
         std::shared_ptr<const Folder> folder = listWithBelow(parent, path, name, children);
         if (!folder || folder->below.empty())
             return folder;
+        Queued queued = toBeQueued(folder->below);
         {
             std::lock_guard lock(m_listMutex);
-            queueLocked(folder->below);
+            queueLocked(std::move(queued));
             updateListWorkLocked();
         }
         if (m_listWork.load())
@@ -756,12 +774,17 @@ private:
     // the walk.
     void takeQueuedLocked(size_t ahead, std::vector<std::shared_ptr<Listing>>& taken, size_t batch)
     {
-        const size_t most = std::clamp<size_t>(m_listQueue.size() / (2 * m_readerCount), 1, batch);
+        const size_t most = std::clamp<size_t>(m_queuedListings / (2 * m_readerCount), 1, batch);
         while (
             taken.size() < most && !m_listersDone && !m_listQueue.empty() && m_listedAhead.load() < ahead) {
             std::pop_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
-            std::shared_ptr<Listing> listing = std::move(m_listQueue.back().listing);
-            m_listQueue.pop_back();
+            Queued& top = m_listQueue.back();
+            std::shared_ptr<Listing> listing = std::move(top.listings[top.next++]);
+            --m_queuedListings;
+            if (top.next == top.listings.size())
+                m_listQueue.pop_back();
+            else
+                std::push_heap(m_listQueue.begin(), m_listQueue.end(), WalksLater());
             // The walker may have come to it first and listed it itself.
             if (listing->state.load() == Listing::queued)
                 taken.push_back(std::move(listing));
@@ -787,9 +810,10 @@ private:
             if (!takeMore && toQueue.empty())
                 return true;
             {
-                std::lock_guard lock(m_listMutex);
-                queueLocked(toQueue);
+                Queued queued = toBeQueued(std::move(toQueue));
                 toQueue.clear();
+                std::lock_guard lock(m_listMutex);
+                queueLocked(std::move(queued));
                 if (takeMore)
                     takeQueuedLocked(ahead, taken, batch);
                 else
@@ -1414,6 +1438,7 @@ private:
     static constexpr size_t listFirstLimit = 64;
     std::mutex m_listMutex;
     std::vector<Queued> m_listQueue; // a heap, by WalksLater
+    size_t m_queuedListings = 0; // under m_listMutex: in m_listQueue from their `next` on
     std::atomic<const Listing*> m_walkerWaitsFor = nullptr;
     std::atomic<size_t> m_listedAhead = 0; // listings a worker started that the walk has not taken
     bool m_listersDone = false; // under m_listMutex: the walk has ended
