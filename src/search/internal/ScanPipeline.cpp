@@ -128,7 +128,6 @@ struct Listing
         taken
     };
     QByteArray key; // the path below the root with each separator as a zero byte: the queue's order
-    std::array<quint64, 2> head = {}; // the key's first 16 bytes as numbers, zero past its end
     QByteArray path;
     std::shared_ptr<const Folder> parent; // let go of once listed, so that folders and listings form no loop
     quint32 nameOffset = 0;
@@ -687,15 +686,19 @@ private:
             // Below the root, which every key would begin with.
             listing->key = listing->path.sliced(std::min(m_rootLength, listing->path.size()));
             std::replace(listing->key.begin(), listing->key.end(), '/', '\0');
-            unsigned char head[16] = {};
-            std::memcpy(
-                head, listing->key.constData(), std::min<size_t>(sizeof head, size_t(listing->key.size())));
-            listing->head = {qFromBigEndian<quint64>(head), qFromBigEndian<quint64>(head + 8)};
             listing->parent = folder;
             listing->nameOffset = child.nameOffset;
             folder->below.push_back(std::move(listing));
         }
         return folder;
+    }
+
+    // A key's first 16 bytes as numbers, zero past its end.
+    static std::array<quint64, 2> keyHead(const QByteArray& key)
+    {
+        unsigned char head[16] = {};
+        std::memcpy(head, key.constData(), std::min<size_t>(sizeof head, size_t(key.size())));
+        return {qFromBigEndian<quint64>(head), qFromBigEndian<quint64>(head + 8)};
     }
 
     // Listings in the walk's order, made ready to be queued outside the lock.
@@ -704,7 +707,7 @@ private:
         Queued queued;
         queued.heads.reserve(listings.size());
         for (const std::shared_ptr<Listing>& listing : listings)
-            queued.heads.push_back(listing->head);
+            queued.heads.push_back(keyHead(listing->key));
         queued.listings = std::move(listings);
         return queued;
     }
