@@ -99,36 +99,35 @@ floor() {
   echo "$(awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.6f", e - s }') $(cat "$work/memory") 0" \
     >> "$work/$name"
 }
-rm -f "$work/lumarel" "$work/rg"
-floor lumarel; floor rg # warm-up
-rm -f "$work/lumarel" "$work/rg"
-for _ in $(seq 1 "$runs"); do
-  floor lumarel
-  floor rg
-done
+
+# measure FN ARGS...: after a warm-up of each, RUNS runs of `FN lumarel ARGS` and `FN rg ARGS` in turn.
+measure() {
+  local fn=$1
+  shift
+  "$fn" lumarel "$@"; "$fn" rg "$@" # warm-up
+  rm -f "$work/lumarel" "$work/rg"
+  for _ in $(seq 1 "$runs"); do
+    "$fn" lumarel "$@"
+    "$fn" rg "$@"
+  done
+}
+
+# cold NAME QUERY: a run with the tree's files dropped from the page cache first.
+cold() {
+  evict
+  run "$@"
+}
+
+measure floor
 echo "floor (no search: the bench without arguments, rg --version):"
 summary floor
 mkdir "$work/empty"
-rm -f "$work/lumarel" "$work/rg"
-run lumarel "${queries[0]}" "$work/empty"; run rg "${queries[0]}" "$work/empty" # warm-up
-rm -f "$work/lumarel" "$work/rg"
-for _ in $(seq 1 "$runs"); do
-  run lumarel "${queries[0]}" "$work/empty"
-  run rg "${queries[0]}" "$work/empty"
-done
+measure run "${queries[0]}" "$work/empty"
 echo "empty folder, \"${queries[0]}\" (a search's cost before its first file):"
 summary
 for cache in warm cold; do
   for query in "${queries[@]}"; do
-    rm -f "$work/lumarel" "$work/rg"
-    run lumarel "$query"; run rg "$query" # warm-up
-    rm -f "$work/lumarel" "$work/rg"
-    for _ in $(seq 1 "$runs"); do
-      [ "$cache" = cold ] && evict
-      run lumarel "$query"
-      [ "$cache" = cold ] && evict
-      run rg "$query"
-    done
+    if [ "$cache" = cold ]; then measure cold "$query"; else measure run "$query"; fi
     echo "$cache cache, \"$query\":"
     summary
   done
