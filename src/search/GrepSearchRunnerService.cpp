@@ -4,11 +4,13 @@
 #include "search/GrepSearchTask.h"
 #include "search/internal/ScanPipeline.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace lumarel {
 
@@ -47,8 +49,9 @@ Result<void, Error> GrepSearchRunnerService::validate(const GrepSearchConfigurat
     if (configuration.rootURL.isEmpty() || !configuration.rootURL.isLocalFile())
         return make(missingRoot);
     const QString path = configuration.rootURL.toLocalFile();
-    const QFileInfo info(path);
-    if (!info.exists() || !info.isDir())
+    // What the scan opens: the path's bytes, a link followed.
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return make(unreadableRoot, path);
     return {};
 }

@@ -1,5 +1,6 @@
 #include "search/GrepSearchTask.h"
 #include "search/SearchFixture.h"
+#include "search/internal/FileBytes.h"
 #include "search/internal/ScanPipeline.h"
 
 #include <QDir>
@@ -369,8 +370,9 @@ TEST(GrepSearchScan, FilesOfEverySizeAroundTheReadBufferAreMatchedToTheirLastLin
 {
     // One reader takes the files in turn, so its buffer grows and is reused: each file is matched whole,
     // whether it fits the room left by the file before, fills it exactly, or needs more.
-    const std::vector<qsizetype> sizes
-        = {20, 65535, 65536, 65537, 131071, 131072, 131073, 200000, 100, 1 << 20, (1 << 20) + 1, 65536};
+    constexpr qsizetype first = qsizetype(search_internal::FileBytesLimits::firstRead);
+    const std::vector<qsizetype> sizes = {20, first - 1, first, first + 1, 65535, 65536, 65537, 131071,
+        131072, 131073, 2 * first, 200000, 100, 1 << 20, (1 << 20) + 1, 65536};
     SearchTree tree;
     QStringList expected;
     for (size_t i = 0; i < sizes.size(); ++i) {

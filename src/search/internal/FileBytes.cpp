@@ -208,7 +208,6 @@ bool FileBytes::openAt(int folderFd, const char* name, ReadBuffer& buffer, bool 
     // Most files fit the buffer: a read that does not fill it has met the end of a regular file. A
     // full one may not have, nor may anything put in the file's place since it was listed: the size
     // and type are then asked for.
-    constexpr size_t firstRead = 128 * 1024;
     unsigned char* data = buffer.reserve(std::max(buffer.capacity(), firstRead));
     const size_t room = buffer.capacity();
     // One read: on a regular file it comes back short only at the end.

@@ -25,6 +25,11 @@ struct FileBytesLimits
     // Files up to this size are read; larger ones are mapped (each reading thread keeps a buffer up to
     // this large).
     static constexpr size_t readLimit = 1u << 20;
+    // A reading thread's first buffer, and so the stretch of a large file read at a time. Just under
+    // malloc's threshold for giving a block a mapping of its own (128 KiB), so that it comes from the
+    // thread's heap: a fresh mapping needs page tables made when it is first written, and a flush of
+    // every processor the search runs on when it is unmapped.
+    static constexpr size_t firstRead = 124u << 10;
 };
 
 // Room for small files, reused from file to file by one reading thread; grows without clearing.
@@ -104,6 +109,7 @@ public:
     bool intact() const;
 
     static constexpr size_t readLimit = FileBytesLimits::readLimit;
+    static constexpr size_t firstRead = FileBytesLimits::firstRead;
 
 private:
     bool readOrMap(int fd, size_t size, ReadBuffer& buffer);
