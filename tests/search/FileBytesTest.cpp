@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace lumarel::test {
@@ -35,6 +39,64 @@ void cut(const QString& path, qint64 size)
 {
     QFile file(path);
     ASSERT_TRUE(file.resize(size));
+}
+
+// How many of the file's pages are in the page cache, as mincore(2) sees them through a mapping.
+size_t residentPages(int fd, size_t size)
+{
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED)
+        return 0;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    const int ok = ::mincore(map, size, resident.data());
+    ::munmap(map, size);
+    return ok == 0
+        ? size_t(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }))
+        : 0;
+}
+
+// A large file is matched in parts by several threads only when it is in the page cache: one that must
+// come from the disk is read front to back. Whether it is in the cache agrees with what mincore sees.
+TEST(FileBytesCache, AFileIsCachedWhenNearlyAllOfItsPagesAreInThePageCache)
+{
+    if (::syscall(451, -1, nullptr, nullptr, 0) != 0 && errno == ENOSYS)
+        GTEST_SKIP() << "the kernel cannot tell what of a file is cached";
+    SearchTree tree;
+    constexpr size_t size = size_t(4) << 20;
+    const QString path = tree.write(QStringLiteral("big.log"), lines(qsizetype(size)));
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    ASSERT_EQ(::fsync(fd), 0); // written back, so that its pages can be dropped
+    const int folder = ::open(QFile::encodeName(tree.root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+    FileBytes bytes;
+    ReadBuffer buffer;
+    ASSERT_TRUE(bytes.openAt(folder, "big.log", buffer, true));
+    ASSERT_TRUE(bytes.inStretches());
+    EXPECT_TRUE(bytes.cached()) << "just written";
+
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    const size_t pages = size / size_t(::sysconf(_SC_PAGESIZE));
+    if (residentPages(fd, size) > pages / 2)
+        GTEST_SKIP() << "this file system keeps the pages";
+    EXPECT_FALSE(bytes.cached()) << "dropped";
+
+    // Read back without reading ahead: half of it, then the rest.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    std::vector<char> chunk(64 * 1024);
+    const auto readBack = [&](size_t from, size_t to) {
+        for (size_t at = from; at < to; at += chunk.size())
+            ASSERT_GT(::pread(fd, chunk.data(), chunk.size(), off_t(at)), 0);
+    };
+    readBack(0, size / 2);
+    EXPECT_LT(residentPages(fd, size), pages * 3 / 4);
+    EXPECT_FALSE(bytes.cached()) << "half of it";
+    readBack(size / 2, size);
+    EXPECT_EQ(residentPages(fd, size), pages);
+    EXPECT_TRUE(bytes.cached()) << "read back whole";
 }
 
 // Another program may truncate a file while it is mapped (a log rotated in place): reading past its new

@@ -284,6 +284,32 @@ ssize_t FileBytes::readAt(size_t offset, unsigned char* into, size_t count) cons
         count, [&](size_t done) { return ::pread(m_fd, into + done, count - done, off_t(offset + done)); });
 }
 
+bool FileBytes::cached() const
+{
+    // cachestat(2), Linux 6.5 on; declared here for older headers.
+    struct Range
+    {
+        quint64 offset;
+        quint64 length;
+    };
+    struct Stat
+    {
+        quint64 cache;
+        quint64 dirty;
+        quint64 writeback;
+        quint64 evicted;
+        quint64 recentlyEvicted;
+    };
+    constexpr long cachestatCall = 451;
+    static const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    Range range {0, m_size};
+    Stat stat {};
+    if (m_fd < 0 || ::syscall(cachestatCall, m_fd, &range, &stat, 0) != 0)
+        return true;
+    const quint64 pages = (m_size + page - 1) / page;
+    return stat.cache >= pages - pages / 16;
+}
+
 bool FileBytes::growRoom(ReadBuffer& buffer)
 {
     if (m_fd < 0 || buffer.capacity() >= readLimit)

@@ -94,6 +94,9 @@ public:
     size_t filled() const { return m_filled; }
     // Reads up to `count` bytes at `offset` of a file open to be read on; the number read, or -1.
     ssize_t readAt(size_t offset, unsigned char* into, size_t count) const;
+    // Whether nearly all of a file open to be read on is in the system's page cache, so that reading it
+    // costs no waiting for the disk; true where the system cannot tell.
+    bool cached() const;
     // Reads or maps the whole of a file open to be read on, as open() would have.
     bool loadWhole(ReadBuffer& buffer);
     // For a file open to be read on whose line did not fit the room: the room doubles (up to the read

@@ -1202,7 +1202,12 @@ private:
     {
         const size_t size = bytes.size();
         const size_t wanted = std::min(size / bytesPerPartThread, maximumThreads);
-        const size_t helpers = wanted > 1 ? reserveHelpers(wanted - 1) : 0;
+        // A file that must come from the disk is read by this thread alone, front to back: the disk, not
+        // the matching, then takes the time, and one stream lets the system read ahead where several
+        // would have it go back and forth between them.
+        if (wanted <= 1 || !bytes.cached())
+            return std::nullopt;
+        const size_t helpers = reserveHelpers(wanted - 1);
         if (helpers == 0)
             return std::nullopt;
         const auto giveBack = qScopeGuard([&] { m_matching.fetch_sub(helpers); });
