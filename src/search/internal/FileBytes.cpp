@@ -303,11 +303,11 @@ bool FileBytes::cached() const
     constexpr long cachestatCall = 451;
     static const size_t page = size_t(::sysconf(_SC_PAGESIZE));
     Range range {0, m_size};
-    Stat stat {};
-    if (m_fd < 0 || ::syscall(cachestatCall, m_fd, &range, &stat, 0) != 0)
+    Stat counts {};
+    if (m_fd < 0 || ::syscall(cachestatCall, m_fd, &range, &counts, 0) != 0)
         return true;
     const quint64 pages = (m_size + page - 1) / page;
-    return stat.cache >= pages - pages / 16;
+    return counts.cache >= pages - pages / 16;
 }
 
 bool FileBytes::growRoom(ReadBuffer& buffer)
