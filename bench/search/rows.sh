@@ -4,8 +4,9 @@
 # default three with few, some and many hits on that tree) it times the search and `rg -uu -F -i -n`
 # in turn, RUNS times each (default 5) after a warm-up: first with the tree in the page cache (warm),
 # then with the tree's files dropped from it before every run (cold; only the tree's own pages are
-# dropped, so the rest of the machine keeps its cache). Prints wall milliseconds and peak memory as
-# min/median/max, the hit counts, and the ratio of the medians.
+# dropped, so the rest of the machine keeps its cache). The warm runs start from the files read once, front
+# to back, after they were dropped. Prints wall milliseconds and peak memory as min/median/max, the hit
+# counts, and the ratio of the medians.
 # First comes the floor of each: the bench started without a search (it loads Qt, makes its application and
 # exits) beside `rg --version`, timed the same way, so that a row's time can be told apart from the cost of
 # starting and ending the process. Then each searches an empty folder for the first query: what a search
@@ -24,9 +25,10 @@ command -v rg >/dev/null || { echo "ripgrep is missing: apt-get install ripgrep"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Drops the tree's file contents from the page cache.
+# evict [reread]: drops the tree's file contents from the page cache; with "reread", then reads each file
+# once, front to back, as a first search would.
 evict() {
-  python3 - "$tree" <<'PY'
+  python3 - "$tree" "${1:-}" <<'PY'
 import os, sys
 for folder, _, names in os.walk(sys.argv[1]):
     for name in names:
@@ -36,6 +38,8 @@ for folder, _, names in os.walk(sys.argv[1]):
             continue
         try:
             os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+            while sys.argv[2] == "reread" and os.read(fd, 1 << 20):
+                pass
         finally:
             os.close(fd)
 PY
@@ -125,6 +129,11 @@ mkdir "$work/empty"
 measure run "${queries[0]}" "$work/empty"
 echo "empty folder, \"${queries[0]}\" (a search's cost before its first file):"
 summary
+# The warm runs start from the tree as a search leaves it when it first reads it. How a file came into the
+# page cache changes what reading it costs: read front to back, it is cached in large blocks; mapped or read
+# at random, a page at a time, and copying it out then takes about three times as long (a file of 17.6 MB:
+# 0.9 ms against 2.4-3.7 ms). Without this, a batch's warm rows would depend on what last read the files.
+evict reread
 for cache in warm cold; do
   for query in "${queries[@]}"; do
     if [ "$cache" = cold ]; then measure cold "$query"; else measure run "$query"; fi
