@@ -29,7 +29,7 @@ trap 'rm -rf "$work"' EXIT
 # once, front to back, as a first search would.
 evict() {
   python3 - "$tree" "${1:-}" <<'PY'
-import os, sys
+import os, stat, sys
 for folder, _, names in os.walk(sys.argv[1]):
     for name in names:
         try:
@@ -37,9 +37,13 @@ for folder, _, names in os.walk(sys.argv[1]):
         except OSError:
             continue
         try:
-            os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
-            while sys.argv[2] == "reread" and os.read(fd, 1 << 20):
-                pass
+            # Regular files only: reading a FIFO or a device would take bytes meant for another program.
+            if stat.S_ISREG(os.fstat(fd).st_mode):
+                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+                while sys.argv[2] == "reread" and os.read(fd, 1 << 20):
+                    pass
+        except OSError:
+            pass  # a file that cannot be read is left as it is; the searches skip it too
         finally:
             os.close(fd)
 PY
