@@ -6,6 +6,7 @@
 
 #include <QBitmap>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
@@ -16,12 +17,16 @@
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include <poll.h>
 
 namespace lumarel {
 
@@ -194,6 +199,54 @@ bool isStopped(int pid)
     return end >= 0 && line.size() > end + 2 && line.at(end + 2) == 'T';
 }
 
+// Whether the reply to `sequence` on `connection` came within `limitMs`. Waits on the connection alone:
+// Qt's event handling, which asks the server for replies of its own, would wait for good while a stopped
+// client holds the server grabbed.
+bool replyWithin(xcb_connection_t* connection, unsigned int sequence, int limitMs)
+{
+    const QDeadlineTimer deadline(limitMs);
+    for (;;) {
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(connection, sequence, &reply, &error)) {
+            free(reply);
+            free(error);
+            return true;
+        }
+        if (xcb_connection_has_error(connection) || deadline.hasExpired())
+            return false;
+        pollfd ready {xcb_get_file_descriptor(connection), POLLIN, 0};
+        ::poll(&ready, 1, int(std::clamp<qint64>(deadline.remainingTime(), 1, 100)));
+    }
+}
+
+// Stops the window manager at a moment it does not hold the server grabbed (it grabs it to read a
+// window's icons, among others): stopped inside a grab, it would leave every other client waiting for
+// good. `own` is a connection of the caller's that nothing else reads. False when it could not be stopped
+// so in time.
+bool stopOutsideServerGrab(pid_t manager, xcb_connection_t* own)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (::kill(manager, SIGSTOP) != 0)
+            return false;
+        const QDeadlineTimer deadline(hangLimitMs);
+        while (!isStopped(manager)) {
+            if (deadline.hasExpired())
+                return false;
+            ::poll(nullptr, 0, 1);
+        }
+        const unsigned int sequence = xcb_get_input_focus(own).sequence;
+        xcb_flush(own);
+        // The server answers at once unless it is held; a slow answer only costs another attempt.
+        if (replyWithin(own, sequence, 1000))
+            return true;
+        ::kill(manager, SIGCONT);
+        if (!replyWithin(own, sequence, hangLimitMs))
+            return false;
+    }
+    return false;
+}
+
 std::optional<uint32_t> opacityOf(xcb_connection_t* connection, xcb_window_t window)
 {
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
@@ -220,6 +273,10 @@ TEST(FloatingPanelOnDisplayChild, TheFrameFollowsTheOpacityWithoutTheWindowManag
         GTEST_SKIP() << "runs only inside the display test below";
     xcb_connection_t* connection = displayConnection();
     ASSERT_TRUE(connection);
+    // Opened while the window manager runs, so that opening it cannot wait on a grab of its.
+    xcb_connection_t* const own = xcb_connect(nullptr, nullptr);
+    const auto disconnect = qScopeGuard([&] { xcb_disconnect(own); });
+    ASSERT_FALSE(xcb_connection_has_error(own));
 
     const std::unique_ptr<CompositorWatch> compositor = CompositorWatch::createSystem();
     const std::unique_ptr<FloatingPanel> panel(FloatingPanel::create(*compositor));
@@ -239,9 +296,8 @@ TEST(FloatingPanelOnDisplayChild, TheFrameFollowsTheOpacityWithoutTheWindowManag
         hangLimitMs))
         << "the window manager did not put the panel into a frame and show it";
 
-    ASSERT_EQ(::kill(manager, SIGSTOP), 0);
     const auto resume = qScopeGuard([&] { ::kill(manager, SIGCONT); });
-    ASSERT_TRUE(waitUntil([&] { return isStopped(manager); }, hangLimitMs));
+    ASSERT_TRUE(stopOutsideServerGrab(manager, own)) << "the window manager kept the server grabbed";
     for (const double opacity : {0.0, 0.3, 0.5, 1.0}) {
         SCOPED_TRACE(opacity);
         panel->setOpacity(opacity);

@@ -105,7 +105,11 @@ inline void expectDisplayHalfPasses(
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
-    ASSERT_TRUE(child.waitForFinished(limitMs)) << "the display half hung";
+    if (!child.waitForFinished(limitMs)) {
+        child.kill();
+        child.waitForFinished(5000);
+        FAIL() << "the display half hung; it wrote:\n" << child.readAll().toStdString();
+    }
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
