@@ -17,8 +17,9 @@ the labels, icons at new sizes); the second is what every hover after it costs, 
 with the pointer still, no wake-up at all for Lumarel, hover sweep <= half of Plank's, RSS <= Plank's. "Qt floor" (bench/HoverFloor.cpp) is a bare Qt Widgets
 panel that repaints an icon's area under the pointer on every move: what Qt's own event and paint path costs.
 
-The peers come from their Debian packages; run as root, the script installs what is missing
-(apt-get install plank cairo-dock xcompmgr), otherwise it says what to install.
+The peers come from their Debian packages; run as root, the script installs what the programs it measures
+need and is missing (apt-get install plank cairo-dock xcompmgr; a peer left out with --only is not installed),
+otherwise it says what to install.
 """
 
 import os
@@ -33,12 +34,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop_cpu  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
-PACKAGES = {"plank": "plank", "cairo-dock": "cairo-dock", "xcompmgr": "xcompmgr", "openbox": "openbox",
-            "Xvfb": "xvfb", "xdotool": "xdotool", "dbus-run-session": "dbus"}
+# The desktop every program runs on, and each peer's own command and package.
+PACKAGES = {"xcompmgr": "xcompmgr", "openbox": "openbox", "Xvfb": "xvfb", "xdotool": "xdotool",
+            "dbus-run-session": "dbus"}
+PEER_PACKAGES = {"Plank": ("plank", "plank"), "Cairo-Dock": ("cairo-dock", "cairo-dock")}
 
 
-def ensure_packages():
-    missing = sorted({pkg for tool, pkg in PACKAGES.items() if not shutil.which(tool)})
+def ensure_packages(names):
+    """Installs what the programs in `names` need: a peer left out with --only is not installed."""
+    wanted = dict(PACKAGES)
+    wanted.update(PEER_PACKAGES[name] for name in names if name in PEER_PACKAGES)
+    missing = sorted({pkg for tool, pkg in wanted.items() if not shutil.which(tool)})
     if not missing:
         return True
     if os.geteuid() != 0:
@@ -226,8 +232,6 @@ def main():
     status = desktop_cpu.start_on_own_bus(__doc__)
     if status is not None:
         return status
-    if not ensure_packages():
-        return 1
     build = os.path.abspath(sys.argv[1])
     option = desktop_cpu.option
     rounds = option("--rounds", 5)
@@ -237,6 +241,12 @@ def main():
     settle = settle_seconds()
     sweep_seconds = option("--sweep-seconds", 10.0)
     names = option("--only", ",".join(PROGRAMS)).split(",")
+    unknown = [name for name in names if name not in PROGRAMS]
+    if unknown:
+        print(f"unknown program for --only: {', '.join(unknown)} (known: {', '.join(PROGRAMS)})", file=sys.stderr)
+        return 2
+    if not ensure_packages(names):
+        return 1
     for name, other in desktop_cpu.also_builds():
         PROGRAMS[name] = (lambda _build, d, other=other: start_lumarel(other, d), *PROGRAMS["Lumarel"][1:])
         names.append(name)
