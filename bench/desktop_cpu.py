@@ -10,6 +10,7 @@ CPU is user + system time of the program's own process from /proc/<pid>/stat.
 
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -20,13 +21,27 @@ import uuid
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def start_on_own_bus(doc):
-    """Nothing to go on with; else the exit status: the usage when no build folder is given, or that of the
-    same command run again on a session bus of its own."""
+def usage(doc):
+    """The exit status of a usage error when no build folder is given (the usage is printed); else None."""
     if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
         print(doc)
         return 2
+    return None
+
+
+def start_on_own_bus(doc, prepare=None):
+    """Nothing to go on with; else the exit status: the usage when no build folder is given, that of
+    `prepare` (run first, before any bus, when given) when it gives one, or that of the same command run
+    again on a session bus of its own."""
+    status = usage(doc)
+    if status is None and prepare is not None:
+        status = prepare()
+    if status is not None:
+        return status
     if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        if not shutil.which("dbus-run-session"):
+            print("missing: sudo apt-get install dbus", file=sys.stderr)
+            return 1
         return subprocess.call(["dbus-run-session", "--", sys.executable, *sys.argv])
     return None
 

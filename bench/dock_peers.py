@@ -228,8 +228,23 @@ def spread(values, unit):
     return (f"{min(values):.2f} / {statistics.median(values):.2f} / {max(values):.2f} {unit}")
 
 
+def chosen_programs():
+    return desktop_cpu.option("--only", ",".join(PROGRAMS)).split(",")
+
+
+def check_programs():
+    """None when every program asked for is known and what they need is installed; else the exit status.
+    Before the session bus: the bus itself is one of what they need."""
+    names = chosen_programs()
+    unknown = [name for name in names if name not in PROGRAMS]
+    if unknown:
+        print(f"unknown program for --only: {', '.join(unknown)} (known: {', '.join(PROGRAMS)})", file=sys.stderr)
+        return 2
+    return None if ensure_packages(names) else 1
+
+
 def main():
-    status = desktop_cpu.start_on_own_bus(__doc__)
+    status = desktop_cpu.start_on_own_bus(__doc__, check_programs)
     if status is not None:
         return status
     build = os.path.abspath(sys.argv[1])
@@ -240,13 +255,7 @@ def main():
     idle_seconds = option("--idle-seconds", 300.0)
     settle = settle_seconds()
     sweep_seconds = option("--sweep-seconds", 10.0)
-    names = option("--only", ",".join(PROGRAMS)).split(",")
-    unknown = [name for name in names if name not in PROGRAMS]
-    if unknown:
-        print(f"unknown program for --only: {', '.join(unknown)} (known: {', '.join(PROGRAMS)})", file=sys.stderr)
-        return 2
-    if not ensure_packages(names):
-        return 1
+    names = chosen_programs()
     for name, other in desktop_cpu.also_builds():
         PROGRAMS[name] = (lambda _build, d, other=other: start_lumarel(other, d), *PROGRAMS["Lumarel"][1:])
         names.append(name)
