@@ -1,31 +1,13 @@
 #include "editor/InlineRenameTextField.h"
 
 #include <QKeyEvent>
-#include <QPointer>
-#include <QTimer>
 
 namespace lumarel {
 
 InlineRenameTextField::InlineRenameTextField(QWidget* parent)
-    : QLineEdit(parent)
+    : SelectAllOnAppearField(parent)
 {
     setAccessibleName(tr("Item name"));
-}
-
-void InlineRenameTextField::setBoundText(const QString& text)
-{
-    if (this->text() != text)
-        setText(text);
-}
-
-void InlineRenameTextField::setSelectAllOnAppear(bool value)
-{
-    if (m_selectAllOnAppear == value)
-        return;
-    m_selectAllOnAppear = value;
-    Q_EMIT selectAllOnAppearChanged(value);
-    if (value)
-        scheduleSelectAll();
 }
 
 bool InlineRenameTextField::event(QEvent* event)
@@ -47,26 +29,7 @@ bool InlineRenameTextField::event(QEvent* event)
             break;
         }
     }
-    return QLineEdit::event(event);
-}
-
-void InlineRenameTextField::showEvent(QShowEvent* event)
-{
-    QLineEdit::showEvent(event);
-    if (m_selectAllOnAppear)
-        scheduleSelectAll();
-}
-
-void InlineRenameTextField::scheduleSelectAll()
-{
-    const QPointer<InlineRenameTextField> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self || !self->m_selectAllOnAppear || !self->isVisible())
-            return;
-        self->setFocus(Qt::OtherFocusReason);
-        self->selectAll();
-        self->setSelectAllOnAppear(false);
-    });
+    return SelectAllOnAppearField::event(event);
 }
 
 } // namespace lumarel

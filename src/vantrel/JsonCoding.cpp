@@ -149,144 +149,107 @@ std::optional<qint64> integerOf(const QJsonValue& value)
 
 } // namespace
 
-std::optional<QString> JsonReader::string(const QString& key)
+template <typename Convert>
+auto JsonReader::converted(std::optional<QJsonValue> value, const QString& key, const char* expected,
+    Convert convert) -> decltype(convert(QJsonValue()))
 {
-    const auto value = required(key);
     if (!value)
         return std::nullopt;
-    if (!value->isString()) {
-        wrongType(key, "text");
-        return std::nullopt;
-    }
-    return value->toString();
+    auto result = convert(*value);
+    if (!result)
+        wrongType(key, expected);
+    return result;
+}
+
+namespace {
+
+auto stringOf(const QJsonValue& value)
+{
+    return value.isString() ? std::optional(value.toString()) : std::nullopt;
+}
+
+auto numberOf(const QJsonValue& value)
+{
+    return value.isDouble() ? std::optional(value.toDouble()) : std::nullopt;
+}
+
+auto booleanOf(const QJsonValue& value)
+{
+    return value.isBool() ? std::optional(value.toBool()) : std::nullopt;
+}
+
+auto objectOf(const QJsonValue& value)
+{
+    return value.isObject() ? std::optional(value.toObject()) : std::nullopt;
+}
+
+auto arrayOf(const QJsonValue& value)
+{
+    return value.isArray() ? std::optional(value.toArray()) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> JsonReader::string(const QString& key)
+{
+    return converted(required(key), key, "text", stringOf);
 }
 
 std::optional<QString> JsonReader::optionalString(const QString& key)
 {
-    const auto value = optional(key);
-    if (!value)
-        return std::nullopt;
-    if (!value->isString()) {
-        wrongType(key, "text");
-        return std::nullopt;
-    }
-    return value->toString();
+    return converted(optional(key), key, "text", stringOf);
 }
 
 std::optional<qint64> JsonReader::integer(const QString& key)
 {
-    const auto value = required(key);
-    if (!value)
-        return std::nullopt;
-    const auto result = integerOf(*value);
-    if (!result)
-        wrongType(key, "an integer");
-    return result;
+    return converted(required(key), key, "an integer", integerOf);
 }
 
 std::optional<qint64> JsonReader::optionalInteger(const QString& key)
 {
-    const auto value = optional(key);
-    if (!value)
-        return std::nullopt;
-    const auto result = integerOf(*value);
-    if (!result)
-        wrongType(key, "an integer");
-    return result;
+    return converted(optional(key), key, "an integer", integerOf);
 }
 
 std::optional<double> JsonReader::number(const QString& key)
 {
-    const auto value = required(key);
-    if (!value)
-        return std::nullopt;
-    if (!value->isDouble()) {
-        wrongType(key, "a number");
-        return std::nullopt;
-    }
-    return value->toDouble();
+    return converted(required(key), key, "a number", numberOf);
 }
 
 std::optional<double> JsonReader::optionalNumber(const QString& key)
 {
-    const auto value = optional(key);
-    if (!value)
-        return std::nullopt;
-    if (!value->isDouble()) {
-        wrongType(key, "a number");
-        return std::nullopt;
-    }
-    return value->toDouble();
+    return converted(optional(key), key, "a number", numberOf);
 }
 
 std::optional<bool> JsonReader::boolean(const QString& key)
 {
-    const auto value = required(key);
-    if (!value)
-        return std::nullopt;
-    if (!value->isBool()) {
-        wrongType(key, "true or false");
-        return std::nullopt;
-    }
-    return value->toBool();
+    return converted(required(key), key, "true or false", booleanOf);
 }
 
 std::optional<QJsonObject> JsonReader::object(const QString& key)
 {
-    const auto value = required(key);
-    if (!value)
-        return std::nullopt;
-    if (!value->isObject()) {
-        wrongType(key, "an object");
-        return std::nullopt;
-    }
-    return value->toObject();
+    return converted(required(key), key, "an object", objectOf);
 }
 
 std::optional<QJsonObject> JsonReader::optionalObject(const QString& key)
 {
-    const auto value = optional(key);
-    if (!value)
-        return std::nullopt;
-    if (!value->isObject()) {
-        wrongType(key, "an object");
-        return std::nullopt;
-    }
-    return value->toObject();
+    return converted(optional(key), key, "an object", objectOf);
 }
 
 std::optional<QJsonArray> JsonReader::array(const QString& key)
 {
-    const auto value = required(key);
-    if (!value)
-        return std::nullopt;
-    if (!value->isArray()) {
-        wrongType(key, "a list");
-        return std::nullopt;
-    }
-    return value->toArray();
+    return converted(required(key), key, "a list", arrayOf);
 }
 
 std::optional<QDateTime> JsonReader::date(const QString& key, DateForm form)
 {
-    const auto value = required(key);
-    if (!value)
-        return std::nullopt;
-    const auto result = decodeDate(*value, form);
-    if (!result)
-        wrongType(key, "a date");
-    return result;
+    return converted(
+        required(key), key, "a date", [form](const QJsonValue& value) { return decodeDate(value, form); });
 }
 
 std::optional<QDateTime> JsonReader::optionalDate(const QString& key, DateForm form)
 {
-    const auto value = optional(key);
-    if (!value)
-        return std::nullopt;
-    const auto result = decodeDate(*value, form);
-    if (!result)
-        wrongType(key, "a date");
-    return result;
+    return converted(
+        optional(key), key, "a date", [form](const QJsonValue& value) { return decodeDate(value, form); });
 }
 
 std::optional<QUuid> JsonReader::uuid(const QString& key)

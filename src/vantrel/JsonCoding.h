@@ -80,6 +80,10 @@ private:
     std::optional<QJsonValue> required(const QString& key);
     std::optional<QJsonValue> optional(const QString& key);
     void wrongType(const QString& key, const char* expected);
+    // `convert`'s reading of a value that is there; a value it cannot read marks the record.
+    template <typename Convert>
+    auto converted(std::optional<QJsonValue> value, const QString& key, const char* expected, Convert convert)
+        -> decltype(convert(QJsonValue()));
 
     QJsonObject m_object;
     QString m_record;
