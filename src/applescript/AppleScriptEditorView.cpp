@@ -4,6 +4,7 @@
 #include "launcher/AutomationHistoryService.h"
 #include "launcher/SymbolImages.h"
 #include "platform/RequiredService.h"
+#include "widgets/EditorHeadings.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -56,19 +57,9 @@ void AppleScriptEditorView::buildLayout()
         palette().color(QPalette::Highlight), devicePixelRatioF()));
     icon->setFixedSize(32, 32);
     header->addWidget(icon);
-    auto* headings = new QVBoxLayout;
-    auto* heading = new QLabel(tr("AppleScript Editor"), this);
-    QFont headline = heading->font();
-    headline.setBold(true);
-    heading->setFont(headline);
-    auto* subheading = new QLabel(tr("Create and test AppleScript dock items."), this);
-    QFont caption = subheading->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    subheading->setFont(caption);
-    subheading->setForegroundRole(QPalette::PlaceholderText);
-    headings->addWidget(heading);
-    headings->addWidget(subheading);
-    header->addLayout(headings);
+    const QFont caption = editorCaptionFont(this);
+    header->addLayout(
+        makeEditorHeadings(this, tr("AppleScript Editor"), tr("Create and test AppleScript dock items.")));
     header->addStretch(1);
     layout->addLayout(header);
 

@@ -11,6 +11,7 @@
 #include "shell/ShellScriptInterpreters.h"
 #include "shell/ShellScriptRunWindowController.h"
 #include "shell/ShellScriptRunnerService.h"
+#include "widgets/EditorHeadings.h"
 #include "widgets/MenuButton.h"
 #include "widgets/StoringControls.h"
 
@@ -117,19 +118,9 @@ void ShellScriptEditorView::buildLayout()
     auto* header = new QHBoxLayout;
     m_headerIcon = new QLabel(this);
     header->addWidget(m_headerIcon);
-    auto* headings = new QVBoxLayout;
-    auto* heading = new QLabel(tr("Shell Script Editor"), this);
-    QFont headline = heading->font();
-    headline.setBold(true);
-    heading->setFont(headline);
-    auto* subheading = new QLabel(tr("Create and test shell script dock items."), this);
-    QFont caption = subheading->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    subheading->setFont(caption);
-    subheading->setForegroundRole(QPalette::PlaceholderText);
-    headings->addWidget(heading);
-    headings->addWidget(subheading);
-    header->addLayout(headings);
+    const QFont caption = editorCaptionFont(this);
+    header->addLayout(
+        makeEditorHeadings(this, tr("Shell Script Editor"), tr("Create and test shell script dock items.")));
     header->addStretch(1);
     layout->addLayout(header);
 
