@@ -432,6 +432,10 @@ private:
     // With `declaredOnly`, the variables an object captured from the handler around it are not its
     // properties: they stay that handler's, resolved where they are written.
     Value* findProperty(const Value& object, const QString& name, bool declaredOnly = false);
+    // This program's global `name`, if it declares one.
+    Value* globalSlot(const QString& name);
+    // Where setting the property `name` of a script value writes; null: it has no such property.
+    Value* propertySlot(const Value& container, const QString& name);
     Value makeScriptObject(const Node& n, const std::shared_ptr<ScriptObject>& outer);
     Value runScriptObject(const Node& n);
     Value runObject(const Value& target, const Node& n);
@@ -1092,16 +1096,7 @@ void Interpreter::assign(const Node& target, const Value& value)
             return;
         }
         if (container.kind() == ValueClass::Script) {
-            Value* slot = container.scriptObject() || foreignObject(container)
-                ? findProperty(container, target.name.toLower())
-                : nullptr;
-            if (!slot && !container.scriptObject() && !m_loaded) {
-                const auto global
-                    = std::find(m_program.globals.begin(), m_program.globals.end(), target.name.toLower());
-                if (global != m_program.globals.end())
-                    slot = &m_state.globals[std::size_t(global - m_program.globals.begin())];
-            }
-            if (slot) {
+            if (Value* slot = propertySlot(container, target.name.toLower())) {
                 *slot = value;
                 return;
             }
@@ -2508,16 +2503,7 @@ void Interpreter::setContents(const Value& reference, const Value& value, const 
         }
     }
     if (part.kind == ObjectSpecifier::PartKind::Property && container.kind() == ValueClass::Script) {
-        Value* slot = container.scriptObject() || foreignObject(container)
-            ? findProperty(container, part.name.toLower())
-            : nullptr;
-        if (!slot && !container.scriptObject() && !m_loaded) {
-            const auto global
-                = std::find(m_program.globals.begin(), m_program.globals.end(), part.name.toLower());
-            if (global != m_program.globals.end())
-                slot = &m_state.globals[std::size_t(global - m_program.globals.begin())];
-        }
-        if (slot) {
+        if (Value* slot = propertySlot(container, part.name.toLower())) {
             *slot = value;
             return;
         }
@@ -3179,9 +3165,8 @@ Value* Interpreter::findProperty(const Value& object, const QString& name, bool 
         ScriptObject& o = *current.scriptObject();
         if (o.declaration < 0) {
             // A loaded script's own properties and globals; its parent is the language's.
-            const auto global = std::find(m_program.globals.begin(), m_program.globals.end(), name);
-            if (global != m_program.globals.end())
-                return &m_state.globals[std::size_t(global - m_program.globals.begin())];
+            if (Value* global = globalSlot(name))
+                return global;
             return name == QLatin1String("parent") ? &o.parent : nullptr;
         }
         if (name == QLatin1String("parent"))
@@ -3193,6 +3178,22 @@ Value* Interpreter::findProperty(const Value& object, const QString& name, bool 
         current = o.parent;
     }
     return nullptr;
+}
+
+Value* Interpreter::globalSlot(const QString& name)
+{
+    const auto global = std::find(m_program.globals.begin(), m_program.globals.end(), name);
+    return global != m_program.globals.end()
+        ? &m_state.globals[std::size_t(global - m_program.globals.begin())]
+        : nullptr;
+}
+
+Value* Interpreter::propertySlot(const Value& container, const QString& name)
+{
+    if (container.scriptObject() || foreignObject(container))
+        return findProperty(container, name);
+    // The running script itself (not a loaded one, which is foreign): its properties are its globals.
+    return globalSlot(name);
 }
 
 const Handler* Interpreter::findHandler(
