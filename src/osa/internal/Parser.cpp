@@ -333,6 +333,17 @@ private:
         return n;
     }
     void finish(Node& n, qsizetype start) { n.range = {start, std::max<qsizetype>(0, lastEnd() - start)}; }
+    // `op` over `left` and `right`, from `start` to the last token taken.
+    NodePtr joined(Op op, int aux, NodePtr left, NodePtr right, qsizetype start)
+    {
+        auto n = std::make_unique<Node>();
+        n->op = op;
+        n->aux = aux;
+        n->kids.push_back(std::move(left));
+        n->kids.push_back(std::move(right));
+        finish(*n, start);
+        return n;
+    }
 
     // top level
     void parseTopLevel(Node& body);
@@ -1528,12 +1539,7 @@ NodePtr Parser::parseOr()
     const qsizetype start = cur().range.location;
     auto left = parseAnd();
     while (acceptWord("or")) {
-        auto n = std::make_unique<Node>();
-        n->op = Op::Or;
-        n->kids.push_back(std::move(left));
-        n->kids.push_back(parseAnd());
-        finish(*n, start);
-        left = std::move(n);
+        left = joined(Op::Or, 0, std::move(left), parseAnd(), start);
     }
     return left;
 }
@@ -1543,12 +1549,7 @@ NodePtr Parser::parseAnd()
     const qsizetype start = cur().range.location;
     auto left = parseNot();
     while (acceptWord("and")) {
-        auto n = std::make_unique<Node>();
-        n->op = Op::And;
-        n->kids.push_back(std::move(left));
-        n->kids.push_back(parseNot());
-        finish(*n, start);
-        left = std::move(n);
+        left = joined(Op::And, 0, std::move(left), parseNot(), start);
     }
     return left;
 }
@@ -1666,12 +1667,7 @@ NodePtr Parser::parseComparison()
     BinaryOp op;
     bool negated = false;
     while (matchComparison(op, negated)) {
-        auto n = std::make_unique<Node>();
-        n->op = Op::Binary;
-        n->aux = int(op);
-        n->kids.push_back(std::move(left));
-        n->kids.push_back(parseConcat());
-        finish(*n, start);
+        auto n = joined(Op::Binary, int(op), std::move(left), parseConcat(), start);
         if (negated) {
             auto negation = std::make_unique<Node>();
             negation->op = Op::Unary;
@@ -1709,13 +1705,7 @@ NodePtr Parser::parseConcat()
     auto left = parseAdditive();
     for (;;) {
         if (acceptSymbol("&")) {
-            auto n = std::make_unique<Node>();
-            n->op = Op::Binary;
-            n->aux = int(BinaryOp::Concat);
-            n->kids.push_back(std::move(left));
-            n->kids.push_back(parseAdditive());
-            finish(*n, start);
-            left = std::move(n);
+            left = joined(Op::Binary, int(BinaryOp::Concat), std::move(left), parseAdditive(), start);
         } else if (!asStartsParameter() && acceptWord("as")) {
             auto n = std::make_unique<Node>();
             n->op = Op::Coerce;
@@ -1742,13 +1732,7 @@ NodePtr Parser::parseAdditive()
         else
             return left;
         take();
-        auto n = std::make_unique<Node>();
-        n->op = Op::Binary;
-        n->aux = int(op);
-        n->kids.push_back(std::move(left));
-        n->kids.push_back(parseMultiplicative());
-        finish(*n, start);
-        left = std::move(n);
+        left = joined(Op::Binary, int(op), std::move(left), parseMultiplicative(), start);
     }
 }
 
@@ -1769,13 +1753,7 @@ NodePtr Parser::parseMultiplicative()
         else
             return left;
         take();
-        auto n = std::make_unique<Node>();
-        n->op = Op::Binary;
-        n->aux = int(op);
-        n->kids.push_back(std::move(left));
-        n->kids.push_back(parsePower());
-        finish(*n, start);
-        left = std::move(n);
+        left = joined(Op::Binary, int(op), std::move(left), parsePower(), start);
     }
 }
 
@@ -1785,13 +1763,7 @@ NodePtr Parser::parsePower()
     auto left = parseUnary();
     if (acceptSymbol("^")) {
         DepthGuard guard(*this);
-        auto n = std::make_unique<Node>();
-        n->op = Op::Binary;
-        n->aux = int(BinaryOp::Power);
-        n->kids.push_back(std::move(left));
-        n->kids.push_back(parsePower());
-        finish(*n, start);
-        return n;
+        return joined(Op::Binary, int(BinaryOp::Power), std::move(left), parsePower(), start);
     }
     return left;
 }
@@ -1843,12 +1815,7 @@ NodePtr Parser::parsePostfix()
     // `every dock item of mini dock 1 whose …` filters the dock items, not the Mini-Dock.
     if (m_containerDepth == 0 && (isWord("whose") || isWord("where"))) {
         take();
-        auto n = std::make_unique<Node>();
-        n->op = Op::Whose;
-        n->kids.push_back(std::move(left));
-        n->kids.push_back(parseExpression());
-        finish(*n, start);
-        return n;
+        return joined(Op::Whose, 0, std::move(left), parseExpression(), start);
     }
     return left;
 }
