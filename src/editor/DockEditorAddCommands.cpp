@@ -385,14 +385,8 @@ void DockEditorAddCommands::addURLItem()
 
 void DockEditorAddCommands::appendURLItem(const QUuid& miniDockID, const NamedLink& typed)
 {
-    const TypedLink link = typedLink(typed.name, typed.link);
-    if (link.outcome == TypedLink::Outcome::blank)
-        return;
-    if (link.outcome == TypedLink::Outcome::invalid) {
-        m_context.showAlert(tr("Invalid URL"), tr("Lumarel could not understand that URL."));
-        return;
-    }
-    appendNewItem(miniDockID, newItem(DockItemKind::url, link.title, link.target));
+    if (const std::optional<TypedLink> link = m_context.usableLink(typed))
+        appendNewItem(miniDockID, newItem(DockItemKind::url, link->title, link->target));
 }
 
 void DockEditorAddCommands::addBrowserTabItems(TabImportBrowser browser)

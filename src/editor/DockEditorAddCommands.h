@@ -39,12 +39,7 @@ class DockEditorAddCommands : public QObject
 {
     Q_OBJECT
 public:
-    // A name and a link typed into one of the link dialogs.
-    struct NamedLink
-    {
-        QString name;
-        QString link;
-    };
+    using NamedLink = lumarel::NamedLink;
     // What the file manager has selected, or why it could not be read (the full text shown).
     struct FinderSelectionReading
     {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "docks/GoneTargetAlert.h"
+#include "model/ItemRules.h"
 #include "model/LumarelConfig.h"
 #include "platform/AddPanelFolderMemory.h"
 #include "platform/AlertPresenter.h"
 #include "platform/RequiredService.h"
 #include "store/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
@@ -18,6 +20,13 @@ namespace lumarel {
 
 class FileDialogPresenter;
 class Workspace;
+
+// A name and a link typed into one of the link dialogs.
+struct NamedLink
+{
+    QString name;
+    QString link;
+};
 
 // What the editor's add commands and row commands need of the editor that hosts them: the store, the
 // presenters, and the few fields of the editor's state they read or write. The editor fills it once; tests
@@ -91,6 +100,20 @@ struct DockEditorCommandContext
         alert.messageText = title;
         alert.informativeText = message;
         alerts->present(alert);
+    }
+    // The link typed into a link dialog, to be stored; nothing when it was left blank, or when it is no URL,
+    // which the user is told.
+    std::optional<TypedLink> usableLink(const NamedLink& typed) const
+    {
+        TypedLink link = typedLink(typed.name, typed.link);
+        if (link.outcome == TypedLink::Outcome::blank)
+            return std::nullopt;
+        if (link.outcome == TypedLink::Outcome::invalid) {
+            showAlert(QCoreApplication::translate("DockEditorCommands", "Invalid URL"),
+                QCoreApplication::translate("DockEditorCommands", "Lumarel could not understand that URL."));
+            return std::nullopt;
+        }
+        return link;
     }
     // What a prompt was answered for has gone meanwhile.
     void showGone(GoneTarget target) const

@@ -285,16 +285,12 @@ void DockEditorItemCommands::editURLItem(const DockItem& item)
 
 void DockEditorItemCommands::storeEditedURL(const DockItem& item, const NamedLink& typed)
 {
-    const TypedLink link = typedLink(typed.name, typed.link);
-    if (link.outcome == TypedLink::Outcome::blank)
+    const std::optional<TypedLink> link = m_context.usableLink(typed);
+    if (!link)
         return;
-    if (link.outcome == TypedLink::Outcome::invalid) {
-        m_context.showAlert(tr("Invalid URL"), tr("Lumarel could not understand that URL."));
-        return;
-    }
     ItemEdit linked = itemEdit(ItemEdit::Kind::setLink, item);
-    linked.title = link.title;
-    linked.text = link.target;
+    linked.title = link->title;
+    linked.text = link->target;
     storeAnswer(linked, GoneTarget::urlItem);
 }
 

@@ -21,11 +21,7 @@ class DockEditorItemCommands : public QObject
 {
     Q_OBJECT
 public:
-    struct NamedLink
-    {
-        QString name;
-        QString link;
-    };
+    using NamedLink = lumarel::NamedLink;
 
     // Everything outside the editor; empty entries get the program's own, or a clear "not available"
     // message where the sheet does not exist yet.
