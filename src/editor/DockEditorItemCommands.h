@@ -23,8 +23,8 @@ class DockEditorItemCommands : public QObject
 public:
     using NamedLink = lumarel::NamedLink;
 
-    // Everything outside the editor; empty entries get the program's own, or a clear "not available"
-    // message where the sheet does not exist yet.
+    // Everything outside the editor; empty entries get the program's own, but the item sheets, which
+    // the program must hand over.
     struct Services
     {
         std::function<void(const DockItem&)> openItem; // runs the item as a click in a panel does
