@@ -1,21 +1,16 @@
 // Drags the Control Panel's icon-size slider 200 steps over a Mini-Dock of 2,000 items: each step goes
 // through the sheet's binding into the store, which takes the working copy on its next turn and writes the
 // settings file. Prints the time per step until the store has taken and saved it and the sheet has painted.
+#include "SettingsBenchSetup.h"
+
 #include "editor/ControlPanelSheet.h"
 #include "editor/ControlPanelSlider.h"
 #include "editor/DisplayAndTimingCard.h"
 #include "editor/MiniDockControlBindings.h"
-#include "model/SettingsCoding.h"
-#include "platform/Clock.h"
-#include "platform/UserDefaults.h"
-#include "store/SettingsStore.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSlider>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,19 +44,10 @@ AppSettings benchSettings()
 
 int main(int argc, char** argv)
 {
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("Lumarel"));
-    QDir().mkpath(folder);
-    QFile file(folder + QStringLiteral("/settings.json"));
-    file.open(QIODevice::WriteOnly);
-    file.write(*encodeAppSettings(benchSettings(), JsonStyle::Compact));
-    file.close();
-    UserDefaults defaults {QString()};
-    const std::unique_ptr<Clock> clock = Clock::createSystem();
-    SettingsStore store(SettingsStore::Options {folder, &defaults, clock.get(), QString()});
+    bench::StoredSettings stored(benchSettings());
+    SettingsStore& store = stored.store();
     store.flush();
 
     LumarelConfig editable = store.settings().docks[0];

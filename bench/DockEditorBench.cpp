@@ -1,24 +1,16 @@
 // Selects a Mini-Dock of 2,000 items in the settings window and prints the time until its editor's
 // item list has painted, then the time to scroll that list from top to bottom a page at a time.
-#include "docks/DragState.h"
+#include "SettingsBenchSetup.h"
+
 #include "editor/DockEditorView.h"
 #include "editor/EditorItemListView.h"
-#include "model/SettingsCoding.h"
-#include "platform/AlertPresenter.h"
-#include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
 #include "settings_ui/SettingsWindowController.h"
-#include "store/SettingsStore.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -26,12 +18,6 @@
 using namespace lumarel;
 
 namespace {
-
-class CancellingAlerts final : public AlertPresenter
-{
-public:
-    int runModal(const Alert&) override { return -1; }
-};
 
 DockItem benchItem(int i)
 {
@@ -87,44 +73,22 @@ AppSettings benchSettings()
     return settings;
 }
 
-void paintNow(QWidget* window)
-{
-    window->repaint();
-    QCoreApplication::processEvents();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("Lumarel"));
-    QDir().mkpath(folder);
-    QFile file(folder + QStringLiteral("/settings.json"));
-    file.open(QIODevice::WriteOnly);
-    file.write(*encodeAppSettings(benchSettings(), JsonStyle::Compact));
-    file.close();
-    UserDefaults defaults {QString()};
-    const std::unique_ptr<Clock> clock = Clock::createSystem();
-    SettingsStore store(SettingsStore::Options {folder, &defaults, clock.get(), QString()});
-    CancellingAlerts alerts;
-    NotificationCenter notifications;
-    DragState drag;
-
-    SettingsViewServices services {drag};
-    services.settingsStore = &store;
-    services.userDefaults = &defaults;
-    services.alerts = &alerts;
-    services.notifications = &notifications;
+    bench::StoredSettings stored(benchSettings());
+    SettingsStore& store = stored.store();
+    bench::SettingsWindowServices window(stored);
+    SettingsViewServices& services = window.services;
     DockEditorView* editor = nullptr;
     services.makeDockEditor = [&](const DockEditorContext& context, QWidget* parent) -> QWidget* {
-        DockEditorServices editorServices {drag};
+        DockEditorServices editorServices {window.drag};
         editorServices.settingsStore = &store;
-        editorServices.alerts = &alerts;
-        editorServices.userDefaults = &defaults;
+        editorServices.alerts = &window.alerts;
+        editorServices.userDefaults = &stored.defaults();
         editor = new DockEditorView(context.dock, context.miniDockEditorRequest,
             context.onDockItemListFrameChange, context.onDockItemRowFrameChange, std::move(editorServices),
             context.coordinateSpace, parent);
@@ -139,17 +103,17 @@ int main(int argc, char** argv)
         layout->addWidget(new QLabel(QStringLiteral("Warm-up text, bold and plain")));
         layout->addWidget(new QPushButton(QStringLiteral("Button")));
         warmUp.show();
-        paintNow(&warmUp);
+        bench::paintNow(&warmUp);
     }
     SettingsWindowController controller(services);
     controller.showWindow();
     controller.view()->setSelectedDockID(store.settings().docks.at(0).id);
-    paintNow(controller.window());
+    bench::paintNow(controller.window());
 
     QElapsedTimer timer;
     timer.start();
     controller.view()->setSelectedDockID(store.settings().docks.at(1).id);
-    paintNow(controller.window());
+    bench::paintNow(controller.window());
     const double selectMs = timer.nsecsElapsed() / 1e6;
     const int rows = editor ? editor->itemList()->model()->rowCount() : 0;
 
@@ -159,7 +123,7 @@ int main(int argc, char** argv)
         QScrollBar* bar = editor->itemList()->verticalScrollBar();
         while (bar->value() < bar->maximum()) {
             bar->setValue(bar->value() + bar->pageStep());
-            paintNow(editor->itemList()->viewport());
+            bench::paintNow(editor->itemList()->viewport());
             ++pages;
         }
     }

@@ -1,23 +1,15 @@
 // Opens the settings window over 20 Mini-Docks holding 5,000 items and types a search that matches
 // 500 of them; prints how long each took until the window had painted.
-#include "docks/DragState.h"
-#include "model/SettingsCoding.h"
-#include "platform/AlertPresenter.h"
-#include "platform/Clock.h"
-#include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
+#include "SettingsBenchSetup.h"
+
 #include "settings_ui/MiniDockSearchResultsView.h"
 #include "settings_ui/SettingsWindowController.h"
-#include "store/SettingsStore.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -26,12 +18,6 @@
 using namespace lumarel;
 
 namespace {
-
-class CancellingAlerts final : public AlertPresenter
-{
-public:
-    int runModal(const Alert&) override { return -1; }
-};
 
 AppSettings benchSettings()
 {
@@ -56,38 +42,15 @@ AppSettings benchSettings()
     return settings;
 }
 
-void paintNow(QWidget* window)
-{
-    window->repaint();
-    QCoreApplication::processEvents();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv(
-        "QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    bench::useOffscreenUnlessSet();
     QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("Lumarel"));
-    QDir().mkpath(folder);
-    QFile file(folder + QStringLiteral("/settings.json"));
-    file.open(QIODevice::WriteOnly);
-    file.write(*encodeAppSettings(benchSettings(), JsonStyle::Compact));
-    file.close();
-    UserDefaults defaults {QString()};
-    const std::unique_ptr<Clock> clock = Clock::createSystem();
-    SettingsStore store(SettingsStore::Options {folder, &defaults, clock.get(), QString()});
-    CancellingAlerts alerts;
-    NotificationCenter notifications;
-    DragState drag;
-
-    SettingsViewServices services {drag};
-    services.settingsStore = &store;
-    services.userDefaults = &defaults;
-    services.alerts = &alerts;
-    services.notifications = &notifications;
+    bench::StoredSettings stored(benchSettings());
+    bench::SettingsWindowServices window(stored);
+    SettingsViewServices& services = window.services;
 
     // Style, fonts and the platform plug-in load once per process; a throwaway widget takes that cost
     // outside the measurement, as it is paid by whatever window the program shows first.
@@ -97,7 +60,7 @@ int main(int argc, char** argv)
         layout->addWidget(new QLabel(QStringLiteral("Warm-up text, bold and plain")));
         layout->addWidget(new QPushButton(QStringLiteral("Button")));
         warmUp.show();
-        paintNow(&warmUp);
+        bench::paintNow(&warmUp);
     }
     QElapsedTimer timer;
     timer.start();
@@ -105,14 +68,14 @@ int main(int argc, char** argv)
     controller.makeWindow();
     const double buildMs = timer.nsecsElapsed() / 1e6;
     controller.showWindow();
-    paintNow(controller.window());
+    bench::paintNow(controller.window());
     const double showMs = timer.nsecsElapsed() / 1e6;
 
     timer.restart();
     QLineEdit* field = controller.view()->searchField();
     for (const QChar c : QStringLiteral("needle"))
         field->insert(c);
-    paintNow(controller.window());
+    bench::paintNow(controller.window());
     const double searchMs = timer.nsecsElapsed() / 1e6;
     const int hits = controller.view()->searchResults()->model().rowCount();
 
