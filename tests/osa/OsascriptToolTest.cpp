@@ -1,5 +1,6 @@
 // The lumarel-osascript command: its outputs and exit codes.
 
+#include "osa/ScriptFile.h"
 #include "support/FakeShortcutsTool.h"
 
 #include <QDir>
@@ -189,6 +190,38 @@ TEST(OsascriptTool, RunsFilesAndStandardInput)
         "on run argv\nreturn \"日本語 \" & item 1 of argv\nend run\n");
     EXPECT_EQ(piped.out, QStringLiteral("日本語 z\n"));
     EXPECT_EQ(piped.exitCode, 0);
+}
+
+// A script on the standard input is read as a script file is: decoded alike, and refused past the same size
+// instead of read for as long as the input goes on.
+TEST(OsascriptTool, TheStandardInputIsReadAsAScriptFile)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray input;
+        QString out;
+        QString err;
+        int exitCode;
+    };
+    QByteArray utf16("\xff\xfe");
+    for (const QChar c : QStringLiteral("return \"é\""))
+        utf16.append(char(c.unicode() & 0xff)).append(char(c.unicode() >> 8));
+    const Case cases[] = {
+        {"UTF-16 with its byte order mark", utf16, QStringLiteral("é\n"), QString(), 0},
+        {"Mac OS Roman", QByteArray("return \"\x8e\""), QStringLiteral("é\n"), QString(), 0},
+        {"binary", QByteArray("return 1\0", 9), QString(),
+            QStringLiteral("lumarel-osascript: the standard input is not a script text.\n"), 1},
+        {"too long", QByteArray("return 1\n") + QByteArray(lumarel::osa::maxScriptFileBytes, ' '), QString(),
+            QStringLiteral("lumarel-osascript: the standard input is too large for a script.\n"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = runTool({QStringLiteral("-")}, c.input);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+    }
 }
 
 // The session bus parts come from a module loaded when a script first tells the program: without it,

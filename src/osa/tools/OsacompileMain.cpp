@@ -19,12 +19,6 @@ using lumarel::Result;
 
 namespace {
 
-void writeLine(std::FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-}
-
 int usage()
 {
     writeLine(stderr,
@@ -85,27 +79,9 @@ int main(int argc, char** argv)
     if (!lines.isEmpty()) {
         script = std::make_unique<Script>(environment, lines.join(QLatin1Char('\n')));
     } else if (i >= argc || QString::fromLocal8Bit(argv[i]) == QLatin1String("-")) {
-        QFile in;
-        if (!in.open(stdin, QIODevice::ReadOnly))
-            return usage();
-        // A pipe gives its bytes in pieces: read to its end, no further than a script may be long.
-        QByteArray bytes;
-        while (bytes.size() <= maxScriptFileBytes) {
-            const QByteArray piece = in.read(maxScriptFileBytes + 1 - bytes.size());
-            if (piece.isEmpty())
-                break;
-            bytes += piece;
-        }
-        if (bytes.size() > maxScriptFileBytes) {
-            writeLine(
-                stderr, QStringLiteral("lumarel-osacompile: the standard input is too large for a script."));
+        const std::optional<QString> text = scriptFromStandardInput(QStringLiteral("lumarel-osacompile"));
+        if (!text)
             return 1;
-        }
-        std::optional<QString> text = decodeScriptText(bytes);
-        if (!text) {
-            writeLine(stderr, QStringLiteral("lumarel-osacompile: the standard input is not a script text."));
-            return 1;
-        }
         script = std::make_unique<Script>(environment, *text);
     } else {
         const QString path = QString::fromLocal8Bit(argv[i]);

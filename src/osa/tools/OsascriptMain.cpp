@@ -19,12 +19,6 @@ using lumarel::Result;
 
 namespace {
 
-void writeLine(std::FILE* stream, const QString& text)
-{
-    const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-}
-
 int usage()
 {
     writeLine(stderr,
@@ -101,10 +95,10 @@ int main(int argc, char** argv)
     } else if (i >= argc || QString::fromLocal8Bit(argv[i]) == QLatin1String("-")) {
         if (i < argc)
             ++i;
-        QFile in;
-        if (!in.open(stdin, QIODevice::ReadOnly))
-            return usage();
-        script = std::make_unique<Script>(environment, QString::fromUtf8(in.readAll()));
+        const std::optional<QString> text = scriptFromStandardInput(QStringLiteral("lumarel-osascript"));
+        if (!text)
+            return 1;
+        script = std::make_unique<Script>(environment, *text);
     } else {
         const QString path = QString::fromLocal8Bit(argv[i++]);
         Result<std::unique_ptr<Script>, ScriptError> loaded = Script::fromFile(environment, path);

@@ -4,6 +4,7 @@
 #include "DialogModule.h"
 #include "WidgetDialogs.h"
 #include "osa/Rendering.h"
+#include "osa/ScriptFile.h"
 #include "platform/DefaultApplications.h"
 #include "platform/InstalledApplications.h"
 #include "platform/NetworkVolumes.h"
@@ -214,6 +215,37 @@ AdapterServices desktopAdapterServices(ShortcutsCommandLine shortcuts)
         return std::optional<Value>(runShortcut(shortcuts, name, input));
     };
     return services;
+}
+
+void writeLine(std::FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+}
+
+std::optional<QString> scriptFromStandardInput(const QString& tool)
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) {
+        writeLine(stderr, tool + QStringLiteral(": the standard input cannot be read."));
+        return std::nullopt;
+    }
+    // A pipe gives its bytes in pieces: read to its end, no further than a script may be long.
+    QByteArray bytes;
+    while (bytes.size() <= maxScriptFileBytes) {
+        const QByteArray piece = in.read(maxScriptFileBytes + 1 - bytes.size());
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
+    if (bytes.size() > maxScriptFileBytes) {
+        writeLine(stderr, tool + QStringLiteral(": the standard input is too large for a script."));
+        return std::nullopt;
+    }
+    std::optional<QString> text = decodeScriptText(bytes);
+    if (!text)
+        writeLine(stderr, tool + QStringLiteral(": the standard input is not a script text."));
+    return text;
 }
 
 } // namespace lumarel::osa

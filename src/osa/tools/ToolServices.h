@@ -5,6 +5,11 @@
 #include "osa/Script.h"
 #include "platform/ShortcutsCommandLine.h"
 
+#include <QString>
+
+#include <cstdio>
+#include <optional>
+
 namespace lumarel::osa {
 
 // What the programs that run scripts (the command-line tools, the Vosquin helper) give the application
@@ -28,5 +33,13 @@ bool guiAvailable();
 // quarter of the machine's memory, at most 1 GiB, unless LUMAREL_SCRIPT_MEMORY_MB names a number of MiB
 // (0: no bound).
 ScriptLimits toolScriptLimits();
+
+// `text` and a line end on `stream`, in UTF-8.
+void writeLine(std::FILE* stream, const QString& text);
+
+// The script text on the standard input, read to its end but no further than a script file may be long,
+// and decoded as a script file is. Nothing when it cannot be read, is too long or holds no script text;
+// `tool` has then said which on the standard error.
+std::optional<QString> scriptFromStandardInput(const QString& tool);
 
 } // namespace lumarel::osa
