@@ -246,6 +246,18 @@ private:
         }
     }
     [[noreturn]] void fail(ScriptError e) { throw ScriptException(std::move(e)); }
+    [[noreturn]] void wrongData(const Node& n)
+    {
+        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+    }
+    // A command's direct parameter; a command given none fails as given the wrong data.
+    const Value& directParameter(const std::map<QString, Value>& params, const Node& n)
+    {
+        const auto direct = params.find(QString());
+        if (direct == params.end())
+            wrongData(n);
+        return direct->second;
+    }
     // Every walk of the tree passes through here: a nesting the stack can't hold ends as an error.
     void checkStack(const SourceRange& range) const
     {
@@ -3441,7 +3453,7 @@ Value Interpreter::addition(const Node& n)
     if (n.name == QLatin1String("do shell script")) {
         const auto direct = params.find(QString());
         if (direct == params.end())
-            fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+            wrongData(n);
         // Scripts get no way to raise their privileges: an administrator asks for them in a terminal.
         if (flag("administrator privileges", false)) {
             fail(makeError(-10004,
@@ -3473,12 +3485,7 @@ Value Interpreter::addition(const Node& n)
     }
     if (n.name == QLatin1String("get eof") || n.name == QLatin1String("set eof"))
         return fileEnd(n, params, n.name == QLatin1String("set eof"));
-    const auto direct = params.find(QString());
-    auto directValue = [&]() -> const Value& {
-        if (direct == params.end())
-            fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
-        return direct->second;
-    };
+    auto directValue = [&]() -> const Value& { return directParameter(params, n); };
     if (n.name == QLatin1String("round"))
         return roundNumber(n, params);
     if (n.name == QLatin1String("ascii character"))
@@ -3486,17 +3493,18 @@ Value Interpreter::addition(const Node& n)
     if (n.name == QLatin1String("ascii number")) {
         const QString text = asText(directValue(), n.range);
         if (text.isEmpty())
-            fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+            wrongData(n);
         const std::optional<unsigned char> byte = macRomanByte(text.front());
         // A character outside the classic encoding has no number there.
         if (!byte)
-            fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+            wrongData(n);
         return Value::integer(*byte);
     }
     if (n.name == QLatin1String("character id") || n.name == QLatin1String("string id"))
         return textFromCodes(n, directValue(), false);
     if (n.name == QLatin1String("system attribute")) {
         const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const auto direct = params.find(QString());
         if (direct == params.end()) {
             List names;
             for (const QString& name : environment.keys())
@@ -3633,16 +3641,14 @@ Program Interpreter::compileText(const QString& source, const Node& n)
 
 Value Interpreter::runScript(const Node& n, const std::map<QString, Value>& params)
 {
-    const auto direct = params.find(QString());
-    if (direct == params.end())
-        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+    const Value& direct = directParameter(params, n);
     QString source;
     QString origin;
-    if (direct->second.kind() == ValueClass::File || direct->second.kind() == ValueClass::Alias) {
-        origin = direct->second.string();
+    if (direct.kind() == ValueClass::File || direct.kind() == ValueClass::Alias) {
+        origin = direct.string();
         source = readScriptFile(origin, n, errors::general).source;
     } else {
-        source = asText(direct->second, n.range);
+        source = asText(direct, n.range);
     }
     std::optional<Value> parameters;
     if (const auto with = params.find(QStringLiteral("with parameters")); with != params.end())
@@ -3669,10 +3675,8 @@ Value Interpreter::runScript(const Node& n, const std::map<QString, Value>& para
 
 Value Interpreter::loadScript(const Node& n, const std::map<QString, Value>& params)
 {
-    const auto direct = params.find(QString());
-    if (direct == params.end())
-        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
-    const QString path = filePath(direct->second, n.range);
+    const Value& direct = directParameter(params, n);
+    const QString path = filePath(direct, n.range);
     ScriptFileContents contents = readScriptFile(path, n, errors::notAScript);
     auto loaded = std::make_shared<LoadedScript>();
     loaded->program = compileText(contents.source, n);
@@ -3804,11 +3808,11 @@ void Interpreter::storeScript(const Node& n, const std::map<QString, Value>& par
 {
     const auto direct = params.find(QString());
     if (direct == params.end() || direct->second.kind() != ValueClass::Script)
-        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+        wrongData(n);
     const Value object = direct->second;
     Interpreter* runner = foreignObject(object) ? runnerFor(object) : this;
     if (!runner)
-        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+        wrongData(n);
     QString source;
     bool runOnly = runner->m_services.runOnly;
     std::vector<std::pair<QString, std::optional<Value>>> properties;
@@ -3893,10 +3897,8 @@ void Interpreter::storeScript(const Node& n, const std::map<QString, Value>& par
 
 Value Interpreter::infoFor(const Node& n, const std::map<QString, Value>& params)
 {
-    const auto direct = params.find(QString());
-    if (direct == params.end())
-        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
-    const QString path = filePath(direct->second, n.range);
+    const Value& direct = directParameter(params, n);
+    const QString path = filePath(direct, n.range);
     const QFileInfo info(path);
     if (path.isEmpty() || (!info.exists() && !info.isSymLink()))
         fail(makeError(errors::fileNotFound, QStringLiteral("File %1 wasn’t found.").arg(path), n.range));
@@ -3989,12 +3991,10 @@ Value Interpreter::chooseFile(const Node& n, const std::map<QString, Value>& par
 
 Value Interpreter::roundNumber(const Node& n, const std::map<QString, Value>& params)
 {
-    const auto direct = params.find(QString());
-    if (direct == params.end())
-        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
-    if (direct->second.kind() == ValueClass::Integer)
-        return direct->second;
-    const double x = asNumber(direct->second, n.range);
+    const Value& direct = directParameter(params, n);
+    if (direct.kind() == ValueClass::Integer)
+        return direct;
+    const double x = asNumber(direct, n.range);
     const auto rounding = params.find(QStringLiteral("rounding"));
     const QString how = rounding == params.end() ? QStringLiteral("to nearest") : rounding->second.string();
     double r = 0;
@@ -4022,7 +4022,7 @@ Value Interpreter::textFromCodes(const Node& n, const Value& codes, bool classic
         const std::int64_t code = asInteger(item, n.range);
         if (classic ? (code < 0 || code > 255)
                     : (code < 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)))
-            fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+            wrongData(n);
         if (classic)
             out += macRomanCharacter(static_cast<unsigned char>(code));
         else {
@@ -4125,11 +4125,9 @@ Interpreter::Access* Interpreter::accessFor(const Value& v, const SourceRange& r
 
 Value Interpreter::readFile(const Node& n, const std::map<QString, Value>& params)
 {
-    const auto direct = params.find(QString());
-    if (direct == params.end())
-        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+    const Value& direct = directParameter(params, n);
     const qsizetype cap = m_limits.maxValueSize > 0 ? m_limits.maxValueSize * 4 : qsizetype(1) << 30;
-    Access* access = accessFor(direct->second, n.range);
+    Access* access = accessFor(direct, n.range);
     QByteArray bytes;
     // An open file is read from its mark on; a path from its start.
     std::int64_t mark = 0;
@@ -4142,7 +4140,7 @@ Value Interpreter::readFile(const Node& n, const std::map<QString, Value>& param
             fail(makeError(-5000, QStringLiteral("File %1 can’t be read.").arg(access->path), n.range));
         bytes = file.readAll();
     } else {
-        const QString path = filePath(direct->second, n.range);
+        const QString path = filePath(direct, n.range);
         QFile file(path);
         if (!file.exists() || QFileInfo(path).isDir())
             fail(makeError(errors::fileNotFound, QStringLiteral("File %1 wasn’t found.").arg(path), n.range));
@@ -4235,7 +4233,7 @@ Value Interpreter::writeFile(const Node& n, const std::map<QString, Value>& para
     const auto direct = params.find(QString());
     const auto target = params.find(QStringLiteral("to"));
     if (direct == params.end() || target == params.end())
-        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+        wrongData(n);
     QByteArray bytes = asText(direct->second, n.range).toUtf8();
     if (const auto count = params.find(QStringLiteral("for")); count != params.end())
         bytes.truncate(qsizetype(std::max<std::int64_t>(0, wholeNumber(asNumber(count->second, n.range)))));
@@ -4281,7 +4279,7 @@ Value Interpreter::openForAccess(const Node& n, const std::map<QString, Value>& 
 {
     const auto direct = params.find(QString());
     if (direct == params.end() || direct->second.kind() == ValueClass::Integer)
-        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+        wrongData(n);
     const QString path = QFileInfo(filePath(direct->second, n.range)).absoluteFilePath();
     const auto permission = params.find(QStringLiteral("write permission"));
     const bool writable = permission != params.end() && asBoolean(permission->second, n.range);
@@ -4309,16 +4307,14 @@ Value Interpreter::openForAccess(const Node& n, const std::map<QString, Value>& 
 
 void Interpreter::closeAccess(const Node& n, const std::map<QString, Value>& params)
 {
-    const auto direct = params.find(QString());
-    if (direct == params.end())
-        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
-    if (direct->second.kind() == ValueClass::Integer) {
-        if (m_access.erase(direct->second.integerValue()) == 0)
+    const Value& direct = directParameter(params, n);
+    if (direct.kind() == ValueClass::Integer) {
+        if (m_access.erase(direct.integerValue()) == 0)
             fail(makeError(-38, QStringLiteral("File not open."), n.range));
         return;
     }
     // A file named by its path: the access opened for it first.
-    const QString path = QFileInfo(filePath(direct->second, n.range)).absoluteFilePath();
+    const QString path = QFileInfo(filePath(direct, n.range)).absoluteFilePath();
     for (auto it = m_access.begin(); it != m_access.end(); ++it) {
         if (it->second.path == path) {
             m_access.erase(it);
@@ -4330,13 +4326,11 @@ void Interpreter::closeAccess(const Node& n, const std::map<QString, Value>& par
 
 Value Interpreter::fileEnd(const Node& n, const std::map<QString, Value>& params, bool set)
 {
-    const auto direct = params.find(QString());
-    if (direct == params.end())
-        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
-    Access* access = accessFor(direct->second, n.range);
+    const Value& direct = directParameter(params, n);
+    Access* access = accessFor(direct, n.range);
     QFile pathFile;
     QFile* file = access ? access->file.get() : &pathFile;
-    const QString path = access ? access->path : filePath(direct->second, n.range);
+    const QString path = access ? access->path : filePath(direct, n.range);
     if (!access) {
         pathFile.setFileName(path);
         if (!pathFile.exists() || QFileInfo(path).isDir())
@@ -4346,7 +4340,7 @@ Value Interpreter::fileEnd(const Node& n, const std::map<QString, Value>& params
         return Value::integer(std::int64_t(file->size()));
     const auto to = params.find(QStringLiteral("to"));
     if (to == params.end())
-        fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+        wrongData(n);
     const double size = asNumber(to->second, n.range);
     if (!(size >= 0) || size > double(std::numeric_limits<std::int32_t>::max()))
         fail(makeError(-50, QStringLiteral("Parameter error."), n.range));
@@ -4410,7 +4404,7 @@ Value Interpreter::userInteraction(const Node& n, const std::map<QString, Value>
         request.kind = DialogRequest::Kind::ChooseFromList;
         const auto direct = params.find(QString());
         if (direct == params.end() || direct->second.kind() != ValueClass::List)
-            fail(makeError(-1703, QStringLiteral("Some data was the wrong type."), n.range));
+            wrongData(n);
         for (const Value& item : direct->second.items())
             request.items.append(asText(item, n.range));
         request.text
