@@ -131,12 +131,7 @@ void AppDelegate::didFinishLaunching()
     SettingsStore* store = m_settingsStore;
     configure(*store);
     if (const QString refusal = store->settingsFileRefusal(); !refusal.isEmpty()) {
-        Alert alert;
-        alert.style = Alert::Style::warning;
-        alert.messageText = tr("Settings Can't Be Saved");
-        alert.informativeText = refusal;
-        alert.buttons = {tr("OK")};
-        alerts().present(alert);
+        alerts().presentWarning(tr("Settings Can't Be Saved"), refusal);
     }
 
     startSystemDockDetection();
@@ -288,12 +283,7 @@ void AppDelegate::showImportFailed(const QString& path, const QString& informati
 {
     // Alerts are seen only by whoever sits at the screen; the log keeps every failure.
     SystemLog::log(QStringLiteral("Lumarel import failed: %1: %2").arg(path, informativeText));
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.messageText = tr("Import Failed");
-    alert.informativeText = informativeText;
-    alert.buttons = {tr("OK")};
-    alerts().present(alert);
+    alerts().presentWarning(tr("Import Failed"), informativeText);
 }
 
 QCoro::Task<> AppDelegate::importSettingsFile(QString path)

@@ -153,12 +153,7 @@ QCoro::Task<AppleScriptFileReloader::SourceRead> AppleScriptFileReloader::readSc
 
 void AppleScriptFileReloader::showReloadFailure(const QString& message)
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.messageText = tr("Could Not Reload AppleScript");
-    alert.informativeText = message;
-    alert.buttons = {tr("OK")};
-    m_alerts.present(alert);
+    m_alerts.presentWarning(tr("Could Not Reload AppleScript"), message);
 }
 
 QCoro::Task<std::optional<DockItem>> AppleScriptFileReloader::reloadItem(DockItem item)

@@ -126,12 +126,7 @@ void ItemContextMenuServices::chooseCustomIconFile(
 
 void ItemContextMenuServices::showInvalidIconAlert()
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.messageText = tr("Could Not Use Icon");
-    alert.informativeText = tr("Choose or paste a valid image.");
-    alert.buttons = {tr("OK")};
-    m_desktop.alerts.present(alert);
+    m_desktop.alerts.presentWarning(tr("Could Not Use Icon"), tr("Choose or paste a valid image."));
 }
 
 void ItemContextMenuServices::showGoneAlert(GoneTarget target)

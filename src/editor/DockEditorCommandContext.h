@@ -95,11 +95,7 @@ struct DockEditorCommandContext
     {
         if (!alerts)
             return;
-        Alert alert;
-        alert.style = Alert::Style::warning;
-        alert.messageText = title;
-        alert.informativeText = message;
-        alerts->present(alert);
+        alerts->presentWarning(title, message);
     }
     // The link typed into a link dialog, to be stored; nothing when it was left blank, or when it is no URL,
     // which the user is told.

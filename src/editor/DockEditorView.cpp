@@ -631,12 +631,7 @@ void DockEditorView::showAlert(const QString& title, const QString& message)
 {
     if (!m_services.alerts)
         return;
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.messageText = title;
-    alert.informativeText = message;
-    alert.buttons = {tr("OK")};
-    m_services.alerts->present(alert);
+    m_services.alerts->presentWarning(title, message);
 }
 
 void DockEditorView::openWebPage(const QString& address)

@@ -234,12 +234,7 @@ MediaExportTask* MediaExportService::exportFile(const DockItem& item, const QStr
 
 void MediaExportService::showExportFailure(const QString& message)
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.messageText = tr("Media Could Not Be Exported");
-    alert.informativeText = message;
-    alert.buttons = {tr("OK")};
-    m_alerts.present(alert);
+    m_alerts.presentWarning(tr("Media Could Not Be Exported"), message);
 }
 
 Alert MediaExportService::replacingSourceQuestion(const QString& sourcePath)

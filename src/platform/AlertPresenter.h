@@ -48,6 +48,16 @@ public:
             done(answer);
     }
 
+    // A warning with the one button "OK", shown without waiting.
+    void presentWarning(const QString& title, const QString& message)
+    {
+        Alert alert;
+        alert.style = Alert::Style::warning;
+        alert.messageText = title;
+        alert.informativeText = message;
+        present(alert);
+    }
+
     // Message boxes of the desktop. The program makes one and hands it on; tests hand fakes.
     static std::unique_ptr<AlertPresenter> createSystem();
 };

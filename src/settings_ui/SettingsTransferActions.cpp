@@ -47,12 +47,7 @@ SettingsTransferActions::SettingsTransferActions(Services services, Host host, Q
 
 void SettingsTransferActions::showAlert(const QString& title, const QString& message)
 {
-    Alert alert;
-    alert.style = Alert::Style::warning;
-    alert.messageText = title;
-    alert.informativeText = message;
-    alert.buttons = {tr("OK")};
-    m_services.alerts->present(alert);
+    m_services.alerts->presentWarning(title, message);
 }
 
 QString SettingsTransferActions::defaultMiniDockExportName() const

@@ -74,11 +74,8 @@ bool ShellScriptItemEditor::saveShellScriptItem(
     const ShellScriptEditorFields& fields, const QUuid& miniDockID, const std::optional<DockItem>& editedItem)
 {
     if (fields.scriptSource.trimmed().isEmpty()) {
-        Alert alert;
-        alert.style = Alert::Style::warning;
-        alert.messageText = tr("Missing Shell Script");
-        alert.informativeText = tr("Enter shell script source before saving.");
-        m_services.alerts->present(alert);
+        m_services.alerts->presentWarning(
+            tr("Missing Shell Script"), tr("Enter shell script source before saving."));
         return false;
     }
     if (editedItem) {
