@@ -231,6 +231,10 @@ const ResultCase operators[] = {
     {"return {1} & {2, 3}", "{1, 2, 3}"},
     {"return {1} & 2", "{1, 2}"},
     {"return 1 & 2", "{1, 2}"},
+    // A chain of `&` makes one new list: the list it starts from stays as it was.
+    {"set x to {1}\nset y to x & 2 & {3, {4}} & \"5\"\nreturn {x, y}", "{{1}, {1, 2, 3, {4}, \"5\"}}"},
+    {"set x to {1}\nset y to x & 2 & 3\nset end of y to 4\nreturn {x, y, 1 & {a:2} & 3}",
+        "{{1}, {1, 2, 3, 4}, {1, 2, 3}}"},
     {"return {a:1} & {b:2, a:3}", "{a:1, b:2}"},
     {"return \"hello\" contains \"ELL\"", "true"},
     {"return \"abc\" does not contain \"d\"", "true"},

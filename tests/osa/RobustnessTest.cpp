@@ -88,6 +88,9 @@ TEST(Robustness, OsascriptSurvivesDeepNestingAndLongChains)
         {"100,000 concatenations of numbers and texts",
             QStringLiteral("return text -6 thru -1 of (\"x\" & ") + chain("12", " & \"b\" & ", 50000) + ")",
             "b12b12", ""},
+        // The same for a list: each step appends to the list the chain made.
+        {"100,000 concatenations of lists",
+            QStringLiteral("return count of (") + chain("1", " & ", 100000) + ")", "100001", ""},
         {"100,000 ands", QStringLiteral("return ") + chain("true", " and ", 100000), "true", ""},
         {"100,000 equals", QStringLiteral("return ") + chain("1", " = ", 100000), "false", ""},
         {"100,000 coercions", QStringLiteral("return 1") + QString(" as text").repeated(100000), "1", ""},

@@ -316,13 +316,14 @@ private:
     // A left-associative chain (`1 + 2 + … + n`, `a and b and …`, `x as text as …`) is a tree as deep as
     // it is long: it is walked down its left edge and worked out on the way back up, without recursion.
     Value chain(const Node& top);
-    Value chainStep(const Node& n, Value left);
+    // `leftIsOwn`: `left` is a list an earlier `&` of the same chain made, held by nothing else.
+    Value chainStep(const Node& n, Value left, bool leftIsOwn = false);
     // Kept out of line: its locals would otherwise sit in every frame of a recursion through a chain.
     [[gnu::noinline]] Value binary(const Node& n, const Value& a, const Value& b);
     Value arithmetic(BinaryOp op, const Value& a, const Value& b, const Node& n);
     Value concat(const Value& a, const Value& b, const Node& n);
     // The same with a left text no one else needs: the right one is appended in place.
-    Value concatInPlace(Value a, const Value& b, const Node& n);
+    Value concatInPlace(Value a, const Value& b, const Node& n, bool aIsOwn);
     bool equal(const Value& a, const Value& b) const;
     bool equalScalars(const Value& a, const Value& b) const;
     int compare(const Value& a, const Value& b, const Node& n);
@@ -1499,13 +1500,19 @@ Value Interpreter::chain(const Node& top)
         bottom = bottom->kids[0].get();
     }
     Value value = evalValue(*bottom);
+    bool own = false;
     // Nested chains (in right operands) push above `base` and trim back before this loop reads on.
-    for (std::size_t i = m_spine.size(); i-- > base;)
-        value = chainStep(*m_spine[i], std::move(value));
+    for (std::size_t i = m_spine.size(); i-- > base;) {
+        const Node& link = *m_spine[i];
+        value = chainStep(link, std::move(value), own);
+        // What `&` gives as a list is new, so the next `&` of the chain may grow it.
+        own = link.op == Op::Binary && BinaryOp(link.aux) == BinaryOp::Concat
+            && value.kind() == ValueClass::List;
+    }
     return value;
 }
 
-Value Interpreter::chainStep(const Node& n, Value left)
+Value Interpreter::chainStep(const Node& n, Value left, bool leftIsOwn)
 {
     switch (n.op) {
     case Op::And:
@@ -1519,9 +1526,9 @@ Value Interpreter::chainStep(const Node& n, Value left)
     case Op::Coerce:
         return coerce(left, n.name, n.range);
     default:
-        // A chain of `&` grows one text: each step appends rather than copying what came before.
+        // A chain of `&` grows one text or list: each step appends rather than copying what came before.
         if (n.op == Op::Binary && BinaryOp(n.aux) == BinaryOp::Concat)
-            return concatInPlace(std::move(left), evalValue(*n.kids[1]), n);
+            return concatInPlace(std::move(left), evalValue(*n.kids[1]), n, leftIsOwn);
         return binary(n, left, evalValue(*n.kids[1]));
     }
 }
@@ -1692,9 +1699,25 @@ Value Interpreter::asList(const Value& v)
     return Value::list({v});
 }
 
-Value Interpreter::concatInPlace(Value a, const Value& b, const Node& n)
+Value Interpreter::concatInPlace(Value a, const Value& b, const Node& n, bool aIsOwn)
 {
-    if (a.kind() != ValueClass::Text || b.kind() == ValueClass::Record || localReference(b))
+    if (b.kind() == ValueClass::Record || localReference(b))
+        return concat(a, b, n);
+    if (a.kind() == ValueClass::List && aIsOwn) {
+        const Value right = asList(b);
+        List& items = a.items();
+        checkSize(qsizetype(items.size() + right.items().size()), n.range);
+        int depth = 0;
+        for (const Value& item : right.items())
+            depth = std::max(depth, item.depth());
+        items.insert(items.end(), right.items().begin(), right.items().end());
+        a.itemsGrew();
+        a.growDepth(depth);
+        if (a.depth() > 1000)
+            fail(makeError(errors::stackOverflow, QStringLiteral("Stack overflow."), n.range));
+        return a;
+    }
+    if (a.kind() != ValueClass::Text)
         return concat(a, b, n);
     const QString right = asText(b, n.kids[1]->range);
     checkSize(a.string().size() + right.size(), n.range);
