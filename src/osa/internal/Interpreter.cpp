@@ -322,7 +322,8 @@ private:
     [[gnu::noinline]] Value binary(const Node& n, const Value& a, const Value& b);
     Value arithmetic(BinaryOp op, const Value& a, const Value& b, const Node& n);
     Value concat(const Value& a, const Value& b, const Node& n);
-    // The same with a left text no one else needs: the right one is appended in place.
+    // The same for a chain's step: a left text no one else needs, or a list the chain made itself
+    // (`aIsOwn`), takes the right one in place.
     Value concatInPlace(Value a, const Value& b, const Node& n, bool aIsOwn);
     bool equal(const Value& a, const Value& b) const;
     bool equalScalars(const Value& a, const Value& b) const;
