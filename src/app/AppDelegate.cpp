@@ -38,7 +38,21 @@ AppDelegate::AppDelegate(SettingsStore& store, Environment environment, QObject*
     , m_environment(std::move(environment))
     , m_settingsStore(&store)
 {
-    requireService(m_environment.alerts, "The application delegate", "alert");
+    constexpr const char* owner = "The application delegate";
+    requireService(m_environment.instanceBus, owner, "instance bus");
+    requireService(m_environment.launchAtLogin, owner, "launch at login");
+    requireService(m_environment.applicationState, owner, "application state");
+    requireService(m_environment.systemDockPreferences, owner, "system dock preferences");
+    requireService(m_environment.alerts, owner, "alert");
+    requireService(m_environment.commandHistory, owner, "command history");
+    requireService(m_environment.makeStatusItem, owner, "status item");
+    requireService(m_environment.makeUpdater, owner, "updater");
+    requireService(m_environment.makeDockManager, owner, "dock manager");
+    requireService(m_environment.makeSettingsWindow, owner, "settings window");
+    requireService(m_environment.activateApplication, owner, "activation");
+    requireService(m_environment.setAccessoryActivationPolicy, owner, "activation policy");
+    requireService(m_environment.terminateApplication, owner, "termination");
+    requireService(m_environment.openAboutPanel, owner, "About panel");
     m_systemDockDetectionTimer.setInterval(systemDockDetectionIntervalMs);
     connect(&m_systemDockDetectionTimer, &QTimer::timeout, this, [this] {
         // Each tick defers the detection to its own turn of the event loop.
@@ -78,8 +92,7 @@ AlertPresenter& AppDelegate::alerts() const
 
 void AppDelegate::activate()
 {
-    if (m_environment.activateApplication)
-        m_environment.activateApplication();
+    m_environment.activateApplication();
 }
 
 // ---- Launch and quit
@@ -92,41 +105,39 @@ void AppDelegate::didFinishLaunching()
         return;
     // The tray icon comes first: it is what tells the user the program has started, and the Mini-Docks'
     // panels take a while to build. Its menu lists them once they exist.
-    if (m_environment.makeStatusItem) {
-        QPointer<AppDelegate> self(this);
-        StatusItemController::Callbacks callbacks;
-        callbacks.onShowDock = [self] {
-            if (self)
-                self->showMiniDocksFromMenu();
-        };
-        callbacks.onHideDock = [self] {
-            if (self)
-                self->hideMiniDocksFromMenu();
-        };
-        callbacks.onOpenSettings = [self] {
-            if (self)
-                self->openSettingsFromMenu();
-        };
-        callbacks.onQuit = [self] {
-            if (self)
-                self->quitFromMenu();
-        };
-        callbacks.onToggleDock = [self](const QUuid& id) {
-            if (self)
-                self->toggleMiniDockFromMenu(id);
-        };
-        callbacks.onShowAbout = [] {
-            if (AppDelegate* delegate = AppDelegate::current())
-                delegate->showAboutLumarel();
-        };
-        callbacks.onCheckForUpdates = [] {
-            if (AppDelegate* delegate = AppDelegate::current())
-                delegate->checkForUpdates();
-        };
-        m_statusItemController
-            = std::make_unique<StatusItemController>(m_environment.makeStatusItem(), std::move(callbacks));
-        m_statusItemController->setUpdateAvailable(m_isUpdateAvailable);
-    }
+    QPointer<AppDelegate> self(this);
+    StatusItemController::Callbacks callbacks;
+    callbacks.onShowDock = [self] {
+        if (self)
+            self->showMiniDocksFromMenu();
+    };
+    callbacks.onHideDock = [self] {
+        if (self)
+            self->hideMiniDocksFromMenu();
+    };
+    callbacks.onOpenSettings = [self] {
+        if (self)
+            self->openSettingsFromMenu();
+    };
+    callbacks.onQuit = [self] {
+        if (self)
+            self->quitFromMenu();
+    };
+    callbacks.onToggleDock = [self](const QUuid& id) {
+        if (self)
+            self->toggleMiniDockFromMenu(id);
+    };
+    callbacks.onShowAbout = [] {
+        if (AppDelegate* delegate = AppDelegate::current())
+            delegate->showAboutLumarel();
+    };
+    callbacks.onCheckForUpdates = [] {
+        if (AppDelegate* delegate = AppDelegate::current())
+            delegate->checkForUpdates();
+    };
+    m_statusItemController
+        = std::make_unique<StatusItemController>(m_environment.makeStatusItem(), std::move(callbacks));
+    m_statusItemController->setUpdateAvailable(m_isUpdateAvailable);
 
     SettingsStore* store = m_settingsStore;
     configure(*store);
@@ -135,29 +146,24 @@ void AppDelegate::didFinishLaunching()
     }
 
     startSystemDockDetection();
-    if (m_environment.launchAtLogin)
-        m_environment.launchAtLogin->syncInitialState();
+    m_environment.launchAtLogin->syncInitialState();
     currentDelegate() = this;
-    if (m_environment.setAccessoryActivationPolicy)
-        m_environment.setAccessoryActivationPolicy();
+    m_environment.setAccessoryActivationPolicy();
 
-    if (!m_updaterController && m_environment.makeUpdater) {
+    if (!m_updaterController) {
         m_updaterController = m_environment.makeUpdater(this);
-        if (m_updaterController)
-            m_updaterController->startUpdater();
+        m_updaterController->startUpdater();
     }
 
     for (const QMetaObject::Connection& connection : std::as_const(m_urlHandlers))
         disconnect(connection);
     m_urlHandlers.clear();
-    if (m_environment.instanceBus) {
-        m_urlHandlers.append(connect(
-            m_environment.instanceBus, &InstanceBus::urlReceived, this, &AppDelegate::handleGetURLEvent));
-        m_urlHandlers.append(connect(
-            m_environment.instanceBus, &InstanceBus::fileReceived, this, &AppDelegate::importSettingsFile));
-        m_urlHandlers.append(connect(
-            m_environment.instanceBus, &InstanceBus::quitRequested, this, &AppDelegate::quitFromMenu));
-    }
+    m_urlHandlers.append(
+        connect(m_environment.instanceBus, &InstanceBus::urlReceived, this, &AppDelegate::handleGetURLEvent));
+    m_urlHandlers.append(connect(
+        m_environment.instanceBus, &InstanceBus::fileReceived, this, &AppDelegate::importSettingsFile));
+    m_urlHandlers.append(
+        connect(m_environment.instanceBus, &InstanceBus::quitRequested, this, &AppDelegate::quitFromMenu));
 
     refreshStatusMenuDocks();
 }
@@ -165,18 +171,16 @@ void AppDelegate::didFinishLaunching()
 void AppDelegate::terminateOtherInstances()
 {
     // The copy started last survives: older copies run their own quit handling.
-    if (m_environment.instanceBus && m_environment.instanceBus->isOtherInstanceRunning())
+    if (m_environment.instanceBus->isOtherInstanceRunning())
         m_environment.instanceBus->terminateOtherInstance(0);
 }
 
 void AppDelegate::configure(SettingsStore& store)
 {
     m_settingsStore = &store;
-    if (m_environment.attachWebsiteMonitor)
-        m_environment.attachWebsiteMonitor(store);
-    if (!m_dockManager && m_environment.makeDockManager)
+    if (!m_dockManager)
         m_dockManager = m_environment.makeDockManager(store);
-    if (!m_settingsWindowController && m_environment.makeSettingsWindow)
+    if (!m_settingsWindowController)
         m_settingsWindowController = m_environment.makeSettingsWindow(store, m_dockManager.get());
 
     for (const QMetaObject::Connection& connection : std::as_const(m_cancellables))
@@ -192,18 +196,17 @@ void AppDelegate::configure(SettingsStore& store)
         [this, settingsDelivery](const AppSettings&) { QTimer::singleShot(0, this, settingsDelivery); }));
     QTimer::singleShot(0, this, settingsDelivery);
 
-    if (ApplicationStateService* state = m_environment.applicationState) {
-        auto stateDelivery = [this] { QTimer::singleShot(0, this, [this] { evaluateAppPairing(); }); };
-        m_cancellables.append(
-            connect(state, &ApplicationStateService::runningBundleIdentifiersChanged, this, stateDelivery));
-        m_cancellables.append(
-            connect(state, &ApplicationStateService::runningApplicationPathsChanged, this, stateDelivery));
-        m_cancellables.append(
-            connect(state, &ApplicationStateService::frontmostBundleIdentifierChanged, this, stateDelivery));
-        m_cancellables.append(
-            connect(state, &ApplicationStateService::frontmostApplicationPathChanged, this, stateDelivery));
-        stateDelivery();
-    }
+    ApplicationStateService* state = m_environment.applicationState;
+    auto stateDelivery = [this] { QTimer::singleShot(0, this, [this] { evaluateAppPairing(); }); };
+    m_cancellables.append(
+        connect(state, &ApplicationStateService::runningBundleIdentifiersChanged, this, stateDelivery));
+    m_cancellables.append(
+        connect(state, &ApplicationStateService::runningApplicationPathsChanged, this, stateDelivery));
+    m_cancellables.append(
+        connect(state, &ApplicationStateService::frontmostBundleIdentifierChanged, this, stateDelivery));
+    m_cancellables.append(
+        connect(state, &ApplicationStateService::frontmostApplicationPathChanged, this, stateDelivery));
+    stateDelivery();
 
     refreshStatusMenuDocks();
     evaluateAppPairing();
@@ -218,11 +221,9 @@ void AppDelegate::applicationWillTerminate()
         m_settingsStore->createAutomaticBackup(QStringLiteral("Application quit"));
     }
     // The command history writes behind; what it still holds is written now.
-    if (m_environment.commandHistory)
-        m_environment.commandHistory->flushHistory();
+    m_environment.commandHistory->flushHistory();
     // Only now may a newer copy load the settings.
-    if (m_environment.instanceBus)
-        m_environment.instanceBus->unregisterInstance();
+    m_environment.instanceBus->unregisterInstance();
 }
 
 // ---- Status menu
@@ -259,8 +260,7 @@ void AppDelegate::openSettingsFromMenu()
 
 void AppDelegate::quitFromMenu()
 {
-    if (m_environment.terminateApplication)
-        m_environment.terminateApplication();
+    m_environment.terminateApplication();
 }
 
 void AppDelegate::toggleMiniDockFromMenu(const QUuid& dockID)
@@ -384,7 +384,7 @@ void AppDelegate::startSystemDockDetection()
             detectSystemDockEdge();
         });
     };
-    if (!m_followingSystemDockChanges && preferences && preferences->watchChanges(changed)) {
+    if (!m_followingSystemDockChanges && preferences->watchChanges(changed)) {
         m_followingSystemDockChanges = true;
         SystemLog::log(QStringLiteral("Lumarel follows the desktop's dock through window events"));
         return;
@@ -408,10 +408,7 @@ void AppDelegate::detectSystemDockEdge()
 {
     if (!m_settingsStore)
         return;
-    NoSystemDockPreferences none;
-    SystemDockPreferences& preferences
-        = m_environment.systemDockPreferences ? *m_environment.systemDockPreferences : none;
-    const std::optional<ScreenEdge> edge = systemDockScreenEdge(preferences);
+    const std::optional<ScreenEdge> edge = systemDockScreenEdge(*m_environment.systemDockPreferences);
     // No dock window reserving an edge: keep none free, but leave the stored edge as it is.
     m_settingsStore->setSystemDockReservesEdge(edge.has_value());
     if (!edge || *edge == m_settingsStore->settings().reservedSystemDockEdge)
@@ -428,12 +425,11 @@ QSet<QUuid> AppDelegate::evaluateAppPairing()
         return {};
     }
     RunningApplicationState state;
-    if (const ApplicationStateService* service = m_environment.applicationState) {
-        state.runningBundleIdentifiers = service->runningBundleIdentifiers();
-        state.runningApplicationPaths = service->runningApplicationPaths();
-        state.frontmostBundleIdentifier = service->frontmostBundleIdentifier();
-        state.frontmostApplicationPath = service->frontmostApplicationPath();
-    }
+    const ApplicationStateService* service = m_environment.applicationState;
+    state.runningBundleIdentifiers = service->runningBundleIdentifiers();
+    state.runningApplicationPaths = service->runningApplicationPaths();
+    state.frontmostBundleIdentifier = service->frontmostBundleIdentifier();
+    state.frontmostApplicationPath = service->frontmostApplicationPath();
     const QSet<QUuid> active = AppPairing::activeDockIDs(m_settingsStore->settings(), state);
     if (m_dockManager)
         m_dockManager->setTemporarilyActiveDockIDs(active);
@@ -456,10 +452,7 @@ void AppDelegate::showAboutPanel()
 void AppDelegate::openAboutPanel(const AboutPanelOptions& options)
 {
     activate();
-    if (m_environment.openAboutPanel)
-        m_environment.openAboutPanel(options);
-    else
-        AboutPanel::open(options);
+    m_environment.openAboutPanel(options);
 }
 
 void AppDelegate::checkForUpdates()

@@ -40,36 +40,32 @@ class AppDelegate : public QObject, public UpdaterUserDriverDelegate
 public:
     static constexpr int systemDockDetectionIntervalMs = 2000;
 
-    // What the delegate uses of the desktop and of the other subsystems; tests supply fakes. Null
-    // pointers and empty functions mean "not available" (the steps that need them are skipped), except
-    // where noted.
+    // What the delegate uses of the desktop and of the other subsystems; tests supply fakes. Every one
+    // is required, except `handleURL`.
     struct Environment
     {
         InstanceBus* instanceBus = nullptr;
         LaunchAtLoginService* launchAtLogin = nullptr;
         ApplicationStateService* applicationState = nullptr;
-        // Null: a desktop without a dock.
+        // A desktop without a dock gives one that finds none.
         SystemDockPreferences* systemDockPreferences = nullptr;
-        // Required.
         AlertPresenter* alerts = nullptr;
+        // Where URL requests and the show-all and hide-all commands are recorded.
+        AppleScriptCommandHistory* commandHistory = nullptr;
         std::function<std::unique_ptr<StatusItem>()> makeStatusItem;
         std::function<std::unique_ptr<Updater>(UpdaterUserDriverDelegate* delegate)> makeUpdater;
         std::function<std::unique_ptr<DockManagerHandle>(SettingsStore& store)> makeDockManager;
         std::function<std::unique_ptr<SettingsWindowPresenter>(
             SettingsStore& store, DockManagerHandle* dockManager)>
             makeSettingsWindow;
-        std::function<void(SettingsStore& store)> attachWebsiteMonitor;
         // Brings the program to the front.
         std::function<void()> activateApplication;
         // Keeps the program out of the task bar: it lives in the status area only.
         std::function<void()> setAccessoryActivationPolicy;
         // Asks the program to quit; the quit path then runs `applicationWillTerminate`.
         std::function<void()> terminateApplication;
-        // Null: AboutPanel::open.
         std::function<void(const AboutPanelOptions& options)> openAboutPanel;
-        // Where URL requests and the show-all and hide-all commands are recorded. Null: nowhere.
-        AppleScriptCommandHistory* commandHistory = nullptr;
-        // Replaces the program's own URL commands (tests of the launch sequence).
+        // Replaces the program's own URL commands (tests of the launch sequence); empty: those commands.
         std::function<void(const QString& url)> handleURL;
     };
 

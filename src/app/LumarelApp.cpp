@@ -51,6 +51,7 @@
 #include "platform/LoginItem.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PointerState.h"
+#include "platform/ProgramActivation.h"
 #include "platform/RequiredService.h"
 #include "platform/RunningApplications.h"
 #include "platform/ScreenGeometry.h"
@@ -116,7 +117,7 @@ struct LumarelApp::SystemDesktop
 {
     std::unique_ptr<Clock> clock = Clock::createSystem();
     std::unique_ptr<ScreenGeometry> screens = ScreenGeometry::createSystem();
-    std::unique_ptr<PointerState> pointer = PointerState::createSystem(*screens);
+    std::unique_ptr<PointerState> pointer = PointerState::createSystem(*screens, *clock);
     std::unique_ptr<CompositorWatch> compositor = CompositorWatch::createSystem();
     std::unique_ptr<UserDefaults> userDefaults = UserDefaults::createStandard();
     std::unique_ptr<RunningApplications> runningApplications = RunningApplications::createSystem();
@@ -187,7 +188,7 @@ struct LumarelApp::ProgramServices
     std::unique_ptr<LauncherItemActivityState> activity;
     std::unique_ptr<LauncherItemActions> itemActions;
     std::unique_ptr<ItemContextMenuServices> menuServices;
-    std::unique_ptr<MouseUpMonitors> mouseUpMonitors = MouseUpMonitors::makeDesktop();
+    std::unique_ptr<MouseUpMonitors> mouseUpMonitors = MouseUpMonitors::makeDesktop(desktop.pointer);
     // The one drag state of the program: panels, editors and the settings window all see the same drag.
     DragState drag;
     // The scripts handed to the desktop's text editor; copies left by an earlier run go at once.
@@ -414,9 +415,11 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
     environment.makeSettingsWindow = [this](SettingsStore& store, DockManagerHandle* dockManager)
         -> std::unique_ptr<SettingsWindowPresenter> { return makeSettingsWindow(store, dockManager); };
     // A tray program: closing its last window does not end it, and it has no task-bar entry.
+    environment.activateApplication = activateProgram;
     environment.setAccessoryActivationPolicy = [] { QApplication::setQuitOnLastWindowClosed(false); };
     // After the request that asked for it has been answered (a bus call gets its reply first).
     environment.terminateApplication = [this] { QTimer::singleShot(0, this, &LumarelApp::quitProgram); };
+    environment.openAboutPanel = AboutPanel::open;
     return environment;
 }
 
@@ -550,8 +553,8 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
     AppDelegate::Environment environment = m_services.makeEnvironment
         ? m_services.makeEnvironment(m_bus.get())
         : desktopEnvironment(m_bus.get());
-    if (!environment.commandHistory)
-        environment.commandHistory = m_commandHistory.get();
+    // The one history, which the item launcher records its script runs in too.
+    environment.commandHistory = m_commandHistory.get();
     m_delegate = std::make_unique<AppDelegate>(*m_store, std::move(environment));
     connect(qApp, &QCoreApplication::aboutToQuit, m_delegate.get(), &AppDelegate::applicationWillTerminate);
 

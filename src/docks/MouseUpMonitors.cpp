@@ -1,5 +1,7 @@
 #include "docks/MouseUpMonitors.h"
 
+#include "platform/PointerState.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -57,9 +59,9 @@ private:
 class GlobalReleasePoll : public Monitor
 {
 public:
-    GlobalReleasePoll(std::function<void()> handler, MouseUpMonitors::ButtonStateSource buttons)
+    GlobalReleasePoll(std::function<void()> handler, const PointerState& pointer)
         : m_handler(std::move(handler))
-        , m_buttons(std::move(buttons))
+        , m_pointer(pointer)
     {
         m_wasDown = currentButtons().testFlag(Qt::LeftButton);
         m_timer.setInterval(30);
@@ -78,11 +80,11 @@ public:
 private:
     Qt::MouseButtons currentButtons() const
     {
-        return m_buttons ? m_buttons() : QGuiApplication::mouseButtons();
+        return m_pointer.buttonsHeldNow().value_or(QGuiApplication::mouseButtons());
     }
 
     std::function<void()> m_handler;
-    MouseUpMonitors::ButtonStateSource m_buttons;
+    const PointerState& m_pointer;
     QTimer m_timer;
     bool m_wasDown = false;
 };
@@ -90,8 +92,8 @@ private:
 class QtMouseUpMonitors final : public MouseUpMonitors
 {
 public:
-    explicit QtMouseUpMonitors(ButtonStateSource buttons)
-        : m_buttons(std::move(buttons))
+    explicit QtMouseUpMonitors(const PointerState& pointer)
+        : m_pointer(pointer)
     { }
 
     Token addLeftMouseUpMonitor(Scope scope, std::function<void()> handler) override
@@ -100,7 +102,7 @@ public:
         if (scope == Scope::local)
             m_monitors.insert(token, new LocalReleaseFilter(std::move(handler)));
         else
-            m_monitors.insert(token, new GlobalReleasePoll(std::move(handler), m_buttons));
+            m_monitors.insert(token, new GlobalReleasePoll(std::move(handler), m_pointer));
         return token;
     }
 
@@ -114,16 +116,16 @@ public:
     }
 
 private:
-    ButtonStateSource m_buttons;
+    const PointerState& m_pointer;
     QHash<Token, Monitor*> m_monitors;
     Token m_lastToken = 0;
 };
 
 } // namespace
 
-std::unique_ptr<MouseUpMonitors> MouseUpMonitors::makeDesktop(ButtonStateSource source)
+std::unique_ptr<MouseUpMonitors> MouseUpMonitors::makeDesktop(const PointerState& pointer)
 {
-    return std::make_unique<QtMouseUpMonitors>(std::move(source));
+    return std::make_unique<QtMouseUpMonitors>(pointer);
 }
 
 } // namespace lumarel

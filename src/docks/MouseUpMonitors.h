@@ -7,6 +7,8 @@
 
 namespace lumarel {
 
+class PointerState;
+
 // Left-mouse-up monitors for the duration of an external drag: a local one for events that reach our
 // own windows (passed on unchanged) and a global one for releases anywhere on the screen.
 class MouseUpMonitors
@@ -25,12 +27,10 @@ public:
     virtual Token addLeftMouseUpMonitor(Scope scope, std::function<void()> handler) = 0;
     virtual void removeMonitor(Token token) = 0;
 
-    // Where the global monitor reads the pointer's buttons. The default sees only presses that reach
-    // this application; the platform's pointer state can be put in its place.
-    using ButtonStateSource = std::function<Qt::MouseButtons()>;
-
-    // Monitors over the Qt event loop, the global one reading `source` (null: the default).
-    static std::unique_ptr<MouseUpMonitors> makeDesktop(ButtonStateSource source = {});
+    // Monitors over the Qt event loop. The global one reads the buttons from `pointer` as the display
+    // server has them, so that a press made in another program counts (the drag of a file from it);
+    // where the display server cannot tell, it reads those this program saw.
+    static std::unique_ptr<MouseUpMonitors> makeDesktop(const PointerState& pointer);
 };
 
 } // namespace lumarel

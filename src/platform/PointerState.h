@@ -9,6 +9,7 @@
 
 namespace lumarel {
 
+class Clock;
 class ScreenGeometry;
 
 // Kinds of input events that pointer monitors watch. The values are bit numbers: a mask of kinds is
@@ -70,7 +71,7 @@ public:
 
     // The desktop's pointer, its positions in the points of `screens`. The program makes one and hands
     // it on; tests hand fakes.
-    static std::unique_ptr<PointerState> createSystem(ScreenGeometry& screens);
+    static std::unique_ptr<PointerState> createSystem(ScreenGeometry& screens, Clock& clock);
 };
 
 } // namespace lumarel

@@ -78,6 +78,7 @@ protected:
         environment.applicationState = m_state.get();
         environment.systemDockPreferences = &m_dockPreferences;
         environment.alerts = &m_alerts;
+        environment.commandHistory = &m_history;
         environment.makeStatusItem = [this] {
             m_log.append(QStringLiteral("makeStatusItem"));
             auto item = std::make_unique<FakeStatusItem>();
@@ -102,8 +103,6 @@ protected:
             m_window = window.get();
             return window;
         };
-        environment.attachWebsiteMonitor
-            = [this](SettingsStore&) { m_log.append(QStringLiteral("attachWebsiteMonitor")); };
         environment.activateApplication = [this] { m_log.append(QStringLiteral("activate")); };
         environment.setAccessoryActivationPolicy = [this] {
             m_log.append(
@@ -167,6 +166,7 @@ protected:
     FakeInstanceBus m_bus {&m_log};
     LoggingDockPreferences m_dockPreferences {&m_log};
     FakeAlertPresenter m_alerts;
+    AppleScriptCommandHistory m_history;
     FakeRunningApplications m_running;
     std::unique_ptr<ApplicationStateService> m_state;
     FakeLoginItem* m_loginItem = nullptr;
@@ -192,10 +192,10 @@ TEST_F(AppDelegateTest, LaunchRunsInTheGivenOrder)
     // The tray icon before the Mini-Docks, so that it shows as early as it can.
     EXPECT_EQ(m_log,
         (QStringList {QStringLiteral("terminateOtherInstance 0"), QStringLiteral("makeStatusItem"),
-            QStringLiteral("attachWebsiteMonitor"), QStringLiteral("makeDockManager"),
-            QStringLiteral("makeSettingsWindow"), QStringLiteral("setTemporarilyActiveDockIDs"),
-            QStringLiteral("detectSystemDockEdge"), QStringLiteral("status"), QStringLiteral("register"),
-            QStringLiteral("status"), QStringLiteral("accessory current=1"), QStringLiteral("makeUpdater")}));
+            QStringLiteral("makeDockManager"), QStringLiteral("makeSettingsWindow"),
+            QStringLiteral("setTemporarilyActiveDockIDs"), QStringLiteral("detectSystemDockEdge"),
+            QStringLiteral("status"), QStringLiteral("register"), QStringLiteral("status"),
+            QStringLiteral("accessory current=1"), QStringLiteral("makeUpdater")}));
     EXPECT_EQ(AppDelegate::current(), m_delegate.get());
     EXPECT_EQ(m_updater->starts(), 1);
     EXPECT_TRUE(m_delegate->isSystemDockDetectionRunning());

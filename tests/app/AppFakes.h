@@ -1,7 +1,15 @@
 #pragma once
 
+#include "app/AppDelegate.h"
 #include "app/DockManagerHandle.h"
+#include "app/LaunchAtLoginService.h"
 #include "app/SettingsWindowPresenter.h"
+#include "dockview/ApplicationStateService.h"
+#include "support/FakeLoginItem.h"
+#include "support/FakeRunningApplications.h"
+#include "support/FakeStatusItem.h"
+#include "support/FakeSystemDockPreferences.h"
+#include "support/FakeUpdater.h"
 
 #include <QHash>
 #include <QList>
@@ -98,6 +106,47 @@ public:
 
 private:
     QStringList* m_log;
+};
+
+// Every service the application delegate needs, as fakes that do nothing of their own: for tests of what
+// the program builds around the delegate.
+class InertAppEnvironment
+{
+public:
+    explicit InertAppEnvironment(UserDefaults& defaults)
+        : m_launchAtLogin(std::make_unique<FakeLoginItem>(), defaults)
+    { }
+
+    // The command history is the program's own.
+    AppDelegate::Environment make(InstanceBus* bus, AlertPresenter& alerts)
+    {
+        AppDelegate::Environment environment;
+        environment.instanceBus = bus;
+        environment.launchAtLogin = &m_launchAtLogin;
+        environment.applicationState = &m_state;
+        environment.systemDockPreferences = &m_dockPreferences;
+        environment.alerts = &alerts;
+        environment.makeStatusItem = [] { return std::make_unique<FakeStatusItem>(); };
+        environment.makeUpdater
+            = [](UpdaterUserDriverDelegate* delegate) { return std::make_unique<FakeUpdater>(delegate); };
+        environment.makeDockManager
+            = [this](SettingsStore&) { return std::make_unique<FakeDockManager>(&m_log); };
+        environment.makeSettingsWindow = [this](SettingsStore&, DockManagerHandle*) {
+            return std::make_unique<FakeSettingsWindow>(&m_log);
+        };
+        environment.activateApplication = [] {};
+        environment.setAccessoryActivationPolicy = [] {};
+        environment.terminateApplication = [] {};
+        environment.openAboutPanel = [](const AboutPanelOptions&) {};
+        return environment;
+    }
+
+private:
+    QStringList m_log; // what the fake dock manager and window were asked, unread
+    FakeRunningApplications m_running;
+    ApplicationStateService m_state {m_running};
+    LaunchAtLoginService m_launchAtLogin;
+    FakeSystemDockPreferences m_dockPreferences;
 };
 
 } // namespace lumarel

@@ -106,11 +106,9 @@ protected:
         services.installDesktopIntegration
             = [this] { m_log.append(QStringLiteral("installDesktopIntegration")); };
         services.makeEnvironment = [this](InstanceBus* bus) {
-            AppDelegate::Environment environment;
-            environment.instanceBus = bus;
+            AppDelegate::Environment environment = m_environment.make(bus, m_alerts);
             environment.handleURL
                 = [this](const QString& url) { m_log.append(QStringLiteral("url ") + url); };
-            environment.alerts = &m_alerts;
             return environment;
         };
         services.shellRunner = [this] { return &m_shell.launcherRunner(); };
@@ -124,6 +122,7 @@ protected:
 
     QStringList m_log;
     FakeAlertPresenter m_alerts;
+    InertAppEnvironment m_environment {m_defaults};
     FakeWorkspace m_workspace;
     ShellScripts m_shell {ShellScriptRunnerServices {&m_workspace, {}, {}, ShellOutputBuffer::defaultLimit}};
     SearchServices m_search {m_workspace};

@@ -1,6 +1,7 @@
 #include "app/LumarelApp.h"
 #include "app/SettingsWindowAdapter.h"
 
+#include "app/AppFakes.h"
 #include "app/LaunchAtLoginService.h"
 #include "applescript/AppleScriptDebugService.h"
 #include "applescript/AppleScriptRunnerService.h"
@@ -100,10 +101,8 @@ protected:
         services.makeSettingsStore = [this] { return makeStore(); };
         services.installDesktopIntegration = [] {};
         services.makeEnvironment = [this](InstanceBus* bus) {
-            AppDelegate::Environment environment;
-            environment.instanceBus = bus;
+            AppDelegate::Environment environment = m_environment.make(bus, m_alerts);
             environment.handleURL = [](const QString&) {};
-            environment.alerts = &m_alerts;
             return environment;
         };
         services.shellRunner = [this] { return &m_shell.launcherRunner(); };
@@ -148,6 +147,7 @@ protected:
 
     QStringList m_log;
     FakeAlertPresenter m_alerts;
+    InertAppEnvironment m_environment {m_defaults};
     FakeWorkspace m_workspace;
     ShellScripts m_shell {ShellScriptRunnerServices {&m_workspace, {}, {}, ShellOutputBuffer::defaultLimit}};
     SearchServices m_search {m_workspace};

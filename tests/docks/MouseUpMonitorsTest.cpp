@@ -1,6 +1,7 @@
 #include "docks/MouseUpMonitors.h"
 
 #include "support/EventLoop.h"
+#include "support/FakePointerState.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -20,7 +21,8 @@ void sendRelease(QWindow& window, Qt::MouseButton button)
 
 TEST(MouseUpMonitorsTest, LocalMonitorSeesLeftReleasesInOurWindowsUntilRemoved)
 {
-    const std::unique_ptr<MouseUpMonitors> desktop = MouseUpMonitors::makeDesktop();
+    FakePointerState pointer;
+    const std::unique_ptr<MouseUpMonitors> desktop = MouseUpMonitors::makeDesktop(pointer);
     MouseUpMonitors& monitors = *desktop;
     QWindow window;
     int calls = 0;
@@ -35,31 +37,30 @@ TEST(MouseUpMonitorsTest, LocalMonitorSeesLeftReleasesInOurWindowsUntilRemoved)
     EXPECT_EQ(calls, 1);
 }
 
-TEST(MouseUpMonitorsTest, GlobalMonitorSeesTheButtonGoUp)
+// The buttons as the display server has them: a press made in another program (the drag of a file from
+// it) counts, which this program's own view of the buttons never sees.
+TEST(MouseUpMonitorsTest, GlobalMonitorSeesTheButtonGoUpAnywhere)
 {
-    Qt::MouseButtons buttons = Qt::NoButton;
-    int reads = 0;
-    const std::unique_ptr<MouseUpMonitors> desktop = MouseUpMonitors::makeDesktop([&buttons, &reads] {
-        ++reads;
-        return buttons;
-    });
+    FakePointerState pointer;
+    pointer.setButtonsHeldNow(Qt::NoButton);
+    const std::unique_ptr<MouseUpMonitors> desktop = MouseUpMonitors::makeDesktop(pointer);
     MouseUpMonitors& monitors = *desktop;
     // The poll has looked at the buttons again since they were last set.
-    const auto polled = [&reads] {
-        const int before = reads;
-        return waitUntil([&] { return reads > before; });
+    const auto polled = [&pointer] {
+        const int before = pointer.buttonsHeldNowReads();
+        return waitUntil([&] { return pointer.buttonsHeldNowReads() > before; });
     };
     int calls = 0;
     const MouseUpMonitors::Token token
         = monitors.addLeftMouseUpMonitor(MouseUpMonitors::Scope::global, [&calls] { ++calls; });
     ASSERT_TRUE(polled());
     EXPECT_EQ(calls, 0);
-    buttons = Qt::LeftButton | Qt::RightButton;
+    pointer.setButtonsHeldNow(Qt::LeftButton | Qt::RightButton);
     ASSERT_TRUE(polled());
-    buttons = Qt::LeftButton;
+    pointer.setButtonsHeldNow(Qt::LeftButton);
     ASSERT_TRUE(polled());
     EXPECT_EQ(calls, 0);
-    buttons = Qt::NoButton;
+    pointer.setButtonsHeldNow(Qt::NoButton);
     EXPECT_TRUE(waitUntil([&calls] { return calls == 1; }));
     monitors.removeMonitor(token);
 
@@ -67,9 +68,9 @@ TEST(MouseUpMonitorsTest, GlobalMonitorSeesTheButtonGoUp)
     int laterCalls = 0;
     const MouseUpMonitors::Token later
         = monitors.addLeftMouseUpMonitor(MouseUpMonitors::Scope::global, [&laterCalls] { ++laterCalls; });
-    buttons = Qt::LeftButton;
+    pointer.setButtonsHeldNow(Qt::LeftButton);
     ASSERT_TRUE(polled());
-    buttons = Qt::NoButton;
+    pointer.setButtonsHeldNow(Qt::NoButton);
     EXPECT_TRUE(waitUntil([&laterCalls] { return laterCalls == 1; }));
     EXPECT_EQ(calls, 1);
     monitors.removeMonitor(later);

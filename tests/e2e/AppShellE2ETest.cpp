@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -646,6 +647,74 @@ TEST_F(URLCommandsE2ETest, AMiniDockNameOfMegabytesIsShownCutAndTheProgramRuns)
     ASSERT_FALSE(names.isEmpty()) << m_desktop.output(running).toStdString();
     for (const QString& name : names)
         EXPECT_EQ(name, shownText(settings.docks[0].name));
+}
+
+class ActivationE2ETest : public URLCommandsE2ETest
+{
+protected:
+    ActivationE2ETest() { m_windowManager = true; }
+
+    // The id of the one shown window whose name starts with `name`, once there is one.
+    QString windowID(const QString& name)
+    {
+        QString id;
+        waitUntil(
+            [&] {
+                const QStringList ids
+                    = QString::fromLatin1(m_desktop
+                                              .run(QStringLiteral("xdotool"),
+                                                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                      QStringLiteral("--name"), QStringLiteral("^") + name})
+                                              .value_or(QByteArray()))
+                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                id = ids.size() == 1 ? ids.first() : QString();
+                return !id.isEmpty();
+            },
+            startLimitMs);
+        return id;
+    }
+
+    // Whether the window manager stacks window `upper` over window `lower` (decimal ids).
+    bool isAbove(const QString& upper, const QString& lower) const
+    {
+        // xprop prints "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x…, 0x…", bottom to top.
+        const QString value = QString::fromLatin1(
+            m_desktop
+                .run(QStringLiteral("xprop"),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")})
+                .value_or(QByteArray()));
+        QStringList stacking;
+        static const QRegularExpression id(QStringLiteral("0x[0-9a-fA-F]+"));
+        for (QRegularExpressionMatchIterator it = id.globalMatch(value); it.hasNext();)
+            stacking.append(QString::number(it.next().captured(0).toULongLong(nullptr, 16)));
+        const qsizetype up = stacking.indexOf(upper);
+        const qsizetype down = stacking.indexOf(lower);
+        return up >= 0 && down >= 0 && up > down;
+    }
+};
+
+// A command that brings the program to the front raises its open windows over other programs' windows.
+TEST_F(ActivationE2ETest, AURLCommandBringsTheOpenSettingsWindowOverAnotherProgram)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+        GTEST_SKIP() << "xmessage or xprop is not installed (x11-utils)";
+    QProcess& running = startRunningCopy();
+    ASSERT_EQ(running.state(), QProcess::Running);
+    open(QStringLiteral("lumarel://show-settings"));
+    const QString settings = windowID(QStringLiteral("Lumarel Settings"));
+    ASSERT_FALSE(settings.isEmpty()) << m_desktop.output(running).toStdString();
+
+    QProcess& other = m_desktop.launch(QStringLiteral("xmessage"),
+        {QStringLiteral("-title"), QStringLiteral("Another Program"), QStringLiteral("Hello")});
+    const QString otherWindow = windowID(QStringLiteral("Another Program"));
+    ASSERT_FALSE(otherWindow.isEmpty()) << m_desktop.output(other).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return isAbove(otherWindow, settings); }, startLimitMs));
+
+    open(QStringLiteral("lumarel://show-mini-docks"));
+    EXPECT_TRUE(waitUntil([&] { return isAbove(settings, otherWindow); }, startLimitMs))
+        << m_desktop.output(running).toStdString();
+    ShellDesktop::terminate(other);
 }
 
 // The settings window used only through the accessibility bus, as a screen reader user uses it: a

@@ -46,7 +46,8 @@ protected:
     int positionReads = 0;
     int modifierReads = 0;
     FixedScreenGeometry screens {{QRect(0, 0, 1920, 1080)}};
-    LinuxPointerState pointer {screens, source()};
+    FakeClock clock;
+    LinuxPointerState pointer {screens, clock, source()};
 };
 
 // Each watcher says how often it must look; the poll runs at the quickest of those present and stops
@@ -201,7 +202,6 @@ protected:
             },
             [] { return Qt::MouseButtons(); }, [this] { return std::optional<Qt::MouseButtons>(held); },
             [this] { return std::make_unique<FakeActivity>(&desktop); }};
-        source.clock = &clock;
         return source;
     }
     void happen() { desktop.activity->happen(); }
@@ -214,7 +214,7 @@ protected:
     int positionReads = 0;
     int modifierReads = 0;
     FixedScreenGeometry screens {{QRect(0, 0, 1920, 1080)}};
-    LinuxPointerState pointer {screens, source()};
+    LinuxPointerState pointer {screens, clock, source()};
 };
 
 // With the pointer at rest nothing waits to run: no poll, no spacing of ticks; the desktop is asked for

@@ -22,9 +22,14 @@ public:
 
     QPointF mouseLocation() const override { return m_location; }
     Qt::KeyboardModifiers modifierFlags() const override { return m_modifiers; }
-    std::optional<Qt::MouseButtons> buttonsHeldNow() const override { return m_heldNow; }
+    std::optional<Qt::MouseButtons> buttonsHeldNow() const override
+    {
+        ++m_heldNowReads;
+        return m_heldNow;
+    }
     // What buttonsHeldNow reports; nothing (the default): the desktop cannot tell.
     void setButtonsHeldNow(std::optional<Qt::MouseButtons> held) { m_heldNow = held; }
+    int buttonsHeldNowReads() const { return m_heldNowReads; }
 
     MonitorToken addGlobalMonitor(PointerEventMask mask, int intervalMs, Handler handler) override
     {
@@ -145,6 +150,7 @@ private:
     QPointF m_location;
     Qt::KeyboardModifiers m_modifiers;
     std::optional<Qt::MouseButtons> m_heldNow;
+    mutable int m_heldNowReads = 0;
     bool m_refuseMonitors = false;
 };
 

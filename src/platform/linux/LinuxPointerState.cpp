@@ -36,19 +36,11 @@ PointerEventType draggedType(Qt::MouseButtons buttons)
 
 } // namespace
 
-LinuxPointerState::LinuxPointerState(ScreenGeometry& screens)
-    : LinuxPointerState(screens, Source {})
-{ }
-
-LinuxPointerState::LinuxPointerState(ScreenGeometry& screens, Source source)
+LinuxPointerState::LinuxPointerState(ScreenGeometry& screens, Clock& clock, Source source)
     : m_screens(screens)
+    , m_clock(clock)
     , m_source(std::move(source))
 {
-    // The desktop's own pointer state keeps a clock of its own; tests hand theirs in.
-    if (!m_source.clock) {
-        m_ownClock = Clock::createSystem();
-        m_source.clock = m_ownClock.get();
-    }
     m_poll.setTimerType(Qt::CoarseTimer);
     QObject::connect(&m_poll, &QTimer::timeout, this, [this] { poll(); });
     if (m_source.activity) {
@@ -392,7 +384,7 @@ void LinuxPointerState::spaceActivityTicks()
     // pointer that came to rest leaves nothing running. While a button is held the ticks go on regardless:
     // whoever grabbed the pointer for the press or a drag takes its moves, and warps then reach no one.
     m_activity->pause();
-    m_spacing = m_source.clock->asyncAfter(
+    m_spacing = m_clock.asyncAfter(
         m_activityIntervalMs / 1000.0,
         [this] {
             m_spacing.reset();
@@ -454,9 +446,9 @@ void LinuxPointerState::deliver(Monitors& monitors, const PointerEvent& event)
     }
 }
 
-std::unique_ptr<PointerState> PointerState::createSystem(ScreenGeometry& screens)
+std::unique_ptr<PointerState> PointerState::createSystem(ScreenGeometry& screens, Clock& clock)
 {
-    return std::make_unique<LinuxPointerState>(screens);
+    return std::make_unique<LinuxPointerState>(screens, clock);
 }
 
 } // namespace lumarel

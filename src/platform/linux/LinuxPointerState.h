@@ -42,12 +42,10 @@ public:
         std::function<std::optional<Qt::MouseButtons>()> heldButtons; // as buttonsHeldNow()
         // Unset: XInput2 on the X display where there is one; a factory that returns null means polling.
         std::function<std::unique_ptr<PointerActivity>()> activity;
-        Clock* clock = nullptr; // spaces the ticks that activity brings; null: a system clock of its own
     };
 
-    // Positions are read in the points of `screens`.
-    explicit LinuxPointerState(ScreenGeometry& screens);
-    LinuxPointerState(ScreenGeometry& screens, Source source);
+    // Positions are read in the points of `screens`; `clock` spaces the ticks that activity brings.
+    LinuxPointerState(ScreenGeometry& screens, Clock& clock, Source source = {});
     ~LinuxPointerState() override;
 
     QPointF mouseLocation() const override;
@@ -107,8 +105,8 @@ private:
     // Handlers may add or remove monitors while they run: each token is looked up again before its call.
     void deliver(Monitors& monitors, const PointerEvent& event);
 
-    std::unique_ptr<Clock> m_ownClock;
     ScreenGeometry& m_screens;
+    Clock& m_clock;
     Source m_source;
     std::unique_ptr<PointerActivity> m_activity;
     Clock::TaskRef m_spacing; // while set, activity waits for the next tick

@@ -51,11 +51,11 @@ int main(int argc, char** argv)
     DragState drag;
     DockManagerServices services {{drag}};
     const std::unique_ptr<ScreenGeometry> screens = ScreenGeometry::createSystem();
-    const std::unique_ptr<PointerState> pointer = PointerState::createSystem(*screens);
+    const std::unique_ptr<PointerState> pointer = PointerState::createSystem(*screens, *clock);
     services.panel.pointer = pointer.get();
     services.panel.screens = screens.get();
     services.panel.clock = clock.get();
-    const std::unique_ptr<MouseUpMonitors> mouseUps = MouseUpMonitors::makeDesktop();
+    const std::unique_ptr<MouseUpMonitors> mouseUps = MouseUpMonitors::makeDesktop(*pointer);
     services.panel.mouseUpMonitors = mouseUps.get();
     const std::unique_ptr<CompositorWatch> compositor = CompositorWatch::createSystem();
     services.panel.compositor = compositor.get();

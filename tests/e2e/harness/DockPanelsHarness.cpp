@@ -38,11 +38,13 @@ int main(int argc, char** argv)
     lumarel::DragState drag;
     lumarel::DockManagerServices services {{drag}};
     const std::unique_ptr<lumarel::ScreenGeometry> screens = lumarel::ScreenGeometry::createSystem();
-    const std::unique_ptr<lumarel::PointerState> pointer = lumarel::PointerState::createSystem(*screens);
+    const std::unique_ptr<lumarel::PointerState> pointer
+        = lumarel::PointerState::createSystem(*screens, *clock);
     services.panel.pointer = pointer.get();
     services.panel.screens = screens.get();
     services.panel.clock = clock.get();
-    const std::unique_ptr<lumarel::MouseUpMonitors> mouseUps = lumarel::MouseUpMonitors::makeDesktop();
+    const std::unique_ptr<lumarel::MouseUpMonitors> mouseUps
+        = lumarel::MouseUpMonitors::makeDesktop(*pointer);
     services.panel.mouseUpMonitors = mouseUps.get();
     const std::unique_ptr<lumarel::CompositorWatch> compositor = lumarel::CompositorWatch::createSystem();
     services.panel.compositor = compositor.get();
