@@ -500,9 +500,7 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
     }
     // Exported before the name is taken, so that a script that starts the program by calling it finds the
     // object; its calls wait until launching has finished.
-    m_scriptingBus = m_services.makeScriptingBus
-        ? m_services.makeScriptingBus()
-        : std::make_unique<ScriptingBus>(QDBusConnection::sessionBus());
+    m_scriptingBus = std::make_unique<ScriptingBus>(QDBusConnection::sessionBus());
     m_scriptingBus->registerObject();
     m_bus->registerInstance();
     m_systemDesktop = std::make_unique<SystemDesktop>();

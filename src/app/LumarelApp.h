@@ -87,9 +87,6 @@ public:
         QString dataFolder;
         // How long a start waits for the running copy to quit and give up the lock.
         int instanceLockWaitMs = otherInstanceQuitTimeoutMs;
-        // The scripting interface's object on the bus, exported before the name is taken; null: on the
-        // session bus.
-        std::function<std::unique_ptr<ScriptingBus>()> makeScriptingBus;
     };
 
     LumarelApp();

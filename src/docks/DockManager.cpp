@@ -67,9 +67,12 @@ DockManager::DockManager(SettingsStore& settingsStore, DockManagerServices servi
     : QObject(parent)
     , m_settingsStore(settingsStore)
     , m_services(std::move(services))
-    , m_launcherService(m_services.launcher ? m_services.launcher : std::make_shared<LauncherService>())
+    , m_launcherService(m_services.launcher)
     , m_itemActionSink(std::make_unique<DockManagerActionSink>(*this))
 {
+    requireService(m_launcherService.get(), "The Mini-Dock manager", "launcher");
+    requireService(m_services.reloadService, "The Mini-Dock manager", "script reload");
+    requireService(m_services.openSettings, "The Mini-Dock manager", "settings window request");
     requireService(m_services.panel.clock, "The Mini-Dock manager", "clock");
     requireService(m_services.panel.mouseUpMonitors, "The Mini-Dock manager", "mouse-up monitor");
     requireService(m_services.itemActions, "The Mini-Dock manager", "item actions");
@@ -499,8 +502,7 @@ bool DockManager::perform(const ItemAction& action)
     case ItemAction::Kind::edit:
         return sendItemEdit(action.edit);
     case ItemAction::Kind::openSettings:
-        if (m_services.openSettings)
-            m_services.openSettings();
+        m_services.openSettings();
         return true;
     }
     return true;
@@ -508,8 +510,6 @@ bool DockManager::perform(const ItemAction& action)
 
 QCoro::Task<> DockManager::reloadAppleScript(DockItem item, QUuid dockID)
 {
-    if (!m_services.reloadService)
-        co_return;
     const QPointer<DockManager> self(this);
     const std::optional<DockItem> reloaded = co_await m_services.reloadService->reloadItem(item);
     if (self && reloaded)

@@ -32,25 +32,27 @@ class EdgeMonitor;
 class LauncherService;
 class SettingsStore;
 
-// What the dock manager uses besides the store; tests supply fakes. Null members mean the desktop's and
-// the program's own.
+// What the dock manager uses besides the store; tests supply fakes. Members marked "null: …" default to
+// the desktop's and the program's own; the others are required.
 struct DockManagerServices
 {
     // Also brings the program's drag state, which the drops onto panels read.
     DockPanelServices panel;
-    // Opens clicked items. Null: one that opens nothing.
+    // Opens clicked items.
     std::shared_ptr<LauncherService> launcher;
-    // "Open all", Automator and reveal for the panels' items; required.
+    // "Open all", Automator and reveal for the panels' items.
     DockItemActions* itemActions = nullptr;
-    // Asks for the name of an item made from dropped text; required.
+    // Asks for the name of an item made from dropped text.
     DockItemNamePresenter* namePresenter = nullptr;
-    // Tells the user when the Mini-Dock a text was dropped on went while its name was asked; required.
+    // Tells the user when the Mini-Dock a text was dropped on went while its name was asked.
     AlertPresenter* alerts = nullptr;
+    // Null: the trigger area's outline is a window on the desktop.
     std::function<std::unique_ptr<TriggerBoundaryPreviewController::Window>()> makeOutlineWindow;
-    // Null: AppleScript items are not reloaded.
+    // Reads an AppleScript item's script again, as a panel's menu asks.
     AppleScriptFileReloadService* reloadService = nullptr;
     // Brings the program's settings window to the front, as a panel's menu asks.
     std::function<void()> openSettings;
+    // Null: Qt's focus window, and a request to activate.
     std::function<QWindow*()> keyWindow;
     std::function<void(QWindow* window)> makeKeyWindow;
 

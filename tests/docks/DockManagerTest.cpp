@@ -116,6 +116,7 @@ protected:
         };
         services.makeOutlineWindow = [this] { return std::make_unique<FakeOutlineWindow>(outline); };
         services.reloadService = &reloader;
+        services.openSettings = [] {};
         services.launcher = launcher;
         services.itemActions = &itemActions;
         services.namePresenter = &namePresenter;

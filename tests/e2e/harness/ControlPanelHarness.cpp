@@ -3,6 +3,7 @@
 // preview. Prints "ready" once the preview has been applied; then reads commands from standard input:
 // "icon N" moves the icon-size slider to N as a user would, "close" presses "Done".
 
+#include "InertCommands.h"
 #include "docks/DialogDockItemNamePresenter.h"
 #include "docks/DockManager.h"
 #include "docks/DragState.h"
@@ -66,6 +67,8 @@ int main(int argc, char** argv)
     services.namePresenter = &namePresenter;
     const std::unique_ptr<AlertPresenter> alerts = AlertPresenter::createSystem();
     services.alerts = alerts.get();
+    InertCommands commands;
+    commands.wire(services);
     DockManager manager(store, services);
 
     LumarelConfig editable = store.settings().docks.value(0);

@@ -1,6 +1,7 @@
 // A small program for the end-to-end test: a settings store over the data folder given as the only
 // argument and a dock manager over it, on the real display. Prints "ready" once the panels exist.
 
+#include "InertCommands.h"
 #include "docks/DialogDockItemNamePresenter.h"
 #include "docks/DockManager.h"
 #include "docks/DragState.h"
@@ -55,6 +56,8 @@ int main(int argc, char** argv)
     services.namePresenter = &namePresenter;
     const std::unique_ptr<lumarel::AlertPresenter> alerts = lumarel::AlertPresenter::createSystem();
     services.alerts = alerts.get();
+    lumarel::InertCommands commands;
+    commands.wire(services);
     lumarel::DockManager manager(store, services);
     // After the subscription's first record has been applied too.
     QTimer::singleShot(500, [] {
