@@ -181,7 +181,7 @@ void AppDelegate::configure(SettingsStore& store)
     if (!m_dockManager)
         m_dockManager = m_environment.makeDockManager(store);
     if (!m_settingsWindowController)
-        m_settingsWindowController = m_environment.makeSettingsWindow(store, m_dockManager.get());
+        m_settingsWindowController = m_environment.makeSettingsWindow(store, *m_dockManager);
 
     for (const QMetaObject::Connection& connection : std::as_const(m_cancellables))
         disconnect(connection);

@@ -56,7 +56,7 @@ public:
         std::function<std::unique_ptr<Updater>(UpdaterUserDriverDelegate* delegate)> makeUpdater;
         std::function<std::unique_ptr<DockManagerHandle>(SettingsStore& store)> makeDockManager;
         std::function<std::unique_ptr<SettingsWindowPresenter>(
-            SettingsStore& store, DockManagerHandle* dockManager)>
+            SettingsStore& store, DockManagerHandle& dockManager)>
             makeSettingsWindow;
         // Brings the program to the front.
         std::function<void()> activateApplication;

@@ -412,7 +412,7 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
         services.panelsChanged = [this] { publishShortcutLists(); };
         return std::make_unique<DockManagerAdapter>(store, std::move(services));
     };
-    environment.makeSettingsWindow = [this](SettingsStore& store, DockManagerHandle* dockManager)
+    environment.makeSettingsWindow = [this](SettingsStore& store, DockManagerHandle& dockManager)
         -> std::unique_ptr<SettingsWindowPresenter> { return makeSettingsWindow(store, dockManager); };
     // A tray program: closing its last window does not end it, and it has no task-bar entry.
     environment.activateApplication = activateProgram;
@@ -429,7 +429,7 @@ DragState& LumarelApp::dragState() const
 }
 
 std::unique_ptr<SettingsWindowAdapter> LumarelApp::makeSettingsWindow(
-    SettingsStore& store, DockManagerHandle* dockManager)
+    SettingsStore& store, DockManagerHandle& dockManager)
 {
     EditorSheetServices sheets = m_services.editorSheets;
     sheets.appleScript = &m_programServices->appleScript;

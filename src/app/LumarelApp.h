@@ -119,7 +119,7 @@ public:
     DragState& dragState() const;
     // The settings window with the program's services, as the delegate gets it (after start()).
     std::unique_ptr<SettingsWindowAdapter> makeSettingsWindow(
-        SettingsStore& store, DockManagerHandle* dockManager);
+        SettingsStore& store, DockManagerHandle& dockManager);
 
 private:
     // The services the program builds once and hands to the objects that use them.

@@ -35,8 +35,9 @@
 namespace lumarel {
 
 SettingsWindowAdapter::SettingsWindowAdapter(
-    SettingsStore& store, DockManagerHandle* dockManager, Services programServices)
+    SettingsStore& store, DockManagerHandle& docks, Services programServices)
 {
+    DockManagerHandle* dockManager = &docks;
     if (!programServices.launcher)
         qFatal("The settings window was built without the item launcher");
     const DesktopServices desktop = programServices.desktop;
@@ -47,11 +48,8 @@ SettingsWindowAdapter::SettingsWindowAdapter(
     services.alerts = &desktop.alerts;
     services.clock = &desktop.clock;
     services.notifications = &programServices.notifications;
-    if (dockManager) {
-        services.revealDockTemporarily = [dockManager](const QUuid& id, double seconds) {
-            dockManager->revealDockTemporarily(id, seconds);
-        };
-    }
+    services.revealDockTemporarily
+        = [dockManager](const QUuid& id, double seconds) { dockManager->revealDockTemporarily(id, seconds); };
     services.versionText = QCoreApplication::applicationVersion();
 
     m_panels = TransferPanelPresenter::createStandard();
@@ -94,11 +92,9 @@ SettingsWindowAdapter::SettingsWindowAdapter(
             = [namePresenter, &drag](const QString& text, std::function<void(std::optional<DockItem>)> made) {
                   makeDockItemFromDroppedText(text, *namePresenter, drag.record, std::move(made));
               };
-        if (dockManager) {
-            editorServices.setEditingDock = [dockManager](const std::optional<QUuid>& id, bool show) {
-                dockManager->setEditingDock(id, show);
-            };
-        }
+        editorServices.setEditingDock = [dockManager](const std::optional<QUuid>& id, bool show) {
+            dockManager->setEditingDock(id, show);
+        };
         PointerState* pointer = &desktop.pointer;
         ScreenGeometry* screens = &desktop.screens;
         editorServices.visibleHeight = [pointer, screens] {

@@ -71,8 +71,7 @@ public:
         DragState& drag;
     };
 
-    // `dockManager` may be null (no panels to reveal).
-    SettingsWindowAdapter(SettingsStore& store, DockManagerHandle* dockManager, Services services);
+    SettingsWindowAdapter(SettingsStore& store, DockManagerHandle& dockManager, Services services);
     ~SettingsWindowAdapter() override;
 
     void showWindow() override;

@@ -5,6 +5,7 @@
 #include "app/SettingsWindowPresenter.h"
 #include "launcher/AppleScriptCommandHistory.h"
 #include "model/SettingsCoding.h"
+#include "platform/RequiredService.h"
 #include "store/SettingsStore.h"
 
 #include <QRegularExpression>
@@ -43,21 +44,28 @@ bool isEnabled(const SettingsStore& store, const QUuid& dockID)
 ShortcutURLHandler::ShortcutURLHandler(Services services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
-{ }
+{
+    constexpr const char* owner = "The URL command handler";
+    requireService(m_services.history, owner, "command history");
+    requireService(m_services.settingsStore, owner, "settings store");
+    requireService(m_services.dockManager, owner, "dock manager");
+    requireService(m_services.settingsWindow, owner, "settings window");
+    requireService(m_services.activateApplication, owner, "activation");
+}
 
 AppleScriptCommandHistory& ShortcutURLHandler::history() const
 {
-    return m_services.history ? *m_services.history : m_noHistory;
+    return *m_services.history;
 }
 
 SettingsStore* ShortcutURLHandler::store() const
 {
-    return m_services.settingsStore ? m_services.settingsStore() : nullptr;
+    return m_services.settingsStore();
 }
 
 DockManagerHandle* ShortcutURLHandler::dockManager() const
 {
-    return m_services.dockManager ? m_services.dockManager() : nullptr;
+    return m_services.dockManager();
 }
 
 std::optional<QUuid> ShortcutURLHandler::record(const QString& command)
@@ -287,9 +295,8 @@ void ShortcutURLHandler::showSettings()
 {
     const std::optional<QUuid> urlEntry = record(prefix + QStringLiteral("show settings"));
     const std::optional<QUuid> entry = record(QStringLiteral("show settings"));
-    if (m_services.activateApplication)
-        m_services.activateApplication();
-    SettingsWindowPresenter* window = m_services.settingsWindow ? m_services.settingsWindow() : nullptr;
+    m_services.activateApplication();
+    SettingsWindowPresenter* window = m_services.settingsWindow();
     const Outcome outcome = window
         ? Outcome {true, tr("Settings window shown.")}
         : Outcome {false, tr("Show settings failed because the settings window is unavailable.")};
@@ -305,8 +312,7 @@ ShortcutURLHandler::Outcome ShortcutURLHandler::showMiniDocks()
     DockManagerHandle* manager = dockManager();
     Outcome outcome {false, tr("Show mini docks failed because DockManager is unavailable.")};
     if (manager) {
-        if (m_services.activateApplication)
-            m_services.activateApplication();
+        m_services.activateApplication();
         manager->showAllPanelsPinnedOpen();
         outcome = {true, tr("Mini docks shown.")};
     }

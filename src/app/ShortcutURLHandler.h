@@ -40,10 +40,11 @@ public:
     static inline const QString hideMiniDocksHost = QStringLiteral("hide-mini-docks");
     static inline const QString enabledBackupReason = QStringLiteral("Shortcut enabled mini dock");
 
-    // The objects are looked up at each request: the store or the dock manager may be gone.
+    // All required. The objects are looked up at each request: the store, the dock manager or the
+    // settings window may be gone (null).
     struct Services
     {
-        AppleScriptCommandHistory* history = nullptr; // null: nothing is recorded
+        AppleScriptCommandHistory* history = nullptr;
         std::function<SettingsStore*()> settingsStore;
         std::function<DockManagerHandle*()> dockManager;
         std::function<SettingsWindowPresenter*()> settingsWindow;
@@ -90,7 +91,6 @@ private:
     DockManagerHandle* dockManager() const;
 
     Services m_services;
-    mutable AppleScriptCommandHistory m_noHistory;
 };
 
 } // namespace lumarel

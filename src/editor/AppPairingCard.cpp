@@ -3,6 +3,7 @@
 #include "editor/ApplicationPickerDialog.h"
 #include "editor/MiniDockControlBindings.h"
 #include "editor/SegmentedPicker.h"
+#include "platform/RequiredService.h"
 #include "platform/ShownText.h"
 #include "widgets/SettingsHelpButton.h"
 
@@ -19,6 +20,8 @@ AppPairingCard::AppPairingCard(
     , m_bindings(bindings)
     , m_services(std::move(services))
 {
+    requireService(m_services.runningApplicationIDs, "The App Pairing card", "running applications");
+    requireService(m_services.showAppPairingError, "The App Pairing card", "pairing error alert");
     setAccessibleName(tr("App Pairing"));
     addHeader(tr("App Pairing"), 13,
         new SettingsHelpButton(tr("App Pairing"),
@@ -107,8 +110,7 @@ void AppPairingCard::chooseApplicationToPair()
         m_picker->close();
     QList<InstalledApplication> applications
         = m_services.applications ? m_services.applications() : InstalledApplications::list();
-    const QSet<QString> running
-        = m_services.runningApplicationIDs ? m_services.runningApplicationIDs() : QSet<QString>();
+    const QSet<QString> running = m_services.runningApplicationIDs();
     // Its own window, not a sheet over the Control Panel, as an open panel would be.
     m_picker = new ApplicationPickerDialog(std::move(applications), running, this);
     m_picker->setAttribute(Qt::WA_DeleteOnClose);
@@ -122,8 +124,7 @@ void AppPairingCard::pairChosenApplication(const QString& path)
     if (path.isEmpty())
         return;
     if (const Result<void, Error> paired = m_bindings.pairApplication(path); !paired) {
-        if (m_services.showAppPairingError)
-            m_services.showAppPairingError(paired.error().message);
+        m_services.showAppPairingError(paired.error().message);
         return;
     }
     refresh();

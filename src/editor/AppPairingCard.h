@@ -22,9 +22,9 @@ struct AppPairingServices
 {
     // The applications to choose from; null: the desktop's entries.
     std::function<QList<InstalledApplication>()> applications;
-    // Desktop-file ids of the running applications, which the chooser lists first.
+    // Desktop-file ids of the running applications, which the chooser lists first; required.
     std::function<QSet<QString>()> runningApplicationIDs;
-    // The store refused the pairing: the editor's "App Pairing" alert shows the message.
+    // The store refused the pairing: the editor's "App Pairing" alert shows the message; required.
     std::function<void(const QString& message)> showAppPairingError;
 };
 

@@ -97,12 +97,8 @@ ControlPanelSheet::ControlPanelSheet(
     layout->addWidget(m_footer);
 
     connect(m_footer->doneButton(), &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_footer->editContentsButton(), &QPushButton::clicked, this, [this] {
-        if (m_services.openContentsEditor)
-            m_services.openContentsEditor();
-        else
-            accept();
-    });
+    connect(m_footer->editContentsButton(), &QPushButton::clicked, this,
+        [this] { m_services.openContentsEditor(); });
     connect(&m_bindings, &MiniDockControlBindings::editableDockChanged, this, &ControlPanelSheet::refresh);
     // The working copy follows the store while the sheet is up (nothing else edits it meanwhile).
     connect(

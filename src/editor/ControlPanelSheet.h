@@ -25,7 +25,7 @@ struct ControlPanelSheetServices
     std::function<std::optional<double>()> visibleHeight;
     AppPairingServices appPairing;
     // "Edit Contents": the editor closes this sheet and opens the Contents editor with nothing selected.
-    // Null: the sheet only closes.
+    // Required.
     std::function<void()> openContentsEditor;
 };
 

@@ -18,6 +18,7 @@
 #include "launcher/SymbolImages.h"
 #include "model/AppSettings.h"
 #include "platform/AlertPresenter.h"
+#include "platform/RequiredService.h"
 #include "platform/UserDefaults.h"
 #include "settings_ui/MiniDockEditorRequestBinding.h"
 #include "settings_ui/SettingsColumnTopRows.h"
@@ -73,7 +74,15 @@ DockEditorView::DockEditorView(const LumarelConfig& dock, MiniDockEditorRequestB
     , m_editableDock(dock)
     , m_grepSearchEditorFields(GrepSearchEditorDefaults::factory())
 {
-    Q_ASSERT(m_services.settingsStore);
+    constexpr const char* owner = "The Mini-Dock editor";
+    requireService(m_services.settingsStore, owner, "settings store");
+    requireService(m_services.alerts, owner, "alert");
+    requireService(m_services.userDefaults, owner, "user defaults");
+    requireService(m_services.openURL, owner, "web address opener");
+    requireService(m_services.makeDockItemFromDroppedText, owner, "dropped text");
+    requireService(m_services.visibleHeight, owner, "visible height");
+    requireService(m_services.runningApplicationIDs, owner, "running applications");
+    requireService(m_services.setEditingDock, owner, "editing preview");
     // The working copy's field values before the sheet is first prepared.
     m_grepSearchEditorFields.name.clear();
     m_grepSearchEditorFields.rootPath.clear();
@@ -591,7 +600,7 @@ void DockEditorView::renameMiniDock(const QString& text)
 
 void DockEditorView::presentDuplicateNameAlert()
 {
-    if (m_presentingDuplicateNameAlert || !m_services.alerts)
+    if (m_presentingDuplicateNameAlert)
         return;
     m_presentingDuplicateNameAlert = true;
     Alert alert;
@@ -610,7 +619,7 @@ void DockEditorView::presentDuplicateNameAlert()
 
 void DockEditorView::presentAppPairingAlert()
 {
-    if (m_presentingAppPairingAlert || !m_services.alerts || !m_appPairingErrorMessage)
+    if (m_presentingAppPairingAlert || !m_appPairingErrorMessage)
         return;
     m_presentingAppPairingAlert = true;
     Alert alert;
@@ -629,15 +638,13 @@ void DockEditorView::presentAppPairingAlert()
 
 void DockEditorView::showAlert(const QString& title, const QString& message)
 {
-    if (!m_services.alerts)
-        return;
     m_services.alerts->presentWarning(title, message);
 }
 
 void DockEditorView::openWebPage(const QString& address)
 {
     const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || !m_services.openURL)
+    if (!url.isValid() || url.scheme().isEmpty())
         return;
     m_services.openURL(url);
 }
@@ -882,7 +889,7 @@ bool DockEditorView::handleEditorProviderDrop(const QList<ItemProviderPtr>& prov
 
 void DockEditorView::textDropCompleted(const std::optional<QString>& text)
 {
-    if (!text || !m_services.makeDockItemFromDroppedText)
+    if (!text)
         return;
     // The question is asked on a later turn, once the drop itself has ended.
     const QString dropped = *text;

@@ -40,7 +40,7 @@ class UserDefaults;
 class ValidatingSelectAllTextField;
 using ItemProviderPtr = std::shared_ptr<ItemProvider>;
 
-// What the editor uses of the rest of the program.
+// What the editor uses of the rest of the program; required unless said otherwise.
 struct DockEditorServices
 {
     // The program's drag state, shared with the panels and the settings view's Mini-Dock list.
@@ -54,7 +54,7 @@ struct DockEditorServices
     // Hands the item to `made` once its name is asked; nothing when cancelled.
     std::function<void(const QString& text, std::function<void(std::optional<DockItem>)> made)>
         makeDockItemFromDroppedText;
-    // The dock manager's editing preview while the Control Panel is open; null without a dock manager.
+    // The dock manager's editing preview while the Control Panel is open.
     EditingPreviewFunction setEditingDock;
     // The visible height of the screen under the pointer, for auto-sized icons; nothing without screens.
     std::function<std::optional<double>()> visibleHeight;

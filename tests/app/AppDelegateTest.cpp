@@ -97,7 +97,7 @@ protected:
             m_dockManager = manager.get();
             return manager;
         };
-        environment.makeSettingsWindow = [this](SettingsStore&, DockManagerHandle*) {
+        environment.makeSettingsWindow = [this](SettingsStore&, DockManagerHandle&) {
             m_log.append(QStringLiteral("makeSettingsWindow"));
             auto window = std::make_unique<FakeSettingsWindow>(&m_log);
             m_window = window.get();

@@ -131,7 +131,7 @@ public:
             = [](UpdaterUserDriverDelegate* delegate) { return std::make_unique<FakeUpdater>(delegate); };
         environment.makeDockManager
             = [this](SettingsStore&) { return std::make_unique<FakeDockManager>(&m_log); };
-        environment.makeSettingsWindow = [this](SettingsStore&, DockManagerHandle*) {
+        environment.makeSettingsWindow = [this](SettingsStore&, DockManagerHandle&) {
             return std::make_unique<FakeSettingsWindow>(&m_log);
         };
         environment.activateApplication = [] {};

@@ -114,7 +114,7 @@ protected:
         services.editorSheets.searchResultWindows = &m_search.resultWindows();
         m_app = std::make_unique<LumarelApp>(std::move(services));
         ASSERT_EQ(m_app->start({QStringLiteral("lumarel")}), std::nullopt);
-        m_window = m_app->makeSettingsWindow(*m_app->settingsStore(), nullptr);
+        m_window = m_app->makeSettingsWindow(*m_app->settingsStore(), m_docks);
     }
 
     // The editor of `dockID` in the settings window, with the commands the program installs.
@@ -148,6 +148,8 @@ protected:
     QStringList m_log;
     FakeAlertPresenter m_alerts;
     InertAppEnvironment m_environment {m_defaults};
+    QStringList m_dockLog;
+    FakeDockManager m_docks {&m_dockLog};
     FakeWorkspace m_workspace;
     ShellScripts m_shell {ShellScriptRunnerServices {&m_workspace, {}, {}, ShellOutputBuffer::defaultLimit}};
     SearchServices m_search {m_workspace};
@@ -276,7 +278,7 @@ TEST_F(SettingsWindowWiringTest, EditMediaPreviewsThroughTheProgramsPlayer)
         AppleScriptRunnerService::hostConfiguration(QString(), std::nullopt, {}));
     QTemporaryDir copiesFolder;
     ScriptEditorCopies copies(desktop.applications, copiesFolder.path());
-    SettingsWindowAdapter window(*store, nullptr,
+    SettingsWindowAdapter window(*store, m_docks,
         SettingsWindowAdapter::Services {desktop.services(), history, std::make_shared<LauncherService>(),
             &media, reload, launchAtLogin, namePresenter, sheets, &appleScript, copies, notifications, drag});
     DockEditorCommandWiring* wiring = openEditor(window, dock.id);

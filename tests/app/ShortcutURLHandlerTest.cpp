@@ -254,8 +254,13 @@ TEST_F(ShortcutURLHandlerTest, AMiniDockThatGetsNoPanelStaysEnabledAndSavedAndIt
 
 TEST_F(ShortcutURLHandlerTest, WithoutStoreOrDockManagerRequestsFailWithTheirOwnMessages)
 {
+    // At the very end the store and the dock manager may go before the handler.
     ShortcutURLHandler::Services services;
     services.history = &m_history;
+    services.settingsStore = [] { return nullptr; };
+    services.dockManager = [] { return nullptr; };
+    services.settingsWindow = [] { return nullptr; };
+    services.activateApplication = [] {};
     ShortcutURLHandler bare(std::move(services));
     bare.handleShortcutURL(expand(QStringLiteral("lumarel://show-mini-dock?id={A}")));
     bare.handleShortcutURL(expand(QStringLiteral("lumarel://toggle-mini-dock?id={A}")));

@@ -51,6 +51,13 @@ protected:
     {
         if (!services.visibleHeight)
             services.visibleHeight = [] { return std::optional<double>(1000.0); };
+        // As the editor does: the sheet closes, and the Contents editor (none here) opens.
+        if (!services.openContentsEditor)
+            services.openContentsEditor = [this] { m_sheet->accept(); };
+        if (!services.appPairing.runningApplicationIDs)
+            services.appPairing.runningApplicationIDs = [] { return QSet<QString>(); };
+        if (!services.appPairing.showAppPairingError)
+            services.appPairing.showAppPairingError = [](const QString&) {};
         m_sheet = std::make_unique<ControlPanelSheet>(*m_bindings, std::move(services));
         return *m_sheet;
     }

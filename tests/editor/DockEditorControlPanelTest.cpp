@@ -27,6 +27,10 @@ protected:
             m_previewCalls.append({id, show});
         };
         services.visibleHeight = [] { return std::optional<double>(1000.0); };
+        services.runningApplicationIDs = [] { return QSet<QString>(); };
+        services.openURL = [](const QUrl&) {};
+        services.makeDockItemFromDroppedText
+            = [](const QString&, std::function<void(std::optional<DockItem>)> made) { made(std::nullopt); };
         return std::make_unique<DockEditorView>(storedEdited(), nullptr, nullptr, nullptr, services);
     }
 

@@ -81,6 +81,9 @@ protected:
                 made(item);
             });
         };
+        services.visibleHeight = [] { return std::optional<double>(1000.0); };
+        services.runningApplicationIDs = [] { return QSet<QString>(); };
+        services.setEditingDock = [](const std::optional<QUuid>&, bool) {};
         return services;
     }
 

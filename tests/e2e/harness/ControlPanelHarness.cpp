@@ -75,7 +75,14 @@ int main(int argc, char** argv)
     MiniDockControlBindings bindings(store, editable);
     bindings.setEditingPreview(
         [&manager](const std::optional<QUuid>& id, bool show) { manager.setEditingDock(id, show); });
-    ControlPanelSheet sheet(bindings, {});
+    // Without an editor around it, "Edit Contents" only closes the sheet.
+    ControlPanelSheet* shown = nullptr;
+    ControlPanelSheetServices sheetServices;
+    sheetServices.openContentsEditor = [&shown] { shown->accept(); };
+    sheetServices.appPairing.runningApplicationIDs = [] { return QSet<QString>(); };
+    sheetServices.appPairing.showAppPairingError = [](const QString&) {};
+    ControlPanelSheet sheet(bindings, std::move(sheetServices));
+    shown = &sheet;
     sheet.open();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
