@@ -438,7 +438,7 @@ std::unique_ptr<SettingsWindowAdapter> LumarelApp::makeSettingsWindow(
             m_programServices->launcher, m_programServices->media.get(), m_programServices->appleScriptReload,
             m_programServices->launchAtLogin, m_programServices->namePresenter, sheets,
             &m_programServices->appleScript, m_programServices->scriptEditorCopies, *m_notifications,
-            m_programServices->drag});
+            m_programServices->drag, *m_programServices->itemActions});
 }
 
 std::optional<int> LumarelApp::start(const QStringList& arguments)

@@ -13,6 +13,7 @@
 #include "editor/DockEditorCommandWiring.h"
 #include "editor/DockEditorView.h"
 #include "launcher/AppleScriptFileReloadService.h"
+#include "launcher/DockItemActions.h"
 #include "launcher/LauncherService.h"
 #include "platform/AlertPresenter.h"
 #include "platform/DataPaths.h"
@@ -79,8 +80,9 @@ SettingsWindowAdapter::SettingsWindowAdapter(
     AppleScriptRunnerService* appleScriptRunner = programServices.appleScriptRunner;
     DockItemNamePresenter* namePresenter = &programServices.namePresenter;
     ScriptEditorCopies* scriptEditorCopies = &programServices.scriptEditorCopies;
+    DockItemActions* itemActions = &programServices.itemActions;
     services.makeDockEditor = [&store, desktop, fileDialogs, launcher, media, dockManager, reloadService,
-                                  sheets, namePresenter, appleScriptRunner, scriptEditorCopies,
+                                  sheets, namePresenter, appleScriptRunner, scriptEditorCopies, itemActions,
                                   &drag](const DockEditorContext& context, QWidget* parent) -> QWidget* {
         DockEditorServices editorServices {drag};
         editorServices.settingsStore = &store;
@@ -125,6 +127,8 @@ SettingsWindowAdapter::SettingsWindowAdapter(
         if (!commands.shellScriptEditor.clock)
             commands.shellScriptEditor.clock = &desktop.clock;
         commands.openItem = [launcher](const DockItem& item) { launcher->open(item); };
+        commands.editInAutomator
+            = [itemActions](const DockItem& item) { itemActions->editInAutomator(item); };
         commands.reloadAppleScriptItem
             = [reloadService](DockItem item) { return reloadService->reloadItem(std::move(item)); };
         commands.appleScriptEditor.runner = appleScriptRunner;

@@ -16,6 +16,7 @@ class AppleScriptRunnerService;
 class LaunchAtLoginService;
 class ScriptEditorCopies;
 
+class DockItemActions;
 class DockManagerHandle;
 class GrepSearchResultWindowController;
 class GrepSearchRunnerService;
@@ -69,6 +70,8 @@ public:
         NotificationCenter& notifications;
         // The program's drag state, the one the panels use.
         DragState& drag;
+        // The row menu's "Edit in Automator", as the panels' item menus do it.
+        DockItemActions& itemActions;
     };
 
     SettingsWindowAdapter(SettingsStore& store, DockManagerHandle& dockManager, Services services);

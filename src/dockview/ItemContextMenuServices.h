@@ -40,7 +40,7 @@ public:
         std::function<void(const DockItem& item, std::function<void()> sourceReplaced)> exportMedia;
         // Switches the web-page monitoring of a URL item over and stores the item.
         std::function<void(const DockItem& item)> toggleWebsiteMonitoring;
-        // The settings window on a Mini-Dock; unset while there is no application delegate.
+        // The settings window on a Mini-Dock (through the application delegate, when there is one).
         std::function<void(const QUuid& dockID, MiniDockEditorDestination destination)>
             showMiniDockInSettings;
     };

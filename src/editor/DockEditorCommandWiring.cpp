@@ -88,6 +88,9 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
           m_services.shellScriptEditor, [this] { m_view.setScrollToBottomAfterNextItemAdd(true); }))
 {
     const char* owner = "The Mini-Dock editor";
+    requireService(m_services.openItem, owner, "item launcher");
+    requireService(m_services.editInAutomator, owner, "Automator editing");
+    requireService(m_services.reloadAppleScriptItem, owner, "script reload");
     requireService(m_services.searchRunner, owner, "search runner");
     requireService(m_services.searchResultWindows, owner, "search result window");
     AppleScriptRunnerService* runner
@@ -111,11 +114,6 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
     DockEditorItemCommands::Services item;
     item.openItem = m_services.openItem;
     item.editInAutomator = m_services.editInAutomator;
-    if (!item.editInAutomator)
-        item.editInAutomator = [this](const DockItem& it) {
-            if (m_services.workspace)
-                m_services.workspace->openURL(targetFileURL(it));
-        };
     item.exportMediaItem = m_services.exportMediaItem;
     if (!item.exportMediaItem && m_services.fileDialogs && m_view.services().alerts)
         item.exportMediaItem = [this](const DockItem& it, std::function<void()> sourceReplaced) {

@@ -32,20 +32,21 @@ struct DockEditorCommandServices
     FileDialogPresenter* fileDialogs = nullptr;
     Workspace* workspace = nullptr;
     std::function<void(const DockItem&)> openItem;
-    // Null: the workflow opens with the desktop's default application.
+    // Finds the workflow as a click on it would, and opens it for editing; required.
     std::function<void(const DockItem&)> editInAutomator;
     // Null: an export service of the editor's own.
     std::function<void(const DockItem&, std::function<void()> sourceReplaced)> exportMediaItem;
+    // Required.
     std::function<QCoro::Task<std::optional<DockItem>>(DockItem)> reloadAppleScriptItem;
-    // The AppleScript editor's runner and script editor; without a runner the AppleScript sheet and
-    // applets are not offered. An empty file chooser: the open panel of `fileDialogs`.
+    // The AppleScript editor's runner (required) and script editor. An empty file chooser: the open panel
+    // of `fileDialogs`.
     AppleScriptEditorServices appleScriptEditor;
     // The program's AppleScript runner, which fetches a new Shortcut item's icon (none: no icons).
     AppleScriptRunner* appleScript = nullptr;
-    // The shell script editor's test runs and output windows (none: no test runs). An empty folder
-    // chooser: the open panel of `fileDialogs`.
+    // The shell script editor's test runs and output windows (required). An empty folder chooser: the open
+    // panel of `fileDialogs`.
     ShellScriptEditorServices shellScriptEditor;
-    // The program's search runner and result windows, which outlive the editor; none: no search sheets.
+    // The program's search runner and result windows, which outlive the editor; required.
     GrepSearchRunnerService* searchRunner = nullptr;
     GrepSearchResultWindowController* searchResultWindows = nullptr;
 };

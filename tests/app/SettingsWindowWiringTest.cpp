@@ -19,6 +19,7 @@
 #include "editor/EditorItemListView.h"
 #include "editor/MediaEditorView.h"
 #include "launcher/AppleScriptFileReloadService.h"
+#include "launcher/DockItemActions.h"
 #include "launcher/ItemActivityState.h"
 #include "launcher/LauncherService.h"
 #include "media/MediaItemServices.h"
@@ -37,9 +38,11 @@
 #include "support/FakeLoginItem.h"
 #include "support/FakeWorkspace.h"
 #include "support/MediaTestSupport.h"
+#include "support/OpenDialogs.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -172,6 +175,29 @@ TEST_F(SettingsWindowWiringTest, RunTestInTheShellScriptEditorRunsTheScript)
     EXPECT_EQ(sheet->runResultText(), QStringLiteral("Running in output window."));
 }
 
+// The row menu's "Edit in Automator" finds the workflow as the panels' item menus do: one that is nowhere
+// to be found says so.
+TEST_F(SettingsWindowWiringTest, EditInAutomatorFindsTheWorkflowAsThePanelsDo)
+{
+    QTemporaryDir folder;
+    const QString gone = folder.filePath(QStringLiteral("Gone.workflow"));
+    DockItem workflow = makeItem(DockItemKind::automatorWorkflow, QStringLiteral("Gone"), gone);
+    const LumarelConfig dock = makeMiniDock(QStringLiteral("Work"), ScreenEdge::left, {workflow});
+    startApp(settingsOf({dock}));
+    DockEditorCommandWiring* wiring = openEditor(*m_window, dock.id);
+    ASSERT_TRUE(wiring);
+    wiring->itemCommands().editItemInAutomator(workflow);
+    QDialog* alert = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QDialog* dialog : visibleDialogs())
+            if (auto* box = qobject_cast<QMessageBox*>(dialog);
+                box && box->text() == QStringLiteral("Workflow Not Found"))
+                alert = dialog;
+        return alert != nullptr;
+    }));
+    alert->reject();
+}
+
 TEST_F(SettingsWindowWiringTest, SearchesFromTheEditorOutliveIt)
 {
     QTemporaryDir folder;
@@ -268,6 +294,7 @@ TEST_F(SettingsWindowWiringTest, EditMediaPreviewsThroughTheProgramsPlayer)
     FakeDockItemNamePresenter namePresenter;
     NotificationCenter notifications;
     DragState drag;
+    DockItemActions itemActions {desktop.workspace};
     // The editor's sheets as the program hands them over; none of them runs here.
     EditorSheetServices sheets;
     sheets.shellScriptEditor.runner = &m_shell.runner();
@@ -280,7 +307,8 @@ TEST_F(SettingsWindowWiringTest, EditMediaPreviewsThroughTheProgramsPlayer)
     ScriptEditorCopies copies(desktop.applications, copiesFolder.path());
     SettingsWindowAdapter window(*store, m_docks,
         SettingsWindowAdapter::Services {desktop.services(), history, std::make_shared<LauncherService>(),
-            &media, reload, launchAtLogin, namePresenter, sheets, &appleScript, copies, notifications, drag});
+            &media, reload, launchAtLogin, namePresenter, sheets, &appleScript, copies, notifications, drag,
+            itemActions});
     DockEditorCommandWiring* wiring = openEditor(window, dock.id);
     ASSERT_TRUE(wiring);
     wiring->itemCommands().editMediaItem(clip);

@@ -51,6 +51,10 @@ protected:
         services.searchResultWindows = &m_search.resultWindows();
         services.appleScriptEditor.runner = m_runner.get();
         services.appleScriptEditor.openScriptEditorURL = [](const QUrl&) { return Result<void, Error>(); };
+        services.openItem = [](const DockItem&) {};
+        services.editInAutomator = [](const DockItem&) {};
+        services.reloadAppleScriptItem
+            = [](DockItem) -> QCoro::Task<std::optional<DockItem>> { co_return std::nullopt; };
         return services;
     }
 
