@@ -54,6 +54,10 @@ int main(int argc, char** argv)
     MiniDockControlBindings bindings(store, editable);
     ControlPanelSheetServices services;
     services.visibleHeight = [] { return std::optional<double>(1000.0); };
+    // Nothing but the sliders is used: the other commands do nothing here.
+    services.openContentsEditor = [] {};
+    services.appPairing.runningApplicationIDs = [] { return QSet<QString>(); };
+    services.appPairing.showAppPairingError = [](const QString&) {};
     ControlPanelSheet sheet(bindings, services);
     sheet.show();
     QCoreApplication::processEvents();

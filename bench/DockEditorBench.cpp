@@ -89,6 +89,13 @@ int main(int argc, char** argv)
         editorServices.settingsStore = &store;
         editorServices.alerts = &window.alerts;
         editorServices.userDefaults = &stored.defaults();
+        // Only selecting is measured: the editor's other commands do nothing here.
+        editorServices.openURL = [](const QUrl&) {};
+        editorServices.makeDockItemFromDroppedText
+            = [](const QString&, std::function<void(std::optional<DockItem>)> made) { made(std::nullopt); };
+        editorServices.setEditingDock = [](const std::optional<QUuid>&, bool) {};
+        editorServices.visibleHeight = [] { return std::optional<double>(1000.0); };
+        editorServices.runningApplicationIDs = [] { return QSet<QString>(); };
         editor = new DockEditorView(context.dock, context.miniDockEditorRequest,
             context.onDockItemListFrameChange, context.onDockItemRowFrameChange, std::move(editorServices),
             context.coordinateSpace, parent);

@@ -519,6 +519,8 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
         m_store = m_services.makeSettingsStore();
     } else {
         SettingsStore::Options options;
+        // The folder the lock guards; without one, the desktop's data folder.
+        options.dataFolder = m_services.dataFolder;
         options.userDefaults = &m_systemDesktop->services.userDefaults;
         options.clock = &m_systemDesktop->services.clock;
         options.recoverFromBackups = recovery != StartAttempts::Recovery::useFactorySettings;
