@@ -4,12 +4,16 @@
 // a fresh folder, and the settings window's services around that store.
 
 #include "docks/DragState.h"
+#include "launcher/AppleScriptCommandHistory.h"
 #include "model/SettingsCoding.h"
 #include "platform/AlertPresenter.h"
 #include "platform/Clock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "settings_ui/LaunchAtLoginState.h"
 #include "settings_ui/SettingsView.h"
+#include "settings_ui/TransferPanelPresenter.h"
 #include "store/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -77,7 +81,20 @@ public:
     int runModal(const Alert&) override { return -1; }
 };
 
-// The settings window's services for `stored`; the bench adds what it measures.
+// Launch at login as a first run finds it: not asked for, not registered; nothing is ever changed.
+class UnregisteredLogin final : public LaunchAtLoginState
+{
+public:
+    bool requestedEnabled() const override { return false; }
+    LoginItem::Status status() const override { return LoginItem::Status::notRegistered; }
+    std::optional<QString> lastError() const override { return std::nullopt; }
+    void setRequestedEnabled(bool) override { }
+    void refreshStatus() override { }
+    void openLoginItemsSettings() override { }
+};
+
+// The settings window's services for `stored`; the bench adds what it measures. What it does not
+// measure (reveals, the status column's commands) does nothing.
 struct SettingsWindowServices
 {
     explicit SettingsWindowServices(StoredSettings& stored)
@@ -87,11 +104,21 @@ struct SettingsWindowServices
         services.alerts = &alerts;
         services.notifications = &notifications;
         services.clock = &stored.clock();
+        services.revealDockTemporarily = [](const QUuid&, double) {};
+        services.workspace = workspace.get();
+        services.panels = panels.get();
+        services.launchAtLogin = &login;
+        services.appleScriptHistory = &history;
+        services.makeDiagnosticsReport = [](const AppSettings&) { return QString(); };
     }
 
     CancellingAlerts alerts;
     NotificationCenter notifications;
     DragState drag;
+    std::unique_ptr<Workspace> workspace = Workspace::createSystem();
+    std::unique_ptr<TransferPanelPresenter> panels = TransferPanelPresenter::createStandard();
+    UnregisteredLogin login;
+    AppleScriptCommandHistory history;
     SettingsViewServices services {drag};
 };
 

@@ -21,7 +21,7 @@
 namespace lumarel {
 
 AutomationHistoryPanel::AutomationHistoryPanel(
-    UserDefaults& defaults, AppleScriptCommandHistory* appleScriptHistory, QWidget* parent)
+    UserDefaults& defaults, AppleScriptCommandHistory& appleScriptHistory, QWidget* parent)
     : QWidget(parent)
     , m_defaults(defaults)
     , m_appleScriptHistory(appleScriptHistory)
@@ -101,7 +101,7 @@ QString AutomationHistoryPanel::historyText(AutomationHistoryKind kind) const
 {
     switch (kind) {
     case AutomationHistoryKind::appleScript: {
-        const QString text = m_appleScriptHistory ? m_appleScriptHistory->historySummaryText() : QString();
+        const QString text = m_appleScriptHistory.historySummaryText();
         return text.isEmpty() ? tr("No AppleScript commands recorded.") : text;
     }
     case AutomationHistoryKind::automator:
@@ -167,8 +167,7 @@ void AutomationHistoryPanel::copySelectedAutomationHistory()
 void AutomationHistoryPanel::clearSelectedAutomationHistory()
 {
     // Entries still held back would otherwise be written over the cleared history.
-    if (m_appleScriptHistory)
-        m_appleScriptHistory->flushHistory();
+    m_appleScriptHistory.flushHistory();
     AutomationHistoryService::clearHistory(m_defaults, m_selected);
     renewRefreshID();
 }
@@ -187,8 +186,7 @@ void AutomationHistoryPanel::copyAllAutomationHistories()
 
 void AutomationHistoryPanel::clearAllAutomationHistories()
 {
-    if (m_appleScriptHistory)
-        m_appleScriptHistory->flushHistory();
+    m_appleScriptHistory.flushHistory();
     AutomationHistoryService::clearHistories(m_defaults, allAutomationHistoryKinds());
     renewRefreshID();
 }

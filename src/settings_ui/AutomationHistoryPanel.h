@@ -23,10 +23,9 @@ class AutomationHistoryPanel : public QWidget
 {
     Q_OBJECT
 public:
-    // `appleScriptHistory` null: the AppleScript history reads as empty.
     // The Automator and shell-script histories are read from and cleared in `defaults`.
     AutomationHistoryPanel(
-        UserDefaults& defaults, AppleScriptCommandHistory* appleScriptHistory, QWidget* parent = nullptr);
+        UserDefaults& defaults, AppleScriptCommandHistory& appleScriptHistory, QWidget* parent = nullptr);
 
     AutomationHistoryKind selectedAutomationHistory() const { return m_selected; }
     void setSelectedAutomationHistory(AutomationHistoryKind kind);
@@ -55,7 +54,7 @@ private:
     void renewRefreshID();
 
     UserDefaults& m_defaults;
-    AppleScriptCommandHistory* m_appleScriptHistory;
+    AppleScriptCommandHistory& m_appleScriptHistory;
     AutomationHistoryKind m_selected = AutomationHistoryKind::appleScript;
     QUuid m_refreshID = QUuid::createUuid();
     QButtonGroup* m_picker = nullptr;

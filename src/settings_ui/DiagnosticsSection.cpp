@@ -1,6 +1,7 @@
 #include "settings_ui/DiagnosticsSection.h"
 
 #include "platform/Clock.h"
+#include "platform/RequiredService.h"
 #include "platform/Workspace.h"
 #include "settings_ui/SupportMessage.h"
 #include "store/SettingsStore.h"
@@ -19,6 +20,7 @@ DiagnosticsSection::DiagnosticsSection(Services services, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services))
 {
+    requireService(m_services.makeDiagnosticsReport, "The diagnostics section", "diagnostics report");
     setAccessibleName(tr("Diagnostics"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -82,9 +84,7 @@ DiagnosticsSection::DiagnosticsSection(Services services, QWidget* parent)
 
 QString DiagnosticsSection::report() const
 {
-    return m_services.makeDiagnosticsReport
-        ? m_services.makeDiagnosticsReport(m_services.settingsStore->settings())
-        : QString();
+    return m_services.makeDiagnosticsReport(m_services.settingsStore->settings());
 }
 
 void DiagnosticsSection::setDiagnosticsCopied(bool copied)

@@ -108,7 +108,16 @@ SettingsView::SettingsView(SettingsViewServices services, QWidget* parent)
 {
     setAccessibleName(tr("Lumarel Settings"));
     m_sortDocksAlphabetically = m_services.userDefaults->boolValue(sortAlphabeticallyKey).value_or(false);
-    m_clock = requireService(m_services.clock, "The settings window", "clock");
+    constexpr const char* owner = "The settings window";
+    m_clock = requireService(m_services.clock, owner, "clock");
+    requireService(m_services.alerts, owner, "alert");
+    requireService(m_services.notifications, owner, "notification");
+    requireService(m_services.revealDockTemporarily, owner, "panel reveal");
+    requireService(m_services.workspace, owner, "workspace");
+    requireService(m_services.panels, owner, "file panel");
+    requireService(m_services.launchAtLogin, owner, "launch at login");
+    requireService(m_services.appleScriptHistory, owner, "AppleScript history");
+    requireService(m_services.makeDiagnosticsReport, owner, "diagnostics report");
     m_transferActions
         = new SettingsTransferActions({m_services.settingsStore, m_services.alerts, m_services.panels,
                                           m_services.workspace, m_services.sharing},
@@ -310,11 +319,7 @@ QWidget* SettingsView::buildListColumn()
             setDockIDToScrollTo(hit.dockID);
             setLastTransferStatus(std::nullopt);
         },
-        [this](const QUuid& dockID) {
-            if (m_services.revealDockTemporarily)
-                m_services.revealDockTemporarily(dockID, 3.0);
-        },
-        column);
+        [this](const QUuid& dockID) { m_services.revealDockTemporarily(dockID, 3.0); }, column);
     m_searchResults->setFixedHeight(180);
     m_searchResults->setVisible(false);
     layout->addWidget(m_searchResults);
@@ -454,7 +459,7 @@ void SettingsView::observeNotifications()
     });
     // The user may have changed the login item in the desktop's settings meanwhile.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive && m_services.launchAtLogin)
+        if (state == Qt::ApplicationActive)
             m_services.launchAtLogin->refreshStatus();
     });
 }

@@ -44,7 +44,7 @@ class NotificationCenter;
 class SettingsStore;
 class UserDefaults;
 
-// What the settings view uses of the rest of the program.
+// What the settings view uses of the rest of the program; required unless said otherwise.
 struct SettingsViewServices
 {
     // The program's drag state: Dock Items dragged from a panel or an editor onto a Mini-Dock row.
@@ -53,7 +53,7 @@ struct SettingsViewServices
     UserDefaults* userDefaults = nullptr;
     AlertPresenter* alerts = nullptr;
     NotificationCenter* notifications = nullptr;
-    // Shows a Mini-Dock's panel pinned for a while; absent while no dock manager runs.
+    // Shows a Mini-Dock's panel pinned for a while.
     std::function<void(const QUuid& dockID, double seconds)> revealDockTemporarily;
     // Posts the column notification and resizes the window; absent: the view flips its own flag.
     std::function<void(bool visible)> setDiagnosticsColumnVisible;
@@ -64,7 +64,6 @@ struct SettingsViewServices
     TransferPanelPresenter* panels = nullptr;
     // Null: sharing reports that it is unavailable.
     MiniDockSharing* sharing = nullptr;
-    // Null: the column shows no Launch at Login toggle.
     LaunchAtLoginState* launchAtLogin = nullptr;
     AppleScriptCommandHistory* appleScriptHistory = nullptr;
     // The status texts' lifetimes.

@@ -74,33 +74,28 @@ StatusColumn::StatusColumn(Services services, QWidget* parent)
     m_versionLabel->setForegroundRole(QPalette::PlaceholderText);
     QWidget* description = makeRow(this, 8, {m_versionLabel});
 
-    QList<QWidget*> controlWidgets {nullptr};
-    if (m_services.launchAtLogin) {
-        m_launchToggle = new QCheckBox(tr("Launch Lumarel at Login"), this);
-        m_launchToggle->setAccessibleName(tr("Launch Lumarel at Login"));
-        connect(m_launchToggle, &QCheckBox::toggled, this,
-            [this](bool on) { m_services.launchAtLogin->setRequestedEnabled(on); });
-        connect(m_services.launchAtLogin, &LaunchAtLoginState::changed, this, &StatusColumn::refreshToggle);
-        controlWidgets << m_launchToggle
-                       << new SettingsHelpButton(tr("Launch Lumarel at Login"),
-                              tr("Starts Lumarel automatically when you log in. You can also manage this in "
-                                 "your desktop’s startup applications settings."),
-                              this);
-    }
-    QWidget* controls = makeRow(this, 8, controlWidgets, false);
+    LaunchAtLoginState* launchAtLogin
+        = requireService(m_services.launchAtLogin, "The status column", "launch at login");
+    m_launchToggle = new QCheckBox(tr("Launch Lumarel at Login"), this);
+    m_launchToggle->setAccessibleName(tr("Launch Lumarel at Login"));
+    connect(m_launchToggle, &QCheckBox::toggled, this,
+        [launchAtLogin](bool on) { launchAtLogin->setRequestedEnabled(on); });
+    connect(launchAtLogin, &LaunchAtLoginState::changed, this, &StatusColumn::refreshToggle);
+    QWidget* controls = makeRow(this, 8,
+        {nullptr, m_launchToggle,
+            new SettingsHelpButton(tr("Launch Lumarel at Login"),
+                tr("Starts Lumarel automatically when you log in. You can also manage this in "
+                   "your desktop’s startup applications settings."),
+                this)},
+        false);
     layout->addWidget(new SettingsColumnTopRows(headline, description, controls, this));
 
     m_body = new QWidget(this);
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(8);
-    if (m_services.launchAtLogin) {
-        m_loginSection = new LoginItemStatusSection(*m_services.launchAtLogin, m_body);
-        body->addWidget(m_loginSection);
-    } else {
-        // Keeps the order: an empty status line still precedes the first divider.
-        body->addWidget(new QWidget(m_body));
-    }
+    m_loginSection = new LoginItemStatusSection(*launchAtLogin, m_body);
+    body->addWidget(m_loginSection);
     body->addWidget(faintDivider(m_body));
     m_dockEdgeRow = new AppleDockEdgeRow(*m_services.settingsStore, m_body);
     body->addWidget(m_dockEdgeRow);
@@ -109,7 +104,7 @@ StatusColumn::StatusColumn(Services services, QWidget* parent)
     body->addWidget(m_diagnostics);
     m_history = new AutomationHistoryPanel(
         *requireService(m_services.userDefaults, "The status column", "user defaults"),
-        m_services.appleScriptHistory, m_body);
+        *requireService(m_services.appleScriptHistory, "The status column", "AppleScript history"), m_body);
     body->addWidget(m_history, 1);
     layout->addWidget(m_body, 1);
     refreshToggle();
@@ -127,8 +122,6 @@ QList<QWidget*> StatusColumn::bodyOrder() const
 
 void StatusColumn::refreshToggle()
 {
-    if (!m_launchToggle)
-        return;
     // The toggle shows the service's request, wherever it changed.
     const QSignalBlocker blocker(m_launchToggle);
     m_launchToggle->setChecked(m_services.launchAtLogin->requestedEnabled());

@@ -31,7 +31,7 @@ public:
         SettingsStore* settingsStore = nullptr;
         // Required: keeps the automation histories.
         UserDefaults* userDefaults = nullptr;
-        // Null: no toggle and no login-item status.
+        // Required.
         LaunchAtLoginState* launchAtLogin = nullptr;
         AppleScriptCommandHistory* appleScriptHistory = nullptr;
         std::function<void()> resetDefaults;

@@ -36,6 +36,13 @@ protected:
     {
         m_store = storeWith(settings);
         m_sharing = withSharing ? std::make_unique<MiniDockSharing>(m_store.get(), m_workspace) : nullptr;
+        m_view = std::make_unique<SettingsView>(viewServices());
+        m_view->resize(1041, 657);
+    }
+
+    // The view's services over `m_store`, with the fakes below.
+    SettingsViewServices viewServices()
+    {
         SettingsViewServices services {m_drag};
         services.settingsStore = m_store.get();
         services.userDefaults = &m_defaults;
@@ -60,8 +67,7 @@ protected:
         services.systemVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
         services.supportEmail = QStringLiteral("help@example.org");
         services.makeDockEditor = m_editorFactory;
-        m_view = std::make_unique<SettingsView>(services);
-        m_view->resize(1041, 657);
+        return services;
     }
 
     void TearDown() override

@@ -13,13 +13,7 @@ protected:
     std::unique_ptr<SettingsWindowController> makeController()
     {
         m_store = storeWith(settingsOf({dock(QStringLiteral("One"), ScreenEdge::left)}));
-        SettingsViewServices services {m_drag};
-        services.settingsStore = m_store.get();
-        services.userDefaults = &m_defaults;
-        services.alerts = &m_alerts;
-        services.clock = &m_viewClock;
-        services.notifications = &m_notifications;
-        return std::make_unique<SettingsWindowController>(services);
+        return std::make_unique<SettingsWindowController>(viewServices());
     }
 };
 
