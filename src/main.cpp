@@ -65,7 +65,6 @@ int main(int argc, char** argv)
     services.editorSheets.shellScriptEditor.windows = &shellScripts.windows();
     services.editorSheets.searchRunner = &search.runner();
     services.editorSheets.searchResultWindows = &search.resultWindows();
-    services.desktopItemServices = true;
     services.dataFolder = lumarel::DataPaths::dataFolder();
     lumarel::LumarelApp lumarel(std::move(services));
     return lumarel.run();

@@ -27,7 +27,6 @@
 #include "launcher/AppleScriptRunner.h"
 #include "launcher/GrepSearchRunner.h"
 #include "launcher/ItemLauncher.h"
-#include "launcher/ItemServices.h"
 #include "launcher/LauncherItemActivity.h"
 #include "launcher/LauncherItemServices.h"
 #include "launcher/MenuActionTargetStorage.h"
@@ -149,7 +148,6 @@ struct LumarelApp::ProgramServices
     explicit ProgramServices(DesktopServices desktop)
         : desktop(desktop)
         , historySuppression(desktop.clock, desktop.userDefaults)
-        , items(desktop.workspace, desktop.userDefaults, ShortcutsTool())
         , speech(desktop.speech)
         , applicationState(desktop.runningApplications)
         , launchAtLogin(LoginItem::createMainApp(), desktop.userDefaults)
@@ -162,7 +160,6 @@ struct LumarelApp::ProgramServices
 
     DesktopServices desktop;
     AppleScriptHistorySuppression historySuppression;
-    ItemServices items;
     AccessibilitySpeechService speech;
     ApplicationStateService applicationState;
     ScriptExecutionStateService scriptState;
@@ -177,7 +174,8 @@ struct LumarelApp::ProgramServices
     // Script items read again from their files; its open panel asks where a moved script went.
     std::unique_ptr<FileDialogPresenter> scriptFileDialogs = FileDialogPresenter::createStandard();
     AppleScriptFileReloader appleScriptReload {desktop.alerts, *scriptFileDialogs, appleScript};
-    // The desktop's item services and media playback, when the program runs with them.
+    // The desktop's item services (folder menus, clippings, Shortcuts, the web-page monitor) and media
+    // playback.
     std::unique_ptr<FileDialogPresenter> fileDialogs;
     std::unique_ptr<MediaItemServices> media;
     std::unique_ptr<TextInsertion> textInsertion;
@@ -255,38 +253,34 @@ void LumarelApp::buildProgramServices()
     launcher.applications = &desktop.applications;
     launcher.alerts = &desktop.alerts;
     launcher.prompts = services.prompts.get();
-    launcher.items = &services.items;
     launcher.appleScript = &services.appleScript;
     launcher.openSettings = openSettings;
-    if (m_services.desktopItemServices) {
-        services.fileDialogs = FileDialogPresenter::createStandard();
-        services.media = std::make_unique<MediaItemServices>(MediaItemServices::Services {
-            &desktop.workspace, &desktop.alerts, services.fileDialogs.get(), {}});
-        MediaItemServices* media = services.media.get();
-        connectMediaItemServices(*media, menuHooks);
-        // A clip is made as soon as its range is known, so that a drag out of a panel finds it ready.
-        const auto prepareClips = [media](const AppSettings& settings) {
-            media->exporter().prepareDragClips(allItems(settings));
-        };
-        connect(m_store.get(), &SettingsStore::settingsChanged, media, prepareClips);
-        prepareClips(m_store->settings());
-        launcher.media = media;
+    services.fileDialogs = FileDialogPresenter::createStandard();
+    services.media = std::make_unique<MediaItemServices>(
+        MediaItemServices::Services {&desktop.workspace, &desktop.alerts, services.fileDialogs.get(), {}});
+    MediaItemServices* media = services.media.get();
+    connectMediaItemServices(*media, menuHooks);
+    // A clip is made as soon as its range is known, so that a drag out of a panel finds it ready.
+    const auto prepareClips
+        = [media](const AppSettings& settings) { media->exporter().prepareDragClips(allItems(settings)); };
+    connect(m_store.get(), &SettingsStore::settingsChanged, media, prepareClips);
+    prepareClips(m_store->settings());
+    launcher.media = media;
 
-        services.textInsertion = TextInsertion::createSystem();
-        services.network = std::make_unique<QNetworkAccessManager>();
-        services.monitor = std::make_unique<WebsiteChangeMonitor>(desktop.userDefaults, *services.network);
-        services.monitor->attach(m_store.get());
-        services.desktopItems = std::make_unique<LauncherItemServices>(LauncherItemServices::Services {
-            *services.textInsertion, desktop.alerts, desktop.workspace, desktop.applications,
-            desktop.userDefaults, services.menuTargets, QGuiApplication::clipboard(), services.monitor.get(),
-            ShortcutsTool(), {}, {}, [&services](const DockItem& item) { services.launcher->open(item); },
-            [&services](const DockItem& item) { services.launcher->openFile(item); }, &services.appleScript,
-            shell});
-        launcher.items = services.desktopItems.get();
-        WebsiteChangeMonitor* monitor = services.monitor.get();
-        menuHooks.toggleWebsiteMonitoring
-            = [monitor](const DockItem& item) { monitor->setMonitoringEnabled(item); };
-    }
+    services.textInsertion = TextInsertion::createSystem();
+    services.network = std::make_unique<QNetworkAccessManager>();
+    services.monitor = std::make_unique<WebsiteChangeMonitor>(desktop.userDefaults, *services.network);
+    services.monitor->attach(m_store.get());
+    services.desktopItems = std::make_unique<LauncherItemServices>(LauncherItemServices::Services {
+        *services.textInsertion, desktop.alerts, desktop.workspace, desktop.applications,
+        desktop.userDefaults, services.menuTargets, QGuiApplication::clipboard(), services.monitor.get(),
+        ShortcutsTool(), {}, {}, [&services](const DockItem& item) { services.launcher->open(item); },
+        [&services](const DockItem& item) { services.launcher->openFile(item); }, &services.appleScript,
+        shell});
+    launcher.items = services.desktopItems.get();
+    WebsiteChangeMonitor* monitor = services.monitor.get();
+    menuHooks.toggleWebsiteMonitoring
+        = [monitor](const DockItem& item) { monitor->setMonitoringEnabled(item); };
     launcher.historySuppression = &services.historySuppression;
     launcher.commandHistory = m_commandHistory.get();
     launcher.search = search;
@@ -400,8 +394,7 @@ AppDelegate::Environment LumarelApp::desktopEnvironment(InstanceBus* bus)
         views.applications = &m_programServices->desktop.applications;
         views.applicationCatalog = &m_programServices->applicationCatalog;
         views.clock = &m_programServices->desktop.clock;
-        if (MediaItemServices* media = m_programServices->media.get())
-            views.mediaDragURL = mediaDragURLs(*media);
+        views.mediaDragURL = mediaDragURLs(*m_programServices->media);
         views.compositor = m_systemDesktop->compositor.get();
         services.panel.makeContentView
             = dockContentViewFactory(views, *m_programServices->menuServices, m_programServices->drag);

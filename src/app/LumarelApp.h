@@ -78,9 +78,6 @@ public:
         std::function<ShellScriptRunner*()> shellRunner;
         // The shell script editor's test runs and the search editor's runner and result windows.
         EditorSheetServices editorSheets;
-        // The desktop's item services (folder menus, clippings, Shortcuts, the web-page monitor) and media
-        // playback; tests leave them out.
-        bool desktopItemServices = false;
         // The data folder: the lock that lets one copy at a time use the settings, and the start marker,
         // which sets the settings file aside after two runs in a row that crashed; empty: neither (tests).
         // The program passes its data folder.

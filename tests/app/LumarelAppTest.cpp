@@ -343,10 +343,8 @@ TEST_F(LumarelAppStartTest, TrimmedMediaItemsGetTheirClipsFromTheStartAndOnEvery
     panel.items = {trimmed(first)};
     writeSettingsFile(settingsOf({panel}));
 
-    LumarelApp::Services withMedia = services();
-    withMedia.desktopItemServices = true;
     {
-        LumarelApp app(withMedia);
+        LumarelApp app(services());
         ASSERT_EQ(app.start({QStringLiteral("lumarel")}), std::nullopt);
         EXPECT_TRUE(waitUntil([&] { return clipMade(first); }, 60000)) << "no clip after the start";
 
