@@ -4,6 +4,8 @@
 
 #include "editor/DockEditorView.h"
 #include "editor/EditorItemListView.h"
+#include "media/MediaItemServices.h"
+#include "platform/FileDialogPresenter.h"
 #include "settings_ui/SettingsWindowController.h"
 
 #include <QApplication>
@@ -84,6 +86,9 @@ int main(int argc, char** argv)
     bench::SettingsWindowServices window(stored);
     SettingsViewServices& services = window.services;
     DockEditorView* editor = nullptr;
+    const std::unique_ptr<FileDialogPresenter> dialogs = FileDialogPresenter::createStandard();
+    MediaItemServices media {
+        MediaItemServices::Services {window.workspace.get(), &window.alerts, dialogs.get(), {}}};
     services.makeDockEditor = [&](const DockEditorContext& context, QWidget* parent) -> QWidget* {
         DockEditorServices editorServices {window.drag};
         editorServices.settingsStore = &store;
@@ -96,6 +101,7 @@ int main(int argc, char** argv)
         editorServices.setEditingDock = [](const std::optional<QUuid>&, bool) {};
         editorServices.visibleHeight = [] { return std::optional<double>(1000.0); };
         editorServices.runningApplicationIDs = [] { return QSet<QString>(); };
+        editorServices.mediaServices = &media;
         editor = new DockEditorView(context.dock, context.miniDockEditorRequest,
             context.onDockItemListFrameChange, context.onDockItemRowFrameChange, std::move(editorServices),
             context.coordinateSpace, parent);

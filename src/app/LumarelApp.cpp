@@ -428,7 +428,7 @@ std::unique_ptr<SettingsWindowAdapter> LumarelApp::makeSettingsWindow(
     sheets.appleScript = &m_programServices->appleScript;
     return std::make_unique<SettingsWindowAdapter>(store, dockManager,
         SettingsWindowAdapter::Services {m_programServices->desktop, *m_commandHistory,
-            m_programServices->launcher, m_programServices->media.get(), m_programServices->appleScriptReload,
+            m_programServices->launcher, *m_programServices->media, m_programServices->appleScriptReload,
             m_programServices->launchAtLogin, m_programServices->namePresenter, sheets,
             &m_programServices->appleScript, m_programServices->scriptEditorCopies, *m_notifications,
             m_programServices->drag, *m_programServices->itemActions});

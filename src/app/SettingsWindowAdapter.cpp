@@ -74,7 +74,7 @@ SettingsWindowAdapter::SettingsWindowAdapter(
     services.supportEmail = AboutPanel::supportEmail;
     std::shared_ptr<FileDialogPresenter> fileDialogs = FileDialogPresenter::createStandard();
     std::shared_ptr<LauncherService> launcher = programServices.launcher;
-    MediaItemServices* media = programServices.media;
+    MediaItemServices* media = &programServices.media;
     AppleScriptFileReloadService* reloadService = &programServices.reloadService;
     const EditorSheetServices sheets = programServices.sheets;
     AppleScriptRunnerService* appleScriptRunner = programServices.appleScriptRunner;

@@ -52,8 +52,8 @@ public:
         AppleScriptDebugService& commandHistory;
         // Opens items from the editor's row menu; required.
         std::shared_ptr<LauncherService> launcher;
-        // Null: media previews do nothing.
-        MediaItemServices* media = nullptr;
+        // Plays the media item sheet's previews.
+        MediaItemServices& media;
         // Reloads AppleScript items from their files.
         AppleScriptFileReloadService& reloadService;
         LaunchAtLoginService& launchAtLogin;

@@ -83,6 +83,7 @@ DockEditorView::DockEditorView(const LumarelConfig& dock, MiniDockEditorRequestB
     requireService(m_services.visibleHeight, owner, "visible height");
     requireService(m_services.runningApplicationIDs, owner, "running applications");
     requireService(m_services.setEditingDock, owner, "editing preview");
+    requireService(m_services.mediaServices, owner, "media playback");
     // The working copy's field values before the sheet is first prepared.
     m_grepSearchEditorFields.name.clear();
     m_grepSearchEditorFields.rootPath.clear();

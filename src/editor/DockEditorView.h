@@ -60,7 +60,7 @@ struct DockEditorServices
     std::function<std::optional<double>()> visibleHeight;
     // Desktop-file ids of the running applications, offered first for app pairing.
     std::function<QSet<QString>()> runningApplicationIDs;
-    // Plays and stops the media item sheet's previews; none: they do nothing.
+    // Plays and stops the media item sheet's previews.
     MediaItemServices* mediaServices = nullptr;
 };
 

@@ -307,7 +307,7 @@ TEST_F(SettingsWindowWiringTest, EditMediaPreviewsThroughTheProgramsPlayer)
     ScriptEditorCopies copies(desktop.applications, copiesFolder.path());
     SettingsWindowAdapter window(*store, m_docks,
         SettingsWindowAdapter::Services {desktop.services(), history, std::make_shared<LauncherService>(),
-            &media, reload, launchAtLogin, namePresenter, sheets, &appleScript, copies, notifications, drag,
+            media, reload, launchAtLogin, namePresenter, sheets, &appleScript, copies, notifications, drag,
             itemActions});
     DockEditorCommandWiring* wiring = openEditor(window, dock.id);
     ASSERT_TRUE(wiring);

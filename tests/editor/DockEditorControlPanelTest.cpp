@@ -6,7 +6,11 @@
 #include "editor/MiniDockControlRow.h"
 #include "editor/MiniDockItemCountLabel.h"
 #include "editor/NewMiniDockDefaultsRow.h"
+#include "media/MediaItemServices.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/FakeFileDialogs.h"
+#include "support/FakeWorkspace.h"
+#include "support/SilentPlayer.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -28,6 +32,7 @@ protected:
         };
         services.visibleHeight = [] { return std::optional<double>(1000.0); };
         services.runningApplicationIDs = [] { return QSet<QString>(); };
+        services.mediaServices = &m_media;
         services.openURL = [](const QUrl&) {};
         services.makeDockItemFromDroppedText
             = [](const QString&, std::function<void(std::optional<DockItem>)> made) { made(std::nullopt); };
@@ -35,6 +40,10 @@ protected:
     }
 
     FakeAlertPresenter m_alerts;
+    FakeWorkspace m_workspace;
+    FakeFileDialogs m_dialogs;
+    MediaItemServices m_media {MediaItemServices::Services {
+        &m_workspace, &m_alerts, &m_dialogs, [] { return std::make_unique<SilentPlayer>(); }}};
     DragState m_drag;
 };
 } // namespace

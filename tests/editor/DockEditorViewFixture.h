@@ -2,11 +2,15 @@
 
 #include "docks/DragState.h"
 #include "editor/DockEditorView.h"
+#include "media/MediaItemServices.h"
 #include "settings_ui/MiniDockEditorRequestBinding.h"
 #include "store/StoreFixture.h"
 #include "support/FakeAlertPresenter.h"
+#include "support/FakeFileDialogs.h"
+#include "support/FakeWorkspace.h"
 #include "support/ModelBuilders.h"
 #include "support/PendingAnswers.h"
+#include "support/SilentPlayer.h"
 
 #include <QUrl>
 
@@ -84,6 +88,7 @@ protected:
         services.visibleHeight = [] { return std::optional<double>(1000.0); };
         services.runningApplicationIDs = [] { return QSet<QString>(); };
         services.setEditingDock = [](const std::optional<QUuid>&, bool) {};
+        services.mediaServices = &m_media;
         return services;
     }
 
@@ -112,6 +117,11 @@ protected:
     }
 
     FakeAlertPresenter m_alerts;
+    // Media previews that load at once and play nothing.
+    FakeWorkspace m_mediaWorkspace;
+    FakeFileDialogs m_mediaDialogs;
+    MediaItemServices m_media {MediaItemServices::Services {
+        &m_mediaWorkspace, &m_alerts, &m_mediaDialogs, [] { return std::make_unique<SilentPlayer>(); }}};
     // The drag state the editor shares with the panels; each test has its own.
     DragState m_drag;
     std::unique_ptr<SettingsStore> m_store;

@@ -7,6 +7,7 @@
 #include "support/FakeAlertPresenter.h"
 #include "support/FakeFileDialogs.h"
 #include "support/FakeWorkspace.h"
+#include "support/SilentPlayer.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -26,39 +27,6 @@
 using namespace lumarel;
 
 namespace {
-
-// Loads at once and plays nothing: enough for the services to count an item as playing.
-class SilentPlayer final : public MediaPlayer
-{
-public:
-    void load(const QUrl&) override
-    {
-        QTimer::singleShot(0, this, [this] {
-            m_loaded = true;
-            Q_EMIT loaded();
-        });
-    }
-    bool isLoaded() const override { return m_loaded; }
-    qint64 duration() const override { return m_loaded ? 30000 : 0; }
-    void setVolume(double) override { }
-    void setClipEnd(std::optional<qint64>) override { }
-    void playFrom(qint64 ms) override
-    {
-        m_position = ms;
-        m_playing = true;
-    }
-    void play() override { m_playing = true; }
-    void pause() override { m_playing = false; }
-    void setPosition(qint64 ms) override { m_position = ms; }
-    qint64 position() const override { return m_position; }
-    bool isPlaying() const override { return m_playing; }
-    void setVideoOutput(QVideoWidget*) override { }
-
-private:
-    bool m_loaded = false;
-    bool m_playing = false;
-    qint64 m_position = 0;
-};
 
 // A probe that answers with `duration` when the test says so (nothing: a failed read).
 struct ScriptedProbe

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/Media.h"
+
+#include <QTimer>
+
+namespace lumarel {
+
+// Loads at once and plays nothing: enough for the services to count an item as playing.
+class SilentPlayer final : public MediaPlayer
+{
+public:
+    void load(const QUrl&) override
+    {
+        QTimer::singleShot(0, this, [this] {
+            m_loaded = true;
+            Q_EMIT loaded();
+        });
+    }
+    bool isLoaded() const override { return m_loaded; }
+    qint64 duration() const override { return m_loaded ? 30000 : 0; }
+    void setVolume(double) override { }
+    void setClipEnd(std::optional<qint64>) override { }
+    void playFrom(qint64 ms) override
+    {
+        m_position = ms;
+        m_playing = true;
+    }
+    void play() override { m_playing = true; }
+    void pause() override { m_playing = false; }
+    void setPosition(qint64 ms) override { m_position = ms; }
+    qint64 position() const override { return m_position; }
+    bool isPlaying() const override { return m_playing; }
+    void setVideoOutput(QVideoWidget*) override { }
+
+private:
+    bool m_loaded = false;
+    bool m_playing = false;
+    qint64 m_position = 0;
+};
+
+} // namespace lumarel
