@@ -39,6 +39,7 @@
 #include "support/FakeWorkspace.h"
 #include "support/MediaTestSupport.h"
 #include "support/OpenDialogs.h"
+#include "support/SilentPlayer.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -54,42 +55,6 @@
 namespace lumarel {
 
 namespace {
-
-// Loads at once and plays nothing; counts what it was asked to play.
-class CountingPlayer final : public MediaPlayer
-{
-public:
-    explicit CountingPlayer(int* plays)
-        : m_plays(plays)
-    { }
-    void load(const QUrl&) override
-    {
-        QTimer::singleShot(0, this, [this] {
-            m_loaded = true;
-            Q_EMIT loaded();
-        });
-    }
-    bool isLoaded() const override { return m_loaded; }
-    qint64 duration() const override { return m_loaded ? 30000 : 0; }
-    void setVolume(double) override { }
-    void setClipEnd(std::optional<qint64>) override { }
-    void playFrom(qint64) override { play(); }
-    void play() override
-    {
-        ++*m_plays;
-        m_playing = true;
-    }
-    void pause() override { m_playing = false; }
-    void setPosition(qint64) override { }
-    qint64 position() const override { return 0; }
-    bool isPlaying() const override { return m_playing; }
-    void setVideoOutput(QVideoWidget*) override { }
-
-private:
-    int* m_plays;
-    bool m_loaded = false;
-    bool m_playing = false;
-};
 
 // The settings window as the program builds it: LumarelApp's own factory, with the shell and search
 // subsystems handed in as main() hands them in.
@@ -283,7 +248,7 @@ TEST_F(SettingsWindowWiringTest, EditMediaPreviewsThroughTheProgramsPlayer)
     int plays = 0;
     FakeFileDialogs dialogs;
     MediaItemServices media({&m_workspace, &m_alerts, &dialogs,
-        [&plays]() -> std::unique_ptr<MediaPlayer> { return std::make_unique<CountingPlayer>(&plays); }});
+        [&plays]() -> std::unique_ptr<MediaPlayer> { return std::make_unique<SilentPlayer>(&plays); }});
     FakeDesktop desktop;
     AppleScriptDebugService history(desktop.userDefaults, desktop.clock);
     struct NoReload final : AppleScriptFileReloadService

@@ -6,10 +6,14 @@
 
 namespace lumarel {
 
-// Loads at once and plays nothing: enough for the services to count an item as playing.
+// Loads at once and plays nothing: enough for the services to count an item as playing. With `plays`,
+// counts what it was asked to play.
 class SilentPlayer final : public MediaPlayer
 {
 public:
+    explicit SilentPlayer(int* plays = nullptr)
+        : m_plays(plays)
+    { }
     void load(const QUrl&) override
     {
         QTimer::singleShot(0, this, [this] {
@@ -24,9 +28,14 @@ public:
     void playFrom(qint64 ms) override
     {
         m_position = ms;
+        play();
+    }
+    void play() override
+    {
+        if (m_plays)
+            ++*m_plays;
         m_playing = true;
     }
-    void play() override { m_playing = true; }
     void pause() override { m_playing = false; }
     void setPosition(qint64 ms) override { m_position = ms; }
     qint64 position() const override { return m_position; }
@@ -34,6 +43,7 @@ public:
     void setVideoOutput(QVideoWidget*) override { }
 
 private:
+    int* m_plays;
     bool m_loaded = false;
     bool m_playing = false;
     qint64 m_position = 0;
