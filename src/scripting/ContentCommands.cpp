@@ -908,7 +908,13 @@ void ScriptCommands::registerContentCommands()
 
     // ---- build hierarchy: of the application, a Mini-Dock, a folder or an item
     m_bodies.insert(QStringLiteral("build hierarchy"),
-        [](ScriptCommands& self, const CommandRequest& request, CommandRecord&) -> CommandReply {
+        [](ScriptCommands& self, const CommandRequest& request, CommandRecord& record) -> CommandReply {
+            // The history says the hierarchy was built; the text itself, which may be long, is only
+            // answered.
+            const auto built = [&record](const QString& text) {
+                record.succeed(QStringLiteral("Hierarchy built."));
+                return sentence(text);
+            };
             const std::optional<DockHierarchy::OutputFormat> format
                 = DockHierarchy::parseOutputFormat(request.argument(QStringLiteral("outputFormat")));
             if (!format)
@@ -920,8 +926,7 @@ void ScriptCommands::registerContentCommands()
                 ? subject.list.first()
                 : subject;
             if (single.isMissing() || (single.isReference() && single.reference->isApplication()))
-                return sentence(
-                    DockHierarchy::render(DockHierarchy::applicationNode(self.m_backEnd), *format));
+                return built(DockHierarchy::render(DockHierarchy::applicationNode(self.m_backEnd), *format));
             if (single.isReference()) {
                 const QList<ScriptObject> found = self.m_objects.evaluate(*single.reference);
                 const ObjectReference& reference = *single.reference;
@@ -935,7 +940,7 @@ void ScriptCommands::registerContentCommands()
                     else if (std::holds_alternative<ScriptApplication>(found.first()))
                         root = DockHierarchy::applicationNode(self.m_backEnd);
                     if (root)
-                        return sentence(DockHierarchy::render(*root, *format));
+                        return built(DockHierarchy::render(*root, *format));
                 }
                 if (std::optional<ScriptError> missing = self.neverExisted(single))
                     return fail(*missing);

@@ -872,6 +872,10 @@ TEST_F(ContentCommandsTest, HierarchyInEveryLayoutAndForEverySubject)
                        "“Tools”/“Safari”\t/opt/Safari.app"));
     EXPECT_EQ(textOf(hierarchy(ref(report), QStringLiteral("tree"))),
         QStringLiteral("Lumarel\n└── Mini Dock “Work”\n    └── File “Report”"));
+    // The history notes the success, not the whole text.
+    EXPECT_EQ(entries().value(0).command, QStringLiteral("build hierarchy"));
+    EXPECT_EQ(entries().value(0).success, std::optional<bool>(true));
+    EXPECT_EQ(entries().value(0).result, std::optional<QString>(QStringLiteral("Hierarchy built.")));
     EXPECT_EQ(textOf(get(propertyOf(QStringLiteral("hierarchicalPath"), itemWithID(safari.id, ref(tools))))),
         QStringLiteral("Lumarel/mini dock “Work”/Lumarel Folder “Tools”/“Safari”"));
 
