@@ -56,6 +56,7 @@ public:
 Q_SIGNALS:
     void entryTriggered(int index);
     void menuWillOpen();
+    // After the entry chosen, if any, has been reported.
     void menuDidClose();
     // A modifier key was pressed or released while the menu is open.
     void optionKeyChanged(bool optionHeld);

@@ -180,7 +180,17 @@ public:
         }
         m_menu->installEventFilter(this);
         connect(m_menu, &QMenu::aboutToShow, this, [this] { Q_EMIT menuWillOpen(); });
-        connect(m_menu, &QMenu::aboutToHide, this, [this] { Q_EMIT menuDidClose(); });
+        // A menu hides before it triggers the entry chosen; the close is reported after that entry, so
+        // that the entry is read as it was shown, not as the close puts it back.
+        connect(m_menu, &QMenu::aboutToHide, this, [this, menu = QPointer<QMenu>(m_menu)] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, menu] {
+                    if (!menu || !menu->isVisible())
+                        Q_EMIT menuDidClose();
+                },
+                Qt::QueuedConnection);
+        });
     }
 
     void updateEntry(int index, const StatusMenuEntry& entry) override
