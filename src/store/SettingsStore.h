@@ -223,6 +223,9 @@ public:
     // Decodes and checks the bytes of an import file. It reads nothing of the store, so it runs on any
     // thread.
     static StoreResult<ImportContent> decodeImportData(const QByteArray& data);
+    // The same without the limit on names: for the program's own backups, which hold whatever names it
+    // stored.
+    static StoreResult<ImportContent> decodeBackupData(const QByteArray& data);
     // Reads and decodes the file on a worker thread: a file of many megabytes never stalls the windows.
     static QCoro::Task<ImportFile> readImportFile(QString path);
     // importSettingsData with content decoded already.

@@ -161,7 +161,10 @@ StoreResult<std::optional<int>> SettingsStore::restoreBackup(const QString& id)
     if (!read)
         return StoreError::fileError(StoreError::FileReadUnknown,
             tr("The backup \"%1\" couldn't be read: %2").arg(found->name, read.reason));
-    return importData(read.data, false);
+    StoreResult<ImportContent> content = decodeBackupData(read.data);
+    if (!content)
+        return content.error();
+    return importDecoded(std::move(content).value(), false);
 }
 
 StoreResult<void> SettingsStore::deleteBackup(const QString& id)

@@ -135,6 +135,21 @@ StoreResult<QByteArray> SettingsStore::exportMiniDocksData(const QSet<QUuid>& id
 
 StoreResult<SettingsStore::ImportContent> SettingsStore::decodeImportData(const QByteArray& data)
 {
+    StoreResult<ImportContent> content = decodeBackupData(data);
+    if (!content)
+        return content;
+    const QList<LumarelConfig>& docks
+        = content.value().settings ? content.value().settings->docks : content.value().docks;
+    if (const std::optional<QString> tooLong = overlongName(docks)) {
+        const StoreError nameError {
+            StoreError::fileDomain, StoreError::FileReadCorruptFile, *tooLong, {}, {}};
+        return invalidImportFileError(nameError, nameError);
+    }
+    return content;
+}
+
+StoreResult<SettingsStore::ImportContent> SettingsStore::decodeBackupData(const QByteArray& data)
+{
     ImportContent content;
     Result<AppSettings> record = decodeSettingsData(data);
     if (record) {
@@ -148,12 +163,6 @@ StoreResult<SettingsStore::ImportContent> SettingsStore::decodeImportData(const 
         if (package.value().kind != DockTransferPackage::dockCollectionKind)
             return invalidImportFileError(settingsFailure, StoreError::corruptFile());
         content.docks = std::move(package.value().docks);
-    }
-    const QList<LumarelConfig>& docks = content.settings ? content.settings->docks : content.docks;
-    if (const std::optional<QString> tooLong = overlongName(docks)) {
-        const StoreError nameError {
-            StoreError::fileDomain, StoreError::FileReadCorruptFile, *tooLong, {}, {}};
-        return invalidImportFileError(nameError, nameError);
     }
     return content;
 }

@@ -277,3 +277,22 @@ TEST_F(StoreBackupsTest, ARestoredMiniDockExportAddsItsMiniDocks)
     EXPECT_EQ(restored.value(), 1);
     EXPECT_EQ(m_store->settings().docks.size(), 3);
 }
+
+TEST_F(StoreBackupsTest, ABackupOfNamesLongerThanAnImportTakesIsRestoredWhole)
+{
+    // The limit guards against files from outside; the program's own backups hold what it stored.
+    const qsizetype longer = SettingsStore::importNameLimit + 1;
+    AppSettings stored = m_store->settings();
+    stored.docks[0].name = QString(longer, QLatin1Char('N'));
+    stored.docks[0].items = {item(QString(longer, QLatin1Char('T')))};
+    ASSERT_TRUE(m_store->setSettings(stored));
+    const StoreResult<SettingsBackupInfo> made = m_store->createProtectedBackup(QStringLiteral("long"));
+    ASSERT_TRUE(made);
+    rename(QStringLiteral("Short"));
+
+    const StoreResult<std::optional<int>> restored = m_store->restoreBackup(made.value().id);
+    ASSERT_TRUE(restored) << restored.error().message.toStdString();
+    EXPECT_FALSE(restored.value().has_value());
+    EXPECT_EQ(m_store->settings(), stored);
+    EXPECT_EQ(settingsOnDisk(), stored);
+}
