@@ -97,10 +97,9 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
         = requireService(m_services.appleScriptEditor.runner, owner, "AppleScript runner");
     DockEditorAddCommands::Services add;
     add.startNewShellScript
-        = [this] { m_shellEditor->present(m_view.window(), m_view.editableDock().id, std::nullopt); };
+        = [this] { m_shellEditor->present(&m_view, m_view.editableDock().id, std::nullopt); };
     // Searches run on the program's runner and show in its result windows, which outlive this editor.
-    add.startNewSearch
-        = [this] { searchEditor().addGrepSearchItem(m_view.editableDock().id, m_view.window()); };
+    add.startNewSearch = [this] { searchEditor().addGrepSearchItem(m_view.editableDock().id, &m_view); };
     add.startNewAppleScript = [this] { presentAppleScriptEditor(std::nullopt); };
     add.createApplet = [runner](QString source, QString name) {
         return buildApplet(*runner, std::move(source), std::move(name));
@@ -127,11 +126,10 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
     item.editMediaItem = [this](const DockItem& it) { m_view.setEditingMediaItem(it); };
     item.beginInlineRename = [this](const DockItem& it) { m_view.beginInlineRename(it); };
     item.editAppleScriptItem = [this](const DockItem& it) { presentAppleScriptEditor(it); };
-    item.editShellScriptItem = [this](const DockItem& it) {
-        m_shellEditor->present(m_view.window(), m_view.editableDock().id, it);
-    };
+    item.editShellScriptItem
+        = [this](const DockItem& it) { m_shellEditor->present(&m_view, m_view.editableDock().id, it); };
     item.editGrepSearchItem = [this](const DockItem& it) {
-        searchEditor().editGrepSearchItem(m_view.editableDock().id, it, m_view.window());
+        searchEditor().editGrepSearchItem(m_view.editableDock().id, it, &m_view);
     };
     m_itemCommands = new DockEditorItemCommands(makeContext(), std::move(item), this);
 
@@ -154,7 +152,7 @@ DockEditorCommandContext DockEditorCommandWiring::makeContext()
     context.setEditableDock = [this](const LumarelConfig& dock) { m_view.setEditableDock(dock); };
     context.scrollToBottomAfterNextItemAdd = [this] { m_view.setScrollToBottomAfterNextItemAdd(true); };
     context.openContentsEditor = [this](const QSet<QUuid>& ids) { m_view.openContentsEditor(ids); };
-    context.sheetParent = [this] { return m_view.window(); };
+    context.sheetParent = [this] { return &m_view; };
     return context;
 }
 
@@ -204,7 +202,7 @@ AppleScriptEditorView* DockEditorCommandWiring::presentAppleScriptEditor(const s
             m_addCommands->saveAppleScriptItem(
                 fields->itemName, fields->scriptSource, fields->runAsApplet, saved.editingAppleScriptItem);
         },
-        m_view.window());
+        &m_view);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this, keepFields] {
         keepFields();

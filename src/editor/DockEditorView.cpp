@@ -26,6 +26,7 @@
 #include "widgets/SettingsHelpButton.h"
 #include "widgets/StoringControls.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,7 +108,14 @@ DockEditorView::DockEditorView(const LumarelConfig& dock, MiniDockEditorRequestB
     }
 }
 
-DockEditorView::~DockEditorView() = default;
+DockEditorView::~DockEditorView()
+{
+    // Its sheets, and those its commands opened, go first and unanswered, while what they talk to (the
+    // control bindings, the command wiring) is still there: a sheet left open would act for an editor
+    // that is gone.
+    for (QDialog* sheet : findChildren<QDialog*>(Qt::FindDirectChildrenOnly))
+        delete sheet;
+}
 
 // ---- body
 

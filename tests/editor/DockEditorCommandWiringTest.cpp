@@ -2,10 +2,14 @@
 #include "EditorFixture.h"
 
 #include "applescript/AppleScriptRunnerService.h"
+#include "editor/ControlPanelSheet.h"
 #include "editor/DockEditorAddItemsRow.h"
 #include "editor/DockEditorCommandWiring.h"
+#include "search/ui/GrepSearchEditorView.h"
 #include "search/ui/SearchServices.h"
+#include "shell/ShellScriptEditorView.h"
 #include "shell/ShellScripts.h"
+#include "support/EventLoop.h"
 #include "support/FakeWorkspace.h"
 
 #include <QApplication>
@@ -217,3 +221,50 @@ TEST_F(DockEditorCommandWiringTest, EditAppleScriptSavedAsAnAppletTurnsTheItemIn
 }
 
 } // namespace
+
+// A sheet belongs to the editor it was opened from. When another Mini-Dock's editor takes its place in the
+// window, which stays, the sheets go unanswered and the Control Panel's editing preview ends.
+TEST_F(DockEditorCommandWiringTest, TheEditorsSheetsGoWithItWhileTheWindowStays)
+{
+    const LumarelConfig work = makeDock(QStringLiteral("Work"), ScreenEdge::left, {});
+    makeStoreWith(settingsWith({work}));
+    QWidget window;
+    window.resize(900, 700);
+    DockEditorView& view = makeEditor(work.id, false);
+    view.setParent(&window);
+    window.show();
+    DockEditorCommandWiring* wiring = installWithAppleScript(view);
+
+    wiring->addCommands().startNewAppleScript();
+    ASSERT_TRUE(openSheet(view));
+    wiring->addCommands().startNewShellScript();
+    wiring->addCommands().startNewSearch();
+    view.openControlPanel();
+    const auto openSheets = [] {
+        QStringList open;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible())
+                continue;
+            if (qobject_cast<AppleScriptEditorView*>(widget))
+                open.append(QStringLiteral("AppleScript"));
+            else if (qobject_cast<ShellScriptEditorView*>(widget))
+                open.append(QStringLiteral("shell script"));
+            else if (qobject_cast<GrepSearchEditorView*>(widget))
+                open.append(QStringLiteral("search"));
+            else if (qobject_cast<ControlPanelSheet*>(widget))
+                open.append(QStringLiteral("Control Panel"));
+        }
+        open.sort();
+        return open;
+    };
+    ASSERT_TRUE(waitUntil([&] { return openSheets().size() == 4; })) << openSheets().join(u',').toStdString();
+    ASSERT_FALSE(m_editingDocks.isEmpty());
+    EXPECT_EQ(m_editingDocks.last(), std::make_pair(std::optional<QUuid>(work.id), true));
+
+    m_editor.reset();
+    drainEvents();
+    EXPECT_EQ(openSheets(), QStringList {});
+    EXPECT_TRUE(window.isVisible());
+    ASSERT_FALSE(m_editingDocks.isEmpty());
+    EXPECT_EQ(m_editingDocks.last(), std::make_pair(std::optional<QUuid>(), false));
+}

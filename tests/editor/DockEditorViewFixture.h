@@ -87,7 +87,9 @@ protected:
         };
         services.visibleHeight = [] { return std::optional<double>(1000.0); };
         services.runningApplicationIDs = [] { return QSet<QString>(); };
-        services.setEditingDock = [](const std::optional<QUuid>&, bool) {};
+        services.setEditingDock = [this](const std::optional<QUuid>& id, bool show) {
+            m_editingDocks.append({id, show});
+        };
         services.mediaServices = &m_media;
         return services;
     }
@@ -131,6 +133,8 @@ protected:
     QList<QRectF> m_listFrames;
     QHash<QUuid, QRectF> m_rowFrames;
     QStringList m_droppedTexts;
+    // Each editing preview asked for: the Mini-Dock (none: the preview ends) and whether it shows.
+    QList<std::pair<std::optional<QUuid>, bool>> m_editingDocks;
     // The name answered for dropped texts (nothing: cancelled); m_textDropAnswers.keepOpen() holds them.
     std::optional<QString> m_textDropAnswer;
     PendingAnswers<std::optional<QString>> m_textDropAnswers;
