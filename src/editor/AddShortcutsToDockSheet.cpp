@@ -87,6 +87,9 @@ AddShortcutsToDockSheet::AddShortcutsToDockSheet(QList<UserShortcut> shortcuts,
     });
     m_add = new QPushButton(tr("Add Selected"), this);
     m_add->setDefault(true);
+    // Return presses "Add Selected" also after another button was clicked and kept the focus.
+    for (QPushButton* other : {selectAll, clear, cancel})
+        other->setAutoDefault(false);
     connect(m_add, &QPushButton::clicked, this, &AddShortcutsToDockSheet::addSelected);
     footer->addWidget(m_count);
     footer->addStretch();

@@ -1,5 +1,6 @@
 #include "editor/AddShortcutsToDockSheet.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -161,6 +162,43 @@ TEST_F(AddShortcutsToDockSheetTest, ClickingRowsAndButtons)
     EXPECT_EQ(m_cancels, 1);
     // The sheet never closes itself.
     EXPECT_TRUE(picker->isVisible());
+}
+
+// "Add Selected" is the default button: Return presses it wherever the focus is, also on a button just
+// clicked.
+TEST_F(AddShortcutsToDockSheetTest, ReturnAddsAfterAnotherButtonWasClicked)
+{
+    auto picker = sheet(m_list);
+    picker->show();
+    picker->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.get()));
+    QPushButton* selectAll = nullptr;
+    QPushButton* clear = nullptr;
+    for (QPushButton* button : picker->findChildren<QPushButton*>()) {
+        if (button->text() == QLatin1String("Select All Shown"))
+            selectAll = button;
+        if (button->text() == QLatin1String("Clear Selection"))
+            clear = button;
+    }
+    ASSERT_TRUE(selectAll && clear);
+    QTest::mouseClick(selectAll, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), selectAll);
+    QTest::keyClick(selectAll, Qt::Key_Return);
+    ASSERT_EQ(m_added.size(), 1);
+    EXPECT_EQ(m_added[0].shortcuts.size(), m_list.size());
+
+    QTest::mouseClick(clear, Qt::LeftButton);
+    picker->list()->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
+    QPushButton* add = nullptr;
+    for (QPushButton* button : picker->findChildren<QPushButton*>())
+        if (button->text() == QLatin1String("Add Selected"))
+            add = button;
+    ASSERT_TRUE(add);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, 60000));
+    ASSERT_EQ(QApplication::focusWidget(), clear);
+    QTest::keyClick(clear, Qt::Key_Return);
+    ASSERT_EQ(m_added.size(), 2);
+    EXPECT_EQ(names(m_added[1].shortcuts), QStringList {QStringLiteral("Timer")});
 }
 
 } // namespace
