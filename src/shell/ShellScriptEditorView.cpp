@@ -416,6 +416,9 @@ void ShellScriptEditorView::chooseIcon(const QString& value)
 
 void ShellScriptEditorView::setInterpreter(ShellScriptInterpreter interpreter)
 {
+    // Picking the interpreter already chosen changes nothing, the icon included.
+    if (m_fields->interpreter == interpreter)
+        return;
     m_fields->interpreter = interpreter;
     adoptInterpreterDefaultIcon();
     refreshFromFields();

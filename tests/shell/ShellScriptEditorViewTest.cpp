@@ -98,7 +98,8 @@ TEST_F(ShellEditorTest, IconChoiceAndInterpreterDefaults)
     {
         const char* icon;
         const char* after;
-    } changes[] = {{"terminal", "curlybraces"}, {"hammer", "hammer"}, {"", ""}};
+    } changes[]
+        = {{"terminal", "curlybraces"}, {"hammer", "hammer"}, {"", ""}, {"diamond.fill", "curlybraces"}};
     for (const auto& c : changes) {
         editor = makeEditor([&](ShellScriptEditorFields& f) { f.iconName = u(c.icon); });
         editor->setInterpreter(ShellScriptInterpreter::python3);
@@ -109,6 +110,13 @@ TEST_F(ShellEditorTest, IconChoiceAndInterpreterDefaults)
     editor->setInterpreter(ShellScriptInterpreter::ruby);
     EXPECT_EQ(fields->iconName, u("diamond.fill"));
     EXPECT_FALSE(editor->usesCustomIcon());
+    // Picking the interpreter it already has is no change: another interpreter's default icon stays.
+    editor = makeEditor([&](ShellScriptEditorFields& f) {
+        f.interpreter = ShellScriptInterpreter::bash;
+        f.iconName = u("diamond.fill");
+    });
+    editor->setInterpreter(ShellScriptInterpreter::bash);
+    EXPECT_EQ(fields->iconName, u("diamond.fill"));
 }
 
 TEST_F(ShellEditorTest, InsertingCommandsAppendsAtTheEnd)
