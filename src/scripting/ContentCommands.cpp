@@ -925,6 +925,14 @@ void ScriptCommands::registerContentCommands()
             const ScriptValue single = subject.type == ScriptValue::Type::list && subject.list.size() == 1
                 ? subject.list.first()
                 : subject;
+            // A list of several names the first Mini-Dock among them.
+            if (subject.type == ScriptValue::Type::list && subject.list.size() > 1) {
+                const QList<ScriptableMiniDock> docks = self.resolveMiniDocks(subject);
+                if (!docks.isEmpty())
+                    if (std::optional<DockHierarchy::Node> root
+                        = DockHierarchy::miniDockBranch(self.m_backEnd, docks.first().dockID))
+                        return built(DockHierarchy::render(*root, *format));
+            }
             if (single.isMissing() || (single.isReference() && single.reference->isApplication()))
                 return built(DockHierarchy::render(DockHierarchy::applicationNode(self.m_backEnd), *format));
             if (single.isReference()) {

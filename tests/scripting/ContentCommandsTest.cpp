@@ -872,6 +872,12 @@ TEST_F(ContentCommandsTest, HierarchyInEveryLayoutAndForEverySubject)
                        "“Tools”/“Safari”\t/opt/Safari.app"));
     EXPECT_EQ(textOf(hierarchy(ref(report), QStringLiteral("tree"))),
         QStringLiteral("Lumarel\n└── Mini Dock “Work”\n    └── File “Report”"));
+    // A list names the first Mini-Dock among its entries.
+    EXPECT_EQ(
+        textOf(hierarchy(ScriptValue::fromList({ScriptValue::fromInteger(4), workRef(), workRef()}), {})),
+        QStringLiteral(
+            "Lumarel\n└── Mini Dock “Work”\n    ├── Lumarel Folder “Tools”\n    │   └── Application "
+            "“Safari”\n    └── File “Report”"));
     // The history notes the success, not the whole text.
     EXPECT_EQ(entries().value(0).command, QStringLiteral("build hierarchy"));
     EXPECT_EQ(entries().value(0).success, std::optional<bool>(true));
