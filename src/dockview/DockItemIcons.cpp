@@ -129,16 +129,20 @@ bool itemTargetExists(const DockItem& item)
     return isAbsoluteDiskPath(item.target) && QFileInfo::exists(item.target);
 }
 
+std::optional<QString> applicationItemPath(const DockItem& item)
+{
+    // Built-in content names system applications by their classic paths.
+    if (itemTargetExists(item))
+        return item.target;
+    return Applications::resolveWellKnownApplication(item.target);
+}
+
 ItemIcon applicationItemIcon(const DockItem& item)
 {
-    QString path = item.target;
-    // Built-in content names system applications by their classic paths; show the installed equivalent.
-    if (!itemTargetExists(item)) {
-        const std::optional<QString> installed = Applications::resolveWellKnownApplication(item.target);
-        if (!installed)
-            return missingItemIcon();
-        path = *installed;
-    }
+    const std::optional<QString> installed = applicationItemPath(item);
+    if (!installed)
+        return missingItemIcon();
+    const QString path = *installed;
     const std::optional<ApplicationBundle> bundle = ApplicationBundle::open(path);
     if (bundle && bundle->isAppleScriptApplet())
         return named(QStringLiteral("DockItemAppleScriptApplication"), QStringLiteral("applescript"));

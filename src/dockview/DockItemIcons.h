@@ -25,6 +25,9 @@ ItemIcon appleMusicApplicationIcon();
 // `target` is not empty and names an existing file or folder, taken as it stands.
 bool itemTargetExists(const DockItem& item);
 
+// The application an application item stands for: its target, or, where nothing is there, the installed
+// equivalent of the macOS application that built-in content names by that path (nothing when none is).
+std::optional<QString> applicationItemPath(const DockItem& item);
 ItemIcon applicationItemIcon(const DockItem& item);
 ItemIcon folderItemIcon(const DockItem& item);
 ItemIcon urlItemIcon(const DockItem& item);

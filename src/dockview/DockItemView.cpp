@@ -64,9 +64,12 @@ DockItemView::DockItemView(Inputs inputs, Services services)
     requireService(m_services.applicationState, "An item view", "running applications");
     requireService(m_services.speech, "An item view", "speech");
     requireService(m_services.pointer, "An item view", "pointer");
-    if (m_inputs.item.kind == DockItemKind::application)
-        if (const std::optional<ApplicationBundle> bundle = ApplicationBundle::open(m_inputs.item.target))
+    if (m_inputs.item.kind == DockItemKind::application) {
+        // What runs is what the item opens: for built-in content, the installed equivalent.
+        m_applicationPath = applicationItemPath(m_inputs.item).value_or(m_inputs.item.target);
+        if (const std::optional<ApplicationBundle> bundle = ApplicationBundle::open(m_applicationPath))
             m_bundleIdentifier = bundle->bundleIdentifier;
+    }
 }
 
 void DockItemView::send(ItemAction::Kind kind) const
@@ -182,7 +185,7 @@ bool DockItemView::isRunningApplicationItem() const
 {
     if (m_inputs.item.kind != DockItemKind::application)
         return false;
-    return m_services.applicationState->isRunning(m_bundleIdentifier, m_inputs.item.target);
+    return m_services.applicationState->isRunning(m_bundleIdentifier, m_applicationPath);
 }
 
 bool DockItemView::isPairedWithShownDock(const std::optional<QString>& bundleIdentifier,

@@ -223,6 +223,7 @@ private:
     ItemIcon m_icon;
     DockItemOpenWithBadge m_badge;
     std::optional<QString> m_bundleIdentifier; // application items
+    QString m_applicationPath; // application items: what the item opens
     bool m_isHovering = false;
     bool m_isCompatibleFileDragTargeted = false;
     bool m_suppressNextPrimaryClick = false;

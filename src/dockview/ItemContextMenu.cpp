@@ -2,6 +2,7 @@
 
 #include "dockview/ApplicationBundle.h"
 #include "dockview/ApplicationCatalog.h"
+#include "dockview/DockItemIcons.h"
 #include "dockview/DockItemView.h"
 #include "dockview/OptionSortedDockMenuController.h"
 #include "launcher/CustomIconFolder.h"
@@ -74,7 +75,7 @@ QString trimmedTitle(const DockItem& item)
 // Built-in content names macOS applications; the desktop's equivalent stands in for them.
 QString applicationPathOf(const DockItem& item)
 {
-    return Applications::resolveWellKnownApplication(item.target).value_or(item.target);
+    return applicationItemPath(item).value_or(item.target);
 }
 
 QList<ItemMenuEntry> optionsEntries(const ItemContextMenuContext& context, ItemContextMenuServices& services)

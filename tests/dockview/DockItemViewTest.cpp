@@ -2,11 +2,13 @@
 #include "dockview/AccessibilitySpeechService.h"
 #include "dockview/ApplicationStateService.h"
 #include "launcher/ItemActivityState.h"
+#include "platform/DefaultApplications.h"
 #include "support/FakePointerState.h"
 #include "support/FakeRunningApplications.h"
 #include "support/FakeSpeech.h"
 #include "support/ModelBuilders.h"
 #include "support/RecordingItemActionSink.h"
+#include "support/TempHome.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -535,6 +537,34 @@ TEST(DockItemViewTest, RunningApplicationShowsAGreenOrBlackDiamond)
     // Found by path when the identifier is not running.
     fx.running.setRunning({FakeRunningApplications::application(
         std::nullopt, dir.path() + QStringLiteral("/./editor.desktop"))});
+    fx.applications.refresh();
+    EXPECT_TRUE(view.isRunningApplicationItem());
+}
+
+// Built-in content names macOS applications by their paths; the desktop's equivalent is what runs.
+TEST(DockItemViewTest, ABuiltInApplicationRunsAsTheDesktopsEquivalent)
+{
+    TempHome home;
+    const QString manager = home.dataHome() + QStringLiteral("/applications/thunar.desktop");
+    QDir().mkpath(QFileInfo(manager).path());
+    {
+        QFile file(manager);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=Files\nExec=/bin/true %U\n");
+    }
+    DefaultApplications::rereadEnvironmentForTesting();
+    ItemViewFixture fx;
+    DockItemView view = fx.view(make(DockItemKind::application, QStringLiteral("Finder"),
+                                    QStringLiteral("/System/Library/CoreServices/Finder.app")),
+        {});
+    EXPECT_FALSE(view.isRunningApplicationItem());
+
+    fx.running.setRunning({FakeRunningApplications::application(QStringLiteral("thunar"), std::nullopt)});
+    fx.applications.refresh();
+    EXPECT_TRUE(view.isRunningApplicationItem());
+    EXPECT_EQ(view.edgeIndicator(), DockItemView::EdgeIndicator::runningApplication);
+    // Found by its path as well.
+    fx.running.setRunning({FakeRunningApplications::application(std::nullopt, manager)});
     fx.applications.refresh();
     EXPECT_TRUE(view.isRunningApplicationItem());
 }
