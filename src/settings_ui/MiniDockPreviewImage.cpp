@@ -1,6 +1,6 @@
 #include "settings_ui/MiniDockPreviewImage.h"
 
-#include "platform/RegularFile.h"
+#include "store/AtomicFile.h"
 
 #include "dockview/DockItemIcons.h"
 #include "launcher/SymbolImages.h"
@@ -265,9 +265,8 @@ StoreResult<void> writeMiniDockPreviewImage(
     buffer.open(QIODevice::WriteOnly);
     if (image.isNull() || !image.save(&buffer, "PNG"))
         return failure;
-    if (!writeRegularFile(path, png))
-        return failure;
-    return {};
+    // A write that fails says why, as the file system has it.
+    return AtomicFile::write(path, png, false);
 }
 
 } // namespace lumarel

@@ -112,8 +112,10 @@ TEST(MiniDockPreviewImageTest, WriterStoresAPngAndReportsFailure)
     EXPECT_EQ(read.size(), QSize(720, 1440));
     const StoreResult<void> failed = writeMiniDockPreviewImage(
         dockWith(2, ScreenEdge::left), ScreenEdge::left, dir.filePath(QStringLiteral("missing/x.png")));
+    // The file system's error, not the one of an image that could not be made.
     ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.error().domain, QStringLiteral("Lumarel.Share"));
-    EXPECT_EQ(failed.error().code, 3002);
-    EXPECT_EQ(failed.error().message, QStringLiteral("Preview image could not be generated."));
+    EXPECT_EQ(failed.error().domain, StoreError::fileDomain);
+    EXPECT_NE(failed.error().code, 3002);
+    EXPECT_TRUE(failed.error().message.contains(QStringLiteral("x.png")))
+        << failed.error().message.toStdString();
 }
