@@ -120,9 +120,20 @@ QString describeValue(const ScriptValue& value)
     }
 }
 
-QString deleteDiagnostic(const QString& sentence, const ScriptValue& receivers, const ScriptValue& direct)
+// The receivers as evaluated: the Mini-Dock they name (its id and name) when there is one, the application
+// when there are none, else as written.
+QString deleteDiagnostic(const QString& sentence, const ScriptValue& receivers,
+    const std::optional<std::pair<QUuid, QString>>& miniDock, const ScriptValue& direct)
 {
-    return sentence + QStringLiteral("\nevaluatedReceivers => ") + describeValue(receivers)
+    QString evaluated;
+    if (miniDock)
+        evaluated = QStringLiteral("ScriptableMiniDock [dockID=%1, name=%2]")
+                        .arg(scriptIDText(miniDock->first), miniDock->second);
+    else if (receivers.isMissing())
+        evaluated = QStringLiteral("Application [value=Lumarel]");
+    else
+        evaluated = describeValue(receivers);
+    return sentence + QStringLiteral("\nevaluatedReceivers => ") + evaluated
         + QStringLiteral("\ndirectParameter => ") + describeValue(direct)
         + QStringLiteral("\nevaluatedArguments[\"----\"] => ") + describeValue(direct);
 }
@@ -494,7 +505,7 @@ void ScriptCommands::registerContentCommands()
                 return failure(1304,
                     deleteDiagnostic(
                         QStringLiteral("Delete failed because the target mini dock could not be resolved."),
-                        receivers, direct));
+                        receivers, std::nullopt, direct));
             std::function<QList<ScriptableDockItem>(const ScriptValue&)> itemsOf
                 = [&](const ScriptValue& value) -> QList<ScriptableDockItem> {
                 if (value.type == ScriptValue::Type::list) {
@@ -526,7 +537,10 @@ void ScriptCommands::registerContentCommands()
                     deleteDiagnostic(
                         QStringLiteral(
                             "Delete failed because the target could not be resolved to a dock item."),
-                        receivers, direct));
+                        receivers,
+                        std::make_pair(container->dockID,
+                            self.m_backEnd.miniDockConfig(container->dockID).value_or(LumarelConfig {}).name),
+                        direct));
             for (qsizetype i = items.size() - 1; i >= 0; --i) {
                 record.reopen();
                 if (auto removed = self.m_backEnd.removeDockItem(items[i].itemID, items[i].dockID, record);

@@ -113,7 +113,8 @@ TEST_F(ContentCommandsTest, DeleteFindsOneKindOfTargetAndReportsWhatItCouldNotRe
     const QStringList lines = unknown.errorMessage().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 4) << unknown.errorMessage().toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("Delete failed because the target mini dock could not be resolved."));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("evaluatedReceivers => ")));
+    // Sent to the application, which is what the receivers evaluate to.
+    EXPECT_EQ(lines[1], QStringLiteral("evaluatedReceivers => Application [value=Lumarel]"));
     EXPECT_EQ(lines[2], QStringLiteral("directParameter => NameSpecifier [key=miniDocks; name=Nowhere]"));
     EXPECT_EQ(dockNames(), (QStringList {QStringLiteral("Work"), QStringLiteral("Home")}));
 
@@ -123,6 +124,10 @@ TEST_F(ContentCommandsTest, DeleteFindsOneKindOfTargetAndReportsWhatItCouldNotRe
     EXPECT_EQ(nestedName.errorName(), ScriptingBus::errorName(1305));
     EXPECT_TRUE(nestedName.errorMessage().startsWith(
         QStringLiteral("Delete failed because the target could not be resolved to a dock item.\n")));
+    // The Mini-Dock the item was looked for in, by its id and name.
+    EXPECT_EQ(nestedName.errorMessage().split(QLatin1Char('\n')).value(1),
+        QStringLiteral("evaluatedReceivers => ScriptableMiniDock [dockID=")
+            + work.id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(", name=Work]"));
     EXPECT_EQ(
         command(QStringLiteral("delete"), itemAt(5, workRef())).errorName(), ScriptingBus::errorName(1305));
     EXPECT_EQ(
