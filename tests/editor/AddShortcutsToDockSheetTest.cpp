@@ -25,6 +25,14 @@ QStringList names(const QList<UserShortcut>& shortcuts)
     return result;
 }
 
+QPushButton* buttonTitled(QWidget* sheet, const QString& title)
+{
+    for (QPushButton* button : sheet->findChildren<QPushButton*>())
+        if (button->text() == title)
+            return button;
+    return nullptr;
+}
+
 QString groupsText(const QList<AddShortcutsToDockSheet::Group>& groups)
 {
     QStringList parts;
@@ -146,14 +154,8 @@ TEST_F(AddShortcutsToDockSheetTest, ClickingRowsAndButtons)
         QTest::qWaitFor([&] { return tree->topLevelItem(0)->text(1) == QLatin1String("1/2"); }, 60000));
     EXPECT_TRUE(picker->selectedShortcutIDs().contains(QStringLiteral("Timer-id")));
 
-    QPushButton* add = nullptr;
-    QPushButton* cancel = nullptr;
-    for (QPushButton* button : picker->findChildren<QPushButton*>()) {
-        if (button->text() == QLatin1String("Add Selected"))
-            add = button;
-        if (button->text() == QLatin1String("Cancel"))
-            cancel = button;
-    }
+    QPushButton* add = buttonTitled(picker.get(), QStringLiteral("Add Selected"));
+    QPushButton* cancel = buttonTitled(picker.get(), QStringLiteral("Cancel"));
     ASSERT_TRUE(add && cancel);
     EXPECT_TRUE(add->isEnabled());
     QTest::mouseClick(add, Qt::LeftButton);
@@ -172,15 +174,10 @@ TEST_F(AddShortcutsToDockSheetTest, ReturnAddsAfterAnotherButtonWasClicked)
     picker->show();
     picker->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(picker.get()));
-    QPushButton* selectAll = nullptr;
-    QPushButton* clear = nullptr;
-    for (QPushButton* button : picker->findChildren<QPushButton*>()) {
-        if (button->text() == QLatin1String("Select All Shown"))
-            selectAll = button;
-        if (button->text() == QLatin1String("Clear Selection"))
-            clear = button;
-    }
-    ASSERT_TRUE(selectAll && clear);
+    QPushButton* selectAll = buttonTitled(picker.get(), QStringLiteral("Select All Shown"));
+    QPushButton* clear = buttonTitled(picker.get(), QStringLiteral("Clear Selection"));
+    QPushButton* add = buttonTitled(picker.get(), QStringLiteral("Add Selected"));
+    ASSERT_TRUE(selectAll && clear && add);
     QTest::mouseClick(selectAll, Qt::LeftButton);
     ASSERT_EQ(QApplication::focusWidget(), selectAll);
     QTest::keyClick(selectAll, Qt::Key_Return);
@@ -189,11 +186,6 @@ TEST_F(AddShortcutsToDockSheetTest, ReturnAddsAfterAnotherButtonWasClicked)
 
     QTest::mouseClick(clear, Qt::LeftButton);
     picker->list()->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
-    QPushButton* add = nullptr;
-    for (QPushButton* button : picker->findChildren<QPushButton*>())
-        if (button->text() == QLatin1String("Add Selected"))
-            add = button;
-    ASSERT_TRUE(add);
     ASSERT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, 60000));
     ASSERT_EQ(QApplication::focusWidget(), clear);
     QTest::keyClick(clear, Qt::Key_Return);
