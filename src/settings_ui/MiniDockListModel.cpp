@@ -171,7 +171,9 @@ bool MiniDockListModel::dropMimeData(
     }
     if (!m_handlers.dropOntoRow || parent.row() >= m_docks.size())
         return false;
-    return m_handlers.dropOntoRow(data, m_docks.at(parent.row()).id);
+    // A copy: the drop changes the store, which gives this list new rows while the handler still runs.
+    const QUuid target = m_docks.at(parent.row()).id;
+    return m_handlers.dropOntoRow(data, target);
 }
 
 } // namespace lumarel

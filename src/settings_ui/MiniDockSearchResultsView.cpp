@@ -265,8 +265,10 @@ void MiniDockSearchResultsView::clickRow(int row)
     if (row < 0 || row >= m_model.results().size())
         return;
     highlight(row);
+    // A copy: selecting may change the store (a name typed in the editor is kept), which refreshes the hits.
+    const DockSearchResult hit = m_model.results().at(row);
     if (m_onSelect)
-        m_onSelect(m_model.results().at(row));
+        m_onSelect(hit);
 }
 
 void MiniDockSearchResultsView::doubleClickRow(int row)

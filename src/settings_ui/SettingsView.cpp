@@ -315,8 +315,9 @@ QWidget* SettingsView::buildListColumn()
     m_searchResults = new MiniDockSearchResultsView(
         m_store, [this] { setSearchText(QString()); },
         [this](const DockSearchResult& hit) {
-            setSelectedDockID(hit.dockID);
-            setDockIDToScrollTo(hit.dockID);
+            const QUuid dockID = hit.dockID; // selecting may refresh the hits `hit` is one of
+            setSelectedDockID(dockID);
+            setDockIDToScrollTo(dockID);
             setLastTransferStatus(std::nullopt);
         },
         [this](const QUuid& dockID) { m_services.revealDockTemporarily(dockID, 3.0); }, column);
@@ -680,15 +681,18 @@ void SettingsView::refreshEditorColumn()
         // The editor's identity is the selected Mini-Dock: another selection builds a fresh one, while a
         // Mini-Dock deleted under its editor keeps the editor with its last copy.
         if (!m_selectedDockID || (dock && (!m_editor || m_editorDockID != dock->id))) {
-            // Later: the old editor may be the one whose action led here.
-            if (m_editor) {
-                m_editor->hide();
-                m_editor->deleteLater();
-                m_editor = nullptr;
-            }
+            QWidget* old = m_editor;
+            m_editor = nullptr;
             m_dockItemListFrame = QRectF();
             m_dockItemRowFrames.clear();
             m_editorDockID = QUuid();
+            if (old) {
+                // Later: the old editor may be the one whose action led here.
+                old->deleteLater();
+                // Hiding keeps a name typed in the old editor, and that change refreshes this column again:
+                // the call it makes builds the new editor, and this one then finds it there.
+                old->hide();
+            }
         }
         if (dock && !m_editor) {
             DockEditorContext context;
@@ -888,7 +892,7 @@ void SettingsView::moveDocks(const QList<int>& rows, int destination)
         setLastTransferStatus(std::nullopt);
 }
 
-bool SettingsView::handleMiniDockRowDrop(const QMimeData* data, const QUuid& targetDockID)
+bool SettingsView::handleMiniDockRowDrop(const QMimeData* data, QUuid targetDockID)
 {
     const bool carriesType = carriesInternalType(data);
     InternalItemDragRecord& record = m_services.drag.record;

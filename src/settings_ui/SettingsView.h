@@ -131,7 +131,8 @@ public:
     void resetDefaults();
     // Applies an offset move of displayed rows to the stored order (only while unsorted).
     void moveDocks(const QList<int>& rows, int destination);
-    bool handleMiniDockRowDrop(const QMimeData* data, const QUuid& targetDockID);
+    // By value: the drop changes the store, and with it the list rows the id may come from.
+    bool handleMiniDockRowDrop(const QMimeData* data, QUuid targetDockID);
     void handleFinderDrop(const QList<QUrl>& urls, const QUuid& targetDockID);
     // The row context menu for one Mini-Dock; the caller pops it.
     QMenu* miniDockContextMenu(const QUuid& dockID, QWidget* parent);

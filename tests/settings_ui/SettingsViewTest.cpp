@@ -6,6 +6,7 @@
 #include "settings_ui/MiniDockListModel.h"
 #include "settings_ui/MiniDockSearchResultsView.h"
 #include "settings_ui/MiniDockSelectionConnector.h"
+#include "support/EventLoop.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace lumarel;
 
@@ -736,6 +738,57 @@ TEST_F(SettingsViewTest, RowDropOfFilesAddsThemToTheRowsMiniDock)
     QMimeData text;
     text.setText(QStringLiteral("just words"));
     EXPECT_FALSE(m_view->handleMiniDockRowDrop(&text, target.id));
+}
+
+// Choosing another Mini-Dock's hit while a new name is being typed in the editor (a screen reader's press
+// leaves the focus there): the name is kept, the other Mini-Dock is selected and its editor built once.
+TEST_F(SettingsViewTest, ChoosingAHitWhileANameIsTypedKeepsTheNameAndBuildsOneEditor)
+{
+    LumarelConfig alpha = dock(QStringLiteral("Alpha"), ScreenEdge::left);
+    alpha.items = {item(QStringLiteral("Mail"))};
+    LumarelConfig beta = dock(QStringLiteral("Beta"), ScreenEdge::right);
+    beta.items = {item(QStringLiteral("Mail"))};
+    QLineEdit* nameField = nullptr;
+    QStringList built;
+    // The editor's name field as the Mini-Dock editor has it: the name is stored when editing ends.
+    m_editorFactory
+        = [this, &nameField, &built](const DockEditorContext& context, QWidget* parent) -> QWidget* {
+        auto* editor = new QWidget(parent);
+        auto* field = new QLineEdit(context.dock.name, editor);
+        (new QVBoxLayout(editor))->addWidget(field);
+        const QUuid id = context.dock.id;
+        QObject::connect(field, &QLineEdit::editingFinished, editor,
+            [this, field, id] { m_store->renameMiniDock(id, field->text()); });
+        nameField = field;
+        built.append(context.dock.name);
+        return editor;
+    };
+    makeView(settingsOf({alpha, beta}));
+    m_view->show();
+    m_view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_view.get()));
+    ASSERT_EQ(m_view->selectedDockID(), alpha.id);
+    m_view->setSearchText(QStringLiteral("Mail"));
+    MiniDockSearchResultsView* results = m_view->searchResults();
+    ASSERT_EQ(results->model().results().size(), 2);
+    const int rowOfBeta = results->model().results().at(0).dockID == beta.id ? 0 : 1;
+    ASSERT_EQ(results->model().results().at(rowOfBeta).dockID, beta.id);
+    nameField->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return nameField->hasFocus(); }));
+    QTest::keyClicks(nameField, QStringLiteral(" Renamed"));
+    built.clear();
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(results->list());
+    ASSERT_TRUE(list);
+    QAccessibleInterface* row = list->child(rowOfBeta);
+    ASSERT_TRUE(row && row->actionInterface());
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+
+    EXPECT_EQ(m_view->selectedDockID(), beta.id);
+    EXPECT_EQ(storedNames(), (QStringList {QStringLiteral("Alpha Renamed"), QStringLiteral("Beta")}));
+    EXPECT_EQ(built, QStringList {QStringLiteral("Beta")});
+    ASSERT_TRUE(m_view->dockEditor());
+    EXPECT_EQ(m_view->dockEditor()->findChild<QLineEdit*>()->text(), QStringLiteral("Beta"));
 }
 
 } // namespace
