@@ -161,10 +161,15 @@ MediaExportService::MediaExportService(AlertPresenter& alerts, FileDialogPresent
 
 MediaExportService::~MediaExportService()
 {
-    // Clips made for drags do not outlive the program.
-    for (auto& [key, clip] : m_dragClips) {
-        if (clip.task)
+    // Clips made for drags do not outlive the program. Cancelling a clip still being made finishes it at
+    // once, and its end would take it out of the map being walked: the map is taken out first, and the
+    // tasks no longer tell this service.
+    const std::map<QString, DragClip> clips = std::exchange(m_dragClips, {});
+    for (const auto& [key, clip] : clips) {
+        if (clip.task) {
+            clip.task->disconnect(this);
             clip.task->cancel();
+        }
         removeTemporaryExport(clip.path);
     }
 }
@@ -294,6 +299,8 @@ void MediaExportService::startSavePanelExport(const DockItem& item, const QStrin
         progress->setAutoClose(false);
         progress->setAutoReset(false);
         connect(progress, &QProgressDialog::canceled, task, &MediaExportTask::cancel);
+        // An export that goes unfinished (the program quits) takes its window with it.
+        connect(task, &QObject::destroyed, progress, &QWidget::close);
         connect(task, &MediaExportTask::progressChanged, progress,
             [progress](double fraction) { progress->setValue(int(fraction * 1000)); });
     }

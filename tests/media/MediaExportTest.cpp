@@ -64,6 +64,17 @@ protected:
         ASSERT_TRUE(media_test::makeTestVideo(m_video, 4));
     }
 
+    // A minute of video: long enough that what comes next happens during its encode.
+    QString makeLongVideo()
+    {
+        const QString path = m_source + QStringLiteral("/long.mp4");
+        EXPECT_TRUE(
+            media_test::runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("testsrc=size=640x480:rate=30:duration=60"), QStringLiteral("-c:v"),
+                QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), path}));
+        return path;
+    }
+
     MediaExportTask::Status run(MediaExportTask* task, QString* error = nullptr)
     {
         std::optional<MediaExportTask::Status> status;
@@ -298,11 +309,7 @@ TEST_F(MediaExportTest, ExportOntoTheSourceItselfNeverLosesItUnasked)
 
 TEST_F(MediaExportTest, CancelLeavesNothingBehind)
 {
-    // Long enough that the cancel comes during the encode.
-    const QString longVideo = m_source + QStringLiteral("/long.mp4");
-    ASSERT_TRUE(media_test::runFFmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-        QStringLiteral("testsrc=size=640x480:rate=30:duration=60"), QStringLiteral("-c:v"),
-        QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), longVideo}));
+    const QString longVideo = makeLongVideo();
     DockItem item = media_test::mediaItem(longVideo, MediaContentKind::video);
     item.mediaStartTime = 0;
     const QString destination = m_out + QStringLiteral("/clip.mov");
@@ -381,6 +388,28 @@ TEST_F(MediaExportTest, PreparedClipsAreReadyForTheFirstDragAndFollowTheSourceFi
     EXPECT_EQ(m_service.dragURL(clip), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return m_service.dragURL(clip).has_value(); }, hangLimitMs));
     EXPECT_NE(m_service.dragURL(clip), offered);
+}
+
+// The program quits while a clip for drags is still being made: the encode stops and leaves nothing.
+TEST_F(MediaExportTest, ClipsStillBeingMadeGoWithTheService)
+{
+    DockItem clip = media_test::mediaItem(makeLongVideo(), MediaContentKind::video, QStringLiteral("Long"));
+    clip.mediaStartTime = 0;
+    clip.mediaEndTime = 50;
+    const auto madeFiles = [] {
+        QStringList files;
+        QDirIterator it(MediaExportService::temporaryExportFolder(), QDir::Files | QDir::Hidden,
+            QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files.append(it.next());
+        return files;
+    };
+    auto service = std::make_unique<MediaExportService>(m_alerts, m_dialogs);
+    service->prepareDragClips({clip});
+    ASSERT_TRUE(waitUntil([&] { return !madeFiles().isEmpty(); }, hangLimitMs)) << "the encode has begun";
+    service.reset();
+    drainEvents();
+    EXPECT_EQ(madeFiles(), QStringList {});
 }
 
 } // namespace
