@@ -15,6 +15,8 @@
 #include "launcher/AppleScriptFileReloadService.h"
 #include "launcher/DockItemActions.h"
 #include "launcher/LauncherService.h"
+#include "media/MediaExportService.h"
+#include "media/MediaItemServices.h"
 #include "platform/AlertPresenter.h"
 #include "platform/DataPaths.h"
 #include "platform/FileDialogPresenter.h"
@@ -129,6 +131,9 @@ SettingsWindowAdapter::SettingsWindowAdapter(
         commands.openItem = [launcher](const DockItem& item) { launcher->open(item); };
         commands.editInAutomator
             = [itemActions](const DockItem& item) { itemActions->editInAutomator(item); };
+        commands.exportMediaItem = [media](const DockItem& item, std::function<void()> sourceReplaced) {
+            media->exporter().exportWithSavePanel(item, std::move(sourceReplaced));
+        };
         commands.reloadAppleScriptItem
             = [reloadService](DockItem item) { return reloadService->reloadItem(std::move(item)); };
         commands.appleScriptEditor.runner = appleScriptRunner;

@@ -6,7 +6,6 @@
 #include "editor/DockEditorView.h"
 #include "editor/MediaEditorView.h"
 #include "launcher/Shortcuts.h"
-#include "media/MediaExportService.h"
 #include "model/ItemRules.h"
 #include "platform/FileDialogPresenter.h"
 #include "platform/RequiredService.h"
@@ -90,6 +89,7 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
     const char* owner = "The Mini-Dock editor";
     requireService(m_services.openItem, owner, "item launcher");
     requireService(m_services.editInAutomator, owner, "Automator editing");
+    requireService(m_services.exportMediaItem, owner, "media export");
     requireService(m_services.reloadAppleScriptItem, owner, "script reload");
     requireService(m_services.searchRunner, owner, "search runner");
     requireService(m_services.searchResultWindows, owner, "search result window");
@@ -114,13 +114,6 @@ DockEditorCommandWiring::DockEditorCommandWiring(DockEditorView& view, DockEdito
     item.openItem = m_services.openItem;
     item.editInAutomator = m_services.editInAutomator;
     item.exportMediaItem = m_services.exportMediaItem;
-    if (!item.exportMediaItem && m_services.fileDialogs && m_view.services().alerts)
-        item.exportMediaItem = [this](const DockItem& it, std::function<void()> sourceReplaced) {
-            if (!m_mediaExport)
-                m_mediaExport = std::make_unique<MediaExportService>(
-                    *m_view.services().alerts, *m_services.fileDialogs);
-            m_mediaExport->exportWithSavePanel(it, std::move(sourceReplaced));
-        };
     item.reloadAppleScriptItem = m_services.reloadAppleScriptItem;
     // The media item sheet follows the editor's `editingMediaItem`.
     item.editMediaItem = [this](const DockItem& it) { m_view.setEditingMediaItem(it); };

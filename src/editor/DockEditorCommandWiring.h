@@ -21,7 +21,6 @@ class FileDialogPresenter;
 class GrepSearchItemEditor;
 class GrepSearchResultWindowController;
 class GrepSearchRunnerService;
-class MediaExportService;
 class ShellScriptItemEditor;
 class Workspace;
 
@@ -34,7 +33,8 @@ struct DockEditorCommandServices
     std::function<void(const DockItem&)> openItem;
     // Finds the workflow as a click on it would, and opens it for editing; required.
     std::function<void(const DockItem&)> editInAutomator;
-    // Null: an export service of the editor's own.
+    // Saves a media item's file or clip where the user chooses; required. The export outlives the editor,
+    // which another Mini-Dock's may replace while it runs.
     std::function<void(const DockItem&, std::function<void()> sourceReplaced)> exportMediaItem;
     // Required.
     std::function<QCoro::Task<std::optional<DockItem>>(DockItem)> reloadAppleScriptItem;
@@ -75,7 +75,6 @@ private:
     DockEditorCommandServices m_services;
     std::unique_ptr<ShellScriptItemEditor> m_shellEditor;
     std::unique_ptr<GrepSearchItemEditor> m_searchEditor;
-    std::unique_ptr<MediaExportService> m_mediaExport;
     DockEditorAddCommands* m_addCommands = nullptr;
     DockEditorItemCommands* m_itemCommands = nullptr;
 };

@@ -232,7 +232,9 @@ TEST_F(SettingsWindowWiringTest, NewShellScriptsScrollTheListAndEditsDropTheBook
     EXPECT_TRUE(waitUntil([&] { return bar->value() == bar->maximum(); }));
 }
 
-TEST_F(SettingsWindowWiringTest, EditMediaPreviewsThroughTheProgramsPlayer)
+// The editor's media sheet plays through the program's player, and its exports are the program's: they
+// outlive the editor, which another Mini-Dock's may replace while one runs.
+TEST_F(SettingsWindowWiringTest, EditMediaPreviewsAndExportsThroughTheProgramsMedia)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("tone.wav"));
@@ -282,6 +284,10 @@ TEST_F(SettingsWindowWiringTest, EditMediaPreviewsThroughTheProgramsPlayer)
     sheet->preview();
     EXPECT_TRUE(waitUntil([&] { return plays > 0; }));
     sheet->reject();
+
+    wiring->itemCommands().exportMediaItem(clip);
+    ASSERT_EQ(dialogs.savePanels.size(), 1);
+    EXPECT_EQ(dialogs.savePanels[0].title, QStringLiteral("Export Media File"));
 }
 
 // A panel's content over fakes, dropping what it is given at its end slot.

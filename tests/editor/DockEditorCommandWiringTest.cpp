@@ -57,6 +57,8 @@ protected:
         services.appleScriptEditor.openScriptEditorURL = [](const QUrl&) { return Result<void, Error>(); };
         services.openItem = [](const DockItem&) {};
         services.editInAutomator = [](const DockItem&) {};
+        services.exportMediaItem
+            = [this](const DockItem& item, std::function<void()>) { m_exportedMedia.append(item.title); };
         services.reloadAppleScriptItem
             = [](DockItem) -> QCoro::Task<std::optional<DockItem>> { co_return std::nullopt; };
         return services;
@@ -88,6 +90,7 @@ protected:
         return nullptr;
     }
 
+    QStringList m_exportedMedia; // titles of the media items exported
     FakeFileDialogs m_dialogs;
     FakeWorkspace m_workspace;
     QTemporaryDir m_scripts;
