@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <utility>
 
 namespace lumarel {
 
@@ -14,7 +15,9 @@ ShellScriptRunWindowController::ShellScriptRunWindowController(QObject* parent)
 
 ShellScriptRunWindowController::~ShellScriptRunWindowController()
 {
-    for (const QPointer<ShellScriptRunWindow>& window : std::as_const(m_windows))
+    // Taken out first: each window gone takes itself out of the list.
+    const auto windows = std::exchange(m_windows, {});
+    for (const QPointer<ShellScriptRunWindow>& window : windows)
         delete window.data();
 }
 

@@ -52,6 +52,23 @@ TEST(GrepSearchResultWindowController, KeepsOneWindowPerSession)
     EXPECT_TRUE(controller.window(first->id()));
 }
 
+TEST(GrepSearchResultWindowController, TakesEveryWindowWithIt)
+{
+    FakeWorkspace workspace;
+    QList<QPointer<GrepSearchResultWindow>> windows;
+    QList<std::shared_ptr<GrepSearchSession>> sessions;
+    {
+        GrepSearchResultWindowController controller(workspace);
+        for (int i = 0; i < 20; ++i) {
+            sessions.append(makeSession());
+            controller.show(sessions.last());
+            windows.append(controller.window(sessions.last()->id()));
+        }
+    }
+    for (const QPointer<GrepSearchResultWindow>& window : windows)
+        EXPECT_TRUE(window.isNull());
+}
+
 TEST(GrepSearchResultWindow, FollowsTheSessionState)
 {
     FakeWorkspace workspace;

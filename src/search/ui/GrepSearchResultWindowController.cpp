@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <utility>
 
 namespace lumarel {
 
@@ -15,7 +16,9 @@ GrepSearchResultWindowController::GrepSearchResultWindowController(Workspace& wo
 
 GrepSearchResultWindowController::~GrepSearchResultWindowController()
 {
-    for (const QPointer<GrepSearchResultWindow>& window : std::as_const(m_windows))
+    // Taken out first: each window gone takes itself out of the list.
+    const auto windows = std::exchange(m_windows, {});
+    for (const QPointer<GrepSearchResultWindow>& window : windows)
         delete window.data();
 }
 
