@@ -109,20 +109,26 @@ void ItemDragSource::startDrag(DragState& drag, QWidget* source, const DockItem&
 {
     std::unique_ptr<QMimeData> data = makeItemDragData(drag.record, item, config, currentDockID, mediaURL);
     drag.pasteboard.dragEntered(*data);
-    // Owned by the application rather than by `source`: a drop into the same panel rebuilds it, and the
-    // drag must outlive the widget it started from.
-    auto* qdrag = new QDrag(qApp);
+    // A drop into the same panel rebuilds it, `source` included.
     const qreal ratio = source ? source->devicePixelRatioF() : 1;
-    const QPixmap preview = dragPreview(item, config, ratio);
-    qdrag->setPixmap(preview);
-    qdrag->setHotSpot(QPoint(int(preview.width() / ratio / 2), int(preview.height() / ratio / 2)));
-    qdrag->setMimeData(data.release());
-    qdrag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    execDrag(std::move(data), dragPreview(item, config, ratio), ratio);
     // Drops are handled inside exec; after it the record describes no running drag and must not be
     // trusted by a later drop from elsewhere.
     clearInternalItemDrag(drag.record);
     drag.pasteboard.dragEnded();
-    qdrag->deleteLater();
+}
+
+void ItemDragSource::execDrag(std::unique_ptr<QMimeData> data, const QPixmap& preview, qreal devicePixelRatio)
+{
+    auto* drag = new QDrag(qApp);
+    if (!preview.isNull()) {
+        drag->setPixmap(preview);
+        drag->setHotSpot(QPoint(
+            int(preview.width() / devicePixelRatio / 2), int(preview.height() / devicePixelRatio / 2)));
+    }
+    drag->setMimeData(data.release());
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    drag->deleteLater();
 }
 
 } // namespace lumarel

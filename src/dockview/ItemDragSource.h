@@ -34,6 +34,11 @@ public:
         const LumarelConfig& config, const QUuid& currentDockID, const MediaDragURLProvider& mediaURL);
     // The item's title on a rounded plate; for a palette, a stack symbol and "N items".
     static QPixmap dragPreview(const DockItem& item, const LumarelConfig& config, qreal devicePixelRatio = 1);
+    // Runs a drag of `data` until it is dropped or cancelled. The drag belongs to the application, not to
+    // the widget it starts from: that widget may go while the drag runs (a drop that rebuilds it, an editor
+    // that another Mini-Dock's replaces).
+    static void execDrag(
+        std::unique_ptr<QMimeData> data, const QPixmap& preview = {}, qreal devicePixelRatio = 1);
     // Runs the drag from `source` until it ends. Whatever the receiver does with the items is its own
     // business: the source changes nothing afterwards.
     static void startDrag(DragState& drag, QWidget* source, const DockItem& item, const LumarelConfig& config,

@@ -216,7 +216,12 @@ DockHierarchyEditorView::DockHierarchyEditorView(SettingsStore& store, DragState
     refresh();
 }
 
-DockHierarchyEditorView::~DockHierarchyEditorView() = default;
+DockHierarchyEditorView::~DockHierarchyEditorView()
+{
+    // Gone while its drag runs: the record describes no drag of a sheet that is there.
+    if (!m_activeDraggedItemIDs.isEmpty())
+        clearInternalItemDrag(m_drag.record);
+}
 
 // ---- The live record
 

@@ -1,14 +1,15 @@
 #include "editor/DockHierarchyOutlineView.h"
 
+#include "dockview/ItemDragSource.h"
 #include "editor/DockHierarchyModel.h"
 #include "editor/DockHierarchyRowDelegate.h"
 
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace lumarel {
 
@@ -94,11 +95,10 @@ void DockHierarchyOutlineView::startDrag(Qt::DropActions)
         = m_hooks.makeDragData(index.data(DockHierarchyModel::ItemIDRole).toUuid());
     if (!data)
         return;
-    auto* drag = new QDrag(this);
-    drag->setMimeData(data.release());
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
-    drag->deleteLater();
-    if (m_hooks.dragEnded)
+    // The sheet may go while the drag runs; it then ends the drag's record itself.
+    const QPointer<DockHierarchyOutlineView> self(this);
+    ItemDragSource::execDrag(std::move(data));
+    if (self && m_hooks.dragEnded)
         m_hooks.dragEnded();
 }
 

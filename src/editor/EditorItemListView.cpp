@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDrag>
 #include <QDropEvent>
 #include <QHelpEvent>
 #include <QMimeData>
@@ -378,21 +377,17 @@ void EditorItemListView::startRowDrag(const DockItem& item)
     DragState& dragState = m_editor.drag();
     std::unique_ptr<QMimeData> data = m_editor.beginEditorRowDrag(item.id);
     dragState.pasteboard.dragEntered(*data);
-    auto* drag = new QDrag(this);
     const qreal ratio = devicePixelRatioF();
     const QPixmap preview = ItemDragSource::dragPreview(item, m_editor.editableDock(), ratio);
-    drag->setPixmap(preview);
-    drag->setHotSpot(QPoint(int(preview.width() / ratio / 2), int(preview.height() / ratio / 2)));
-    drag->setMimeData(data.release());
     const QPointer<EditorItemListView> self(this);
-    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    // The editor may go while the drag runs: another Mini-Dock's may take its place.
+    ItemDragSource::execDrag(std::move(data), preview, ratio);
     dragState.pasteboard.dragEnded();
     // The drag is over, dropped or not: nothing may take its record for a running drag later.
     if (self)
         self->m_editor.endEditorRowDrag(item.id);
     else
         clearInternalItemDrag(dragState.record);
-    drag->deleteLater();
 }
 
 void EditorItemListView::clearRowTarget()
