@@ -44,9 +44,16 @@ FloatingDockPanel::~FloatingDockPanel()
         m_animation->stop();
         delete m_animation.data();
     }
+    m_window->hide();
+    if (m_content && m_content->hasModalRunning()) {
+        // A menu of the content runs its own loop inside the window's own event handler: a deferred
+        // delete would run inside that loop. The window goes with the content, after the menu.
+        m_content->release();
+        QObject::connect(m_content.data(), &QObject::destroyed, m_window, &QObject::deleteLater);
+        return;
+    }
     if (m_content)
         m_content->release();
-    m_window->hide();
     // Its own handlers may still be on the stack.
     m_window->deleteLater();
 }

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -401,8 +402,18 @@ TEST(DockContentInteractionTest, MenuEntryThatRebuildsThePanelLeavesTheWidgetAli
 // deleted inside that loop, and closing the menu then used freed memory.
 TEST(DockContentInteractionTest, PanelRebuiltOrClosedWhileAMenuIsOpenKeepsItsContentUntilTheMenuEnds)
 {
-    for (const bool destroyPanel : {false, true}) {
-        SCOPED_TRACE(destroyPanel ? "panel destroyed" : "panel rebuilt");
+    // The press reaches the content straight, or, as the window system delivers it, through the panel's
+    // window: then the window's own handler is on the stack while the menu runs.
+    const struct
+    {
+        const char* what;
+        bool destroyPanel;
+        bool throughWindow;
+    } cases[] = {{"panel rebuilt", false, false}, {"panel destroyed", true, false},
+        {"panel destroyed under its window's handler", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool destroyPanel = c.destroyPanel;
         Panel fakes(ScreenEdge::bottom, files(3), QSize(600, 260), VerticalInitialScroll::centered(), false);
         bool aliveWhenMenuClosed = false;
         QPointer<DockContentWidget> content;
@@ -434,6 +445,7 @@ TEST(DockContentInteractionTest, PanelRebuiltOrClosedWhileAMenuIsOpenKeepsItsCon
                         &fakes.clock},
                     fakes.dragState);
             });
+        panel->setFrame(QRectF(100, 100, 600, 260));
         panel->setContent(root, QSizeF(600, 260), QRectF(0, 0, 600, 260));
         for (QWidget* child : panel->window()->findChildren<QWidget*>())
             if (auto* widget = dynamic_cast<DockContentWidget*>(child))
@@ -442,9 +454,27 @@ TEST(DockContentInteractionTest, PanelRebuiltOrClosedWhileAMenuIsOpenKeepsItsCon
         content->resize(600, 260);
 
         const QPointF at = content->contentLayout().itemFrames.at(1).center();
-        QMouseEvent press(QEvent::MouseButtonPress, at, content->mapToGlobal(at), Qt::RightButton,
-            Qt::RightButton, Qt::NoModifier);
-        QApplication::sendEvent(content.data(), &press);
+        if (c.throughWindow) {
+            panel->setIgnoresMouseEvents(false);
+            panel->orderFrontRegardless();
+            QWidget* window = panel->window();
+            ASSERT_TRUE(waitUntil([&] { return window->isVisible() && window->windowHandle(); }));
+            // A place of an item that the window shows.
+            std::optional<QPointF> shown;
+            for (int y = 0; y < content->height() && !shown; y += 4)
+                for (int x = 0; x < content->width() && !shown; x += 4)
+                    if (content->itemIndexAt(QPointF(x, y)))
+                        shown = QPointF(x, y);
+            ASSERT_TRUE(shown);
+            const QPointF inWindow = content->mapTo(window, *shown);
+            QMouseEvent press(QEvent::MouseButtonPress, inWindow, inWindow, window->mapToGlobal(inWindow),
+                Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+            QApplication::sendEvent(window->windowHandle(), &press);
+        } else {
+            QMouseEvent press(QEvent::MouseButtonPress, at, content->mapToGlobal(at), Qt::RightButton,
+                Qt::RightButton, Qt::NoModifier);
+            QApplication::sendEvent(content.data(), &press);
+        }
         EXPECT_TRUE(aliveWhenMenuClosed) << "the content was deleted while its menu was open";
         EXPECT_FALSE(content.isNull());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
