@@ -82,6 +82,7 @@
 #include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -466,7 +467,12 @@ std::optional<int> LumarelApp::start(const QStringList& arguments)
     const QDeadlineTimer wait(m_services.instanceLockWaitMs);
     if (m_bus->isOtherInstanceRunning()) {
         // Its quit writes its pending save and its quit backup; the settings are read after that.
-        if (!m_bus->terminateOtherInstance(m_services.instanceLockWaitMs))
+        const bool otherQuit = m_bus->terminateOtherInstance(m_services.instanceLockWaitMs);
+        // This copy was asked to quit while it waited (a termination signal): it ends before it reads
+        // or holds anything.
+        if (m_quitRequested)
+            return 0;
+        if (!otherQuit)
             SystemLog::log(QStringLiteral("Lumarel: the running copy did not quit in time"));
     }
     // Two copies writing one settings file lose each other's changes: a start that cannot have the lock
@@ -649,6 +655,7 @@ void LumarelApp::finishLaunching(const LaunchRequest& request)
 
 void LumarelApp::quitProgram()
 {
+    m_quitRequested = true;
     // What waits on an open prompt learns it was cancelled, as if the user had closed it.
     cancelOpenDialogs();
     // The helpers and what they started go before anything that may take a while.
@@ -656,7 +663,10 @@ void LumarelApp::quitProgram()
         m_programServices->appleScript.endAllRuns();
     // Not quit(): that first asks every window to close, and one that refuses (the settings window only
     // hides, a panel's close means Cancel) would cancel the quit. The quit handling runs on aboutToQuit.
-    QCoreApplication::exit(0);
+    // Before the main loop, only the loops that run now end: the main loop would forget the request, so
+    // run() asks again once it runs.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 int LumarelApp::run()
@@ -670,6 +680,8 @@ int LumarelApp::run()
     m_recordCrashes = true;
     if (const std::optional<int> exitCode = start(QCoreApplication::arguments()))
         return *exitCode;
+    if (m_quitRequested)
+        QMetaObject::invokeMethod(this, &LumarelApp::quitProgram, Qt::QueuedConnection);
     const int status = QCoreApplication::exec();
     SystemLog::log(QStringLiteral("Lumarel quit"));
     return status;

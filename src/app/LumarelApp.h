@@ -152,6 +152,7 @@ private:
     std::unique_ptr<ScriptingService> m_scriptingService;
     std::unique_ptr<StartAttempts> m_startAttempts;
     bool m_recordCrashes = false;
+    bool m_quitRequested = false; // by quitProgram(), also before the main loop runs
 };
 
 } // namespace lumarel

@@ -156,6 +156,27 @@ TEST_F(LumarelAppStartTest, PlainStartLoadsOnlyAfterTheRunningCopyHasGone)
     EXPECT_EQ(m_log.mid(3), QStringList {QStringLiteral("installDesktopIntegration")});
 }
 
+// A termination signal while the start waits for the running copy to go: this copy ends then, before it
+// takes the lock or reads the settings, and says nothing of the running copy's quit.
+TEST_F(LumarelAppStartTest, AQuitWhileWaitingForTheRunningCopyEndsTheStart)
+{
+    LumarelApp* starting = nullptr;
+    m_configureBus = [&starting](FakeInstanceBus& bus) {
+        bus.otherRunning = true;
+        bus.onOtherQuit = [&starting] { starting->quitProgram(); };
+    };
+    LogCapture log;
+    LumarelApp app(services());
+    starting = &app;
+    EXPECT_EQ(app.start({QStringLiteral("lumarel")}), std::optional<int>(0));
+    EXPECT_EQ(m_log,
+        QStringList {
+            QStringLiteral("terminateOtherInstance %1").arg(LumarelApp::otherInstanceQuitTimeoutMs)});
+    EXPECT_EQ(app.settingsStore(), nullptr);
+    EXPECT_EQ(app.delegate(), nullptr);
+    EXPECT_FALSE(log.contains(QStringLiteral("did not quit in time")));
+}
+
 // `lumarel --version` used to make the running copy quit and start a new one.
 TEST_F(LumarelAppStartTest, HelpVersionAndWrongOptionsEndWithoutTouchingTheRunningCopy)
 {
